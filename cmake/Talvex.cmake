@@ -1,0 +1,25 @@
+# Helpers shared by every CMakeLists of the tree.
+
+# talvex_library(<name> SOURCES ... [DEPS ...]): one static library per src/ folder.
+function(talvex_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+endfunction()
+
+# wx targets: the GUI (core+gl+base) and wxBase alone for the few core services that use it.
+function(talvex_wx_target target)
+  cmake_parse_arguments(ARG "BASE_ONLY" "" "" ${ARGN})
+  if(ARG_BASE_ONLY)
+    execute_process(COMMAND ${wxWidgets_CONFIG_EXECUTABLE} --cxxflags base OUTPUT_VARIABLE _cflags OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${wxWidgets_CONFIG_EXECUTABLE} --libs base OUTPUT_VARIABLE _libs OUTPUT_STRIP_TRAILING_WHITESPACE)
+  else()
+    execute_process(COMMAND ${wxWidgets_CONFIG_EXECUTABLE} --cxxflags core,base,gl OUTPUT_VARIABLE _cflags OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${wxWidgets_CONFIG_EXECUTABLE} --libs core,base,gl OUTPUT_VARIABLE _libs OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+  separate_arguments(_cflags UNIX_COMMAND "${_cflags}")
+  separate_arguments(_libs UNIX_COMMAND "${_libs}")
+  target_compile_options(${target} PUBLIC ${_cflags})
+  target_link_libraries(${target} PUBLIC ${_libs})
+endfunction()
