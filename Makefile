@@ -1,5 +1,7 @@
 # Talvex: the two commands (make run, make test) and the benchmarks (make bench).
 JOBS ?= $(shell nproc)
+# Lets ccache share results between clones in other folders.
+export CCACHE_BASEDIR := $(CURDIR)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
 .PHONY: run test bench deps
