@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace talvex::test {
 
@@ -16,9 +17,10 @@ TempConfigDir::TempConfigDir()
         throw std::runtime_error("cannot create a temporary folder");
     root_ = pattern;
     const std::pair<const char*, fs::path> vars[] = {
-        {kConfigEnv, Config()}, {kDataEnv, Data()}, {kResourcesEnv, Resources()}};
+        {kConfigEnv, Config()}, {kDataEnv, Data()}, {kResourcesEnv, Resources()}, {kRegistryEnv, Registry()}};
     for (const auto& [name, dir] : vars) {
-        fs::create_directories(dir);
+        if (std::string_view(name) != kRegistryEnv)
+            fs::create_directories(dir);
         const char* old = std::getenv(name);
         saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
         setenv(name, dir.c_str(), 1);

@@ -1,5 +1,5 @@
 #pragma once
-// A private configuration, data and resources folder for one test. The folders are
+// A private configuration, data, resources and machine-value folder for one test. The folders are
 // announced to the program through its environment overrides and removed afterwards.
 #include <filesystem>
 #include <map>
@@ -19,6 +19,7 @@ public:
     std::filesystem::path Config() const { return root_ / "config"; }
     std::filesystem::path Data() const { return root_ / "data"; }
     std::filesystem::path Resources() const { return root_ / "resources"; }
+    std::filesystem::path Registry() const { return root_ / "registry"; }
 
     // Writes a file below Root() (folders created as needed) and returns its path.
     std::filesystem::path Write(const std::filesystem::path& relative, const std::string& bytes) const;
@@ -29,6 +30,8 @@ public:
     static constexpr const char* kConfigEnv = "TALVEX_CONFIG_DIR";
     static constexpr const char* kDataEnv = "TALVEX_DATA_DIR";
     static constexpr const char* kResourcesEnv = "TALVEX_RESOURCES_DIR";
+    // The machine-wide value store (not created: a missing store is a case of its own).
+    static constexpr const char* kRegistryEnv = "TALVEX_REGISTRY_DIR";
 
 private:
     std::filesystem::path root_;
