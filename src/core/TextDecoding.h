@@ -1,0 +1,25 @@
+#pragma once
+// Turning the bytes of a text file into UTF-8: UTF-8 with or without byte-order mark,
+// UTF-16 and UTF-32 (either byte order) when a byte-order mark says so, and Windows-1252 for
+// text that is none of these (files from older installations).
+#include <string>
+#include <string_view>
+
+namespace talvex {
+
+enum class TextEncoding { Utf8, Utf8Bom, Utf16Le, Utf16Be, Utf32Le, Utf32Be, Windows1252 };
+
+struct DecodedText {
+    bool ok = false;
+    TextEncoding encoding = TextEncoding::Utf8;
+    std::string text;  // UTF-8, byte-order mark removed
+    std::string error; // why the bytes are not text of the marked encoding
+};
+
+// Decodes a whole file. Fails only for text marked as UTF-8/16/32 whose units are broken
+// (odd length, lone surrogates, invalid sequences); unmarked bytes always decode.
+DecodedText DecodeText(std::string_view bytes);
+
+const char* EncodingName(TextEncoding encoding);
+
+} // namespace talvex

@@ -1,0 +1,303 @@
+#include "core/ParaFile.h"
+#include "core/Logging.h"
+#include "support/TempConfigDir.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace talvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempConfigDir;
+
+class ParaFileTest : public ::testing::Test {
+protected:
+    // Writes the bytes as a file and opens it in the given mode.
+    void Load(ParaFile& f, const std::string& bytes, const char* name = "p.txt")
+    {
+        path_ = dir_.Write(fs::path("config") / name, bytes);
+        ASSERT_TRUE(f.Open(path_)) << f.LastError();
+        f.SetSectionEnd(static_cast<int>(f.GetLineCount()));
+    }
+    std::string OnDisk() const { return *TempConfigDir::Read(path_); }
+
+    TempConfigDir dir_;
+    fs::path path_;
+    std::vector<std::string> log_;
+    ScopedLogSink sink_{[this](std::string_view line) { log_.emplace_back(line); }};
+};
+
+TEST_F(ParaFileTest, FirstMatchingKeyWinsAndIsReplacedInPlace)
+{
+    ParaFile f(ParaFile::kUpdate);
+    Load(f, "Speed=1\r\nSpeed=2\r\nSpeed = 5\r\nName=a=b\r\nJustText\r\n");
+    int v = 0;
+    EXPECT_TRUE(f.GetInt("Speed", v));
+    EXPECT_EQ(v, 1);
+    EXPECT_FALSE(f.GetInt("speed", v)); // case counts
+    EXPECT_TRUE(f.GetInt("Speed ", v)); // the blank belongs to the key
+    EXPECT_EQ(v, 5);
+    std::string s;
+    EXPECT_TRUE(f.GetRaw("Name", s));
+    EXPECT_EQ(s, "a=b");
+    EXPECT_TRUE(f.GetRaw("JustText", s)); // a line without "=" is its own key
+    EXPECT_EQ(s, "");
+    EXPECT_FALSE(f.GetRaw("Just", s));
+
+    s = "untouched";
+    EXPECT_FALSE(f.GetString("Missing", s));
+    EXPECT_EQ(s, "untouched");
+
+    EXPECT_FALSE(f.IsModified());
+    f.SetInt("Speed", 5);
+    f.SetInt("New", -3);
+    EXPECT_TRUE(f.IsModified());
+    ASSERT_TRUE(f.Write());
+    EXPECT_FALSE(f.IsModified());
+    EXPECT_EQ(OnDisk(), "Speed=5\r\nSpeed=2\r\nSpeed = 5\r\nName=a=b\r\nJustText\r\nNew=-3\r\n");
+}
+
+TEST_F(ParaFileTest, IntegerBoolAndDoubleReading)
+{
+    ParaFile f(ParaFile::kUpdate);
+    Load(f, "a=12abc\nb=\nc=99999999999\nd=-99999999999\ne=  +42\nf=x1\ng=2.5\nh=1,5\ni=junk\nj=0\n");
+    struct Case {
+        const char* key;
+        int expected;
+    };
+    for (const Case c : {Case{"a", 12}, {"b", 0}, {"c", 2147483647}, {"d", -2147483647 - 1}, {"e", 42},
+                         {"f", 0}, {"g", 2}}) {
+        int v = -7;
+        EXPECT_TRUE(f.GetInt(c.key, v)) << c.key;
+        EXPECT_EQ(v, c.expected) << c.key;
+    }
+    double d = -1;
+    EXPECT_TRUE(f.GetDouble("g", d));
+    EXPECT_EQ(d, 2.5);
+    EXPECT_TRUE(f.GetDouble("i", d)); // unreadable text is found and reads as 0
+    EXPECT_EQ(d, 0.0);
+    bool b = true;
+    EXPECT_TRUE(f.GetBool("j", b));
+    EXPECT_FALSE(b);
+    EXPECT_TRUE(f.GetBool("e", b));
+    EXPECT_TRUE(b);
+}
+
+TEST_F(ParaFileTest, DoublesAreWrittenWithNineDecimalsTrimmedAndLargeOnesInFull)
+{
+    ParaFile f(ParaFile::kUpdate);
+    Load(f, "");
+    const std::pair<double, const char*> cases[] = {
+        {3.0, "3.0"},          {0.25, "0.25"},          {-1.5, "-1.5"},         {1e-10, "0.0"},
+        {0.123456789, "0.123456789"}, {4294967295.0, "4294967295.0"}, {12345678901.5, "12345678901.5"},
+        {-5e9, "-5000000000.0"}, {1e20, "100000000000000000000.0"}};
+    for (const auto& [value, text] : cases) {
+        f.SetDouble("v", value);
+        std::string raw;
+        ASSERT_TRUE(f.GetRaw("v", raw));
+        EXPECT_EQ(raw, text) << value;
+        double back = 0;
+        ASSERT_TRUE(f.GetDouble("v", back));
+        if (value >= 1e-9 || value <= -1e-9) {
+            EXPECT_DOUBLE_EQ(back, value) << text; // nothing lost, however large
+        }
+    }
+}
+
+TEST_F(ParaFileTest, NewlinesAreEscapedOnlyByTheTextForms)
+{
+    ParaFile f(ParaFile::kUpdate);
+    Load(f, "raw=C:\\new\\name\r\n");
+    f.SetString("multi", "line one\nline two");
+    std::string s;
+    EXPECT_TRUE(f.GetRaw("multi", s));
+    EXPECT_EQ(s, "line one\\nline two");
+    EXPECT_TRUE(f.GetString("multi", s));
+    EXPECT_EQ(s, "line one\nline two");
+    // A backslash-n stored raw comes back as a newline through the text getters.
+    EXPECT_TRUE(f.GetString("raw", s));
+    EXPECT_EQ(s, "C:\new\name");
+    f.SetIoString(true, "Name", 3, "a\\nb");
+    EXPECT_TRUE(f.GetRaw("outName_03", s));
+    EXPECT_EQ(s, "a\\nb");
+    EXPECT_TRUE(f.GetIoString(true, "Name", 3, s));
+    EXPECT_EQ(s, "a\nb");
+    f.SetStringIdx("recentFiles", 7, "x\\ny");
+    EXPECT_TRUE(f.GetStringIdx("recentFiles", 7, s));
+    EXPECT_EQ(s, "x\\ny");
+}
+
+TEST_F(ParaFileTest, KeyForms)
+{
+    EXPECT_EQ(ParaFile::IndexedKey("name", 3), "name_03");
+    EXPECT_EQ(ParaFile::IndexedKey("name", 123), "name_123");
+    EXPECT_EQ(ParaFile::IoKey(false, "Name", 7), "inName_07");
+    EXPECT_EQ(ParaFile::IoKey(true, "Name", 15), "outName_15");
+
+    ParaFile f(ParaFile::kUpdate);
+    Load(f, "Axis#2=Y\nAxis#3=Q\nc_00=1.5\nc_01=2\n");
+    int letter = -1;
+    EXPECT_TRUE(f.GetAxisLetter(2, letter));
+    EXPECT_EQ(letter, 2);
+    EXPECT_FALSE(f.GetAxisLetter(3, letter)); // names no entry
+    EXPECT_EQ(letter, 0);
+    EXPECT_FALSE(f.GetAxisLetter(4, letter));
+    f.SetAxisLetter(4, 27);
+    std::string raw;
+    EXPECT_TRUE(f.GetRaw("Axis#4", raw));
+    EXPECT_EQ(raw, "Z3");
+
+    float a = 9, b = 9, c = 9;
+    EXPECT_FALSE(f.GetVector3("c", a, b, c)); // stops at the missing third, the first two stored
+    EXPECT_EQ(a, 1.5f);
+    EXPECT_EQ(b, 2.0f);
+    EXPECT_EQ(c, 9.0f);
+    f.SetVector3("c", 0.2f, 0.5f, 3.0f);
+    EXPECT_TRUE(f.GetVector3("c", a, b, c));
+    EXPECT_EQ(c, 3.0f);
+}
+
+TEST_F(ParaFileTest, SectionedReadFindsEarlierSectionsFirstAndNeverWrites)
+{
+    ParaFile f(ParaFile::kSectionRead);
+    path_ = dir_.Write("config/set.ini", "[A]\nX=1\n[B]\nX=2\nY=3\n[broken\nZ=4\n[C]\nX=5\n");
+    ASSERT_TRUE(f.OpenSection(path_, "B"));
+    int v = 0;
+    EXPECT_TRUE(f.GetInt("X", v));
+    EXPECT_EQ(v, 1);
+    EXPECT_TRUE(f.GetInt("Y", v));
+    EXPECT_FALSE(f.GetInt("Z", v)); // "[broken" ends section B although it is no header
+    EXPECT_EQ(f.NextLine(), "X=2");
+    EXPECT_EQ(f.NextLine(), "Y=3");
+    EXPECT_EQ(f.NextLine(), "");
+    EXPECT_EQ(f.NextSection(), "C"); // "[broken" is skipped
+    EXPECT_EQ(f.NextSection(), "");
+
+    f.SetInt("X", 9);
+    f.Remove("X");
+    f.WriteSectionHeader("D");
+    EXPECT_FALSE(f.IsModified());
+
+    ParaFile g(ParaFile::kSectionRead);
+    EXPECT_FALSE(g.OpenSection(path_, "Missing"));
+    EXPECT_FALSE(g.IsOpened());
+    EXPECT_FALSE(g.OpenSection(dir_.Root() / "none.ini", "A"));
+}
+
+TEST_F(ParaFileTest, SequentialWriteAlwaysAppends)
+{
+    const fs::path file = dir_.Root() / "export.ini";
+    {
+        ParaFile f(ParaFile::kSequentialWrite);
+        ASSERT_TRUE(f.Create(file));
+        f.WriteSectionHeader("GuiParameters");
+        f.SetInt("K", 1);
+        f.SetInt("K", 2);
+        ASSERT_TRUE(f.Write());
+    }
+    EXPECT_EQ(*TempConfigDir::Read(file), "[GuiParameters]\r\nK=1\r\nK=2\r\n");
+    ParaFile again(ParaFile::kSequentialWrite);
+    EXPECT_FALSE(again.Create(file)); // never over an existing file
+}
+
+TEST_F(ParaFileTest, LineEndsAreKeptAndRemoveAloneWritesNothing)
+{
+    {
+        ParaFile f(ParaFile::kUpdate);
+        Load(f, "a=1\nb=2\r\nc=3\rd=4");
+        f.SetInt("b", 7);
+        f.SetInt("e", 5);
+        ASSERT_TRUE(f.Write());
+        EXPECT_EQ(OnDisk(), "a=1\nb=7\r\nc=3\rd=4e=5\r\n");
+    }
+    {
+        ParaFile f(ParaFile::kUpdate);
+        Load(f, "a=1\nb=2\n");
+        f.Remove("a");
+        EXPECT_FALSE(f.IsModified());
+    } // destroyed unmodified: the removal never reaches the disk
+    EXPECT_EQ(OnDisk(), "a=1\nb=2\n");
+    {
+        ParaFile f(ParaFile::kUpdate);
+        Load(f, "a=1\nb=2\n");
+        f.Remove("a");
+        f.SetInt("b", 3);
+    } // destroyed modified: written, and the missing Write is logged
+    EXPECT_EQ(OnDisk(), "b=3\n");
+    ASSERT_FALSE(log_.empty());
+    EXPECT_NE(log_.back().find("Close() without Write()!"), std::string::npos);
+}
+
+TEST_F(ParaFileTest, EncodingsAreDetectedAndWrittenBackAsUtf8)
+{
+    const std::string expected = "Name=Grüße €\r\nX=1";
+    // The same text in the wider encodings, each unit in the given byte order.
+    const auto encode = [](std::string bom, int width, bool bigEndian) {
+        for (char32_t c : std::u32string(U"Name=Grüße €\r\nX=1"))
+            for (int k = 0; k < width; ++k)
+                bom += static_cast<char>((c >> (8 * (bigEndian ? width - 1 - k : k))) & 0xFF);
+        return bom;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"utf8", "Name=Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\r\nX=1"},
+        {"utf8 bom", "\xEF\xBB\xBFName=Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\r\nX=1"},
+        {"cp1252", "Name=Gr\xFC\xDF" "e \x80\r\nX=1"},
+        {"utf16le", encode("\xFF\xFE", 2, false)},
+        {"utf16be", encode("\xFE\xFF", 2, true)},
+        {"utf32le", encode(std::string("\xFF\xFE\0\0", 4), 4, false)},
+        {"utf32be", encode(std::string("\0\0\xFE\xFF", 4), 4, true)},
+    };
+    for (const Case& c : cases) {
+        ParaFile f(ParaFile::kUpdate);
+        Load(f, c.bytes);
+        std::string v;
+        ASSERT_TRUE(f.GetRaw("Name", v)) << c.what;
+        EXPECT_EQ(v, "Grüße €") << c.what;
+        f.SetInt("X", 1); // same value: still a rewrite
+        ASSERT_TRUE(f.Write());
+        EXPECT_EQ(OnDisk(), expected) << c.what;
+    }
+}
+
+TEST_F(ParaFileTest, MalformedTextIsRefusedAndTheFileLeftAlone)
+{
+    const std::string broken[] = {
+        std::string("\xFF\xFEX\0=\0" "1", 7),              // UTF-16 cut in the middle of a unit
+        std::string("\xFF\xFEX\0=\0\x00\xD8" "1\0", 10),    // lone high surrogate
+        "\xEF\xBB\xBFX=\xC3",                               // marked UTF-8 that is not
+    };
+    for (const std::string& bytes : broken) {
+        const fs::path file = dir_.Write("config/bad.txt", bytes);
+        ParaFile f(ParaFile::kUpdate);
+        EXPECT_FALSE(f.Open(file));
+        EXPECT_FALSE(f.IsOpened());
+        EXPECT_FALSE(f.LastError().empty());
+        EXPECT_EQ(f.GetLineCount(), 0u);
+        EXPECT_FALSE(f.Create(file)); // nor is it replaced by an empty one
+        EXPECT_EQ(*TempConfigDir::Read(file), bytes);
+    }
+}
+
+TEST_F(ParaFileTest, FailedWriteKeepsTheFileModifiedAndIsLogged)
+{
+    ParaFile f(ParaFile::kUpdate);
+    Load(f, "a=1\n");
+    f.SetInt("a", 2);
+    fs::remove_all(dir_.Config());
+    EXPECT_FALSE(f.Write());
+    EXPECT_TRUE(f.IsModified());
+    ASSERT_FALSE(log_.empty());
+    EXPECT_NE(log_.back().find("Parameter file " + path_.string() + " write failed!"), std::string::npos);
+    fs::create_directories(dir_.Config());
+    EXPECT_TRUE(f.Write()); // the next write tries again
+    EXPECT_EQ(OnDisk(), "a=2\n");
+}
+
+} // namespace
+} // namespace talvex
