@@ -1,0 +1,309 @@
+#include "core/Directories.h"
+
+#include "core/Logging.h"
+#include "core/MessageBoxHook.h"
+#include "core/Translation.h"
+#include "platform/PlatformShell.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <unistd.h>
+
+namespace talvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string EnvFolder(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : std::string();
+}
+
+std::string WithoutTrailingSeparator(std::string s)
+{
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+bool IsWritableFolder(const fs::path& dir)
+{
+    std::error_code ec;
+    return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+std::mutex g_foldersMutex;
+std::string g_macroDir = "macros";
+std::string g_iconDir = "icons";
+
+} // namespace
+
+fs::path ChooseConfigDir(const fs::path& machineWide, const fs::path& userFolder, bool& fellBack)
+{
+    std::error_code ec;
+    fs::create_directories(machineWide, ec);
+    if (IsWritableFolder(machineWide)) {
+        fellBack = false;
+        return machineWide;
+    }
+    fellBack = true;
+    fs::create_directories(userFolder, ec);
+    return userFolder;
+}
+
+std::string GetConfigDir()
+{
+    if (std::string env = EnvFolder(kConfigDirEnv); !env.empty())
+        return WithoutTrailingSeparator(std::move(env));
+    static const std::string chosen = [] {
+        bool fellBack = false;
+        const fs::path user = XdgConfigHome() / "talvex";
+        const fs::path dir = ChooseConfigDir(kMachineConfigDir, user, fellBack);
+        if (fellBack)
+            LogMessage(0x12, "Configuration folder %s cannot be created or written; using %s", kMachineConfigDir,
+                       dir.c_str());
+        return dir.string();
+    }();
+    return chosen;
+}
+
+std::string GetDefaultsDir()
+{
+    return GetConfigDir() + "/defaults/";
+}
+
+std::string GetBackupDir()
+{
+    return GetConfigDir() + "/backup/";
+}
+
+std::string GetHelpDir()
+{
+    return GetConfigDir() + "/Help/";
+}
+
+std::string GetUserDataDir()
+{
+    if (std::string env = EnvFolder(kDataDirEnv); !env.empty())
+        return WithoutTrailingSeparator(std::move(env));
+    return (XdgDataHome() / "talvex").string();
+}
+
+std::string GetResourcesDir()
+{
+    if (std::string env = EnvFolder(kResourcesDirEnv); !env.empty())
+        return WithoutTrailingSeparator(std::move(env));
+    const fs::path exeDir = GetExecutableDir();
+    const fs::path installed = (exeDir / ".." / "share" / "talvex").lexically_normal();
+    std::error_code ec;
+    if (fs::is_directory(installed, ec))
+        return WithoutTrailingSeparator(installed.string());
+    return exeDir.string();
+}
+
+std::string GetResourcesSubdir(std::string_view name)
+{
+    fs::path p = GetResourcesDir();
+    if (!name.empty())
+        p /= std::string(name);
+    return WithoutTrailingSeparator(p.lexically_normal().string());
+}
+
+std::string GetImagesDir()
+{
+    return GetResourcesSubdir("images") + "/";
+}
+
+std::string GetLanguageDir()
+{
+    return GetResourcesSubdir("lang");
+}
+
+std::string GetToolsDir()
+{
+    return GetResourcesSubdir("tools");
+}
+
+std::string GetStlDir()
+{
+    return GetResourcesSubdir("stl");
+}
+
+std::string GetUpdateDir()
+{
+    return GetResourcesSubdir("update") + "/";
+}
+
+std::string GetTempDir()
+{
+    std::error_code ec;
+    const fs::path p = fs::temp_directory_path(ec);
+    return ec ? std::string("/tmp") : WithoutTrailingSeparator(p.string());
+}
+
+std::string GetExecutablePath()
+{
+    return ExecutablePath().string();
+}
+
+std::string GetExecutableDir()
+{
+    const std::string path = GetExecutablePath();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string GetMacroDir()
+{
+    std::string stored;
+    {
+        std::lock_guard lock(g_foldersMutex);
+        stored = g_macroDir;
+    }
+    return MakeConfigAbsolute(stored);
+}
+
+std::string GetIconDir()
+{
+    std::string stored;
+    {
+        std::lock_guard lock(g_foldersMutex);
+        stored = g_iconDir;
+    }
+    return MakeConfigAbsolute(stored);
+}
+
+void SetMacroDir(std::string_view folder)
+{
+    std::string stored = MakeConfigRelative(folder);
+    std::lock_guard lock(g_foldersMutex);
+    g_macroDir = std::move(stored);
+}
+
+void SetIconDir(std::string_view folder)
+{
+    std::string stored = MakeConfigRelative(folder);
+    std::lock_guard lock(g_foldersMutex);
+    g_iconDir = std::move(stored);
+}
+
+std::string MakeConfigRelative(std::string_view path)
+{
+    const fs::path p{std::string(path)};
+    if (!p.is_absolute())
+        return std::string(path);
+    // A path ending in a separator names its last folder as a folder, not as a file name.
+    const bool trailing = path.size() > 1 && path.back() == '/';
+    const fs::path base = fs::path(GetConfigDir()).lexically_normal();
+    const fs::path rel = fs::path(WithoutTrailingSeparator(std::string(path))).lexically_normal().lexically_relative(base);
+    if (rel.empty())
+        return std::string(path);
+    if (rel == ".")
+        return trailing ? "./" : ".";
+    int folders = 0;
+    for (const fs::path& part : rel) {
+        (void)part;
+        ++folders;
+    }
+    if (!trailing)
+        --folders; // the last component is the name, not a folder
+    if (folders > 2)
+        return std::string(path);
+    return rel.string() + (trailing ? "/" : "");
+}
+
+std::string MakeConfigAbsolute(std::string_view path)
+{
+    const fs::path p{std::string(path)};
+    if (p.is_absolute())
+        return std::string(path);
+    return (fs::path(GetConfigDir()) / p).lexically_normal().string();
+}
+
+bool OpenManual(const std::string& path)
+{
+    std::string text;
+    switch (OpenWithDefaultProgram(path)) {
+    case OpenResult::Started:
+        return true;
+    case OpenResult::NotFound:
+    case OpenResult::AccessDenied:
+        text = Translate("The manual could not be found or is damaged.\nPlease try to reinstall.") + " (" + path + ")";
+        break;
+    case OpenResult::OutOfMemory:
+        text = Translate("Your system is running out of memory.\nCannot open the manual.");
+        break;
+    case OpenResult::NoHandler:
+        text = Translate("There is no PDF-Reader installed on this computer.");
+        break;
+    case OpenResult::OtherFailure:
+        text = Translate("Unknown Error occured. Cannot open the manual.") + "\n(" + path + ")";
+        break;
+    }
+    ShowMessageBox(Translate("Error opening manual"), text);
+    return false;
+}
+
+bool CreateDesktopShortcut(std::string_view name, const std::string& target, std::string_view description,
+                           const std::string& workDir, std::string_view arguments)
+{
+    const std::optional<fs::path> desktop = DesktopDir();
+    if (!desktop)
+        return false;
+    // A Windows-style ".lnk" name becomes a launcher of the same name.
+    fs::path file = *desktop / std::string(name);
+    if (file.extension() != ".desktop")
+        file.replace_extension(".desktop");
+    const bool ok = WriteDesktopLauncher(file, file.stem().string(), target, description, workDir, arguments);
+    if (!ok)
+        LogMessage(0x11, "Desktop shortcut %s could not be written", file.c_str());
+    return ok;
+}
+
+bool TestFolderAccess(const std::string& folder)
+{
+    static constexpr std::string_view kLine = "Testmessage to check file system rights.";
+    const fs::path file = fs::path(folder) / "Testfile.tst";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out << kLine << '\n';
+        out.close();
+        if (!out)
+            return false;
+    }
+    std::string first;
+    bool readBack = false;
+    {
+        std::ifstream in(file, std::ios::binary);
+        readBack = in && std::getline(in, first);
+    }
+    std::error_code ec;
+    const bool removed = fs::remove(file, ec);
+    return readBack && first == kLine && removed;
+}
+
+bool CheckFolderRights(std::string& report)
+{
+    const std::pair<std::string, const char*> folders[] = {
+        {GetConfigDir(), "Parameter File Folder has no access rights.\n"},
+        {GetMacroDir(), "Macrco File Folder has no access rights.\n"},
+        {GetUserDataDir(), "Logfile Folder has no access rights.\n"},
+        {GetBackupDir(), "Backup Folder has no access rights.\n"},
+        {GetTempDir(), "Tempfile Folder has no access rights.\n"},
+    };
+    bool ok = true;
+    for (const auto& [folder, line] : folders) {
+        if (!TestFolderAccess(folder)) {
+            report += Translate(line);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace talvex

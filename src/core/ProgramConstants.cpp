@@ -1,0 +1,68 @@
+#include "core/ProgramConstants.h"
+
+#include "core/Encryptions.h"
+#include "core/Logging.h"
+#include "core/ParaFile.h"
+
+namespace talvex {
+
+namespace {
+
+// The account's password as the server was set up with it; a setting, not a secret of ours.
+constexpr std::string_view kDefaultPassword = "Rq7mTa#58";
+
+} // namespace
+
+int VersionNumber(std::string_view versionText)
+{
+    if (versionText.empty())
+        return 0;
+    std::string_view v = versionText.substr(1);
+    v = v.substr(0, v.find(' '));
+    int number = 0;
+    for (char c : v) {
+        if (c == '.')
+            continue;
+        if (c < '0' || c > '9')
+            break;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+UpdateAccount::UpdateAccount() : user_(kDefaultUser), password_(kDefaultPassword) {}
+
+void UpdateAccount::Set(std::string host, std::string user, std::string password)
+{
+    host_ = std::move(host);
+    user_ = std::move(user);
+    password_ = std::move(password);
+}
+
+void UpdateAccount::Load(ParaFile& file)
+{
+    file.GetString("UpdateServerHost", host_);
+    file.GetString("UpdateUser", user_);
+    std::string scrambled;
+    if (file.GetRaw("UpdatePassword", scrambled)) {
+        if (scrambled.empty()) {
+            password_.clear(); // an account without password
+            return;
+        }
+        const std::string plain = encryptions::Decode(scrambled);
+        if (plain == encryptions::kLengthError || plain == encryptions::kCrcError)
+            LogMessage(0x12, "UpdatePassword in %s cannot be read; the default account is used",
+                       file.GetName().c_str());
+        else
+            password_ = plain;
+    }
+}
+
+void UpdateAccount::Save(ParaFile& file) const
+{
+    file.SetString("UpdateServerHost", host_);
+    file.SetString("UpdateUser", user_);
+    file.SetRaw("UpdatePassword", password_.empty() ? std::string() : encryptions::Encode(password_));
+}
+
+} // namespace talvex
