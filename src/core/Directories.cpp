@@ -2,7 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
-#include "core/Translation.h"
+#include "core/Translate.h"
 #include "platform/PlatformShell.h"
 
 #include <cstdlib>

@@ -1,19 +1,27 @@
 #include "core/MessageBoxHook.h"
 
+#include "core/Hook.h"
 #include "core/Logging.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 namespace talvex {
 
 namespace {
 
-std::mutex g_mutex;
-MessageBoxHandler g_box;
-MessageBoxHandler g_fatal;
+Hook<MessageBoxHandler>& TheBox()
+{
+    static Hook<MessageBoxHandler> hook;
+    return hook;
+}
+
+Hook<MessageBoxHandler>& TheFatal()
+{
+    static Hook<MessageBoxHandler> hook;
+    return hook;
+}
 
 void ToLogAndStderr(std::string_view caption, std::string_view text)
 {
@@ -22,35 +30,25 @@ void ToLogAndStderr(std::string_view caption, std::string_view text)
     std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
 }
 
-MessageBoxHandler Get(const MessageBoxHandler& h)
-{
-    std::lock_guard lock(g_mutex);
-    return h;
-}
-
 } // namespace
 
 void ShowMessageBox(std::string_view caption, std::string_view text)
 {
-    const MessageBoxHandler h = Get(g_box);
-    if (h)
-        h(caption, text);
+    if (const auto h = TheBox().Get())
+        (*h)(caption, text);
     else
         ToLogAndStderr(caption, text);
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
-    std::lock_guard lock(g_mutex);
-    std::swap(g_box, handler);
-    return handler;
+    return TheBox().Set(std::move(handler));
 }
 
 void FatalErrorExit(std::string_view caption, std::string_view text)
 {
-    const MessageBoxHandler h = Get(g_fatal);
-    if (h)
-        h(caption, text);
+    if (const auto h = TheFatal().Get())
+        (*h)(caption, text);
     else
         ToLogAndStderr(caption, text);
     std::_Exit(EXIT_FAILURE);
@@ -58,9 +56,7 @@ void FatalErrorExit(std::string_view caption, std::string_view text)
 
 MessageBoxHandler SetFatalErrorHandler(MessageBoxHandler handler)
 {
-    std::lock_guard lock(g_mutex);
-    std::swap(g_fatal, handler);
-    return handler;
+    return TheFatal().Set(std::move(handler));
 }
 
 } // namespace talvex

@@ -2,6 +2,7 @@
 
 #include "core/AxisLetters.h"
 #include "core/Logging.h"
+#include "core/NumberText.h"
 #include "core/TextDecoding.h"
 #include "platform/AtomicFile.h"
 
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -290,7 +292,7 @@ bool ParaFile::GetInt(std::string_view key, int& value)
 
 void ParaFile::SetInt(std::string_view key, int value)
 {
-    SetRaw(key, std::to_string(value));
+    SetRaw(key, FormatInt(value));
 }
 
 bool ParaFile::GetBool(std::string_view key, bool& value)
@@ -309,18 +311,13 @@ void ParaFile::SetBool(std::string_view key, bool value)
 
 std::string ParaFile::FormatDouble(double value)
 {
-    // TODO(number text): FormatFixed(value, 9, true) once the shared formatter is there.
-    if (std::isfinite(value) && std::fabs(value) > 4294967295.0) {
-        char buf[400];
-        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 9);
-        std::string s(buf, r.ptr);
-        while (s.size() > 2 && s.back() == '0' && s[s.size() - 2] != '.')
-            s.pop_back();
-        return s;
-    }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.9f", value);
-    std::string s(buf);
+    if (!std::isfinite(value) || std::fabs(value) <= 4294967295.0)
+        return FormatFixed(value, 9, true);
+    // The fixed formatter shows such magnitudes as "OVFL", which would read back as 0 and lose
+    // the value: the file gets every digit instead.
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 9);
+    std::string s(buf, r.ptr);
     while (s.size() > 2 && s.back() == '0' && s[s.size() - 2] != '.')
         s.pop_back();
     return s;
@@ -328,14 +325,7 @@ std::string ParaFile::FormatDouble(double value)
 
 double ParaFile::ParseDouble(std::string_view text)
 {
-    double v = 0;
-    std::size_t i = 0;
-    while (i < text.size() && IsWideSpace(text[i]))
-        ++i;
-    const auto r = std::from_chars(text.data() + i, text.data() + text.size(), v);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size())
-        return 0.0;
-    return v;
+    return TextToDoubleOr0(std::string(text));
 }
 
 bool ParaFile::GetDouble(std::string_view key, double& value)
