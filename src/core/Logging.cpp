@@ -36,8 +36,9 @@ struct Target {
 
 Target& TheTarget()
 {
-    static Target target;
-    return target;
+    // Never destroyed: objects destroyed at process exit (the parameter files) still log.
+    static Target* const target = new Target;
+    return *target;
 }
 
 std::int64_t Now()

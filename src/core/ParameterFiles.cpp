@@ -1,0 +1,111 @@
+#include "core/ParameterFiles.h"
+
+#include "core/Directories.h"
+#include "core/Logging.h"
+#include "core/MessageBoxHook.h"
+#include "core/Translate.h"
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+
+namespace talvex {
+
+namespace {
+
+constexpr const char* kNames[kParamFileCount] = {
+    "ParameterTable.txt", "VariableTable.txt", "ToolTable.txt", "MappingTable.txt",
+    "GuiSettings.txt",    "Users.txt",         "storage.txt",   "SpindleMapping.txt",
+    "LogicArray.txt",     "dealer.txt",        "ModbusTable.txt", "Hotkeys.txt"};
+
+// The order of the last close, which differs from the opening order.
+constexpr ParamFile kCloseOrder[kParamFileCount] = {
+    ParamFile::ParameterTable, ParamFile::VariableTable, ParamFile::ToolTable,   ParamFile::MappingTable,
+    ParamFile::GuiSettings,    ParamFile::Hotkeys,       ParamFile::Storage,     ParamFile::SpindleMapping,
+    ParamFile::LogicArray,     ParamFile::Users,         ParamFile::Dealer,      ParamFile::ModbusTable};
+
+struct FileSet {
+    std::array<std::unique_ptr<ParaFile>, kParamFileCount> files;
+    FileSet()
+    {
+        for (auto& f : files)
+            f = std::make_unique<ParaFile>(ParaFile::kUpdate);
+    }
+};
+
+} // namespace
+
+const char* ParameterFileName(ParamFile file)
+{
+    return kNames[static_cast<int>(file)];
+}
+
+ParaFile& GetParameterFile(ParamFile file)
+{
+    // Never destroyed: variable views that live until the process ends close the set from their
+    // destructors. Files still modified at exit are written by the exit handler instead.
+    static FileSet* const set = [] {
+        auto* s = new FileSet;
+        std::atexit([] {
+            for (auto& f : set->files)
+                if (f->IsModified()) {
+                    LogMessage(0x11, "Parameter file %s Close() without Write()!", f->GetName().c_str());
+                    f->Write();
+                }
+        });
+        return s;
+    }();
+    return *set->files[static_cast<int>(file)];
+}
+
+bool OpenParameterFile(ParaFile& file, const std::string& name)
+{
+    const std::string path = GetConfigDir() + "/" + name;
+    LogMessage(0x13, "Loading file %s", path.c_str());
+    if (file.Open(path)) {
+        file.SetSectionEnd(static_cast<int>(file.GetLineCount()));
+        return true;
+    }
+    const std::string reason = file.LastError();
+    LogMessage(0x12, "#PARAMETERS Loading file %s failed.", path.c_str());
+    if (!file.Create(path)) {
+        LogMessage(0x11, "#PARAMETERS Creating file %s failed.", path.c_str());
+        LogMessage(0x11, "#PARAMETERS %s: %s; %s", path.c_str(), reason.c_str(), file.LastError().c_str());
+        FatalErrorExit(Translate("Fatal error"),
+                       Translate("Parameter files don't exist or are corrupted,\nPlease re-install the program."));
+    }
+    LogMessage(0x13, "#PARAMETERS new File %s created.", path.c_str());
+    return false;
+}
+
+bool OpenParameterFiles()
+{
+    bool existed = true;
+    for (int i = 0; i < kParamFileCount; ++i) {
+        const bool ok = OpenParameterFile(GetParameterFile(static_cast<ParamFile>(i)), kNames[i]);
+        if (i < 6)
+            existed = existed && ok;
+    }
+    return existed;
+}
+
+void CloseParameterFiles(bool startupComplete)
+{
+    for (ParamFile id : kCloseOrder) {
+        ParaFile& f = GetParameterFile(id);
+        if (f.IsOpened()) {
+            bool written = true;
+            if (f.IsModified()) {
+                LogMessage(0x11, "#PARAMETERS warning: file %s not written!", f.GetName().c_str());
+                written = f.Write();
+            }
+            // A file that could not be written keeps its lines, so that the exit tries again.
+            if (written)
+                f.Close();
+        } else if (startupComplete) {
+            LogMessage(0x12, "#PARAMETERS warning: file %s already closed", f.GetName().c_str());
+        }
+    }
+}
+
+} // namespace talvex
