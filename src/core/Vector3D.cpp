@@ -1,0 +1,79 @@
+#include "core/Vector3D.h"
+
+#include "core/Assert.h"
+#include "core/AxisVector.h"
+#include "core/Geometry.h"
+
+namespace talvex {
+
+void Vector3D::FromAxisVector(const AxisVector& v)
+{
+    x = v.AtConst(0);
+    y = v.AtConst(1);
+    z = v.AtConst(2);
+}
+
+double& Vector3D::At(int ix)
+{
+    switch (ix) {
+    case 0:
+        return x;
+    case 1:
+        return y;
+    case 2:
+        return z;
+    default:
+        ReportAssertion({__FILE__, __LINE__, "Vector3D::At", "ix >= 0 && ix < 3", "index out of range"});
+        return DiscardedSlot<double>();
+    }
+}
+
+double Vector3D::AtConst(int ix) const
+{
+    switch (ix) {
+    case 0:
+        return x;
+    case 1:
+        return y;
+    case 2:
+        return z;
+    default:
+        ReportAssertion({__FILE__, __LINE__, "Vector3D::AtConst", "ix >= 0 && ix < 3", "index out of range"});
+        return 0.0;
+    }
+}
+
+void Vector3D::Add(double dx, double dy, double dz)
+{
+    x += dx;
+    y += dy;
+    z += dz;
+}
+
+void Vector3D::Subtract(double dx, double dy, double dz)
+{
+    x -= dx;
+    y -= dy;
+    z -= dz;
+}
+
+void Vector3D::Scale(double s)
+{
+    x *= s;
+    y *= s;
+    z *= s;
+}
+
+double Vector3D::Length() const
+{
+    return Length3D(x, y, z);
+}
+
+void Vector3D::FitToLimits(const Vector3D& min, const Vector3D& max)
+{
+    talvex::FitToLimits(min.x, x, max.x);
+    talvex::FitToLimits(min.y, y, max.y);
+    talvex::FitToLimits(min.z, z, max.z);
+}
+
+} // namespace talvex
