@@ -13,34 +13,37 @@ void Vector3D::FromAxisVector(const AxisVector& v)
     z = v.AtConst(2);
 }
 
+namespace {
+
+double Vector3D::*Member(int ix)
+{
+    static constexpr double Vector3D::*members[] = {&Vector3D::x, &Vector3D::y, &Vector3D::z};
+    return (ix >= 0 && ix < 3) ? members[ix] : nullptr;
+}
+
+void ReportIndex(const char* function)
+{
+    ReportAssertion({__FILE__, __LINE__, function, "ix >= 0 && ix < 3", "index out of range"});
+}
+
+} // namespace
+
 double& Vector3D::At(int ix)
 {
-    switch (ix) {
-    case 0:
-        return x;
-    case 1:
-        return y;
-    case 2:
-        return z;
-    default:
-        ReportAssertion({__FILE__, __LINE__, "Vector3D::At", "ix >= 0 && ix < 3", "index out of range"});
-        return DiscardedSlot<double>();
+    if (auto member = Member(ix)) {
+        return this->*member;
     }
+    ReportIndex("Vector3D::At");
+    return DiscardedSlot<double>();
 }
 
 double Vector3D::AtConst(int ix) const
 {
-    switch (ix) {
-    case 0:
-        return x;
-    case 1:
-        return y;
-    case 2:
-        return z;
-    default:
-        ReportAssertion({__FILE__, __LINE__, "Vector3D::AtConst", "ix >= 0 && ix < 3", "index out of range"});
-        return 0.0;
+    if (auto member = Member(ix)) {
+        return this->*member;
     }
+    ReportIndex("Vector3D::AtConst");
+    return 0.0;
 }
 
 void Vector3D::Add(double dx, double dy, double dz)
