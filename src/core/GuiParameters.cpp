@@ -1,7 +1,7 @@
 #include "core/GuiParameters.h"
 
+#include "core/Assert.h"
 #include "core/Hook.h"
-#include "core/Logging.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 
@@ -49,11 +49,12 @@ std::string Key(const char* slot, const char* part)
     return std::string(slot) + part;
 }
 
+// A wrong id is a programming error of the caller: reported, and no slot or flag is touched.
 bool CheckSlotId(int id, const char* operation)
 {
     if (id >= 0 && id < NumWindowSizeIDs)
         return true;
-    LogMessage(0x8011, "Assertion \"id >= 0 && id < NumWindowSizeIDs\" failed in %s", operation);
+    ReportAssertion({__FILE__, __LINE__, operation, "id >= 0 && id < NumWindowSizeIDs", ""});
     return false;
 }
 
@@ -61,7 +62,7 @@ bool CheckFlagId(int id, const char* operation)
 {
     if (id >= 0 && id < NumMsgBoxIDs)
         return true;
-    LogMessage(0x8011, "Assertion \"id >= 0 && id < NumMsgBoxIDs\" failed in %s", operation);
+    ReportAssertion({__FILE__, __LINE__, operation, "id >= 0 && id < NumMsgBoxIDs", ""});
     return false;
 }
 

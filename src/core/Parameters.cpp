@@ -1,5 +1,6 @@
 #include "core/Parameters.h"
 
+#include "core/Assert.h"
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
 #include "core/ParaFile.h"
@@ -115,7 +116,7 @@ void Parameters::InitValues()
 void Parameters::CopyVars(const Parameters& source, int start, int end)
 {
     if (!(start >= 0 && start <= end && end <= MinGlobal)) {
-        LogMessage(0x8011, "Assertion \"start >= 0 && start <= end && end <= MinGlobal\" failed in CopyVars");
+        ReportAssertion({__FILE__, __LINE__, "CopyVars", "start >= 0 && start <= end && end <= MinGlobal", ""});
         start = std::clamp(start, 0, MinGlobal);
         end = std::clamp(end, start, MinGlobal);
     }

@@ -1,3 +1,4 @@
+#include "core/Assert.h"
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
@@ -311,13 +312,20 @@ TEST_F(GuiParametersTest, WindowSlotRules)
     EXPECT_FALSE(g.Slot(kUserManagementWindow).valid);
 
     // Out-of-range ids are reported and touch nothing.
-    log_.clear();
-    g.SaveWindowPosAndSize(13, 500, 500, 0, 0, false);
-    EXPECT_FALSE(g.LoadWindowPos(-1, false).move);
-    EXPECT_FALSE(g.GetDontAnoyFlag(8));
-    ASSERT_EQ(log_.size(), 3u);
-    EXPECT_NE(log_[0].find("id >= 0 && id < NumWindowSizeIDs\" failed in SaveWindowPosAndSize"), std::string::npos);
-    EXPECT_NE(log_[2].find("id >= 0 && id < NumMsgBoxIDs\" failed in GetDontAnoyFlag"), std::string::npos);
+    std::vector<std::string> reports;
+    {
+        ScopedAssertionHandler catcher([&](const AssertionReport& r) {
+            reports.push_back(std::string(r.function) + ": " + r.condition);
+        });
+        g.SaveWindowPosAndSize(13, 500, 500, 0, 0, false);
+        EXPECT_FALSE(g.LoadWindowPos(-1, false).move);
+        EXPECT_FALSE(g.GetDontAnoyFlag(8));
+        g.SetDontAnoyFlag(-1, true);
+    }
+    EXPECT_EQ(reports, (std::vector<std::string>{"SaveWindowPosAndSize: id >= 0 && id < NumWindowSizeIDs",
+                                                 "LoadWindowPos: id >= 0 && id < NumWindowSizeIDs",
+                                                 "GetDontAnoyFlag: id >= 0 && id < NumMsgBoxIDs",
+                                                 "SetDontAnoyFlag: id >= 0 && id < NumMsgBoxIDs"}));
 
     // Without a display query every point counts as on a display.
     SetDisplayQuery(nullptr);

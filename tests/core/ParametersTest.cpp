@@ -1,3 +1,4 @@
+#include "core/Assert.h"
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
 #include "core/ParaFile.h"
@@ -175,8 +176,17 @@ TEST_F(ParameterFilesTest, ViewsShareTheLoadedSetButNotTheValues)
     some.CopyVars(a, 30, 100);
     EXPECT_EQ(some.GetVar(10), 0.0);
     EXPECT_EQ(some.GetVar(36), -1.0);
-    some.CopyVars(a, 50, 120); // broken range: reported and limited, never beyond the locals
-    EXPECT_EQ(LogCount("start >= 0 && start <= end && end <= MinGlobal"), 1);
+    int reports = 0;
+    {
+        ScopedAssertionHandler catcher([&](const AssertionReport& r) {
+            EXPECT_STREQ(r.condition, "start >= 0 && start <= end && end <= MinGlobal");
+            EXPECT_STREQ(r.function, "CopyVars");
+            ++reports;
+        });
+        some.CopyVars(a, 50, 120); // broken range: reported and limited, never beyond the locals
+        some.CopyVars(a, -1, 5);
+    }
+    EXPECT_EQ(reports, 2);
 }
 
 TEST_F(ParameterFilesTest, SystemBlockIsLoggedAndKeptOnLateImports)
