@@ -1,0 +1,131 @@
+#include "driver/JobList.h"
+
+#include "driver/DriverTrace.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <system_error>
+
+namespace talvex {
+
+JobList::JobList(DriverStatistics* stats) : stats_(stats ? stats : &ownStats_) {}
+
+JobList::~JobList()
+{
+    if (thread_.joinable()) {
+        print_message(kTraceThreads, "cancel SendThread...");
+        {
+            std::lock_guard lock(signal_);
+            stop_ = true;
+            signal_.Signal();
+        }
+        print_message(kTraceThreads, "join SendThread...");
+        thread_.join();
+    }
+    print_message(kTraceThreads, "JobList destructor ok");
+    std::lock_guard lock(signal_);
+    for (SendJob* job : queue_)
+        job->queued_ = false;
+    queue_.clear();
+    stop_ = true;
+    taken_.notify_all();
+}
+
+bool JobList::Start()
+{
+    {
+        std::lock_guard lock(signal_);
+        if (thread_.joinable())
+            return false;
+        stop_ = false;
+    }
+    try {
+        thread_ = std::thread([this] { SendThread(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    print_message(kTraceThreads, "SendThread started");
+    return true;
+}
+
+void JobList::AddNewJob(SendJob& job)
+{
+    std::lock_guard lock(signal_);
+    if (job.queued_) {
+        print_message(kTraceDetail, "AddNewJob already added buf=%p", static_cast<void*>(&job));
+    } else {
+        print_message(kTraceDetail, "AddNewJob AddTail buf=%p", static_cast<void*>(&job));
+        job.queued_ = true;
+        queue_.push_back(&job);
+    }
+    signal_.Signal();
+}
+
+void JobList::RemoveJob(SendJob& job)
+{
+    std::lock_guard lock(signal_);
+    if (!job.queued_)
+        return;
+    queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
+    job.queued_ = false;
+    taken_.notify_all();
+}
+
+bool JobList::IsQueued(const SendJob& job)
+{
+    std::lock_guard lock(signal_);
+    return job.queued_;
+}
+
+bool JobList::IsStopping()
+{
+    std::lock_guard lock(signal_);
+    return stop_;
+}
+
+size_t JobList::QueuedCount()
+{
+    std::lock_guard lock(signal_);
+    return queue_.size();
+}
+
+bool JobList::WaitUntilTaken(const SendJob& job, int64_t micros)
+{
+    std::unique_lock lock(signal_);
+    return taken_.wait_for(lock, std::chrono::microseconds(micros), [&] { return !job.queued_ || stop_; }) &&
+           !job.queued_;
+}
+
+void JobList::SendThread()
+{
+    print_message(kTraceThreads, "SendThread self=%04X thread=%d", ThreadSelfId(), ThreadSystemId());
+    std::unique_lock lock(signal_);
+    for (;;) {
+        Mark(kSendLoopStart);
+        Mark(kSendQueueLocked);
+        while (queue_.empty() && !stop_) {
+            Mark(kSendAboutToWait);
+            signal_.Wait();
+            Mark(kSendAfterWait);
+        }
+        if (stop_)
+            break;
+        Mark(kSendTakingBuffer);
+        SendJob* job = queue_.front();
+        queue_.pop_front();
+        job->queued_ = false;
+        taken_.notify_all();
+        Mark(kSendBeforeUnlock);
+        lock.unlock();
+        Mark(kSendUnlocked);
+        const SendJob::Sent sent = job->Transmit();
+        if (sent == SendJob::Sent::kFirst)
+            StatCount(stats_->firstSends);
+        else if (sent == SendJob::Sent::kRepeat)
+            StatCount(stats_->repeatSends);
+        lock.lock();
+    }
+}
+
+} // namespace talvex
