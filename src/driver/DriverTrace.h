@@ -1,12 +1,13 @@
 #pragma once
 // Trace codes of the driver: category 0x200, the level in the low four bits.
+#include "core/Logging.h"
 #include "driver/LogClient.h"
 
 #include <cstdint>
 
 namespace talvex {
 
-constexpr uint32_t kTraceCategory = 0x200;
+constexpr uint32_t kTraceCategory = kLogNetworkDriver;
 constexpr uint32_t kTraceError = kTraceCategory | 1;   // failures
 constexpr uint32_t kTraceModule = kTraceCategory | 2;  // modules registered
 constexpr uint32_t kTraceInfo = kTraceCategory | 3;    // adapters, scans, open and close

@@ -1,5 +1,6 @@
 #include "driver/LogClient.h"
 
+#include "core/Logging.h"
 #include "platform/SharedMemory.h"
 
 #include <chrono>
@@ -135,17 +136,25 @@ std::string TimeOfDayText()
 int print_message(uint32_t code, const char* format, ...)
 {
     Log_Client* client = Log_Client::Current();
-    if (!client || !client->IsMapped() || !client->Enabled(code))
+    const bool toRing = client && client->IsMapped() && client->Enabled(code);
+    // Without a viewer the application log is the only place the driver's lines can go;
+    // its own level and mask decide.
+    const bool toLog = IsLogEnabled(static_cast<int>(code));
+    if (!toRing && !toLog)
         return 0;
-    char line[Log_Client::kMaxLine + 1];
     const std::string prefix = TimeOfDayText();
+    char line[Log_Client::kMaxLine + 1];
     std::memcpy(line, prefix.data(), prefix.size());
+    char* message = line + prefix.size();
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line + prefix.size(), sizeof line - prefix.size(), format, args);
+    std::vsnprintf(message, sizeof line - prefix.size(), format, args);
     va_end(args);
+    if (toLog)
+        LogMessage(static_cast<int>(code), "%s", message);
     const std::string_view text(line);
-    client->Write(text);
+    if (toRing)
+        client->Write(text);
     return static_cast<int>(text.size());
 }
 

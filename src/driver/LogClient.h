@@ -85,10 +85,12 @@ private:
     static std::atomic<Log_Client*> current_;
 };
 
-// Writes one trace line "hh:mm:ss.uuuuuu message" (UTC time of day) when the current
-// client's level and mask let the code through. Any thread may call it. The format is a
-// printf format written in the code: outside text (names, frame contents) goes in as an
-// argument of "%s", never as the format. Returns the length of the line, 0 when not written.
+// Writes one trace line "hh:mm:ss.uuuuuu message" (UTC time of day) into the ring when the
+// current client's level and mask let the code through, and the message into the
+// application log when the log's own level and mask do. Any thread may call it. The format
+// is a printf format written in the code: outside text (names, frame contents) goes in as an
+// argument of "%s", never as the format. Returns the length of the line, 0 when written
+// nowhere.
 int print_message(uint32_t code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // "hh:mm:ss.uuuuuu " of the current UTC time of day.

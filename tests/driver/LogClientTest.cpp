@@ -1,5 +1,6 @@
 // The trace writer against a segment the test creates the way the trace viewer does.
 #include "driver/LogClient.h"
+#include "core/Logging.h"
 #include "platform/SharedMemory.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using talvex::Log_Client;
 using talvex::print_message;
@@ -141,30 +143,31 @@ TEST(LogClient, LongLinesAreCut)
     EXPECT_EQ(viewer.WriteIndex(), 2 * (Log_Client::kMaxLine + 1));
 }
 
-TEST(LogClient, LineWrapsAroundTheRingEnd)
+TEST(LogClient, LinesWrapAroundTheRingEnd)
 {
-    Viewer viewer;
-    viewer.SetWriteIndex(4088);
-    viewer.SetReadIndex(4088);
-    Log_Client client(viewer.Name());
-    ASSERT_TRUE(client.Write("0123456789"));
-    EXPECT_EQ(viewer.Ring(4088, 3), "012");
-    EXPECT_EQ(viewer.Ring(0, 8), "3456789\n");
-    EXPECT_EQ(viewer.WriteIndex(), 8);
-    EXPECT_EQ(client.RingFill(), 11);
-}
-
-TEST(LogClient, LineEndingAtTheRingEndLeavesTheIndexInRange)
-{
-    Viewer viewer;
-    viewer.SetWriteIndex(4080);
-    viewer.SetReadIndex(4080);
-    Log_Client client(viewer.Name());
-    ASSERT_TRUE(client.Write("0123456789"));
-    EXPECT_EQ(viewer.Ring(4080, 11), "0123456789\n");
-    EXPECT_EQ(viewer.WriteIndex(), 0);
-    // The counters behind the ring are untouched.
-    EXPECT_EQ(client.GetStats()->firstSends, 0u);
+    struct Case {
+        uint16_t start;
+        std::string atEnd, atStart;
+        uint16_t next;
+    } cases[] = {
+        {4088, "012", "3456789\n", 8},
+        // Ending exactly at the end: the index wraps to 0 and stays in range.
+        {4080, "0123456789\n", "", 0},
+        {4079, "0123456789\n", "", 4090},
+    };
+    for (const auto& c : cases) {
+        Viewer viewer;
+        viewer.SetWriteIndex(c.start);
+        viewer.SetReadIndex(c.start);
+        Log_Client client(viewer.Name());
+        ASSERT_TRUE(client.Write("0123456789"));
+        EXPECT_EQ(viewer.Ring(c.start, c.atEnd.size()), c.atEnd) << c.start;
+        EXPECT_EQ(viewer.Ring(0, c.atStart.size()), c.atStart) << c.start;
+        EXPECT_EQ(viewer.WriteIndex(), c.next) << c.start;
+        EXPECT_EQ(client.RingFill(), 11) << c.start;
+        // The counters behind the ring are untouched.
+        EXPECT_EQ(client.GetStats()->firstSends, 0u);
+    }
 }
 
 TEST(LogClient, StalledViewerCostsOneBoundedWaitThenLinesAreDropped)
@@ -214,6 +217,56 @@ TEST(LogClient, BrokenIndexesNeverWriteOutsideTheRing)
     EXPECT_EQ(viewer.WriteIndex(), 105);
     for (size_t i = 0; i < sizeof(talvex::DriverStatistics); ++i)
         ASSERT_EQ(viewer.Data()[Log_Client::kStatsOffset + i], 0) << "byte " << i;
+}
+
+// Restores the application log's filter after a test changes it.
+class LogFilter {
+public:
+    LogFilter(int mask, int level) : mask_(talvex::GetLogMask()), level_(talvex::GetLogLevel())
+    {
+        talvex::SetLogMask(mask);
+        talvex::SetLogLevel(level);
+    }
+    ~LogFilter()
+    {
+        talvex::SetLogMask(mask_);
+        talvex::SetLogLevel(level_);
+    }
+
+private:
+    int mask_;
+    int level_;
+};
+
+TEST(LogClient, ApplicationLogGetsTheLinesItsOwnFilterLetsThrough)
+{
+    std::vector<std::string> logged;
+    talvex::ScopedLogSink sink([&](std::string_view line) { logged.emplace_back(line); });
+    LogFilter filter(talvex::kLogNetworkDriver, 3);
+    Viewer viewer;
+    Log_Client client(viewer.Name());
+    client.SetMask(0x200);
+    client.SetLevel(1); // the ring takes errors only
+
+    EXPECT_GT(print_message(0x203, "Adapter found: %s", "eth%d%n"), 0);
+    EXPECT_EQ(print_message(0x204, "too detailed"), 0);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].ends_with(" Adapter found: eth%d%n")) << logged[0];
+    EXPECT_EQ(viewer.WriteIndex(), 0);
+
+    print_message(0x201, "SetError n=%d", -11);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_GT(viewer.WriteIndex(), 0);
+}
+
+TEST(LogClient, ApplicationLogWorksWithoutAnyClient)
+{
+    std::vector<std::string> logged;
+    talvex::ScopedLogSink sink([&](std::string_view line) { logged.emplace_back(line); });
+    LogFilter filter(talvex::kLogNetworkDriver, 3);
+    ASSERT_EQ(Log_Client::Current(), nullptr);
+    EXPECT_GT(print_message(0x203, "no viewer"), 0);
+    ASSERT_EQ(logged.size(), 1u);
 }
 
 TEST(LogClient, OnlyTheFirstClientReceivesPrintMessage)
