@@ -1,5 +1,6 @@
 // The timer service with a clock that only the test moves.
 #include "driver/AlarmClock.h"
+#include "OrderLog.h"
 #include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -18,49 +19,24 @@ using talvex::InterthreadSignal;
 using talvex::SaturatingDiff;
 using talvex::TimeoutEvent;
 using talvex::TimerEvent;
+using talvex::test::kPatience;
 using talvex::test::ManualClock;
+using talvex::test::OrderLog;
 
 namespace {
-
-constexpr auto kPatience = std::chrono::seconds(10);
-
-// Records the names of the events in the order they fire.
-class FireLog {
-public:
-    std::function<void()> Action(char name)
-    {
-        return [this, name] {
-            std::lock_guard lock(mutex_);
-            fired_.push_back(name);
-            changed_.notify_all();
-        };
-    }
-    // The fired names once n have fired (whatever has fired when patience runs out).
-    std::string WaitFor(size_t n)
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, kPatience, [&] { return fired_.size() >= n; });
-        return fired_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::string fired_;
-};
 
 class AlarmClockTest : public ::testing::Test {
 protected:
     ManualClock clock;
-    FireLog log;
+    OrderLog log;
     AlarmClock alarm{clock};
 };
 
 TEST_F(AlarmClockTest, EqualDeadlinesBothFireLowerAddressFirst)
 {
     std::vector<std::unique_ptr<TimeoutEvent>> events;
-    events.push_back(std::make_unique<TimeoutEvent>(alarm, log.Action('a')));
-    events.push_back(std::make_unique<TimeoutEvent>(alarm, log.Action('b')));
+    events.push_back(std::make_unique<TimeoutEvent>(alarm, log.Adder('a')));
+    events.push_back(std::make_unique<TimeoutEvent>(alarm, log.Adder('b')));
     const bool aLower = std::less<TimeoutEvent*>()(events[0].get(), events[1].get());
     // Armed higher address first, so the order cannot come from the arming order.
     (aLower ? events[1] : events[0])->Start(1000);
@@ -76,8 +52,8 @@ TEST_F(AlarmClockTest, EqualDeadlinesBothFireLowerAddressFirst)
 
 TEST_F(AlarmClockTest, FiresInDeadlineOrderNotArmingOrder)
 {
-    TimeoutEvent late(alarm, log.Action('l'));
-    TimeoutEvent early(alarm, log.Action('e'));
+    TimeoutEvent late(alarm, log.Adder('l'));
+    TimeoutEvent early(alarm, log.Adder('e'));
     late.Start(3000);
     early.Start(1000);
     clock.Advance(5000);
@@ -86,8 +62,8 @@ TEST_F(AlarmClockTest, FiresInDeadlineOrderNotArmingOrder)
 
 TEST_F(AlarmClockTest, ReArmingMovesTheEvent)
 {
-    TimeoutEvent a(alarm, log.Action('a'));
-    TimeoutEvent b(alarm, log.Action('b'));
+    TimeoutEvent a(alarm, log.Adder('a'));
+    TimeoutEvent b(alarm, log.Adder('b'));
     a.Start(1000);
     b.Start(3000);
     a.Start(5000); // was the first entry: the thread must not fire it at 1000
@@ -100,8 +76,8 @@ TEST_F(AlarmClockTest, ReArmingMovesTheEvent)
 
 TEST_F(AlarmClockTest, StartZeroDisarmsAndLeavesIdle)
 {
-    TimeoutEvent a(alarm, log.Action('a'));
-    TimeoutEvent b(alarm, log.Action('b'));
+    TimeoutEvent a(alarm, log.Adder('a'));
+    TimeoutEvent b(alarm, log.Adder('b'));
     EXPECT_EQ(a.GetState(), TimerEvent::kIdle);
     a.Start(1000);
     EXPECT_EQ(a.GetState(), TimerEvent::kArmed);
@@ -118,8 +94,8 @@ TEST_F(AlarmClockTest, StartZeroDisarmsAndLeavesIdle)
 
 TEST_F(AlarmClockTest, CancelledEventDoesNotFire)
 {
-    TimeoutEvent a(alarm, log.Action('a'));
-    TimeoutEvent b(alarm, log.Action('b'));
+    TimeoutEvent a(alarm, log.Adder('a'));
+    TimeoutEvent b(alarm, log.Adder('b'));
     a.Start(1000);
     b.Start(2000);
     a.Cancel();
@@ -130,9 +106,9 @@ TEST_F(AlarmClockTest, CancelledEventDoesNotFire)
 
 TEST_F(AlarmClockTest, ClockSetBackFiresTheFirstAtOnceAndKeepsTheSpacing)
 {
-    TimeoutEvent a(alarm, log.Action('a'));
-    TimeoutEvent b(alarm, log.Action('b'));
-    TimeoutEvent c(alarm, log.Action('c'));
+    TimeoutEvent a(alarm, log.Adder('a'));
+    TimeoutEvent b(alarm, log.Adder('b'));
+    TimeoutEvent c(alarm, log.Adder('c'));
     a.Start(25000);
     b.Start(50000);
     c.Start(100000);
@@ -151,8 +127,8 @@ TEST_F(AlarmClockTest, ClockSetBackFiresTheFirstAtOnceAndKeepsTheSpacing)
 
 TEST_F(AlarmClockTest, ClockSetBackIsNoticedWhenArming)
 {
-    TimeoutEvent a(alarm, log.Action('a'));
-    TimeoutEvent b(alarm, log.Action('b'));
+    TimeoutEvent a(alarm, log.Adder('a'));
+    TimeoutEvent b(alarm, log.Adder('b'));
     a.Start(25000);
     // The timer thread is not told; the next Start finds the jump.
     const int64_t back = ManualClock::kStart - 3600LL * 1000000;
@@ -166,8 +142,8 @@ TEST_F(AlarmClockTest, ClockSetBackIsNoticedWhenArming)
 
 TEST_F(AlarmClockTest, ForwardJumpFiresEverythingDue)
 {
-    TimeoutEvent a(alarm, log.Action('a'));
-    TimeoutEvent b(alarm, log.Action('b'));
+    TimeoutEvent a(alarm, log.Adder('a'));
+    TimeoutEvent b(alarm, log.Adder('b'));
     a.Start(1000000);
     b.Start(2000000);
     clock.Advance(3600LL * 1000000);
