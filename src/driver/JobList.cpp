@@ -2,7 +2,6 @@
 
 #include "driver/DriverTrace.h"
 
-#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <system_error>
@@ -25,9 +24,8 @@ JobList::~JobList()
     }
     print_message(kTraceThreads, "JobList destructor ok");
     std::lock_guard lock(signal_);
-    for (SendJob* job : queue_)
-        job->queued_ = false;
-    queue_.clear();
+    while (queue_.PopFirst()) {
+    }
     stop_ = true;
     taken_.notify_all();
 }
@@ -52,12 +50,11 @@ bool JobList::Start()
 void JobList::AddNewJob(SendJob& job)
 {
     std::lock_guard lock(signal_);
-    if (job.queued_) {
+    if (job.IsLinked()) {
         print_message(kTraceDetail, "AddNewJob already added buf=%p", static_cast<void*>(&job));
     } else {
         print_message(kTraceDetail, "AddNewJob AddTail buf=%p", static_cast<void*>(&job));
-        job.queued_ = true;
-        queue_.push_back(&job);
+        queue_.AddTail(&job);
     }
     signal_.Signal();
 }
@@ -65,17 +62,16 @@ void JobList::AddNewJob(SendJob& job)
 void JobList::RemoveJob(SendJob& job)
 {
     std::lock_guard lock(signal_);
-    if (!job.queued_)
+    if (!job.IsLinked())
         return;
-    queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
-    job.queued_ = false;
+    job.Remove();
     taken_.notify_all();
 }
 
 bool JobList::IsQueued(const SendJob& job)
 {
     std::lock_guard lock(signal_);
-    return job.queued_;
+    return job.IsLinked();
 }
 
 bool JobList::IsStopping()
@@ -87,14 +83,18 @@ bool JobList::IsStopping()
 size_t JobList::QueuedCount()
 {
     std::lock_guard lock(signal_);
-    return queue_.size();
+    size_t n = 0;
+    for (const LinkedNode* node = queue_.First(); node; node = node->Next())
+        ++n;
+    return n;
 }
 
 bool JobList::WaitUntilTaken(const SendJob& job, int64_t micros)
 {
     std::unique_lock lock(signal_);
-    return taken_.wait_for(lock, std::chrono::microseconds(micros), [&] { return !job.queued_ || stop_; }) &&
-           !job.queued_;
+    return taken_.wait_for(lock, std::chrono::microseconds(micros), [&] {
+        return !job.IsLinked() || stop_;
+    }) && !job.IsLinked();
 }
 
 void JobList::SendThread()
@@ -104,7 +104,7 @@ void JobList::SendThread()
     for (;;) {
         Mark(kSendLoopStart);
         Mark(kSendQueueLocked);
-        while (queue_.empty() && !stop_) {
+        while (queue_.IsEmpty() && !stop_) {
             Mark(kSendAboutToWait);
             signal_.Wait();
             Mark(kSendAfterWait);
@@ -112,9 +112,7 @@ void JobList::SendThread()
         if (stop_)
             break;
         Mark(kSendTakingBuffer);
-        SendJob* job = queue_.front();
-        queue_.pop_front();
-        job->queued_ = false;
+        SendJob* job = static_cast<SendJob*>(queue_.PopFirst());
         taken_.notify_all();
         Mark(kSendBeforeUnlock);
         lock.unlock();

@@ -1,23 +1,24 @@
 #pragma once
 // The send queue: the link queues its packets here and one send thread puts them on the
 // wire, oldest first, for every module.
+#include "core/LinkedList.h"
 #include "driver/DriverStatistics.h"
 #include "driver/InterthreadSignal.h"
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <thread>
 
 namespace talvex {
 
-// A packet waiting for the send thread (the link's packet buffer).
-class SendJob {
+// A packet waiting for the send thread (the link's packet buffer). Its links belong to the
+// send queue and change only under the queue's lock; take a job off the queue (RemoveJob)
+// before destroying it.
+class SendJob : private LinkedNode {
 public:
     enum class Sent { kNothing, kFirst, kRepeat };
 
     SendJob() = default;
-    virtual ~SendJob() = default;
     SendJob(const SendJob&) = delete;
     SendJob& operator=(const SendJob&) = delete;
 
@@ -27,7 +28,6 @@ public:
 
 private:
     friend class JobList;
-    bool queued_ = false; // guarded by the queue's lock
 };
 
 class JobList {
@@ -64,7 +64,7 @@ private:
     DriverStatistics* stats_;
     InterthreadSignal signal_;
     std::condition_variable_any taken_;
-    std::deque<SendJob*> queue_;
+    LinkedList queue_; // oldest first; linking never allocates
     bool stop_ = false;
     std::thread thread_;
 };
