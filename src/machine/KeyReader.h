@@ -1,0 +1,52 @@
+#pragma once
+// Strict reading of the machine model's keys from a parameter file.
+//
+// A missing key leaves the value as it was. So does a value that is not a whole number of the
+// expected form (a typo, a truncated line, "abc" where a length belongs): a lenient read would
+// turn it into 0, which validation then turns into some limit, and the configured value would be
+// lost without a word. Such keys are collected and named to the operator by Report.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvex {
+
+class ParaFile;
+
+class KeyReader {
+public:
+    explicit KeyReader(ParaFile& file) : file_(file) {}
+
+    // True when the key was present and its value readable (and stored).
+    bool Real(std::string_view key, double& value);
+    bool Int(std::string_view key, int& value);
+    // An integer: 0 false, any other true.
+    bool Flag(std::string_view key, bool& value);
+    // Text with the file's newline escapes undone; always readable.
+    bool Text(std::string_view key, std::string& value);
+
+    bool RealIdx(std::string_view name, int index, double& value);
+    bool IntIdx(std::string_view name, int index, int& value);
+    bool FlagIdx(std::string_view name, int index, bool& value);
+
+    ParaFile& File() { return file_; }
+
+    struct BadValue {
+        std::string key;
+        std::string text;
+    };
+    const std::vector<BadValue>& BadValues() const { return bad_; }
+
+    // Logs every unreadable value and tells the operator once which keys were kept; nothing
+    // when all values were readable. Returns the number of unreadable values.
+    int Report() const;
+
+private:
+    bool Raw(std::string_view key, std::string& raw);
+    void Bad(std::string_view key, std::string raw);
+
+    ParaFile& file_;
+    std::vector<BadValue> bad_;
+};
+
+} // namespace talvex

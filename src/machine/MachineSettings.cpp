@@ -1,0 +1,182 @@
+#include "machine/MachineSettings.h"
+
+#include "core/Directories.h"
+#include "core/ParaFile.h"
+#include "core/ProgramConstants.h"
+#include "machine/KeyReader.h"
+
+#include <string_view>
+
+namespace talvex {
+
+namespace {
+
+// Every key in the order of writing; `Visit` is called with the key and the member (or, for the
+// two keys that are written and never read, a constant text).
+template <class Settings, class Visit> void ForEachKey(Settings& s, bool withAddress, Visit&& v)
+{
+    v("Language", s.Language);
+    v("MachineType", s.MachineType);
+    v("MachineDescr", s.MachineDescr);
+    v("Version", kProgramVersion);
+    v("AppName", kProgramName);
+    v("Multithread", s.Multithread);
+    v("RemoteMode", s.RemoteMode);
+    v("StopOnError", s.StopOnError);
+    v("ignoreZPreview", s.ignoreZPreview);
+    v("DisplayF", s.DisplayF);
+    v("DisplayOvr", s.DisplayOvr);
+    v("DisplayS", s.DisplayS);
+    v("DisplayM4", s.DisplayM4);
+    v("DisplayM7", s.DisplayM7);
+    v("CvAccLimited", s.CvAccLimited);
+    v("MaxStopAngle", s.MaxStopAngle);
+    v("MaxBendAngle", s.MaxBendAngle);
+    v("CvAcceler", s.CvAcceler);
+    v("TrajectTol", s.TrajectTol);
+    v("CenterTolerance", s.CenterTolerance);
+    v("CenterAbs", s.CenterAbs);
+    v("InvertPwm", s.InvertPwm);
+    v("DefaultRotDia", s.DefaultRotDia);
+    v("DefaultFeed", s.DefaultFeed);
+    v("DefaultRPM", s.DefaultRPM);
+    v("PwmFreq", s.PwmFreq);
+    v("SCurveTime", s.SCurveTime);
+    v("SCurveRate", s.SCurveRate);
+    v("SCurveSpeed", s.SCurveSpeed);
+    v("ThcGain", s.ThcGain);
+    v("ThcDivider", s.ThcDivider);
+    v("ThcMinVolt", s.ThcMinVolt);
+    v("ThcMaxVolt", s.ThcMaxVolt);
+    v("ThcUseLimits", s.ThcUseLimits);
+    v("ThcDeadband", s.ThcDeadband);
+    v("ThcJogSpeed", s.ThcJogSpeed);
+    v("ThcAutoMode", s.ThcAutoMode);
+    v("MinS", s.MinS);
+    v("MaxS", s.MaxS);
+    v("SpindleDelay", s.SpindleDelay);
+    v("SpindleRamp", s.SpindleRamp);
+    v("CoolantDelay", s.CoolantDelay);
+    v("MinPwmDuty", s.MinPwmDuty);
+    v("MaxPwmDuty", s.MaxPwmDuty);
+    v("MaxPwmVolt", s.MaxPwmVolt);
+    v("DemoMode", s.DemoMode);
+    if (withAddress)
+        v("ControllerAdr", s.ControllerAdr);
+    v("ToolChangeMode", s.ToolChangeMode);
+    v("ToolChangeInt", s.ToolChangeInt);
+    v("AlwaysG79", s.AlwaysG79);
+    v("RetractZ", s.RetractZ);
+    v("TreatWasZ", s.TreatWasZ);
+    v("SaveZReset", s.SaveZReset);
+    v("SpindleOff", s.SpindleOff);
+    v("CoolantOff", s.CoolantOff);
+    v("DefaultCv", s.DefaultCv);
+    v("IgnoreD", s.IgnoreD);
+    v("HomeAfterStop", s.HomeAfterStop);
+    v("RedundantCircuit", s.RedundantCircuit);
+    v("EnablePermanent", s.EnablePermanent);
+    v("SafetyDoorMode", s.SafetyDoorMode);
+    v("WarnHomeMode", s.WarnHomeMode);
+    v("ReducedSpeed", s.ReducedSpeed);
+    v("BrakeDelay", s.BrakeDelay);
+    v("EnforceSoftLimits", s.EnforceSoftLimits);
+    v("MacroDir", s.MacroDir);
+    v("IconDir", s.IconDir);
+    v("TanStopAngle", s.TanStopAngle);
+    v("TanSkipAngle", s.TanSkipAngle);
+    v("TangentialMode", s.TangentialMode);
+    v("FoamWireLen", s.FoamWireLen);
+    v("LaserBias", s.LaserBias);
+    v("DoReplaceF", s.DoReplaceF);
+    v("DoReplaceS", s.DoReplaceS);
+    v("ReplacePerm", s.ReplacePerm);
+    v("ReplaceFby", s.ReplaceFby);
+    v("ReplaceSby", s.ReplaceSby);
+    v("WatchFileMode", s.WatchFileMode);
+    v("WatchFileDir", s.WatchFileDir);
+    v("RestoreTransformation", s.RestoreTransformation);
+    v("DisplayInch", s.DisplayInch);
+    for (int i = 0; i < 3; ++i) {
+        v(ParaFile::IndexedKey("AtcKeepoutMin", i), s.AtcKeepoutMin.At(i));
+        v(ParaFile::IndexedKey("AtcKeepoutMax", i), s.AtcKeepoutMax.At(i));
+    }
+    v("AtcHasKeepout", s.AtcHasKeepout);
+    v("AtcKeepoutMask", s.AtcKeepoutMask);
+    v("SaveJogSettings", s.SaveJogSettings);
+    v("LoadLastJob", s.LoadLastJob);
+    v("StartupOnEsRel", s.StartupOnEsRel);
+    v("MaintOpHours", s.MaintOpHours);
+    v("MaintTotDays", s.MaintTotDays);
+    v("MaintPdfName", s.MaintPdfName);
+    v("MaintDsiplayPdf", s.MaintDsiplayPdf);
+    v("LubeOpMins", s.LubeOpMins);
+    v("LubeTotMins", s.LubeTotMins);
+    v("LubeDistM", s.LubeDistM);
+    v("LubePulsSecs", s.LubePulsSecs);
+    v("ModalG53", s.ModalG53);
+    v("MistNozzles", s.MistNozzles);
+}
+
+struct Reader {
+    KeyReader& r;
+    void operator()(std::string_view key, double& value) { r.Real(key, value); }
+    void operator()(std::string_view key, int& value) { r.Int(key, value); }
+    void operator()(std::string_view key, bool& value) { r.Flag(key, value); }
+    void operator()(std::string_view key, std::string& value) { r.Text(key, value); }
+    void operator()(std::string_view, std::string_view) {} // written only
+};
+
+struct Writer {
+    ParaFile& f;
+    void operator()(std::string_view key, double value) { f.SetDouble(key, value); }
+    void operator()(std::string_view key, int value) { f.SetInt(key, value); }
+    void operator()(std::string_view key, bool value) { f.SetBool(key, value); }
+    void operator()(std::string_view key, const std::string& value) { f.SetString(key, value); }
+    void operator()(std::string_view key, std::string_view value) { f.SetString(key, value); }
+};
+
+} // namespace
+
+void MachineSettings::Load(ParaFile& file, bool withAddress)
+{
+    KeyReader reader(file);
+    ForEachKey(*this, withAddress, Reader{reader});
+    // The replacement switches survive a restart only when they are meant to be permanent.
+    if (!ReplacePerm) {
+        DoReplaceF = false;
+        DoReplaceS = false;
+    }
+    if (MacroDir.empty())
+        MacroDir = "macros";
+    if (IconDir.empty())
+        IconDir = "icons";
+    SetMacroDir(MacroDir);
+    SetIconDir(IconDir);
+    reader.Report();
+    Validate();
+}
+
+void MachineSettings::Save(ParaFile& file, bool withAddress)
+{
+    Validate();
+    ForEachKey(*this, withAddress, Writer{file});
+}
+
+void MachineSettings::Validate()
+{
+    if (ThcDivider < 1)
+        ThcDivider = 1;
+    if (ThcMaxVolt < ThcMinVolt)
+        ThcMaxVolt = ThcMinVolt;
+    if (ThcJogSpeed < 1)
+        ThcJogSpeed = 1;
+}
+
+MachineSettings& GetMachineSettings()
+{
+    static MachineSettings* const settings = new MachineSettings;
+    return *settings;
+}
+
+} // namespace talvex
