@@ -4,6 +4,8 @@
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
+#include "machine/KeyReader.h"
+#include "machine/MachineSettings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -90,16 +92,17 @@ bool MachineTimer::WriteStorage()
 
 void MachineTimer::Load()
 {
-    storage_.GetDouble("TravelDistance", travel_);
-    storage_.GetDouble("LastLubeRunTime", lastLubeRunTime_);
-    storage_.GetDouble("LastLubeAbsTime", lastLubeAbsTime_);
-    storage_.GetDouble("LastMaintRunTime", lastMaintRunTime_);
-    storage_.GetDouble("LastMaintAbsTime", lastMaintAbsTime_);
+    KeyReader reader(storage_);
+    reader.Real("TravelDistance", travel_);
+    reader.Real("LastLubeRunTime", lastLubeRunTime_);
+    reader.Real("LastLubeAbsTime", lastLubeAbsTime_);
+    reader.Real("LastMaintRunTime", lastMaintRunTime_);
+    reader.Real("LastMaintAbsTime", lastMaintAbsTime_);
     // Set before the steps below, which use the counters through the public operations.
     loaded_ = true;
-    if (!storage_.GetDouble("RunTime", userRunTime_)) {
+    if (!reader.Real("RunTime", userRunTime_))
         ClearUserRunTimer();
-    }
+    reader.Report();
     operatingTotal_ = LoadTotalTime();
     if (operatingTotal_ == 0) {
         SaveTotalTime(userRunTime_);
@@ -162,7 +165,12 @@ void MachineTimer::AddTravel(double distance)
     travel_ += distance;
 }
 
-bool MachineTimer::CheckLubeRequired(const MaintenanceIntervals& intervals)
+bool MachineTimer::CheckLubeRequired()
+{
+    return CheckLubeRequired(GetMachineSettings());
+}
+
+bool MachineTimer::CheckLubeRequired(const MachineSettings& rules)
 {
     EnsureLoaded();
     const double now = Now();
@@ -170,16 +178,16 @@ bool MachineTimer::CheckLubeRequired(const MaintenanceIntervals& intervals)
     if (firstLubeCheck_) {
         // A stored lubrication in the future means the clock went back: lubricate to be safe.
         due = lastLubeAbsTime_ > now;
-        if (intervals.lubeOpMins > 0)
-            due = due || now - lastLubeAbsTime_ > intervals.lubeOpMins * 60;
+        if (rules.LubeOpMins > 0)
+            due = due || now - lastLubeAbsTime_ > rules.LubeOpMins * 60;
         firstLubeCheck_ = false;
     }
-    if (intervals.lubeOpMins > 0)
-        due = due || operatingTotal_ - lastLubeRunTime_ > intervals.lubeOpMins * 60;
-    if (intervals.lubeTotMins > 0)
-        due = due || now - lastLubeAbsTime_ > intervals.lubeTotMins * 60;
-    if (intervals.lubeDistM > 0)
-        due = due || travel_ > intervals.lubeDistM * 1000;
+    if (rules.LubeOpMins > 0)
+        due = due || operatingTotal_ - lastLubeRunTime_ > rules.LubeOpMins * 60;
+    if (rules.LubeTotMins > 0)
+        due = due || now - lastLubeAbsTime_ > rules.LubeTotMins * 60;
+    if (rules.LubeDistM > 0)
+        due = due || travel_ > rules.LubeDistM * 1000;
     LogMessage(0x16, "CheckLubeRequired travel=%f", travel_);
     if (due)
         ClearLubrication(now);
@@ -210,21 +218,31 @@ double MachineTimer::DaysSinceMaintenance()
     return (Now() - lastMaintAbsTime_) / 86400;
 }
 
-bool MachineTimer::CheckMaintenance(const MaintenanceIntervals& intervals)
+bool MachineTimer::CheckMaintenance()
+{
+    return CheckMaintenance(GetMachineSettings());
+}
+
+bool MachineTimer::CheckMaintenance(const MachineSettings& rules)
 {
     EnsureLoaded();
-    const bool due = (intervals.maintOpHours > 0 && HoursSinceMaintenance() > intervals.maintOpHours) ||
-                     (intervals.maintTotDays > 0 && DaysSinceMaintenance() > intervals.maintTotDays);
+    const bool due = (rules.MaintOpHours > 0 && HoursSinceMaintenance() > rules.MaintOpHours) ||
+                     (rules.MaintTotDays > 0 && DaysSinceMaintenance() > rules.MaintTotDays);
     storage_.SetDouble("TravelDistance", travel_);
     WriteStorage();
     LogMessage(0x13, "Maintenance timer check, required=%d", due ? 1 : 0);
     return due;
 }
 
-std::string MachineTimer::MaintenanceMessage(const MaintenanceIntervals& intervals)
+std::string MachineTimer::MaintenanceMessage()
+{
+    return MaintenanceMessage(GetMachineSettings());
+}
+
+std::string MachineTimer::MaintenanceMessage(const MachineSettings& rules)
 {
     const double hours = HoursSinceMaintenance();
-    if (intervals.maintOpHours > 0 && hours > intervals.maintOpHours)
+    if (rules.MaintOpHours > 0 && hours > rules.MaintOpHours)
         return FillNumber(
             Translate("The machine has been operated for more than %d hours\nsince the last "
                       "maintenance. Please schedule a machine\nmaintenance as soon as possible."),

@@ -16,16 +16,8 @@
 
 namespace talvex {
 
+class MachineSettings;
 class ParaFile;
-
-// The intervals of the machine settings; 0 switches a rule off.
-struct MaintenanceIntervals {
-    double maintOpHours = 0; // operating hours between maintenances
-    double maintTotDays = 0; // days between maintenances
-    double lubeOpMins = 0;   // operating minutes between lubrications
-    double lubeTotMins = 0;  // minutes between lubrications
-    double lubeDistM = 0;    // metres of travel between lubrications
-};
 
 class MachineTimer : public encryptions, public StoreRegistry {
 public:
@@ -46,12 +38,19 @@ public:
     void Tick(bool running);
     void AddTravel(double distance);
 
+    // The rules are the intervals "MaintOpHours", "MaintTotDays", "LubeOpMins", "LubeTotMins" and
+    // "LubeDistM" of the machine settings (the process-wide ones unless given); 0 switches a
+    // rule off.
+    //
     // True when lubrication is due; it is then recorded already and the caller pulses the
     // lubrication output.
-    bool CheckLubeRequired(const MaintenanceIntervals& intervals);
-    bool CheckMaintenance(const MaintenanceIntervals& intervals);
+    bool CheckLubeRequired();
+    bool CheckLubeRequired(const MachineSettings& rules);
+    bool CheckMaintenance();
+    bool CheckMaintenance(const MachineSettings& rules);
     // The reminder: the hours when the hour rule is exceeded, otherwise the days.
-    std::string MaintenanceMessage(const MaintenanceIntervals& intervals);
+    std::string MaintenanceMessage();
+    std::string MaintenanceMessage(const MachineSettings& rules);
     // Records a maintenance now.
     void ClearMaintenance();
     void ClearUserRunTimer();

@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "core/ParaFile.h"
 #include "core/Translate.h"
+#include "machine/KeyReader.h"
 
 #include <libalglib/interpolation.h>
 
@@ -275,11 +276,19 @@ bool SpindleMapping::IsPitchKey(std::string_view key)
 
 bool SpindleMapping::Load(int axis, ParaFile& file)
 {
+    KeyReader reader(file);
+    const bool ok = Load(axis, reader);
+    return reader.Report() == 0 && ok;
+}
+
+bool SpindleMapping::Load(int axis, KeyReader& reader)
+{
+    ParaFile& file = reader.File();
     Reset();
-    file.GetBool(MakeAxisKey("Axis0EnableMapping", axis), mappingEnabled_);
-    file.GetBool(MakeAxisKey("Axis0EnableBacklash", axis), backlashEnabled_);
+    reader.Flag(MakeAxisKey("Axis0EnableMapping", axis), mappingEnabled_);
+    reader.Flag(MakeAxisKey("Axis0EnableBacklash", axis), backlashEnabled_);
     int count = 0;
-    file.GetInt(MakeAxisKey("Axis0NumPoints", axis), count);
+    reader.Int(MakeAxisKey("Axis0NumPoints", axis), count);
     bool ok = true;
     // Each real point has lines of its own; a larger count is damage and must not make the
     // loop run for ever.
@@ -294,13 +303,13 @@ bool SpindleMapping::Load(int axis, ParaFile& file)
     const std::string forwardKey = MakeAxisKey("Axis0DispPosForw", axis);
     const std::string backwardKey = MakeAxisKey("Axis0DispPosBack", axis);
     for (int i = 0; i < count; ++i) {
-        // A missing value repeats the one before it in the same point.
+        // A missing (or unreadable) value repeats the one before it in the same point.
         double d = 0;
-        file.GetDoubleIdx(driveKey, i, d);
+        reader.RealIdx(driveKey, i, d);
         double f = d;
-        file.GetDoubleIdx(forwardKey, i, f);
+        reader.RealIdx(forwardKey, i, f);
         double b = f;
-        file.GetDoubleIdx(backwardKey, i, b);
+        reader.RealIdx(backwardKey, i, b);
         drive_.push_back(d);
         forward_.push_back(f);
         backward_.push_back(b);
@@ -345,10 +354,11 @@ double SpindleMappingMaxBacklash()
 
 bool SpindleMappingLoadAll(ParaFile& file)
 {
+    KeyReader reader(file);
     bool ok = true;
     for (int a = 0; a < kPitchAxisCount; ++a)
-        ok = GetSpindleMapping(a).Load(a, file) && ok;
-    return ok;
+        ok = GetSpindleMapping(a).Load(a, reader) && ok;
+    return reader.Report() == 0 && ok;
 }
 
 bool SpindleMappingSaveAll(ParaFile& file)

@@ -19,6 +19,7 @@
 
 namespace talvex {
 
+class KeyReader;
 class ParaFile;
 
 // Results of Validate and Fit, also kept per point.
@@ -80,8 +81,11 @@ public:
     double GetMaxBacklash() const { return maxBacklash_; }
 
     // Reads the points of `axis` (0..8); does not fit. False when the file announces more
-    // points than it can hold (what it holds is read, the rest is logged).
+    // points than it can hold or holds unreadable values (what it holds is read; the damage is
+    // logged and named to the operator).
     bool Load(int axis, ParaFile& file);
+    // The same through a reader that collects unreadable values for one report.
+    bool Load(int axis, KeyReader& reader);
     void Save(int axis, ParaFile& file) const;
 
     // "Axis0DrivePos" with the axis digit in place of the "0".

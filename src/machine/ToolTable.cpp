@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/ParaFile.h"
+#include "machine/KeyReader.h"
 
 #include <algorithm>
 #include <tuple>
@@ -184,6 +185,9 @@ bool ToolTable::Load(ParaFile& file)
         count = lines;
         ok = false;
     }
+    // Reals are read strictly: an unreadable value stays empty and is named to the operator. The
+    // integers keep their lenient reading, which takes the leading digits of "3.0".
+    KeyReader reader(file);
     for (int i = 0; i < count; ++i) {
         ToolRecord r;
         if (!file.GetIntIdx("numT", i, r.number)) {
@@ -194,16 +198,16 @@ bool ToolTable::Load(ParaFile& file)
         }
         file.GetIntIdx("numP", i, r.place);
         file.GetIntIdx("type", i, r.type);
-        file.GetDoubleIdx("dia1", i, r.dia1);
-        file.GetDoubleIdx("dia2", i, r.dia2);
-        file.GetDoubleIdx("len1", i, r.len1);
-        file.GetDoubleIdx("len2", i, r.len2);
-        file.GetDoubleIdx("defaultS", i, r.defaultS);
-        file.GetDoubleIdx("defaultF", i, r.defaultF);
-        file.GetDoubleIdx("pressure", i, r.pressure);
-        file.GetDoubleIdx("maxRpm", i, r.maxRpm);
-        file.GetDoubleIdx("maxLife", i, r.maxLife);
-        file.GetDoubleIdx("useTime", i, r.useTime);
+        reader.RealIdx("dia1", i, r.dia1);
+        reader.RealIdx("dia2", i, r.dia2);
+        reader.RealIdx("len1", i, r.len1);
+        reader.RealIdx("len2", i, r.len2);
+        reader.RealIdx("defaultS", i, r.defaultS);
+        reader.RealIdx("defaultF", i, r.defaultF);
+        reader.RealIdx("pressure", i, r.pressure);
+        reader.RealIdx("maxRpm", i, r.maxRpm);
+        reader.RealIdx("maxLife", i, r.maxLife);
+        reader.RealIdx("useTime", i, r.useTime);
         std::string text;
         if (file.GetStringIdx("name", i, text))
             r.name = ParaFile::UnescapeNewlines(text);
@@ -212,22 +216,22 @@ bool ToolTable::Load(ParaFile& file)
         file.GetBoolIdx("overrideS", i, r.overrideS);
         file.GetBoolIdx("overrideF", i, r.overrideF);
         file.GetIntIdx("colour", i, r.colour);
-        file.GetDoubleIdx("offsetX", i, r.offset.x);
-        file.GetDoubleIdx("offsetY", i, r.offset.y);
-        file.GetDoubleIdx("offsetZ", i, r.offset.z);
-        file.GetDoubleIdx("SW_ab", i, r.SW_ab);
-        file.GetDoubleIdx("SW_zp", i, r.SW_zp);
-        file.GetDoubleIdx("SW_zf", i, r.SW_zf);
-        file.GetDoubleIdx("SW_fm", i, r.SW_fm);
-        file.GetDoubleIdx("SW_fz", i, r.SW_fz);
-        file.GetDoubleIdx("SW_zw", i, r.SW_zw);
+        reader.RealIdx("offsetX", i, r.offset.x);
+        reader.RealIdx("offsetY", i, r.offset.y);
+        reader.RealIdx("offsetZ", i, r.offset.z);
+        reader.RealIdx("SW_ab", i, r.SW_ab);
+        reader.RealIdx("SW_zp", i, r.SW_zp);
+        reader.RealIdx("SW_zf", i, r.SW_zf);
+        reader.RealIdx("SW_fm", i, r.SW_fm);
+        reader.RealIdx("SW_fz", i, r.SW_fz);
+        reader.RealIdx("SW_zw", i, r.SW_zw);
         file.GetIntIdx("altZaxis", i, r.altZaxis);
         file.GetIntIdx("altSpindle", i, r.altSpindle);
         file.GetIntIdx("toolOrient", i, r.toolOrient);
         r.orientation = ToolOrientationVector(r.toolOrient);
         PutLocked(r);
     }
-    return ok;
+    return reader.Report() == 0 && ok;
 }
 
 bool ToolTable::Save(ParaFile& file) const

@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "core/ParaFile.h"
 #include "core/Translate.h"
+#include "machine/MachineSettings.h"
 #include "platform/StoreRegistry.h"
 #include "support/TempConfigDir.h"
 
@@ -235,8 +236,8 @@ TEST_F(MachineTimerTest, DamagedCopiesCountAsAbsent)
 
 TEST_F(MachineTimerTest, LubricationByTravelOperatingTimeAndClock)
 {
-    MaintenanceIntervals distance;
-    distance.lubeDistM = 2;
+    MachineSettings distance;
+    distance.LubeDistM = 2;
     OpenStorage("RunTime=0.0\r\nLastLubeAbsTime=" + std::to_string(now_ - 10) + "\r\n");
     auto timer = MakeTimer();
     timer->AddTravel(1500);
@@ -251,15 +252,15 @@ TEST_F(MachineTimerTest, LubricationByTravelOperatingTimeAndClock)
     EXPECT_EQ(StoredDouble("LastLubeAbsTime"), now_);
     EXPECT_EQ(StoredDouble("TravelDistance"), 0);
 
-    MaintenanceIntervals operating;
-    operating.lubeOpMins = 1;
+    MachineSettings operating;
+    operating.LubeOpMins = 1;
     RunFor(*timer, 61); // 60 counted seconds: not more than a minute yet
     EXPECT_FALSE(timer->CheckLubeRequired(operating));
     RunFor(*timer, 1);
     EXPECT_TRUE(timer->CheckLubeRequired(operating));
 
-    MaintenanceIntervals clock;
-    clock.lubeTotMins = 10;
+    MachineSettings clock;
+    clock.LubeTotMins = 10;
     now_ += 600;
     EXPECT_FALSE(timer->CheckLubeRequired(clock));
     now_ += 1;
@@ -272,12 +273,12 @@ TEST_F(MachineTimerTest, FirstLubricationCheckAfterStart)
     // A lubrication stored in the future: the clock went back.
     OpenStorage("RunTime=0.0\r\nLastLubeAbsTime=" + std::to_string(now_ + 3600) + "\r\n");
     auto future = MakeTimer();
-    EXPECT_TRUE(future->CheckLubeRequired({}));
-    EXPECT_FALSE(future->CheckLubeRequired({}));
+    EXPECT_TRUE(future->CheckLubeRequired(MachineSettings{}));
+    EXPECT_FALSE(future->CheckLubeRequired(MachineSettings{}));
 
     // The operating-minute rule also counts the time the program was not running.
-    MaintenanceIntervals operating;
-    operating.lubeOpMins = 30;
+    MachineSettings operating;
+    operating.LubeOpMins = 30;
     OpenStorage("RunTime=0.0\r\nLastLubeAbsTime=" + std::to_string(now_ - 31 * 60) + "\r\n");
     EXPECT_TRUE(MakeTimer()->CheckLubeRequired(operating));
     OpenStorage("RunTime=0.0\r\nLastLubeAbsTime=" + std::to_string(now_ - 29 * 60) + "\r\n");
@@ -286,9 +287,9 @@ TEST_F(MachineTimerTest, FirstLubricationCheckAfterStart)
 
 TEST_F(MachineTimerTest, MaintenanceReminders)
 {
-    MaintenanceIntervals rules;
-    rules.maintOpHours = 100;
-    rules.maintTotDays = 30;
+    MachineSettings rules;
+    rules.MaintOpHours = 100;
+    rules.MaintTotDays = 30;
     OpenStorage("RunTime=0.0\r\nTravelDistance=77.0\r\nSysHiRooT=" + Scrambled(150 * kHour) +
                 "\r\nLastMaintRunTime=" + std::to_string(20 * kHour) +
                 "\r\nLastMaintAbsTime=" + std::to_string(now_ - 45 * kDay) + "\r\n");
@@ -302,12 +303,12 @@ TEST_F(MachineTimerTest, MaintenanceReminders)
         timer->MaintenanceMessage(rules),
         "The machine has been operated for more than 130 hours\nsince the last maintenance. Please schedule "
         "a machine\nmaintenance as soon as possible.");
-    rules.maintOpHours = 200;
+    rules.MaintOpHours = 200;
     EXPECT_TRUE(timer->CheckMaintenance(rules));
     EXPECT_EQ(timer->MaintenanceMessage(rules),
               "The last maintenance was more than 45 days ago\nPlease schedule a "
               "machine maintenance as soon\nas possible.");
-    rules.maintTotDays = 0;
+    rules.MaintTotDays = 0;
     EXPECT_FALSE(timer->CheckMaintenance(rules));
 
     Translator previous = SetTranslator([](const char* english) {
@@ -316,8 +317,8 @@ TEST_F(MachineTimerTest, MaintenanceReminders)
     EXPECT_EQ(timer->MaintenanceMessage(rules), "Wartung vor 45 Tagen");
     SetTranslator(std::move(previous));
 
-    rules.maintOpHours = 100;
-    rules.maintTotDays = 30;
+    rules.MaintOpHours = 100;
+    rules.MaintTotDays = 30;
     timer->ClearMaintenance();
     EXPECT_TRUE(Logged("Maintenance timer cleared"));
     EXPECT_FALSE(timer->CheckMaintenance(rules));
@@ -340,6 +341,35 @@ TEST_F(MachineTimerTest, ClearingTheUserRunTimeKeepsTheTotal)
     RunFor(*timer, 3);
     EXPECT_EQ(timer->UserRunTime(), 3);
     EXPECT_EQ(timer->OperatingTotal(), 33);
+}
+
+TEST_F(MachineTimerTest, UnreadableCountersAreNamedAndStartFromZero)
+{
+    OpenStorage("RunTime=12x\r\nTravelDistance=abc\r\nLastLubeAbsTime=5.0\r\n");
+    auto timer = MakeTimer();
+    EXPECT_EQ(timer->UserRunTime(), 0);
+    EXPECT_EQ(timer->Travel(), 0);
+    EXPECT_TRUE(Logged("unreadable value \"abc\" of TravelDistance"));
+    EXPECT_TRUE(Logged("unreadable value \"12x\" of RunTime"));
+    EXPECT_EQ(StoredDouble("LastLubeAbsTime"), 5);
+}
+
+TEST_F(MachineTimerTest, RulesComeFromTheMachineSettings)
+{
+    MachineSettings& settings = GetMachineSettings();
+    const MachineSettings saved = settings;
+    settings.LubeDistM = 1;
+    settings.MaintTotDays = 10;
+    OpenStorage("RunTime=0.0\r\nLastLubeAbsTime=" + std::to_string(now_) +
+                "\r\nLastMaintAbsTime=" + std::to_string(now_ - 11 * kDay) + "\r\n");
+    auto timer = MakeTimer();
+    timer->AddTravel(999);
+    EXPECT_FALSE(timer->CheckLubeRequired());
+    timer->AddTravel(2);
+    EXPECT_TRUE(timer->CheckLubeRequired());
+    EXPECT_TRUE(timer->CheckMaintenance());
+    EXPECT_NE(timer->MaintenanceMessage().find("more than 11 days"), std::string::npos);
+    settings = saved;
 }
 
 } // namespace

@@ -322,8 +322,9 @@ TEST_F(SpindleMappingFile, MissingValuesRepeatAndDamageIsReported)
     double d, f, b;
     ASSERT_TRUE(GetSpindleMapping(5).GetPoint(0, d, f, b));
     EXPECT_EQ(d, 1);
-    EXPECT_EQ(f, 0); // unreadable text reads as 0 and fails validation later
+    EXPECT_EQ(f, 1); // unreadable: repeats the drive position like a missing value, and is named
     EXPECT_TRUE(Logged("announces 999999999 points for axis 5"));
+    EXPECT_TRUE(Logged("unreadable value \"x\" of Axis5DispPosForw_00"));
     EXPECT_FALSE(file.IsModified());
     EXPECT_EQ(OnDisk(), text);
 }

@@ -318,6 +318,10 @@ TEST_F(ToolTableFile, DamagedFileLoadsWhatItHoldsAndSaysWhy)
     }
     EXPECT_TRUE(countReported);
     EXPECT_TRUE(recordReported);
+    bool valueReported = false;
+    for (const std::string& line : log_)
+        valueReported |= line.find("unreadable value \"abc\" of dia1_00") != std::string::npos;
+    EXPECT_TRUE(valueReported);
     // Loading never touches the file.
     EXPECT_FALSE(file.IsModified());
     EXPECT_EQ(OnDisk(), text);
