@@ -277,48 +277,49 @@ bool ToolTable::Save(ParaFile& file) const
     return file.Write();
 }
 
-void ToolTable::SetSkip(int number, bool skip)
+void ToolTable::SetFlag(int number, bool ToolRecord::*flag, bool on)
 {
     std::lock_guard lock(mutex_);
     if (const int i = FirstOfNumber(number); i >= 0)
-        records_[i].skip = skip;
+        records_[i].*flag = on;
+}
+
+// `absent` answers for a number that is not in the table.
+bool ToolTable::GetFlag(int number, bool ToolRecord::*flag, bool absent) const
+{
+    std::lock_guard lock(mutex_);
+    const int i = FirstOfNumber(number);
+    return i < 0 ? absent : records_[i].*flag;
+}
+
+void ToolTable::SetSkip(int number, bool skip)
+{
+    SetFlag(number, &ToolRecord::skip, skip);
 }
 
 bool ToolTable::IsSkipped(int number) const
 {
-    if (number == 0)
-        return false;
-    std::lock_guard lock(mutex_);
-    const int i = FirstOfNumber(number);
-    return i < 0 || records_[i].skip;
+    return number != 0 && GetFlag(number, &ToolRecord::skip, true);
 }
 
 void ToolTable::SetOverrideS(int number, bool on)
 {
-    std::lock_guard lock(mutex_);
-    if (const int i = FirstOfNumber(number); i >= 0)
-        records_[i].overrideS = on;
+    SetFlag(number, &ToolRecord::overrideS, on);
 }
 
 bool ToolTable::GetOverrideS(int number) const
 {
-    std::lock_guard lock(mutex_);
-    const int i = FirstOfNumber(number);
-    return i >= 0 && records_[i].overrideS;
+    return GetFlag(number, &ToolRecord::overrideS, false);
 }
 
 void ToolTable::SetOverrideF(int number, bool on)
 {
-    std::lock_guard lock(mutex_);
-    if (const int i = FirstOfNumber(number); i >= 0)
-        records_[i].overrideF = on;
+    SetFlag(number, &ToolRecord::overrideF, on);
 }
 
 bool ToolTable::GetOverrideF(int number) const
 {
-    std::lock_guard lock(mutex_);
-    const int i = FirstOfNumber(number);
-    return i >= 0 && records_[i].overrideF;
+    return GetFlag(number, &ToolRecord::overrideF, false);
 }
 
 void ToolTable::ClearFlags()

@@ -100,6 +100,8 @@ private:
     int FindLocked(const ToolRecord& query) const;
     int FirstOfNumber(int number) const;
     void PutLocked(const ToolRecord& record);
+    void SetFlag(int number, bool ToolRecord::*flag, bool on);
+    bool GetFlag(int number, bool ToolRecord::*flag, bool absent) const;
 
     mutable std::mutex mutex_;
     std::vector<ToolRecord> records_;
