@@ -7,11 +7,6 @@
 namespace talvex {
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 bool IsLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -206,7 +201,7 @@ char FileParser::ReadLetter()
         Advance();
         return c;
     }
-    if (IsDigit(c) || c == '+' || c == '-' || c == '.')
+    if (IsAsciiDigit(c) || c == '+' || c == '-' || c == '.')
         RaiseParserError(*this, kErrUnexpectedNumber);
     RaiseParserError(*this, kErrUnexpectedCharacter);
 }
@@ -215,9 +210,9 @@ bool FileParser::ReadName(std::string& name)
 {
     name.clear();
     char c = CurrentChar();
-    if (IsDigit(c))
+    if (IsAsciiDigit(c))
         RaiseParserError(*this, kErrUnexpectedNumber);
-    while (IsNameStart(c) || (IsDigit(c) && !name.empty())) {
+    while (IsNameStart(c) || (IsAsciiDigit(c) && !name.empty())) {
         name += c;
         Advance();
         c = CurrentChar();
@@ -269,7 +264,7 @@ double FileParser::ReadNumber(bool allowPoint, bool allowSign)
     bool digits = false;
     int fractionDigits = 0;
     for (char c = CurrentChar();; c = CurrentChar()) {
-        if (IsDigit(c)) {
+        if (IsAsciiDigit(c)) {
             value = static_cast<double>(static_cast<long double>(value) * 10 + (c - '0'));
             digits = true;
             if (point)
@@ -345,7 +340,7 @@ bool FileParser::SkipToLabel(std::string_view label, bool noThrow)
             } else if (MatchWord(label)) {
                 // L1 must not stop on L10 or L1A.
                 const char next = CurrentChar();
-                if (!IsNameStart(next) && !IsDigit(next))
+                if (!IsNameStart(next) && !IsAsciiDigit(next))
                     return true;
             }
         } while (NextLine());

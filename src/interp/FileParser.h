@@ -13,6 +13,12 @@
 
 namespace talvex {
 
+// Program lines are bytes: the character classes of the dialect are ASCII, whatever the locale.
+inline bool IsAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 class FileParser {
 public:
     struct MdiText {};
