@@ -36,6 +36,8 @@ public:
         std::string text;
     };
     const std::vector<BadValue>& BadValues() const { return bad_; }
+    // Marks a value that was readable but cannot be used.
+    void Reject(std::string_view key, std::string text) { Bad(key, std::move(text)); }
 
     // Logs every unreadable value and tells the operator once which keys were kept; nothing
     // when all values were readable. Returns the number of unreadable values.

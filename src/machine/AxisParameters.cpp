@@ -1,0 +1,314 @@
+#include "machine/AxisParameters.h"
+
+#include "core/Geometry.h"
+#include "core/ParaFile.h"
+#include "machine/AxisConfig.h"
+#include "machine/AxisMap.h"
+#include "machine/KeyReader.h"
+#include "machine/MachineSettings.h"
+
+#include <string>
+#include <string_view>
+
+namespace talvex {
+
+namespace {
+
+constexpr int kAxes = 9;
+constexpr int kAxisC = 5;
+
+// Homing orders 0..5: the axis homed at each step.
+constexpr int kHomingOrders[6][9] = {
+    {2, 8, 0, 1, 3, 4, 5, 6, 7}, // Z first, X next, then Y
+    {2, 8, 1, 0, 3, 4, 5, 6, 7}, // Z first, Y next, then X
+    {2, 8, 3, 4, 5, 0, 1, 6, 7}, // Z first, ABC before XY
+    {0, 1, 3, 4, 5, 2, 6, 7, 8}, // X first, Z last
+    {2, 8, 0, 1, 3, 4, 5, 6, 7}, // Z first, X+Y simultaneously (same order, X and Y together)
+    {0, 2, 8, 1, 3, 4, 5, 6, 7}, // X first, Z next, then Y
+};
+
+// The keys of one axis record in the order of writing and reading.
+template <class Record, class Visit> void ForEachAxisKey(Record& a, Visit&& v)
+{
+    v("Resolution", a.Resolution);
+    v("MaxVelocity", a.MaxVelocity);
+    v("RefVelocity", a.RefVelocity);
+    v("RefInching", a.RefInching);
+    v("StopAcceler", a.StopAcceler);
+    v("WorkAcceler", a.WorkAcceler);
+    v("MaxJumpVel", a.MaxJumpVel);
+    v("MinPosition", a.MinPosition);
+    v("MaxPosition", a.MaxPosition);
+    v("HomePosition", a.HomePosition);
+    v("RefOffset", a.RefOffset);
+    v("SlaveOffset", a.SlaveOffset);
+    v("RefTolerance", a.RefTolerance);
+    v("Backlash", a.Backlash);
+    v("DisplayAxis", a.DisplayAxis);
+    v("HandwheelAxis", a.HandwheelAxis);
+    v("DirInverted", a.DirInverted);
+    v("SlaveInverted", a.SlaveInverted);
+    v("HomeSwitchMode", a.HomeSwitchMode);
+    v("HomeExclude", a.HomeExclude);
+    v("SignalType", a.SignalType);
+}
+
+// The general keys after the axis records. Loading reads "DisplayPrecision" first; otherwise
+// both directions follow the order of writing.
+template <class Params, class Visit> void ForEachGeneralKey(Params& p, bool loading, Visit&& v)
+{
+    if (loading)
+        v("DisplayPrecision", p.DisplayPrecision);
+    v("HomingOrder", p.HomingOrder);
+    v("AbsEncType", p.AbsEncType);
+    v("OrientXY", p.OrientXY);
+    if (!loading)
+        v("DisplayPrecision", p.DisplayPrecision);
+    v("AxisConfig", p.AxisConfig);
+    v("GantryConfig", p.GantryConfig);
+    for (int i = 0; i < 5; ++i) {
+        v(ParaFile::IndexedKey("JogSpeed", i), p.JogSpeed[i]);
+        v(ParaFile::IndexedKey("JogStep", i), p.JogStep[i]);
+    }
+    v("JogRapid", p.JogRapid);
+    v("SafeZLevel", p.SafeZLevel);
+    v("RunFromRapid", p.RunFromRapid);
+    v("BacklashEna", p.BacklashEna);
+    v("JogFastLin", p.JogFastLin);
+    v("JogSlowLin", p.JogSlowLin);
+    v("JogFastRot", p.JogFastRot);
+    v("JogSlowRot", p.JogSlowRot);
+    v("DrumAxis", p.DrumAxis);
+    v("DrumPosX", p.DrumPos.x);
+    v("DrumPosY", p.DrumPos.y);
+    v("DrumPosZ", p.DrumPos.z);
+    v("DrumEngraving", p.DrumEngraving);
+    v("AutoDrumPos", p.AutoDrumPos);
+    v("GantryHomeMode", p.GantryHomeMode);
+    auto wheel = [&v](const char* key, auto& setting) {
+        v(key, setting.choice);
+        v(std::string(key) + "v", setting.value);
+    };
+    wheel("WheelLinSpeed1", p.WheelLinSpeed1);
+    wheel("WheelLinSpeed2", p.WheelLinSpeed2);
+    wheel("WheelRotSpeed1", p.WheelRotSpeed1);
+    wheel("WheelRotSpeed2", p.WheelRotSpeed2);
+    wheel("WheelLinStep1", p.WheelLinStep1);
+    wheel("WheelLinStep2", p.WheelLinStep2);
+    wheel("WheelRotStep1", p.WheelRotStep1);
+    wheel("WheelRotStep2", p.WheelRotStep2);
+    v("WheelVelMode", p.WheelVelMode);
+    v("WheelPitch4Steps", p.WheelPitch4Steps);
+    v("WheelFovrOnStart", p.WheelFovrOnStart);
+    v("WheelEnaAlways", p.WheelEnaAlways);
+    v("WheelHideIo", p.WheelHideIo);
+    v("WheelAccFactor", p.WheelAccFactor);
+    v("WheelFilterTime", p.WheelFilterTime);
+}
+
+struct Reader {
+    KeyReader& r;
+    int axis = -1; // indexed keys of one axis record, or plain keys
+    std::string Name(std::string_view key) const
+    {
+        return axis < 0 ? std::string(key) : ParaFile::IndexedKey(key, axis);
+    }
+    void operator()(std::string_view key, double& value) { r.Real(Name(key), value); }
+    void operator()(std::string_view key, int& value) { r.Int(Name(key), value); }
+    void operator()(std::string_view key, bool& value) { r.Flag(Name(key), value); }
+};
+
+struct Writer {
+    ParaFile& f;
+    int axis = -1;
+    std::string Name(std::string_view key) const
+    {
+        return axis < 0 ? std::string(key) : ParaFile::IndexedKey(key, axis);
+    }
+    void operator()(std::string_view key, double value) { f.SetDouble(Name(key), value); }
+    void operator()(std::string_view key, int value) { f.SetInt(Name(key), value); }
+    void operator()(std::string_view key, bool value) { f.SetBool(Name(key), value); }
+};
+
+// "OffsetG54".."OffsetG59", "OffsetG92" (and the comments likewise, without G92).
+std::string SystemKey(const char* base, int i)
+{
+    return std::string(base) + (i < 6 ? std::string("5") + static_cast<char>('4' + i) : std::string("92"));
+}
+
+std::string LevelPrefix(int i)
+{
+    return std::string("G5") + static_cast<char>('4' + i);
+}
+
+} // namespace
+
+AxisParameters::AxisParameters()
+{
+    G53Level.SetTag(0);
+    GeometryLevel.SetTag(-1);
+    for (int i = 0; i < 6; ++i)
+        WorkLevels[i].SetTag(i + 1);
+}
+
+Transformation& AxisParameters::Level(int n)
+{
+    return n <= 0 || n > 6 ? G53Level : WorkLevels[n - 1];
+}
+
+const Transformation& AxisParameters::Level(int n) const
+{
+    return n <= 0 || n > 6 ? G53Level : WorkLevels[n - 1];
+}
+
+void AxisParameters::LoadAxisRecords(KeyReader& r)
+{
+    for (int a = 0; a < kAxes; ++a)
+        ForEachAxisKey(Axes[a], Reader{r, a});
+}
+
+void AxisParameters::LoadGeneral(KeyReader& r)
+{
+    ForEachGeneralKey(*this, true, Reader{r});
+}
+
+void AxisParameters::Load(ParaFile& file)
+{
+    KeyReader r(file);
+    LoadAxisRecords(r);
+    // Right after the records: the jog and handwheel values read below are clamped at the next
+    // Save, not now.
+    Validate();
+    LoadGeneral(r);
+    GeometryLevel.Load("G53", r);
+    GeometryLevel.SetOffset(AxisVector{});
+    r.Report();
+}
+
+void AxisParameters::Save(ParaFile& file)
+{
+    Validate();
+    for (int a = 0; a < kAxes; ++a)
+        ForEachAxisKey(Axes[a], Writer{file, a});
+    ForEachGeneralKey(*this, false, Writer{file});
+    GeometryLevel.Save("G53", file);
+}
+
+void AxisParameters::LoadOffsets(ParaFile& file)
+{
+    LoadOffsets(file, GetAxisMap());
+}
+
+void AxisParameters::LoadOffsets(ParaFile& file, const AxisMap& map)
+{
+    KeyReader r(file);
+    for (int i = 0; i < kOffsetCount; ++i) {
+        if (i < 6)
+            r.Text(SystemKey("CommentG", i), OffsetComments[i]);
+        const std::string name = SystemKey("OffsetG", i);
+        for (int j = 0; j < kAxes; ++j) {
+            if (map.IsAxisUsed(j))
+                r.RealIdx(name, j, Offsets[i][j]);
+            else
+                Offsets[i][j] = 0.0;
+        }
+    }
+    for (int i = 0; i < 6; ++i) {
+        WorkLevels[i].Load(LevelPrefix(i), r);
+        WorkLevels[i].SetOffset(Offsets[i]);
+    }
+    for (int j = 0; j < kAxes; ++j) {
+        if (map.IsAxisUsed(j)) {
+            r.RealIdx("ParkPos", j, ParkPos[j]);
+            FitToLimits(Axes[j].MinPosition, ParkPos[j], Axes[j].MaxPosition);
+        } else {
+            ParkPos[j] = 0.0;
+        }
+    }
+    r.Real("SafeZLevel", SafeZLevel);
+    r.Report();
+}
+
+void AxisParameters::SaveOffsets(ParaFile& file) const
+{
+    for (int i = 0; i < kOffsetCount; ++i) {
+        if (i < 6)
+            file.SetString(SystemKey("CommentG", i), OffsetComments[i]);
+        const std::string name = SystemKey("OffsetG", i);
+        for (int j = 0; j < kAxes; ++j)
+            file.SetDoubleIdx(name, j, Offsets[i][j]);
+    }
+    for (int i = 0; i < 6; ++i)
+        WorkLevels[i].Save(LevelPrefix(i), file);
+    for (int j = 0; j < kAxes; ++j)
+        file.SetDoubleIdx("ParkPos", j, ParkPos[j]);
+    file.SetDouble("SafeZLevel", SafeZLevel);
+}
+
+void AxisParameters::Validate()
+{
+    Validate(GetMachineSettings().MachineType);
+}
+
+void AxisParameters::Validate(int machineType)
+{
+    for (AxisRecord& a : Axes) {
+        if (a.Resolution < 1)
+            a.Resolution = 1;
+        if (a.MaxVelocity < 0.1)
+            a.MaxVelocity = 0.1;
+        if (a.RefVelocity < 0.01)
+            a.RefVelocity = 0.01;
+        // Full speed within one second at least.
+        if (a.WorkAcceler < a.MaxVelocity)
+            a.WorkAcceler = a.MaxVelocity;
+        if (a.StopAcceler < a.WorkAcceler)
+            a.StopAcceler = a.WorkAcceler;
+        if (a.MaxPosition < a.MinPosition)
+            a.MaxPosition = a.MinPosition;
+        if (a.HomePosition > a.MaxPosition)
+            a.HomePosition = a.MaxPosition;
+        if (a.HomePosition < a.MinPosition)
+            a.HomePosition = a.MinPosition;
+    }
+
+    for (int i = 0; i < 5; ++i) {
+        if (JogSpeed[i] < 0)
+            JogSpeed[i] = 0;
+        if (JogStep[i] < 0)
+            JogStep[i] = 0;
+    }
+    if (JogSpeed[0] == 0)
+        JogSpeed[0] = 100;
+    if (JogStep[0] == 0)
+        JogStep[0] = 1;
+    if (WheelAccFactor == 0)
+        WheelAccFactor = 50;
+
+    PathFeedMin = 0.01;
+    PathFeedMax = 0;
+    double resolution = 1;
+    for (int a = 0; a < kAxes; ++a) {
+        // A knife cutter's C only turns the blade.
+        if (!(machineType == kKnifeCutter && a == kAxisC) && Axes[a].MaxVelocity > PathFeedMax)
+            PathFeedMax = Axes[a].MaxVelocity;
+        if (Axes[a].Resolution > resolution)
+            resolution = Axes[a].Resolution;
+    }
+    PositionTolerance = 0.5 / resolution;
+}
+
+int AxisParameters::MapAxis(int step) const
+{
+    if (HomingOrder < 0 || HomingOrder > 5)
+        return step;
+    return step >= 0 && step < kAxes ? kHomingOrders[HomingOrder][step] : -1;
+}
+
+AxisParameters& GetAxisParameters()
+{
+    static AxisParameters* const params = new AxisParameters;
+    return *params;
+}
+
+} // namespace talvex
