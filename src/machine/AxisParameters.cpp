@@ -106,30 +106,6 @@ template <class Params, class Visit> void ForEachGeneralKey(Params& p, bool load
     v("WheelFilterTime", p.WheelFilterTime);
 }
 
-struct Reader {
-    KeyReader& r;
-    int axis = -1; // indexed keys of one axis record, or plain keys
-    std::string Name(std::string_view key) const
-    {
-        return axis < 0 ? std::string(key) : ParaFile::IndexedKey(key, axis);
-    }
-    void operator()(std::string_view key, double& value) { r.Real(Name(key), value); }
-    void operator()(std::string_view key, int& value) { r.Int(Name(key), value); }
-    void operator()(std::string_view key, bool& value) { r.Flag(Name(key), value); }
-};
-
-struct Writer {
-    ParaFile& f;
-    int axis = -1;
-    std::string Name(std::string_view key) const
-    {
-        return axis < 0 ? std::string(key) : ParaFile::IndexedKey(key, axis);
-    }
-    void operator()(std::string_view key, double value) { f.SetDouble(Name(key), value); }
-    void operator()(std::string_view key, int value) { f.SetInt(Name(key), value); }
-    void operator()(std::string_view key, bool value) { f.SetBool(Name(key), value); }
-};
-
 // "OffsetG54".."OffsetG59", "OffsetG92" (and the comments likewise, without G92).
 std::string SystemKey(const char* base, int i)
 {
@@ -164,12 +140,12 @@ const Transformation& AxisParameters::Level(int n) const
 void AxisParameters::LoadAxisRecords(KeyReader& r)
 {
     for (int a = 0; a < kAxes; ++a)
-        ForEachAxisKey(Axes[a], Reader{r, a});
+        ForEachAxisKey(Axes[a], KeyLoad{r, a});
 }
 
 void AxisParameters::LoadGeneral(KeyReader& r)
 {
-    ForEachGeneralKey(*this, true, Reader{r});
+    ForEachGeneralKey(*this, true, KeyLoad{r});
 }
 
 void AxisParameters::Load(ParaFile& file)
@@ -189,8 +165,8 @@ void AxisParameters::Save(ParaFile& file)
 {
     Validate();
     for (int a = 0; a < kAxes; ++a)
-        ForEachAxisKey(Axes[a], Writer{file, a});
-    ForEachGeneralKey(*this, false, Writer{file});
+        ForEachAxisKey(Axes[a], KeyStore{file, a});
+    ForEachGeneralKey(*this, false, KeyStore{file});
     GeometryLevel.Save("G53", file);
 }
 

@@ -91,6 +91,60 @@ bool KeyReader::FlagIdx(std::string_view name, int index, bool& value)
     return Flag(ParaFile::IndexedKey(name, index), value);
 }
 
+namespace {
+
+std::string KeyName(std::string_view key, int index)
+{
+    return index < 0 ? std::string(key) : ParaFile::IndexedKey(key, index);
+}
+
+} // namespace
+
+void KeyLoad::operator()(std::string_view key, double& value)
+{
+    reader.Real(KeyName(key, index), value);
+}
+
+void KeyLoad::operator()(std::string_view key, int& value)
+{
+    reader.Int(KeyName(key, index), value);
+}
+
+void KeyLoad::operator()(std::string_view key, bool& value)
+{
+    reader.Flag(KeyName(key, index), value);
+}
+
+void KeyLoad::operator()(std::string_view key, std::string& value)
+{
+    reader.Text(KeyName(key, index), value);
+}
+
+void KeyStore::operator()(std::string_view key, double value)
+{
+    file.SetDouble(KeyName(key, index), value);
+}
+
+void KeyStore::operator()(std::string_view key, int value)
+{
+    file.SetInt(KeyName(key, index), value);
+}
+
+void KeyStore::operator()(std::string_view key, bool value)
+{
+    file.SetBool(KeyName(key, index), value);
+}
+
+void KeyStore::operator()(std::string_view key, const std::string& value)
+{
+    file.SetString(KeyName(key, index), value);
+}
+
+void KeyStore::operator()(std::string_view key, std::string_view value)
+{
+    file.SetString(KeyName(key, index), value);
+}
+
 int KeyReader::Report() const
 {
     if (bad_.empty())

@@ -51,4 +51,27 @@ private:
     std::vector<BadValue> bad_;
 };
 
+// Visitors for tables of keys: called with a key and a member they read or write it; with an
+// index of 0 or more the key becomes the indexed key "key_NN". A constant text is written and
+// never read.
+struct KeyLoad {
+    KeyReader& reader;
+    int index = -1;
+    void operator()(std::string_view key, double& value);
+    void operator()(std::string_view key, int& value);
+    void operator()(std::string_view key, bool& value);
+    void operator()(std::string_view key, std::string& value);
+    void operator()(std::string_view, std::string_view) {}
+};
+
+struct KeyStore {
+    ParaFile& file;
+    int index = -1;
+    void operator()(std::string_view key, double value);
+    void operator()(std::string_view key, int value);
+    void operator()(std::string_view key, bool value);
+    void operator()(std::string_view key, const std::string& value);
+    void operator()(std::string_view key, std::string_view value);
+};
+
 } // namespace talvex

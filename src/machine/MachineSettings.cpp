@@ -118,30 +118,12 @@ template <class Settings, class Visit> void ForEachKey(Settings& s, bool withAdd
     v("MistNozzles", s.MistNozzles);
 }
 
-struct Reader {
-    KeyReader& r;
-    void operator()(std::string_view key, double& value) { r.Real(key, value); }
-    void operator()(std::string_view key, int& value) { r.Int(key, value); }
-    void operator()(std::string_view key, bool& value) { r.Flag(key, value); }
-    void operator()(std::string_view key, std::string& value) { r.Text(key, value); }
-    void operator()(std::string_view, std::string_view) {} // written only
-};
-
-struct Writer {
-    ParaFile& f;
-    void operator()(std::string_view key, double value) { f.SetDouble(key, value); }
-    void operator()(std::string_view key, int value) { f.SetInt(key, value); }
-    void operator()(std::string_view key, bool value) { f.SetBool(key, value); }
-    void operator()(std::string_view key, const std::string& value) { f.SetString(key, value); }
-    void operator()(std::string_view key, std::string_view value) { f.SetString(key, value); }
-};
-
 } // namespace
 
 void MachineSettings::Load(ParaFile& file, bool withAddress)
 {
     KeyReader reader(file);
-    ForEachKey(*this, withAddress, Reader{reader});
+    ForEachKey(*this, withAddress, KeyLoad{reader});
     // The replacement switches survive a restart only when they are meant to be permanent.
     if (!ReplacePerm) {
         DoReplaceF = false;
@@ -160,7 +142,7 @@ void MachineSettings::Load(ParaFile& file, bool withAddress)
 void MachineSettings::Save(ParaFile& file, bool withAddress)
 {
     Validate();
-    ForEachKey(*this, withAddress, Writer{file});
+    ForEachKey(*this, withAddress, KeyStore{file});
 }
 
 void MachineSettings::Validate()
