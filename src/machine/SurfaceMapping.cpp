@@ -159,7 +159,8 @@ void SurfaceMapping::Apply(bool on)
 
 double SurfaceMapping::Interpolate(double x, double y) const
 {
-    if (!active_ || !spline_)
+    // The spline library throws on a point that is no number; such a position is lost anyway.
+    if (!active_ || !spline_ || !std::isfinite(x) || !std::isfinite(y))
         return 0.0;
     const double wx = EdgeWeight(x, minX_, maxX_);
     const double wy = EdgeWeight(y, minY_, maxY_);

@@ -98,6 +98,8 @@ TEST_F(SurfaceMappingTest, CorrectionInsideAndItsFadeOutside)
     EXPECT_EQ(map.Interpolate(-100, 25), 0.0);
     EXPECT_EQ(map.Interpolate(250, 25), 0.0);
     EXPECT_EQ(map.Interpolate(50, -60), 0.0);
+    EXPECT_EQ(map.Interpolate(std::numeric_limits<double>::quiet_NaN(), 25), 0.0);
+    EXPECT_EQ(map.Interpolate(50, std::numeric_limits<double>::infinity()), 0.0);
 
     // The same spline built here: outside the rectangle the map gives it times the fade weight.
     const double xk[] = {-100, 0, 50, 100, 200};
