@@ -11,12 +11,14 @@ void CriticalSection::Enter()
         taken = mutex_.try_lock();
     if (!taken)
         mutex_.lock();
-    ++depth_;
+    if (depth_++ == 0)
+        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 void CriticalSection::Leave()
 {
-    --depth_;
+    if (--depth_ == 0)
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
     mutex_.unlock();
 }
 
@@ -53,11 +55,15 @@ namespace {
 // Releases every level of a re-entrant lock for the wait and restores them after it.
 class WholeLock {
 public:
-    WholeLock(std::recursive_mutex& mutex, int& depth) : mutex_(mutex), depth_(depth) {}
+    WholeLock(std::recursive_mutex& mutex, int& depth, std::atomic<std::thread::id>& owner)
+        : mutex_(mutex), depth_(depth), owner_(owner)
+    {
+    }
     void unlock()
     {
         saved_ = depth_;
         depth_ = 0;
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
         for (int i = 0; i < saved_; ++i)
             mutex_.unlock();
     }
@@ -67,11 +73,13 @@ public:
         for (int i = 1; i < saved_; ++i)
             mutex_.lock();
         depth_ = saved_;
+        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     }
 
 private:
     std::recursive_mutex& mutex_;
     int& depth_;
+    std::atomic<std::thread::id>& owner_;
     int saved_ = 0;
 };
 
@@ -80,7 +88,7 @@ private:
 bool InterthreadSignal::WaitWithLimit(bool limited, int64_t micros)
 {
     ++waiters_;
-    WholeLock whole(mutex_, depth_);
+    WholeLock whole(mutex_, depth_, owner_);
     const uint64_t generation = generation_;
     const auto woken = [&] { return pending_ || generation_ != generation; };
     bool signalled = true;

@@ -1,9 +1,11 @@
 #pragma once
 // The two locking primitives of the driver's threads: a re-entrant lock that spins a
 // little before it blocks, and that lock with a wait-and-signal facility.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace talvex {
 
@@ -24,6 +26,13 @@ public:
     void lock() { Enter(); }
     void unlock() { Leave(); }
 
+    // How often the calling thread has entered (0 when another thread holds it, or none).
+    int CallerDepth() const
+    {
+        return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id() ? depth_ : 0;
+    }
+    bool HeldByCaller() const { return CallerDepth() > 0; }
+
 protected:
     // How often the holder has entered; only the holder reads or changes it.
     int Depth() const { return depth_; }
@@ -32,6 +41,8 @@ private:
     friend class InterthreadSignal;
     std::recursive_mutex mutex_;
     int depth_ = 0;
+    // The holder; only the holder writes it, so a thread reading its own id sees the truth.
+    std::atomic<std::thread::id> owner_{};
 };
 
 // Wakes one waiting thread per Signal. The caller holds the lock for all three operations;

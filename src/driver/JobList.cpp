@@ -12,6 +12,17 @@ JobList::JobList(DriverStatistics* stats) : stats_(stats ? stats : &ownStats_) {
 
 JobList::~JobList()
 {
+    Stop();
+    print_message(kTraceThreads, "JobList destructor ok");
+    std::lock_guard lock(signal_);
+    while (queue_.PopFirst()) {
+    }
+    stop_ = true;
+    taken_.notify_all();
+}
+
+void JobList::Stop()
+{
     if (thread_.joinable()) {
         print_message(kTraceThreads, "cancel SendThread...");
         {
@@ -22,12 +33,6 @@ JobList::~JobList()
         print_message(kTraceThreads, "join SendThread...");
         thread_.join();
     }
-    print_message(kTraceThreads, "JobList destructor ok");
-    std::lock_guard lock(signal_);
-    while (queue_.PopFirst()) {
-    }
-    stop_ = true;
-    taken_.notify_all();
 }
 
 bool JobList::Start()
@@ -66,6 +71,17 @@ void JobList::RemoveJob(SendJob& job)
         return;
     job.Remove();
     taken_.notify_all();
+}
+
+void JobList::Withdraw(SendJob& job)
+{
+    std::unique_lock lock(signal_);
+    if (job.IsLinked())
+        job.Remove();
+    taken_.notify_all();
+    if (std::this_thread::get_id() == thread_.get_id())
+        return;
+    taken_.wait(lock, [&] { return sending_ != &job; });
 }
 
 bool JobList::IsQueued(const SendJob& job)
@@ -113,6 +129,7 @@ void JobList::SendThread()
             break;
         Mark(kSendTakingBuffer);
         SendJob* job = static_cast<SendJob*>(queue_.PopFirst());
+        sending_ = job;
         taken_.notify_all();
         Mark(kSendBeforeUnlock);
         lock.unlock();
@@ -123,6 +140,8 @@ void JobList::SendThread()
         else if (sent == SendJob::Sent::kRepeat)
             StatCount(stats_->repeatSends);
         lock.lock();
+        sending_ = nullptr;
+        taken_.notify_all();
     }
 }
 

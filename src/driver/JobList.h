@@ -42,11 +42,18 @@ public:
     JobList& operator=(const JobList&) = delete;
 
     bool Start();
+    // Ends the send thread after the job it is sending; queued jobs stay queued. Lets the
+    // owner end the sending before the adapters and links that jobs refer to go away.
+    void Stop();
 
     // Queues the job at the tail; a job already queued stays where it is (sent once).
     void AddNewJob(SendJob& job);
     // Takes a queued job off the queue; nothing when it is not queued.
     void RemoveJob(SendJob& job);
+    // Takes the job off the queue and waits until the send thread is no longer inside its
+    // Transmit: afterwards the job may be destroyed. Not from the send thread, and not while
+    // holding a lock that Transmit takes.
+    void Withdraw(SendJob& job);
     bool IsQueued(const SendJob& job);
     // The queue is being destroyed: the send thread ends after the job it is sending.
     bool IsStopping();
@@ -64,7 +71,8 @@ private:
     DriverStatistics* stats_;
     InterthreadSignal signal_;
     std::condition_variable_any taken_;
-    LinkedList queue_; // oldest first; linking never allocates
+    LinkedList queue_;           // oldest first; linking never allocates
+    SendJob* sending_ = nullptr; // the job inside Transmit
     bool stop_ = false;
     std::thread thread_;
 };

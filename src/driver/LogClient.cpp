@@ -133,6 +133,12 @@ std::string TimeOfDayText()
     return text;
 }
 
+bool TraceEnabled(uint32_t code)
+{
+    const Log_Client* client = Log_Client::Current();
+    return (client && client->IsMapped() && client->Enabled(code)) || IsLogEnabled(static_cast<int>(code));
+}
+
 int print_message(uint32_t code, const char* format, ...)
 {
     Log_Client* client = Log_Client::Current();

@@ -93,6 +93,10 @@ private:
 // nowhere.
 int print_message(uint32_t code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Whether print_message would write a line of this code anywhere: lets a caller skip
+// building the arguments of a line nobody reads.
+bool TraceEnabled(uint32_t code);
+
 // "hh:mm:ss.uuuuuu " of the current UTC time of day.
 std::string TimeOfDayText();
 

@@ -272,6 +272,23 @@ TEST(InterthreadSignal, WaitReleasesALockEnteredTwice)
     waiter.join();
 }
 
+TEST(InterthreadSignal, KnowsHowOftenTheCallerHoldsIt)
+{
+    InterthreadSignal signal;
+    EXPECT_EQ(signal.CallerDepth(), 0);
+    std::lock_guard outer(signal);
+    {
+        std::lock_guard inner(signal);
+        EXPECT_EQ(signal.CallerDepth(), 2);
+    }
+    EXPECT_TRUE(signal.HeldByCaller());
+    // Another thread sees it held by someone else, not by itself.
+    std::thread([&] { EXPECT_FALSE(signal.HeldByCaller()); }).join();
+    // Through a wait the depth is given up and taken back.
+    EXPECT_FALSE(signal.WaitFor(1));
+    EXPECT_EQ(signal.CallerDepth(), 1);
+}
+
 TEST(InterthreadSignal, SignalAllWakesEveryWaiter)
 {
     InterthreadSignal signal;

@@ -100,6 +100,29 @@ TEST_F(HeldQueueTest, RemovedJobIsNotSent)
     EXPECT_EQ(log.WaitFor(2), "ac");
 }
 
+TEST_F(HeldQueueTest, WithdrawWaitsForTheJobBeingSent)
+{
+    queue->Withdraw(b); // queued: taken off at once
+    EXPECT_FALSE(queue->IsQueued(b));
+    auto withdrawn = std::async(std::launch::async, [&] { queue->Withdraw(a); });
+    EXPECT_EQ(withdrawn.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    a.Release();
+    EXPECT_EQ(withdrawn.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(log.WaitFor(2), "ac");
+}
+
+TEST_F(HeldQueueTest, StopEndsTheSendThreadAndKeepsTheQueue)
+{
+    auto stopped = std::async(std::launch::async, [&] { queue->Stop(); });
+    while (!queue->IsStopping())
+        std::this_thread::yield();
+    a.Release();
+    stopped.get();
+    EXPECT_EQ(log.Names(), "a");
+    EXPECT_EQ(queue->QueuedCount(), 2u);
+    EXPECT_TRUE(queue->IsStopping());
+}
+
 TEST_F(HeldQueueTest, DestroyedWithQueuedJobsUnlinksThemUnsent)
 {
     JobList* raw = queue.get();
