@@ -529,3 +529,46 @@ TEST(LinkDeathTest, WaitingCallsRefuseACallerHoldingTheLinkLock)
 
 } // namespace
 } // namespace talvex::test
+
+namespace talvex::test {
+namespace {
+
+// Sequence numbers of both sides run through their 16-bit wrap: no wire, no send thread,
+// the module's frames go straight into the link.
+TEST(LinkNumbering, WrapsAroundSixteenBits)
+{
+    ManualClock clock;
+    AlarmClock alarm(clock);
+    JobList jobs; // never started: packets wait in it until released
+    NetworkBuffer link;
+    link.CreateTimers(alarm);
+    link.SetJobList(jobs);
+    link.SetModStat(STAT_RESCOM);
+    link.SetModStat(STAT_CONNECTED);
+
+    uint16_t moduleSn = 0;
+    uint16_t sent = 0;
+    for (int round = 0; round < 23000; ++round) {
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(link.SendNow(kNop));
+        sent = static_cast<uint16_t>(sent + 3);
+        // The newest arrives first (its two before missing), then all three.
+        link.ReceivePacket(LinkBench::StatusFrame(++moduleSn, static_cast<uint8_t>(sent), 0x9F));
+        ASSERT_EQ(link.Snapshot().used, 3) << round;
+        ++moduleSn;
+        link.ReceivePacket(LinkBench::StatusFrame(moduleSn, static_cast<uint8_t>(sent), 0xFF, moduleSn));
+        ASSERT_EQ(link.Snapshot().used, 0) << round;
+    }
+    const LinkSnapshot s = link.Snapshot();
+    EXPECT_EQ(s.lastSentSn, sent);
+    EXPECT_EQ(s.windowBase, static_cast<uint16_t>(sent + 1));
+    EXPECT_EQ(s.lastRecvSn, moduleSn);
+    EXPECT_EQ(s.an, static_cast<uint8_t>(moduleSn));
+    int level = -1;
+    link.GetStatus(&level, nullptr);
+    EXPECT_EQ(level, moduleSn); // the newest reply's data were taken after the wrap
+    EXPECT_EQ(jobs.QueuedCount(), 0u);
+}
+
+} // namespace
+} // namespace talvex::test
