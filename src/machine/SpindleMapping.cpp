@@ -3,9 +3,10 @@
 #include "core/Logging.h"
 #include "core/ParaFile.h"
 #include "core/Translate.h"
+#include "machine/AxisMap.h"
 #include "machine/KeyReader.h"
 
-#include <libalglib/interpolation.h>
+#include <interpolation.h>
 
 #include <algorithm>
 #include <cmath>
@@ -337,6 +338,38 @@ SpindleMapping& GetSpindleMapping(int axis)
 {
     static std::array<SpindleMapping, kPitchAxisCount> axes;
     return axes[static_cast<std::size_t>(std::clamp(axis, 0, kPitchAxisCount - 1))];
+}
+
+bool SpindleMappingAnyMapping()
+{
+    for (int a = 0; a < kPitchAxisCount; ++a)
+        if (GetAxisMap().IsAxisUsed(a) && GetSpindleMapping(a).IsMappingEnabled())
+            return true;
+    return false;
+}
+
+bool SpindleMappingAnyBacklash()
+{
+    for (int a = 0; a < kPitchAxisCount; ++a)
+        if (GetAxisMap().IsAxisUsed(a) && GetSpindleMapping(a).IsBacklashEnabled())
+            return true;
+    return false;
+}
+
+void SpindleMappingEnableAll(bool on)
+{
+    for (int a = 0; a < kPitchAxisCount; ++a) {
+        SpindleMapping& m = GetSpindleMapping(a);
+        m.SetMappingEnabled(GetAxisMap().IsAxisUsed(a) && on && m.IsValid());
+    }
+}
+
+void SpindleMappingEnableBacklashAll(bool on)
+{
+    for (int a = 0; a < kPitchAxisCount; ++a) {
+        SpindleMapping& m = GetSpindleMapping(a);
+        m.SetBacklashEnabled(GetAxisMap().IsAxisUsed(a) && on && m.IsValid());
+    }
 }
 
 double SpindleMappingAxisBacklash(int axis)

@@ -121,6 +121,15 @@ inline constexpr int kPitchAxisCount = 9;
 // The table of axis 0..8.
 SpindleMapping& GetSpindleMapping(int axis);
 
+// Whether some axis in use (by the process-wide axis map) has the correction, or the backlash
+// correction, switched on.
+bool SpindleMappingAnyMapping();
+bool SpindleMappingAnyBacklash();
+// Switches the correction (backlash correction) of every axis: on only where the axis is in use
+// and its last fit succeeded, off everywhere else.
+void SpindleMappingEnableAll(bool on);
+void SpindleMappingEnableBacklashAll(bool on);
+
 // Largest maximum backlash of one axis, and of all nine.
 double SpindleMappingAxisBacklash(int axis);
 double SpindleMappingMaxBacklash();

@@ -1,6 +1,7 @@
 #include "machine/SpindleMapping.h"
 #include "core/Logging.h"
 #include "core/ParaFile.h"
+#include "machine/AxisMap.h"
 #include "support/TempConfigDir.h"
 
 #include <cmath>
@@ -343,6 +344,45 @@ TEST_F(SpindleMappingFile, LargestBacklash)
     ASSERT_TRUE(y.Fit(0, 100));
     EXPECT_NEAR(SpindleMappingAxisBacklash(1), 0.02, 1e-9);
     EXPECT_NEAR(SpindleMappingMaxBacklash(), 0.05, 1e-3);
+}
+
+TEST_F(SpindleMappingFile, SwitchesForAllAxesFollowTheAxisMapAndTheFits)
+{
+    const AxisMap saved = GetAxisMap();
+    AxisMap xyz;
+    xyz.Build(ChannelLetters{1, 2, 3, 0, 0, 0, 0, 0, 0}); // X Y Z on channels 0..2
+    GetAxisMap() = xyz;
+    const std::vector<Point> good = {{0, 0, 0.01}, {100, 100.1, 100.11}};
+    for (int axis : {0, 2, 3}) { // X, Z and A (not in use) fit
+        for (const Point& p : good)
+            GetSpindleMapping(axis).AddPoint(p.drive, p.forward, p.backward);
+        ASSERT_TRUE(GetSpindleMapping(axis).Fit(0, 100));
+    }
+    GetSpindleMapping(1).AddPoint(0, 0, 0); // Y does not
+    EXPECT_FALSE(GetSpindleMapping(1).Fit(0, 100));
+
+    EXPECT_FALSE(SpindleMappingAnyMapping());
+    GetSpindleMapping(3).SetMappingEnabled(true);
+    GetSpindleMapping(3).SetBacklashEnabled(true);
+    EXPECT_FALSE(SpindleMappingAnyMapping()); // A is not in use
+    EXPECT_FALSE(SpindleMappingAnyBacklash());
+
+    SpindleMappingEnableAll(true);
+    SpindleMappingEnableBacklashAll(true);
+    const bool expected[kPitchAxisCount] = {true, false, true, false, false, false, false, false, false};
+    for (int a = 0; a < kPitchAxisCount; ++a) {
+        EXPECT_EQ(GetSpindleMapping(a).IsMappingEnabled(), expected[a]) << a;
+        EXPECT_EQ(GetSpindleMapping(a).IsBacklashEnabled(), expected[a]) << a;
+    }
+    EXPECT_TRUE(SpindleMappingAnyMapping());
+    EXPECT_TRUE(SpindleMappingAnyBacklash());
+
+    SpindleMappingEnableAll(false);
+    EXPECT_FALSE(SpindleMappingAnyMapping());
+    EXPECT_TRUE(SpindleMappingAnyBacklash());
+    SpindleMappingEnableBacklashAll(false);
+    EXPECT_FALSE(SpindleMappingAnyBacklash());
+    GetAxisMap() = saved;
 }
 
 } // namespace
