@@ -2,6 +2,7 @@
 #include "core/Logging.h"
 #include "core/ParaFile.h"
 #include "machine/AxisMap.h"
+#include "machine/SurfaceMapping.h"
 #include "support/TempConfigDir.h"
 
 #include <cmath>
@@ -284,6 +285,33 @@ TEST_F(SpindleMappingFile, SaveKeepsTheSurfaceMapAndDropsStalePoints)
     EXPECT_EQ(b, 100.25);
     EXPECT_EQ(GetSpindleMapping(0).GetPointCount(), 1);
     EXPECT_FALSE(GetSpindleMapping(0).IsMappingEnabled());
+}
+
+TEST_F(SpindleMappingFile, SurfaceMapSurvivesAPitchSave)
+{
+    ParaFile file(ParaFile::kUpdate);
+    OpenWith(file, "");
+    SurfaceMapping surface;
+    ASSERT_TRUE(surface.SetBoundaries(0, 0, 100, 50, 3, 2));
+    surface.SetValue(1, 0, 0.4);
+    surface.SetValue(2, 1, -0.2);
+    surface.Save(file);
+    GetSpindleMapping(2).AddPoint(0, 0, 0);
+    ASSERT_TRUE(SpindleMappingSaveAll(file));
+    GetSpindleMapping(2).Reset();
+    ASSERT_TRUE(SpindleMappingSaveAll(file)); // a second save drops the point again
+
+    ParaFile again(ParaFile::kUpdate);
+    ASSERT_TRUE(again.Open(Path()));
+    SurfaceMapping loaded;
+    loaded.Load(again);
+    EXPECT_TRUE(loaded.IsValid());
+    EXPECT_EQ(loaded.Columns(), 3);
+    EXPECT_EQ(loaded.Rows(), 2);
+    EXPECT_EQ(loaded.MaxX(), 100);
+    EXPECT_EQ(loaded.Value(1, 0), 0.4);
+    EXPECT_EQ(loaded.Value(2, 1), -0.2);
+    EXPECT_EQ(OnDisk().find("Axis2DrivePos_00"), std::string::npos);
 }
 
 TEST_F(SpindleMappingFile, ExportOnlyAddsKeys)
