@@ -135,7 +135,21 @@ struct Error_t {
         detail = detailWord;
         return *this;
     }
+    constexpr std::int32_t GetCode() const { return code; }
 };
+
+// The machine stop reasons -107..-100 (user break included): they pass through sub-programs
+// unchanged.
+constexpr bool IsMachineErrorCode(std::int32_t code)
+{
+    return code >= kErrArcGoodLost && code <= kErrUserBreak;
+}
+
+// Fault 1..7 of the safety circuit -> -201..-207.
+constexpr std::int32_t SafetyFaultToError(std::int32_t fault)
+{
+    return kErrSafetyCircuitNotReady - fault;
+}
 
 // The translated message of an error; every code has one ("unknown system error #<code>" for
 // numbers without a text of their own). Never fails; any thread.

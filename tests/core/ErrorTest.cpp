@@ -117,5 +117,16 @@ TEST(Error_t, CarriesCodeAndDetailAcrossThreads)
     EXPECT_EQ(caught.detail, 0x104);
 }
 
+TEST(ErrorTest, MachineStopReasonsAndSafetyFaults)
+{
+    EXPECT_TRUE(IsMachineErrorCode(-100));
+    EXPECT_TRUE(IsMachineErrorCode(-107));
+    EXPECT_FALSE(IsMachineErrorCode(-99));
+    EXPECT_FALSE(IsMachineErrorCode(-108));
+    EXPECT_EQ(SafetyFaultToError(3), -203);
+    EXPECT_EQ(SafetyFaultToError(1), kErrSafetyRelayStuckOn);
+    EXPECT_EQ(Error_t(kErrUserBreak).GetCode(), -100);
+}
+
 } // namespace
 } // namespace talvex
