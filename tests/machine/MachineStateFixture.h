@@ -13,27 +13,12 @@
 #include "machine/MachineState.h"
 #include "machine/SurfaceMapping.h"
 #include "machine/ToolTable.h"
+#include "support/AxisValues.h"
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace talvex::test {
-
-inline AxisVector Axes(std::initializer_list<double> values)
-{
-    AxisVector v;
-    int i = 0;
-    for (double x : values)
-        v[i++] = x;
-    return v;
-}
-
-inline void ExpectNear(const AxisVector& a, const AxisVector& b, const std::string& what = "")
-{
-    for (int i = 0; i < kAxisCount; ++i)
-        EXPECT_NEAR(a[i], b[i], 1e-9) << what << " axis " << i;
-}
 
 class MachineStateFixture : public ParaFileFixture {
 protected:

@@ -62,17 +62,17 @@ TEST_F(MachineStateTest, SwitchingCoordinateSystemsKeepsTheMachinePosition)
         view.SetCurrOffsetFromFile(1);
         view.SetPosition(Axes({1, 2, 3, 0, 0, 0, 0, 0, 5}));
         const AxisVector machine = view.GetMachinePosition();
-        ExpectNear(machine, Axes({11, 22, 33, 0, 0, 0, 0, 0, 5}), "G54");
+        ExpectNear(machine, Axes({11, 22, 33, 0, 0, 0, 0, 0, 5}), 1e-9, "G54");
 
         view.SetCurrOffsetFromFile(2);
-        ExpectNear(view.GetMachinePosition(), machine, mdi ? "G55 MDI" : "G55 own");
+        ExpectNear(view.GetMachinePosition(), machine, 1e-9, mdi ? "G55 MDI" : "G55 own");
         EXPECT_EQ(&view.GetCurrTransformation(), mdi ? &axes_.Level(2) : &view.GetOwnLevel(1));
         EXPECT_TRUE(view.TestModalBit(kModalRotation));
         EXPECT_EQ(view.GetVar(909), 2.0);
         EXPECT_EQ(view.GetVar(908), 4.0);
 
         view.SetCurrTransNum(0);
-        ExpectNear(view.GetPosition(), machine, "G53 shows machine coordinates");
+        ExpectNear(view.GetPosition(), machine, 1e-9, "G53 shows machine coordinates");
         EXPECT_FALSE(view.TestModalBit(kModalRotation));
     }
 }

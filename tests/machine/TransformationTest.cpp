@@ -2,6 +2,7 @@
 #include "machine/SurfaceMapping.h"
 #include "machine/Transformation.h"
 #include "ParaFileFixture.h"
+#include "support/AxisValues.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -11,20 +12,8 @@
 namespace talvex {
 namespace {
 
-AxisVector Axes(std::initializer_list<double> values)
-{
-    AxisVector v;
-    int i = 0;
-    for (double x : values)
-        v[i++] = x;
-    return v;
-}
-
-void ExpectNear(const AxisVector& a, const AxisVector& b, double tolerance, const std::string& what = "")
-{
-    for (int i = 0; i < kAxisCount; ++i)
-        EXPECT_NEAR(a[i], b[i], tolerance) << what << " axis " << i;
-}
+using test::Axes;
+using test::ExpectNear;
 
 class TransformationTest : public test::ParaFileFixture {
 protected:
