@@ -49,10 +49,25 @@ void MessageRing::SetDisplay(MessageListDisplay* display)
     if (display_ != nullptr && IsGuiThread()) {
         // Lines stored before the window existed were never measured.
         columnWidth_ = display_->PresentColumnWidth();
-        for (int row = 0; row < count_; ++row)
-            columnWidth_ = std::max(columnWidth_, display_->TextWidth(LineAt(row)) + kWidthMargin);
+        unmeasured_ = count_;
         UpdateDisplay();
     }
+}
+
+bool MessageRing::MeasureNewLines()
+{
+    bool grown = false;
+    if (display_ != nullptr) {
+        for (int row = count_ - std::min(unmeasured_, count_); row < count_; ++row) {
+            const int width = display_->TextWidth(LineAt(row)) + kWidthMargin;
+            if (width > columnWidth_) {
+                columnWidth_ = width;
+                grown = true;
+            }
+        }
+        unmeasured_ = 0;
+    }
+    return grown;
 }
 
 void MessageRing::AddLine(std::string_view text)
@@ -64,16 +79,6 @@ void MessageRing::AddLine(std::string_view text)
     const bool gui = IsGuiThread();
     std::string line(text); // our own copy: nothing is shared with the calling thread
     std::lock_guard lock(mutex_);
-    MessageListDisplay* const display = display_;
-    bool grown = false;
-    if (display != nullptr) {
-        const int width = display->TextWidth(line) + kWidthMargin;
-        if (width > columnWidth_) {
-            columnWidth_ = width;
-            grown = true;
-        }
-    }
-    const bool show = gui && display != nullptr;
     if (count_ == kCapacity) {
         // The oldest line drops off; the row count stays.
         lines_[static_cast<std::size_t>(head_)] = std::move(line);
@@ -82,9 +87,13 @@ void MessageRing::AddLine(std::string_view text)
         lines_[static_cast<std::size_t>(count_)] = std::move(line);
         ++count_;
     }
+    unmeasured_ = std::min(unmeasured_ + 1, kCapacity);
+    MessageListDisplay* const display = display_;
+    const bool show = gui && display != nullptr;
     if (show) {
-        // The row count is set even when full: lines stored by other threads since the last
-        // update are shown now, as this call clears the pending flag.
+        // Lines stored by other threads since the last update are measured and shown now too,
+        // as this call clears the pending flag.
+        const bool grown = MeasureNewLines();
         display->SetRowCount(count_);
         display->EnsureVisible(count_ - 1);
         if (grown)
@@ -101,6 +110,7 @@ void MessageRing::Clear()
     std::lock_guard lock(mutex_);
     count_ = 0;
     head_ = 0;
+    unmeasured_ = 0;
     if (IsGuiThread() && display_ != nullptr) {
         columnWidth_ = display_->PresentColumnWidth();
         UpdateDisplay();
@@ -118,6 +128,7 @@ void MessageRing::UpdateDisplay()
     updatePending_.store(false, std::memory_order_release);
     if (display_ == nullptr)
         return;
+    MeasureNewLines();
     display_->SetRowCount(count_);
     if (count_ > 0)
         display_->EnsureVisible(count_ - 1);

@@ -1,9 +1,9 @@
 #pragma once
 // The operator's message list: the last 100 lines given to Print, newest last.
 //
-// Any thread may add lines. Window work happens only in the GUI thread (the thread that built the
-// list): a line stored by another thread raises the update-pending flag, and the GUI thread's
-// poll brings the window up to date with UpdateDisplay.
+// Any thread may add lines. Window work, text measurement included, happens only in the GUI thread
+// (the thread that built the list): a line stored by another thread raises the update-pending
+// flag, and the GUI thread's poll measures it and brings the window up to date with UpdateDisplay.
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -13,8 +13,8 @@
 
 namespace talvex {
 
-// The window side of the list, implemented by the control that shows it. TextWidth may be called
-// from any thread; every other call comes from the GUI thread while the list holds its lock.
+// The window side of the list, implemented by the control that shows it. Every call comes from
+// the GUI thread while the list holds its lock.
 class MessageListDisplay {
 public:
     virtual ~MessageListDisplay() = default;
@@ -42,7 +42,8 @@ public:
     // at its present width, widened for the lines stored so far.
     void SetDisplay(MessageListDisplay* display);
 
-    // Any thread. A text starting with a form feed empties the list and is not stored.
+    // Any thread. A text starting with a form feed empties the list and is not stored. A line from
+    // another thread is measured for the column when the GUI thread shows it.
     void AddLine(std::string_view text);
     // Any thread. Empties the list; the column keeps its width. From another thread the window
     // follows at the next poll.
@@ -59,11 +60,15 @@ public:
     bool IsGuiThread() const { return std::this_thread::get_id() == guiThread_; }
 
 private:
+    // GUI thread, under the lock: widens the column for the lines not measured yet.
+    bool MeasureNewLines();
+
     const std::thread::id guiThread_;
     mutable std::recursive_mutex mutex_; // re-entrant: Clear runs UpdateDisplay under it
     int count_ = 0;
     int head_ = 0; // ring index of the oldest line
     int columnWidth_ = 0;
+    int unmeasured_ = 0; // newest lines stored without being measured
     std::atomic<bool> updatePending_{false};
     std::array<std::string, kCapacity> lines_;
     MessageListDisplay* display_ = nullptr;

@@ -18,7 +18,13 @@ namespace {
 class FakeDisplay : public MessageListDisplay {
 public:
     static constexpr int kCharWidth = 7;
-    int TextWidth(const std::string& text) override { return kCharWidth * static_cast<int>(text.size()); }
+    int TextWidth(const std::string& text) override
+    {
+        if (std::this_thread::get_id() != gui)
+            ++measuredElsewhere;
+        ++measured;
+        return kCharWidth * static_cast<int>(text.size());
+    }
     int PresentColumnWidth() override { return columnWidth; }
     void SetColumnWidth(int width) override { columnWidth = width; }
     void SetRowCount(int rows) override { rowCount = rows; }
@@ -31,6 +37,9 @@ public:
     int visibleRow = -1;
     int repaints = 0;
     int mirrorUpdates = 0;
+    int measured = 0;
+    int measuredElsewhere = 0;
+    std::thread::id gui = std::this_thread::get_id();
 };
 
 void AddNumbered(MessageRing& list, int first, int last)
@@ -171,6 +180,30 @@ TEST(MessageRing, ColumnGrowsWithTheWidestLineAndClearDoesNotNarrowIt)
     AddNumbered(list, 1, 100);
     list.AddLine(std::string(40, 'y')); // a wide line into a full list widens it too
     EXPECT_EQ(display.columnWidth, 290);
+}
+
+TEST(MessageRing, WorkerLinesAreMeasuredByTheGuiThreadWhenItTakesThem)
+{
+    MessageRing list;
+    FakeDisplay display;
+    list.SetDisplay(&display);
+    InThread([&] {
+        list.AddLine(std::string(60, 'x')); // drops off before the poll: never measured
+        for (int i = 0; i < MessageRing::kCapacity; ++i)
+            list.AddLine(std::string(i == 50 ? 30 : 3, 'w'));
+    });
+    EXPECT_EQ(display.measured, 0);
+    list.UpdateDisplay();
+    EXPECT_EQ(display.measuredElsewhere, 0);
+    EXPECT_EQ(display.measured, MessageRing::kCapacity);
+    EXPECT_EQ(display.columnWidth, 30 * FakeDisplay::kCharWidth + 10);
+
+    // A GUI line measures what workers stored since the last poll, and nothing twice.
+    InThread([&] { list.AddLine(std::string(35, 'y')); });
+    list.AddLine("gui");
+    EXPECT_EQ(display.measured, MessageRing::kCapacity + 2);
+    EXPECT_EQ(display.columnWidth, 35 * FakeDisplay::kCharWidth + 10);
+    EXPECT_EQ(display.measuredElsewhere, 0);
 }
 
 TEST(MessageRing, LinesStoredBeforeTheWindowAreShownAndMeasuredWhenItComes)
