@@ -113,6 +113,11 @@ public:
     static constexpr int kMaxModuleLead = 8;
     // How long SendEndcom waits for the send thread to take the ENDCOM.
     static constexpr int64_t kEndcomTakeMicros = 5000000;
+    // What the reply store keeps.
+    static constexpr int kMaxPositions = 9;
+    static constexpr int kMaxParams = 6;
+    static constexpr int kMaxModbusReply = 253;
+    static constexpr int kMaxCopiedValues = 6; // positions and parameters handed to callers
 
     // stats: the driver's counters (a private block when none). Starts in STAT_DOWN with the
     // link reset.
@@ -158,6 +163,18 @@ public:
     // Clears the "Modbus reply ready" status bit.
     void ClearStatusModbus();
 
+    // The reply store. n is cut to the stored count; dst and ref may be null.
+    void CopyPositions(int32_t* dst, int n, int16_t* ref = nullptr);
+    void CopyParams(int32_t* dst, int n);
+    // The 24 input bits.
+    uint32_t GetInputs();
+    // Takes the stored Modbus reply: copies min(n, its length) bytes and empties the store;
+    // returns the count (0 when n <= 0 or dst is null).
+    int TakeModbusReply(uint8_t* dst, int n);
+    // Parameter replies stored since the link object was made: a reader compares it before
+    // and after its request to know that the values are new.
+    uint32_t ParamReplies();
+
     // Changes the link state with its side effects.
     void SetModStat(int32_t state);
     // Back to the initial numbering: every packet released, the open bundle discarded.
@@ -194,7 +211,8 @@ public:
 private:
     friend class SendBuffer;
 
-    // Stores the module's reply; the acknowledgement was accepted, the link lock is held.
+    // Stores the module's reply; the acknowledgement was accepted, the link lock is held. The
+    // frame holds at least the header and llpLen payload bytes.
     void HandleRecvData(std::span<const uint8_t> frame);
 
     // SendBundled and SendNow: the caller must not hold the link lock.
@@ -247,11 +265,16 @@ private:
     uint8_t an_ = 0;
     uint8_t ab_ = 0xFF;
 
-    // The reply store (the command layer reads it).
+    // The reply store.
     uint16_t bufGauge_ = 0;
     int16_t refNum_ = 0;
     uint16_t status_ = 0;
     uint32_t inputs_ = 0;
+    std::array<int32_t, kMaxPositions> positions_{};
+    std::array<int32_t, kMaxParams> params_{};
+    std::array<uint8_t, 256> modbusData_{};
+    uint16_t modbusLen_ = 0;
+    uint32_t paramReplies_ = 0;
 
     std::atomic<uint16_t> refCounter_{0};
 
