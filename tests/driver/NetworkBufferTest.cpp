@@ -1,6 +1,7 @@
 // The reliable link against a small acking peer over the in-process wire, on a clock the
 // test moves by hand.
 #include "LinkBench.h"
+#include "TraceCapture.h"
 #include "core/Logging.h"
 #include "support/ManualClock.h"
 
@@ -327,23 +328,12 @@ TEST_F(LinkTest, OldReplyStillAcknowledgesButKeepsItsData)
 
 TEST_F(LinkTest, ModuleFarAheadIsTakenAndTraced)
 {
-    std::vector<std::string> lines;
-    std::mutex mutex;
-    ScopedLogSink sink([&](std::string_view line) {
-        std::lock_guard lock(mutex);
-        lines.emplace_back(line);
-    });
-    const int level = GetLogLevel(), mask = GetLogMask();
-    SetLogLevel(1);
-    SetLogMask(kLogNetworkDriver);
-
+    TraceCapture trace;
     peer.SetAnswering(false);
     ASSERT_TRUE(link.SendNow(kNop));
     ASSERT_TRUE(peer.WaitForFrames(1));
     Receive(1, 1, 0xFF);
     Receive(11, 1, 0xFF, 42); // frames 2 to 10 of the module were lost
-    SetLogLevel(level);
-    SetLogMask(mask);
 
     EXPECT_EQ(link.Snapshot().an, 11);
     int gauge = -1;
@@ -351,12 +341,7 @@ TEST_F(LinkTest, ModuleFarAheadIsTakenAndTraced)
     EXPECT_EQ(gauge, 42);
     ASSERT_TRUE(link.SendNow(kNop));
     EXPECT_EQ(FrameNo(2).header.an, 11);
-    std::lock_guard lock(mutex);
-    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                           [](const std::string& l) {
-                               return l.find("HandleSendAck: 8 packets lost!") != std::string::npos;
-                           }),
-              lines.end());
+    EXPECT_TRUE(trace.Contains("HandleSendAck: 8 packets lost!"));
 }
 
 TEST_F(LinkTest, BufferLevelCountsGaugeUnacknowledgedAndOpenBundle)

@@ -1,16 +1,13 @@
 // The module's replies into the link's reply store: status, positions, parameters and Modbus
 // data, and frames that are short, oversized or lie about their length. Frames are exactly as
 // long as built, so a read past their end is caught by the address sanitizer.
+#include "TraceCapture.h"
 #include "driver/CommandRecords.h"
 #include "driver/NetworkBuffer.h"
 #include "support/ManualClock.h"
 
-#include "core/Logging.h"
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -191,19 +188,8 @@ TEST_P(BadReplyTest, IsRefusedAndTraced)
 {
     const BadReply& c = GetParam();
     Receive(Reply{2, 50, 4, 0x01, 7, {1, 2, 3, 4, 5, 6}});
-    std::vector<std::string> lines;
-    std::mutex mutex;
-    ScopedLogSink sink([&](std::string_view line) {
-        std::lock_guard lock(mutex);
-        lines.emplace_back(line);
-    });
-    const int level = GetLogLevel(), mask = GetLogMask();
-    SetLogLevel(1);
-    SetLogMask(kLogNetworkDriver);
-    clock.Advance(1000);
+    TraceCapture trace;
     Receive(RawReply(++sn, c.payload, c.llpLen));
-    SetLogLevel(level);
-    SetLogMask(mask);
 
     EXPECT_EQ(Gauge(), 50);
     EXPECT_EQ(Ref(), 4);
@@ -211,10 +197,7 @@ TEST_P(BadReplyTest, IsRefusedAndTraced)
     EXPECT_EQ(Positions(link), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(link.Snapshot().lastRecvSn, sn - 1);
     if (c.trace) {
-        std::lock_guard lock(mutex);
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                                [&](const std::string& l) { return l.find(c.trace) != std::string::npos; }))
-            << c.trace;
+        EXPECT_TRUE(trace.Contains(c.trace)) << c.trace;
     }
 }
 
