@@ -21,14 +21,6 @@ constexpr double kRounding[] = {0.5, 0.05, 0.005, 0.0005, 5e-05, 5e-06, 5e-07, 5
 constexpr std::uint64_t kScale[] = {1,      10,      100,      1000,      10000,
                                     100000, 1000000, 10000000, 100000000, 1000000000};
 
-std::string LocaleDecimalSeparator()
-{
-    const std::lconv* conv = std::localeconv();
-    if (conv == nullptr || conv->decimal_point == nullptr || conv->decimal_point[0] == '\0')
-        return ".";
-    return conv->decimal_point;
-}
-
 bool IsBlank(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -66,6 +58,14 @@ bool ParseWholeInteger(const std::string& text, int base, long long& value)
 }
 
 } // namespace
+
+std::string LocaleDecimalSeparator()
+{
+    const std::lconv* conv = std::localeconv();
+    if (conv == nullptr || conv->decimal_point == nullptr || conv->decimal_point[0] == '\0')
+        return ".";
+    return conv->decimal_point;
+}
 
 std::string FormatFixed(double value, int decimals, bool trim)
 {

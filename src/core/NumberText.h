@@ -24,6 +24,8 @@ std::string FormatHex(int value, int width);
 // trailing blanks, no "inf", "nan" or hexadecimal forms; a value beyond the double range fails.
 // The out value is only meaningful on success.
 bool TextToDouble(std::string text, double& out);
+// The locale's decimal separator as TextToDouble reads it ("." when the locale names none).
+std::string LocaleDecimalSeparator();
 double TextToDoubleOr0(const std::string& text);
 
 // True when the whole text is a decimal integer within the int range. A number outside that range

@@ -22,4 +22,7 @@ DecodedText DecodeText(std::string_view bytes);
 
 const char* EncodingName(TextEncoding encoding);
 
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t c);
+
 } // namespace talvex

@@ -18,6 +18,9 @@ void PumpEvents(int ms)
         wxTheApp->ProcessPendingEvents();
         while (wxTheApp->Pending())
             wxTheApp->Dispatch();
+        // Outside a running event loop Pending sees nothing: the toolkit's own events (keys,
+        // focus, mouse from the virtual display) are handled through a temporary loop.
+        wxTheApp->Yield(true);
         wxTheApp->ProcessIdle();
         wxMilliSleep(2);
     } while (std::chrono::steady_clock::now() < until);

@@ -1,0 +1,103 @@
+#pragma once
+// Validators that bind a numeric text field to a dialog's double or int: typed keys are
+// filtered so the text can only become a number in the field's range, leaving the field
+// rewrites it in the system's number form within the range, and the dialog's data transfer
+// copies the variable in and out. A dialog is not accepted while a field holds no number inside
+// its range: the operator is told which and the field keeps the text. GUI thread only.
+#include "core/EntryRule.h"
+
+#include <wx/validate.h>
+
+class wxKeyEvent;
+class wxFocusEvent;
+class wxTextCtrl;
+class wxWindow;
+
+namespace talvex {
+
+// The scheme the three validators share; they differ in their rule and the variable's type.
+class NumberValidator : public wxValidator {
+public:
+    const EntryRule& Rule() const { return rule; }
+
+    // Refuses (with a message, the field focused and its text kept) a text that is no number
+    // inside the range.
+    bool Validate(wxWindow* parent) override;
+    // Writes the variable into the field; without a variable nothing happens.
+    bool TransferToWindow() override;
+    // Stores the field's number in the variable when it is accepted; otherwise fails and leaves
+    // the variable as it was.
+    bool TransferFromWindow() override;
+
+protected:
+    explicit NumberValidator(const EntryRule& rule) : rule(rule) {}
+    NumberValidator(const NumberValidator& other) : wxValidator(other), rule(other.rule) {}
+
+    virtual bool HasTarget() const = 0;
+    virtual double ReadTarget() const = 0;
+    virtual void WriteTarget(double value) = 0;
+
+    EntryRule rule;
+
+private:
+    wxTextCtrl* Field() const;
+    void OnChar(wxKeyEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// A number validator bound to a variable of type T (not owned; null binds nothing).
+template <class T> class BoundValidator : public NumberValidator {
+protected:
+    BoundValidator(const EntryRule& rule, T* target) : NumberValidator(rule), target(target) {}
+    BoundValidator(const BoundValidator& other) = default;
+
+    bool HasTarget() const override { return target != nullptr; }
+    double ReadTarget() const override { return static_cast<double>(*target); }
+    void WriteTarget(double value) override { *target = static_cast<T>(value); }
+
+private:
+    T* target;
+};
+
+class FloatValidator : public BoundValidator<double> {
+public:
+    // Range 0 .. the largest double until set.
+    explicit FloatValidator(double* target) : BoundValidator(EntryRule::Float(), target) {}
+    FloatValidator(const FloatValidator& other) = default;
+    wxObject* Clone() const override { return new FloatValidator(*this); }
+
+    void SetMin(double minimum) { rule.SetMin(minimum); }
+    void SetMax(double maximum) { rule.SetMax(maximum); }
+    void SetRange(double minimum, double maximum) { rule.SetRange(minimum, maximum); }
+};
+
+class IntValidator : public BoundValidator<int> {
+public:
+    // Range 0 .. INT_MAX until set.
+    explicit IntValidator(int* target) : BoundValidator(EntryRule::Int(), target) {}
+    IntValidator(const IntValidator& other) = default;
+    wxObject* Clone() const override { return new IntValidator(*this); }
+
+    void SetRange(int minimum, int maximum) { rule.SetRange(minimum, maximum); }
+};
+
+class HexValidator : public BoundValidator<int> {
+public:
+    // Range 0 .. INT_MAX, eight digits until set.
+    explicit HexValidator(int* target) : BoundValidator(EntryRule::Hex(), target) {}
+    HexValidator(const HexValidator& other) = default;
+    wxObject* Clone() const override { return new HexValidator(*this); }
+
+    void SetRange(int minimum, int maximum) { rule.SetRange(minimum, maximum); }
+    // The maximum and with it the digits shown: 2 below 256, 4 below 65536, else 8.
+    void SetMaxValue(int maximum) { rule.SetMaxValue(maximum); }
+};
+
+// Attach a validator with that range and variable to a text field (the window keeps a copy).
+void SetFloatValidator(wxWindow* window, double minimum, double maximum, double* target);
+void SetIntValidator(wxWindow* window, int minimum, int maximum, int* target);
+void SetHexValidator(wxWindow* window, int minimum, int maximum, int* target);
+
+} // namespace talvex

@@ -1,0 +1,62 @@
+#include "support/ModalScript.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <X11/Xlib.h>
+
+namespace talvex::test {
+
+int RunModal(wxDialog& dialog, std::vector<ModalStep> steps, int deadlineMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    std::size_t next = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!dialog.IsModal())
+            return;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "modal script stalled at step " << next << " of " << steps.size();
+            timer.Stop();
+            dialog.EndModal(wxID_ABORT);
+            return;
+        }
+        // Steps run one per tick, so the events a step caused are handled before the next.
+        if (next < steps.size() && steps[next]())
+            ++next;
+    });
+    timer.Start(20);
+    const int result = dialog.ShowModal();
+    timer.Stop();
+    return result;
+}
+
+namespace {
+
+// The simulated keys sit in the toolkit's X connection until it is flushed; without this they
+// would only arrive with the next simulated input.
+void FlushDisplay()
+{
+    if (Display* display = wxGetX11Display())
+        XSync(display, False);
+}
+
+} // namespace
+
+void TypeKeys(const char* text)
+{
+    wxUIActionSimulator().Text(text);
+    FlushDisplay();
+}
+
+void PressKey(int keyCode)
+{
+    wxUIActionSimulator().Char(keyCode);
+    FlushDisplay();
+}
+
+} // namespace talvex::test

@@ -1,0 +1,23 @@
+#pragma once
+// Drives a modal dialog from inside its own event loop: a timer works through the steps while
+// ShowModal runs. A step returns true when it is done; one that waits for something returns
+// false until it holds and is asked again on the next tick. A script that has not ended the
+// dialog by the deadline fails the test and ends it with wxID_ABORT, so nothing hangs.
+#include <functional>
+#include <vector>
+
+class wxDialog;
+
+namespace talvex::test {
+
+using ModalStep = std::function<bool()>;
+
+// ShowModal's result.
+int RunModal(wxDialog& dialog, std::vector<ModalStep> steps, int deadlineMs = 10000);
+
+// Types text into the focused window as keystrokes of the virtual display.
+void TypeKeys(const char* text);
+// Presses one key (a wxKeyCode such as WXK_RETURN, or a character).
+void PressKey(int keyCode);
+
+} // namespace talvex::test

@@ -1,0 +1,183 @@
+#include "ui/widgets/EntryValidators.h"
+
+#include "core/MessageBoxHook.h"
+#include "support/GuiTest.h"
+#include "support/ModalScript.h"
+#include "ui/widgets/myTextCtrl.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+namespace talvex {
+namespace {
+
+using test::PumpEvents;
+using test::RunInWindow;
+
+// Pumps events until the condition holds or about two seconds have passed.
+bool PumpUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 200 && !condition(); ++i)
+        PumpEvents(10);
+    return condition();
+}
+
+// Gives the field the keyboard focus of the virtual display: the pointer over the window
+// (no window manager: focus follows the pointer) and the toolkit's focus on the field.
+void FocusField(wxTextCtrl* field)
+{
+    wxUIActionSimulator().MouseMove(field->GetScreenRect().GetLeftTop() + wxPoint(3, 3));
+    field->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == field; }));
+}
+
+void TypeInto(wxTextCtrl* field, const char* keys, const wxString& expected)
+{
+    test::TypeKeys(keys);
+    EXPECT_TRUE(PumpUntil([&] { return field->GetValue() == expected; }))
+        << "typed " << keys << ", field holds " << field->GetValue().utf8_str();
+    PumpEvents(20); // a refused key, had it passed, would show by now
+    EXPECT_EQ(field->GetValue(), expected);
+}
+
+// Collects the messages the validators raise, in place of message boxes.
+class MessageCatcher {
+public:
+    MessageCatcher()
+    {
+        previous = SetMessageBoxHandler([this](std::string_view caption, std::string_view text) {
+            messages.push_back(std::string(caption) + ": " + std::string(text));
+        });
+    }
+    ~MessageCatcher() { SetMessageBoxHandler(previous); }
+    std::vector<std::string> messages;
+
+private:
+    MessageBoxHandler previous;
+};
+
+struct Form {
+    explicit Form(wxFrame& frame)
+    {
+        panel = new wxPanel(&frame);
+        first = new myTextCtrl(panel, wxID_ANY);
+        second = new myTextCtrl(panel, wxID_ANY);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(first);
+        sizer->Add(second);
+        panel->SetSizer(sizer);
+        frame.Layout();
+        PumpEvents(20);
+    }
+    wxPanel* panel;
+    myTextCtrl* first;
+    myTextCtrl* second;
+};
+
+TEST(EntryValidators, TypedKeysAreFilteredAndLeavingTheFieldLimitsIt)
+{
+    RunInWindow([](wxFrame& frame) {
+        Form form(frame);
+        double value = 0;
+        int count = 0;
+        SetFloatValidator(form.first, 5, 100, &value);
+        SetIntValidator(form.second, 0, 255, &count);
+
+        FocusField(form.first);
+        TypeInto(form.first, "1x-+ ", "1"); // 1 may start a number of 5..100
+        EXPECT_TRUE(form.first->IsModified());
+
+        FocusField(form.second); // leaving the first field
+        EXPECT_EQ(form.first->GetValue(), "5.0");
+        EXPECT_TRUE(form.first->IsModified());
+        TypeInto(form.second, "256", "25");
+        form.second->SelectAll();
+        TypeInto(form.second, "7", "7"); // replaces the selection
+
+        // A pasted text is not filtered; leaving the field limits it.
+        form.second->ChangeValue("999");
+        FocusField(form.first);
+        EXPECT_EQ(form.second->GetValue(), "255");
+    });
+}
+
+TEST(EntryValidators, DataTransferWritesAndReadsTheVariables)
+{
+    RunInWindow([](wxFrame& frame) {
+        Form form(frame);
+        double value = 2.5;
+        int address = 255;
+        SetFloatValidator(form.first, -10, 10, &value);
+        SetHexValidator(form.second, 0, 255, &address);
+
+        ASSERT_TRUE(form.panel->TransferDataToWindow());
+        EXPECT_EQ(form.first->GetValue(), "2.5");
+        EXPECT_EQ(form.second->GetValue(), "FF");
+
+        form.first->ChangeValue("-7.25");
+        form.second->ChangeValue("1A");
+        EXPECT_TRUE(form.panel->Validate());
+        ASSERT_TRUE(form.panel->TransferDataFromWindow());
+        EXPECT_EQ(value, -7.25);
+        EXPECT_EQ(address, 26);
+    });
+}
+
+TEST(EntryValidators, BadEntryIsRefusedWithAMessageAndNothingIsLost)
+{
+    RunInWindow([](wxFrame& frame) {
+        MessageCatcher catcher;
+        Form form(frame);
+        double value = 42;
+        int count = 7;
+        SetFloatValidator(form.first, 5, 100, &value);
+        SetIntValidator(form.second, 0, 255, &count);
+
+        for (const char* text : {"abc", "1", "1e999", ""}) {
+            catcher.messages.clear();
+            form.first->ChangeValue(text);
+            EXPECT_FALSE(form.panel->Validate()) << text;
+            ASSERT_EQ(catcher.messages.size(), 1u) << text;
+            EXPECT_EQ(catcher.messages[0],
+                      "Invalid entry: \"" + std::string(text) +
+                          "\" cannot be used here. Please enter a number from 5.0 to 100.0.");
+            EXPECT_FALSE(form.panel->TransferDataFromWindow());
+            EXPECT_EQ(form.first->GetValue(), text); // the operator's text stays to be corrected
+            EXPECT_EQ(value, 42);
+        }
+        EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == form.first; }));
+
+        // A value beyond what the field can write turns into OVFL, which is not taken either.
+        double wide = 1;
+        SetFloatValidator(form.second, 0, 1e12, &wide);
+        form.first->ChangeValue("50");
+        form.second->ChangeValue("5000000000");
+        FocusField(form.second);
+        FocusField(form.first);
+        EXPECT_EQ(form.second->GetValue(), "OVFL");
+        EXPECT_FALSE(form.panel->TransferDataFromWindow());
+        EXPECT_EQ(wide, 1);
+    });
+}
+
+TEST(EntryValidators, EntryFieldSwallowsTheRightButton)
+{
+    RunInWindow([](wxFrame& frame) {
+        Form form(frame);
+        form.first->ChangeValue("12");
+        wxMouseEvent press(wxEVT_RIGHT_DOWN);
+        press.SetId(form.first->GetId());
+        press.SetEventObject(form.first);
+        EXPECT_TRUE(form.first->GetEventHandler()->ProcessEvent(press));
+        EXPECT_FALSE(press.GetSkipped());
+        EXPECT_EQ(form.first->GetValue(), "12");
+    });
+}
+
+} // namespace
+} // namespace talvex
