@@ -1,12 +1,12 @@
 #pragma once
 // One module's link on an in-process wire, with the timer service, the send queue, an
-// adapter with its receive thread and an acking peer in the module's place.
+// adapter with its receive thread and an emulated module in the module's place.
 #include "driver/AlarmClock.h"
 #include "driver/InProcessTransport.h"
 #include "driver/JobList.h"
 #include "driver/NetInterface.h"
 #include "driver/NetworkBuffer.h"
-#include "support/LinkPeer.h"
+#include "module-emulator/ModuleEmulator.h"
 
 #include <chrono>
 #include <functional>
@@ -50,8 +50,10 @@ public:
         moduleMac = ends->moduleMac;
         alarm = std::make_unique<AlarmClock>(clock, &stats);
         jobs = std::make_unique<JobList>(&stats);
-        peer = std::make_unique<LinkPeer>(std::move(ends->module), moduleMac, &clock);
-        peer->SetHostMac(hostMac);
+        peer = std::make_unique<emu::ModuleEmulator>(std::move(ends->module), clock);
+        emu::ModuleIdentity identity;
+        identity.mac = moduleMac;
+        peer->AddModule(identity);
         link = std::make_unique<NetworkBuffer>(&stats);
         dispatcher.link = link.get();
         dispatcher.module = moduleMac;
@@ -75,10 +77,11 @@ public:
         alarm.reset();
     }
 
-    // As the driver opens a module: the link reset by the scan, then connected.
+    // As the driver opens a module: the link reset by the scan on both sides, then connected.
     void Connect()
     {
         link->SetModStat(STAT_RESCOM);
+        peer->ResetLink();
         link->SetModStat(STAT_CONNECTED);
     }
 
@@ -121,7 +124,7 @@ public:
     std::unique_ptr<AlarmClock> alarm;
     std::unique_ptr<JobList> jobs;
     InProcessWire wire;
-    std::unique_ptr<LinkPeer> peer;
+    std::unique_ptr<emu::ModuleEmulator> peer;
     std::unique_ptr<NetworkBuffer> link;
     LinkDispatcher dispatcher;
     std::unique_ptr<NetInterface> adapter;

@@ -1,4 +1,4 @@
-// The reliable link against a small acking peer over the in-process wire, on a clock the
+// The reliable link against an emulated module over the in-process wire, on a clock the
 // test moves by hand.
 #include "LinkBench.h"
 #include "TraceCapture.h"
@@ -34,7 +34,7 @@ Bytes Position(uint8_t ref)
 }
 
 // The records of a packet as the module reads them.
-std::vector<Bytes> RecordsOf(const PeerFrame& frame)
+std::vector<Bytes> RecordsOf(const emu::HostFrame& frame)
 {
     std::vector<Bytes> records;
     const size_t end = kLinkHeaderSize + static_cast<size_t>(std::max<int16_t>(frame.header.llpLen, 0));
@@ -49,11 +49,11 @@ protected:
 
     int64_t At(int64_t micros) const { return start + micros; }
     // Waits for the peer's n-th frame and returns it.
-    PeerFrame FrameNo(size_t n)
+    emu::HostFrame FrameNo(size_t n)
     {
         EXPECT_TRUE(peer.WaitForFrames(n)) << "only " << peer.FrameCount() << " frames";
         const auto frames = peer.Frames();
-        return frames.size() >= n ? frames[n - 1] : PeerFrame{};
+        return frames.size() >= n ? frames[n - 1] : emu::HostFrame{};
     }
     // The module's status frame, straight into the link as the receive thread hands it.
     void Receive(uint16_t sn, uint8_t an, uint8_t ab, uint16_t gauge = 0, uint8_t status = 0)
@@ -78,13 +78,13 @@ protected:
     const int64_t start = clock.Now();
     LinkBench bench{clock};
     NetworkBuffer& link = *bench.link;
-    LinkPeer& peer = *bench.peer;
+    emu::ModuleEmulator& peer = *bench.peer;
 };
 
 TEST_F(LinkTest, NumbersFromOneAndCarriesTheModulesNumber)
 {
     ASSERT_TRUE(link.SendNow(kNop));
-    const PeerFrame first = FrameNo(1);
+    const emu::HostFrame first = FrameNo(1);
     EXPECT_EQ(first.header.sn, 1);
     EXPECT_EQ(first.header.an, 0);
     EXPECT_EQ(first.header.ab, 0xFF);
@@ -102,9 +102,7 @@ TEST_F(LinkTest, NumbersFromOneAndCarriesTheModulesNumber)
 
     // A reset (a new scan) starts the numbering over.
     ASSERT_TRUE(LinkBench::Eventually([&] { return link.Snapshot().used == 0; }));
-    link.SetModStat(STAT_RESCOM);
-    peer.ResetLink();
-    link.SetModStat(STAT_CONNECTED);
+    bench.Connect();
     ASSERT_TRUE(link.SendNow(kNop));
     EXPECT_EQ(FrameNo(3).header.sn, 1);
     EXPECT_EQ(FrameNo(3).header.an, 0);
@@ -114,7 +112,7 @@ TEST_F(LinkTest, TenRecordsGoAtOnceFewerAfterFiveQuietMilliseconds)
 {
     for (uint8_t i = 0; i < 10; ++i)
         ASSERT_TRUE(link.SendBundled(Position(i)));
-    const PeerFrame ten = FrameNo(1);
+    const emu::HostFrame ten = FrameNo(1);
     ASSERT_EQ(RecordsOf(ten).size(), 10u);
     EXPECT_EQ(RecordsOf(ten)[9], Position(9));
     EXPECT_EQ(link.TimerDeadline(LinkTimer::kBundle), 0);
@@ -126,7 +124,7 @@ TEST_F(LinkTest, TenRecordsGoAtOnceFewerAfterFiveQuietMilliseconds)
     ASSERT_TRUE(link.SendBundled(Position(11)));
     EXPECT_EQ(link.TimerDeadline(LinkTimer::kBundle), At(9000));
     clock.Set(At(9000));
-    const PeerFrame two = FrameNo(2);
+    const emu::HostFrame two = FrameNo(2);
     EXPECT_EQ(two.header.sn, 2);
     EXPECT_EQ(RecordsOf(two), (std::vector<Bytes>{Position(10), Position(11)}));
 }
@@ -137,7 +135,7 @@ TEST_F(LinkTest, RecordThatDoesNotFitSendsTheBundleFirst)
     const Bytes small = Record(17, 98, 0xBB); // 100 bytes
     ASSERT_TRUE(link.SendBundled(big));
     ASSERT_TRUE(link.SendBundled(small));
-    const PeerFrame first = FrameNo(1);
+    const emu::HostFrame first = FrameNo(1);
     EXPECT_EQ(first.header.llpLen, 200);
     EXPECT_EQ(RecordsOf(first), std::vector<Bytes>{big});
     clock.Advance(5000);
@@ -146,7 +144,7 @@ TEST_F(LinkTest, RecordThatDoesNotFitSendsTheBundleFirst)
     // The largest record fills a packet by itself.
     const Bytes largest = Record(28, 254, 0xCC);
     ASSERT_TRUE(link.SendNow(largest));
-    const PeerFrame third = FrameNo(3);
+    const emu::HostFrame third = FrameNo(3);
     EXPECT_EQ(third.header.llpLen, 256);
     EXPECT_EQ(third.bytes.size(), 276u);
     EXPECT_EQ(RecordsOf(third), std::vector<Bytes>{largest});
@@ -196,7 +194,7 @@ TEST_F(LinkTest, SendersWokenTogetherShareOneBundle)
     EXPECT_TRUE(a.get());
     EXPECT_TRUE(b.get());
     clock.Advance(5000);
-    const PeerFrame ninth = FrameNo(9);
+    const emu::HostFrame ninth = FrameNo(9);
     EXPECT_EQ(ninth.header.sn, 9);
     EXPECT_EQ(RecordsOf(ninth).size(), 2u);
     EXPECT_EQ(link.Snapshot().used, 8);
@@ -423,7 +421,7 @@ TEST_F(LinkTest, IdleLinkSendsANopEverySecond)
 {
     EXPECT_EQ(link.TimerDeadline(LinkTimer::kIdle), At(1000000));
     clock.Set(At(1000000));
-    const PeerFrame first = FrameNo(1);
+    const emu::HostFrame first = FrameNo(1);
     EXPECT_EQ(first.header.sn, 1);
     EXPECT_EQ(RecordsOf(first), std::vector<Bytes>{kNop});
     ASSERT_TRUE(LinkBench::Eventually([&] { return link.Snapshot().used == 0; }));
@@ -447,7 +445,7 @@ TEST_F(LinkTest, IdleLinkSendsANopEverySecond)
 TEST_F(LinkTest, NoEndcomWhileTheConnectionIsBad)
 {
     ASSERT_TRUE(link.SendEndcom());
-    const PeerFrame endcom = FrameNo(1);
+    const emu::HostFrame endcom = FrameNo(1);
     EXPECT_EQ(endcom.bytes.size(), 20u);
     EXPECT_EQ(static_cast<uint16_t>(endcom.header.llpLen), kEndcomLength);
     EXPECT_EQ(endcom.header.sn, 1);

@@ -1,0 +1,334 @@
+// The module emulator on its own: its link numbering, its motion buffer on a clock the test
+// moves, its answers, its Modbus devices and the faults it injects, seen from a bare host
+// endpoint on the in-process wire.
+#include "driver/CommandRecords.h"
+#include "driver/InProcessTransport.h"
+#include "module-emulator/ModuleEmulator.h"
+#include "support/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace talvex::emu {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using talvex::test::ManualClock;
+
+constexpr MacBytes kHost = {0x02, 0, 0, 0, 0, 0x99};
+
+TEST(ModuleLinkTest, HoldsAfterAGapAndNeverExecutesTwice)
+{
+    ModuleLink link;
+    std::vector<ModuleLink::Packet> ready;
+    const Bytes p = {0, 0};
+    EXPECT_EQ(link.Accept(1, p, ready), ModuleLink::Arrival::kClosed);
+    link.Reset();
+    EXPECT_EQ(link.Accept(1, p, ready), ModuleLink::Arrival::kExecuted);
+    EXPECT_EQ(link.Accept(3, Bytes{1, 0}, ready), ModuleLink::Arrival::kHeld);
+    // 3 and 1 received, 2 missing.
+    EXPECT_EQ(link.An(), 3);
+    EXPECT_EQ(link.Ab(), 0xBF);
+    EXPECT_EQ(link.Accept(3, p, ready), ModuleLink::Arrival::kDuplicate);
+    EXPECT_EQ(link.Accept(1, p, ready), ModuleLink::Arrival::kDuplicate);
+    ASSERT_EQ(link.Accept(2, Bytes{2, 0}, ready), ModuleLink::Arrival::kExecuted);
+    ASSERT_EQ(ready.size(), 2u);
+    EXPECT_EQ(ready[0].sn, 2);
+    EXPECT_EQ(ready[1].payload, (Bytes{1, 0}));
+    EXPECT_EQ(link.Ab(), 0xFF);
+    EXPECT_EQ(link.Accept(12, p, ready), ModuleLink::Arrival::kOutOfWindow);
+    EXPECT_EQ(link.Expected(), 4);
+    link.Close();
+    EXPECT_EQ(link.Accept(4, p, ready), ModuleLink::Arrival::kClosed);
+}
+
+// A host endpoint that sends frames by hand and reads the answers.
+class RawHost {
+public:
+    explicit RawHost(InProcessWire& wire) : end_(wire.Attach()) {}
+
+    void Rescom(const MacBytes& to = kBroadcastMac) { SendHeader(to, kRescomLength, 0); }
+    void Endcom(const MacBytes& to) { SendHeader(to, kEndcomLength, 0); }
+    void Packet(const MacBytes& to, uint16_t sn, const std::vector<CommandRecord>& records)
+    {
+        Bytes frame(kLinkHeaderSize, 0);
+        for (const CommandRecord& r : records)
+            frame.insert(frame.end(), r.Bytes().begin(), r.Bytes().end());
+        FrameHeader h;
+        h.destination = to;
+        h.source = kHost;
+        h.llpLen = static_cast<int16_t>(frame.size() - kLinkHeaderSize);
+        h.sn = sn;
+        h.ab = 0xFF;
+        h.Write(frame);
+        end_->Send(frame);
+    }
+    // The next frame from a module, none within the patience.
+    std::optional<Bytes> Next(std::chrono::milliseconds patience = std::chrono::milliseconds(2000))
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < giveUp) {
+            std::span<const uint8_t> frame;
+            if (end_->Receive(frame) == FrameTransport::kFrame && FrameSource(frame) != kHost)
+                return Bytes(frame.begin(), frame.end());
+        }
+        return std::nullopt;
+    }
+
+private:
+    void SendHeader(const MacBytes& to, uint16_t marker, uint16_t sn)
+    {
+        Bytes frame(kLinkHeaderSize, 0);
+        FrameHeader h;
+        h.destination = to;
+        h.source = kHost;
+        h.llpLen = static_cast<int16_t>(marker);
+        h.sn = sn;
+        h.Write(frame);
+        end_->Send(frame);
+    }
+    std::unique_ptr<InProcessTransport> end_;
+};
+
+int16_t Int16At(const Bytes& f, size_t at)
+{
+    return static_cast<int16_t>(ReadLe16(f.data() + at));
+}
+
+int32_t Int32At(const Bytes& f, size_t at)
+{
+    return static_cast<int32_t>(ReadLe16(f.data() + at) | static_cast<uint32_t>(ReadLe16(f.data() + at + 2)) << 16);
+}
+
+CommandRecord Pos(uint16_t ref, int32_t x)
+{
+    return records::Position(ref, &x, 1);
+}
+
+class EmulatorTest : public ::testing::Test {
+protected:
+    // A RESCOM and its identification, the link open.
+    void Connect()
+    {
+        host.Rescom(mac);
+        ASSERT_TRUE(host.Next());
+    }
+    // A packet and its answer.
+    Bytes Exchange(const std::vector<CommandRecord>& records)
+    {
+        host.Packet(mac, ++sn, records);
+        auto answer = host.Next();
+        EXPECT_TRUE(answer.has_value()) << "no answer to " << sn;
+        return answer.value_or(Bytes(kLinkHeaderSize + 10, 0));
+    }
+
+    ManualClock clock;
+    InProcessWire wire;
+    RawHost host{wire};
+    ModuleEmulator emulator{wire.Attach(), clock};
+    EmulatedModule& module = emulator.AddModule({});
+    const MacBytes mac = module.Identity().mac;
+    uint16_t sn = 0;
+};
+
+TEST_F(EmulatorTest, IdentifiesItselfOnRescom)
+{
+    host.Rescom();
+    const auto id = host.Next();
+    ASSERT_TRUE(id);
+    const FrameHeader h = FrameHeader::Read(*id);
+    EXPECT_EQ(h.destination, kHost);
+    EXPECT_EQ(h.source, EmulatorMac(1));
+    EXPECT_EQ(h.sn, 0);
+    EXPECT_EQ(h.an, 0);
+    EXPECT_EQ(h.ab, 0xFF);
+    const std::string text = "CncBrik Fennick-Electronics\nHw V1.00\nSw V1.35";
+    EXPECT_EQ(h.llpLen, static_cast<int16_t>(text.size() + 2));
+    EXPECT_EQ((*id)[20], text.size());
+    EXPECT_EQ((*id)[21], 0xFF);
+    EXPECT_EQ(std::string(id->begin() + 22, id->end()), text);
+    // Packets to another address go unanswered; the own ones are answered +1 each.
+    host.Packet(EmulatorMac(2), 1, {records::Nop()});
+    EXPECT_FALSE(host.Next(std::chrono::milliseconds(50)));
+    EXPECT_EQ(FrameHeader::Read(Exchange({records::Nop()})).sn, 1);
+    EXPECT_EQ(FrameHeader::Read(Exchange({records::Nop()})).sn, 2);
+    EXPECT_THROW(emulator.AddModule({}), std::invalid_argument);
+}
+
+TEST_F(EmulatorTest, ConsumesOnePositionPerFiveMillisecondsAtFullOverride)
+{
+    Connect();
+    std::vector<CommandRecord> stream;
+    for (uint16_t i = 1; i <= 10; ++i)
+        stream.push_back(Pos(i, i * 100));
+    Bytes answer = Exchange(stream);
+    EXPECT_EQ(ReadLe16(answer.data() + 22), 10); // bufGauge
+    EXPECT_EQ(answer[26] & kStatusMoving, kStatusMoving);
+    // An output behind the fourth position runs when the motion reaches it.
+    Exchange({Pos(11, 1100), records::Outputs(50, 0xAAAA), Pos(12, 1200)});
+    clock.Advance(4999);
+    EXPECT_EQ(module.Gauge(), 12);
+    clock.Advance(1);
+    EXPECT_EQ(module.Gauge(), 11);
+    EXPECT_EQ(module.LastRef(), 1);
+    clock.Advance(10 * 5000);
+    EXPECT_EQ(module.Outputs(), 0xAAAA);
+    EXPECT_EQ(module.LastRef(), 50);
+    EXPECT_EQ(module.Gauge(), 1);
+
+    // Half override: ten milliseconds a position; the time scale speeds that up.
+    Exchange({records::FeedOverride(50), Pos(13, 1300), Pos(14, 1400)});
+    clock.Advance(9999);
+    EXPECT_EQ(module.Gauge(), 3);
+    clock.Advance(1);
+    EXPECT_EQ(module.Gauge(), 2);
+    emulator.SetTimeScale(2);
+    clock.Advance(10000);
+    EXPECT_EQ(module.Gauge(), 0);
+    answer = Exchange({records::Nop()});
+    EXPECT_EQ(Int16At(answer, 24), 14); // refNum
+    EXPECT_EQ(answer[20], 8 + 4 * 6);   // six axis counts
+    EXPECT_EQ(Int32At(answer, 30), 1400);
+    const MotionStats stats = module.Motion();
+    EXPECT_EQ(stats.positionsExecuted, 14u);
+    EXPECT_EQ(stats.dryRuns, 1u);
+    EXPECT_EQ(stats.lowestLevel, 0);
+
+    // Zero override holds the motion; abort empties the buffer.
+    Exchange({records::FeedOverride(0), Pos(15, 0), Pos(16, 0)});
+    clock.Advance(100000);
+    EXPECT_EQ(module.Gauge(), 2);
+    Exchange({records::Abort()});
+    EXPECT_EQ(module.Gauge(), 0);
+}
+
+TEST_F(EmulatorTest, FullBufferDropsAndCounts)
+{
+    Connect();
+    for (int packet = 0; packet < 52; ++packet) {
+        std::vector<CommandRecord> stream;
+        for (int i = 0; i < 10; ++i)
+            stream.push_back(Pos(static_cast<uint16_t>(packet * 10 + i), 0));
+        Exchange(stream);
+    }
+    EXPECT_EQ(module.Gauge(), EmulatedModule::kBufferSize);
+    EXPECT_EQ(module.Motion().overruns, 8u);
+}
+
+TEST_F(EmulatorTest, ParameterReplyAnswersTheRequestAgainWhenRepeated)
+{
+    Connect();
+    const int32_t values[3] = {5, -6, 7};
+    Exchange({records::WriteParams(10, values, 3)});
+    Bytes answer = Exchange({records::Nop(), records::ReadParams(11, 2)});
+    EXPECT_EQ(answer[21], 23);
+    EXPECT_EQ(answer[20], 8 + 8);
+    EXPECT_EQ(Int32At(answer, 30), -6);
+    EXPECT_EQ(Int32At(answer, 34), 7);
+    // The same packet again (its answer was lost): the values again, executed once.
+    const size_t records = emulator.RecordCount();
+    host.Packet(mac, sn, {records::Nop(), records::ReadParams(11, 2)});
+    answer = host.Next().value();
+    EXPECT_EQ(answer[21], 23);
+    EXPECT_EQ(FrameHeader::Read(answer).an, sn);
+    EXPECT_EQ(emulator.RecordCount(), records);
+    EXPECT_EQ(emulator.Duplicates(), 1u);
+    // A status after a read names no reply kind.
+    EXPECT_EQ(Exchange({records::Nop()})[21], 0);
+}
+
+TEST_F(EmulatorTest, ModbusDevicesAnswerInTheirRequestsPlaces)
+{
+    Connect();
+    module.SetModbusRegister(3, 7, 0xBEEF);
+    module.FailModbusRegister(3, 9);
+    const Bytes batch = {
+        6, 5, 3, 0x03, 0, 7, 0, 1,                       // read 7: 0xBEEF
+        9, 6, 3, 0x10, 0, 8, 0, 1, 2, 0x12, 0x34,        // write 8
+        6, 5, 3, 0x03, 0, 9, 0, 1,                       // read 9: exception
+        6, 5, 4, 0x03, 0, 1, 0, 1,                       // no device 4
+        0, 0};
+    Bytes answer = Exchange({records::ModbusSend(batch)});
+    EXPECT_EQ(answer[26] & kStatusModbusReady, kStatusModbusReady);
+    answer = Exchange({records::ModbusFetch()});
+    ASSERT_EQ(answer[21], 29);
+    ASSERT_EQ(answer[20], batch.size());
+    const Bytes reply(answer.begin() + 22, answer.end());
+    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 7), (Bytes{0, 5, 3, 0x03, 2, 0xBE, 0xEF}));
+    EXPECT_EQ(Bytes(reply.begin() + 8, reply.begin() + 16), (Bytes{0, 6, 3, 0x10, 0, 8, 0, 1}));
+    EXPECT_EQ(Bytes(reply.begin() + 19, reply.begin() + 24), (Bytes{0, 3, 3, 0x83, 2}));
+    EXPECT_EQ(Bytes(reply.begin() + 27, reply.begin() + 29), (Bytes{1, 0}));
+    EXPECT_EQ(Bytes(reply.end() - 2, reply.end()), (Bytes{0, 0}));
+    EXPECT_EQ(module.ModbusRegister(3, 8), 0x1234);
+    // Sent once: the bit is gone and a new fetch gets a status.
+    answer = Exchange({records::ModbusFetch()});
+    EXPECT_EQ(answer[21], 0);
+    EXPECT_EQ(answer[26] & kStatusModbusReady, 0);
+}
+
+TEST_F(EmulatorTest, StopConditionLatchesAndStopsTheMotion)
+{
+    Connect();
+    Exchange({records::StopCondition(0x4, 0x4, 0, FirmwareFeaturesOf("Sw V1.35")), Pos(1, 0), Pos(2, 0)});
+    EXPECT_EQ(module.Gauge(), 2);
+    module.SetInputs(0x4);
+    EXPECT_EQ(module.Gauge(), 0);
+    Bytes answer = Exchange({Pos(3, 0)});
+    EXPECT_EQ(answer[26] & kStatusStopLatched, kStatusStopLatched);
+    EXPECT_EQ(module.Gauge(), 0);
+    module.SetInputs(0);
+    answer = Exchange({records::StopCondition(0x4, 0x4, 0, FirmwareFeaturesOf("Sw V1.35")), Pos(4, 0)});
+    EXPECT_EQ(answer[26] & kStatusStopLatched, 0);
+    EXPECT_EQ(module.Gauge(), 1);
+    // The e-stop mask shows while its input matches.
+    Exchange({records::StopCondition(0, 0x1, 0x1, FirmwareFeaturesOf("Sw V1.35"))});
+    module.SetInputs(0x1);
+    EXPECT_EQ(module.Status() & (kStatusEmergencyStop | kStatusStopLatched), kStatusEmergencyStop | kStatusStopLatched);
+}
+
+TEST_F(EmulatorTest, InjectedFaults)
+{
+    Connect();
+    // Delayed answers leave when the clock has moved on.
+    emulator.SetReplyDelay(20000);
+    host.Packet(mac, ++sn, {records::Nop()});
+    EXPECT_FALSE(host.Next(std::chrono::milliseconds(50)));
+    clock.Advance(20000);
+    EXPECT_TRUE(host.Next());
+    emulator.SetReplyDelay(0);
+
+    // Doubled answers carry the same number; doubled packets run once.
+    emulator.SetDuplication(1, 1);
+    host.Packet(mac, ++sn, {records::SetCounter(0, 9)});
+    std::vector<Bytes> answers;
+    while (auto next = host.Next(std::chrono::milliseconds(100)))
+        answers.push_back(*next);
+    // The packet and its copy are both answered, each answer twice.
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0], answers[1]);
+    EXPECT_EQ(answers[2], answers[3]);
+    EXPECT_EQ(FrameHeader::Read(answers[2]).sn, FrameHeader::Read(answers[0]).sn + 1);
+    EXPECT_EQ(emulator.Duplicates(), 1u);
+    EXPECT_EQ(module.AxisCount(0), 9);
+    emulator.SetDuplication(0, 0);
+
+    // Every answer lost; then a silent module ignores even a RESCOM.
+    emulator.SetLoss(0, 1, 7);
+    host.Packet(mac, ++sn, {records::Nop()});
+    EXPECT_FALSE(host.Next(std::chrono::milliseconds(50)));
+    emulator.SetLoss(0, 0, 7);
+    module.SetSilent(true);
+    host.Rescom();
+    EXPECT_FALSE(host.Next(std::chrono::milliseconds(50)));
+    module.SetSilent(false);
+    host.Endcom(mac);
+    EXPECT_TRUE(emulator.WaitFor([&] { return !module.LinkOpen(); }));
+    host.Packet(mac, ++sn, {records::Nop()});
+    EXPECT_FALSE(host.Next(std::chrono::milliseconds(50)));
+}
+
+} // namespace
+} // namespace talvex::emu

@@ -1,0 +1,196 @@
+#pragma once
+// One emulated motion or I/O module behind the link: its identity, its link numbering, the
+// command records it executes and the replies it sends. The module emulator owns it and
+// serialises every call (the module's methods take the emulator's lock).
+//
+// The motion buffer holds 512 positions; the stream records between them (acceleration,
+// velocity, outputs, PWM, output enable) run when the motion reaches them. One position
+// lasts 5 ms at 100 % feed override (1024), scaled by the emulator's time scale; a position
+// counts as executed when its 5 ms are over.
+#include "driver/DriverClock.h"
+#include "driver/FrameHeader.h"
+#include "module-emulator/ModuleLink.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace talvex::emu {
+
+// A MAC for an emulated module: 02:00 then the module id, lowest byte first (the host's
+// module id is bytes 2..5 read little-endian).
+MacBytes EmulatorMac(uint32_t moduleId);
+
+struct ModuleIdentity {
+    std::string name = "CncBrik Fennick-Electronics";
+    std::string hardware = "Hw V1.00";
+    std::string firmware = "Sw V1.35";
+    MacBytes mac = EmulatorMac(1);
+    int axes = 6;           // axis counts in every status reply (0..9)
+    bool handwheel = false; // six handwheel words instead of axis counts
+};
+
+// Status bits of the replies.
+constexpr uint8_t kStatusMoving = 0x01;
+constexpr uint8_t kStatusEmergencyStop = 0x02;
+constexpr uint8_t kStatusStopLatched = 0x08;
+constexpr uint8_t kStatusModbusReady = 0x10;
+
+struct MotionStats {
+    uint64_t positionsExecuted = 0;
+    uint64_t dryRuns = 0;  // the buffer ran empty while the module was moving
+    uint64_t overruns = 0; // stream records that found the buffer full and were dropped
+    int lowestLevel = -1;  // fewest positions left after a position was executed; -1: none yet
+};
+
+struct StopMasks {
+    uint32_t select = 0;
+    uint32_t state = 0;
+    uint32_t estopSelect = 0;
+};
+
+class ModuleEmulator;
+
+class EmulatedModule {
+public:
+    static constexpr int kBufferSize = 512;
+    static constexpr int kMaxEntries = 1024; // positions and the stream records between them
+    static constexpr int64_t kPositionMicros = 5000;
+
+    const ModuleIdentity& Identity() const { return identity_; }
+    uint32_t ModuleId() const;
+
+    // Faults of the module itself: a silent module neither executes nor answers anything (as
+    // when it is switched off); one that does not answer executes but sends nothing.
+    void SetSilent(bool silent);
+
+    // What the module reports, brought up to the emulator's clock first.
+    int Gauge();
+    int16_t LastRef();
+    uint8_t Status();
+    int32_t AxisCount(int axis);
+    MotionStats Motion();
+    void ResetMotionStats();
+    bool LinkOpen();
+    bool InUpdate();
+
+    void SetInputs(uint32_t bits);
+    uint32_t Inputs();
+    StopMasks Masks();
+    uint16_t Outputs();    // the word of record 9
+    uint32_t OutputBits(); // the bits of record 17
+    int FeedOverride();    // 1024 = 100 %
+    int SpindleOverride();
+    std::optional<uint8_t> OutputEnable(uint8_t output);
+    uint16_t PwmDuty();
+    uint16_t VelocityWord();
+    // The data of the newest record of this code that was executed (empty when none).
+    std::vector<uint8_t> LastRecord(uint8_t code);
+    std::string DisplayText();
+    std::vector<std::pair<uint8_t, uint8_t>> Routing();
+    int32_t Param(uint16_t index);
+    void SetParam(uint16_t index, int32_t value);
+    void SetHandwheelCounter(int32_t counter, int32_t edgeTime);
+
+    // Modbus devices on the module's line: registers read 0 until written.
+    void AddModbusDevice(uint8_t address);
+    void SetModbusRegister(uint8_t address, uint16_t number, uint16_t value);
+    uint16_t ModbusRegister(uint8_t address, uint16_t number);
+    // Requests to this register are answered with exception code 2.
+    void FailModbusRegister(uint8_t address, uint16_t number);
+
+    // Flash blocks of a firmware update by address.
+    std::map<uint16_t, std::vector<uint8_t>> FlashBlocks();
+
+private:
+    friend class ModuleEmulator;
+    struct StreamEntry {
+        uint8_t code = 0;
+        std::array<uint8_t, 20> data{}; // a position of nine axes at most
+        uint8_t size = 0;
+    };
+    enum class ReplyKind { kStatus, kParams, kModbus };
+
+    EmulatedModule(ModuleEmulator& owner, ModuleIdentity identity, std::mutex& mutex, DriverClock& clock);
+
+    // All with the emulator's lock held.
+    // A frame to this module (or broadcast); appends the answer (if any) to replies.
+    void HandleFrameLocked(const FrameHeader& header, std::span<const uint8_t> frame, bool answer,
+                           std::vector<std::vector<uint8_t>>& replies);
+    void ExecutePacket(std::span<const uint8_t> payload);
+    void ExecuteRecord(std::span<const uint8_t> record);
+    void ExecuteStreamEntry(const StreamEntry& entry);
+    void Enqueue(std::span<const uint8_t> record);
+    void RunHeadEntries();
+    void AdvanceLocked();
+    void StopMotion();
+    void CheckStopCondition();
+    void RunModbusBatch(std::span<const uint8_t> batch);
+    std::vector<uint8_t> BuildReply(const FrameHeader& request, uint16_t sn);
+    std::pair<uint8_t, std::vector<uint8_t>> ModbusRequest(std::span<const uint8_t> request);
+    std::vector<uint8_t> Identification(const FrameHeader& request) const;
+    uint8_t StatusLocked() const;
+    bool BadRecord(std::span<const uint8_t> record);
+
+    ModuleEmulator& owner_;
+    const ModuleIdentity identity_;
+    std::mutex& mutex_;
+    DriverClock& clock_;
+    ModuleLink link_;
+    bool silent_ = false;
+    bool update_ = false;
+
+    // Motion.
+    std::deque<StreamEntry> buffer_;
+    int positions_ = 0;
+    double progress_ = 0; // motion time into the current position, µs
+    int64_t lastAdvance_ = 0;
+    std::array<int32_t, 9> counts_{};
+    int16_t lastRef_ = 0;
+    int feedOverride_ = 1024;
+    int spindleOverride_ = 1024;
+    uint16_t velocityWord_ = 0;
+    std::map<uint8_t, std::vector<uint8_t>> lastRecords_;
+    MotionStats stats_;
+
+    // I/O.
+    uint32_t inputs_ = 0;
+    StopMasks masks_;
+    bool stopLatched_ = false;
+    uint16_t outputs_ = 0;
+    uint32_t outputBits_ = 0;
+    std::map<uint8_t, uint8_t> outputEnable_;
+    uint16_t pwmDuty_ = 0;
+    std::vector<std::pair<uint8_t, uint8_t>> routing_;
+    std::map<uint16_t, int32_t> params_;
+    std::string display_;
+    int32_t handwheelCounter_ = 0;
+    int32_t handwheelEdge_ = 0;
+
+    // Modbus: registers by (address << 16 | number); the reply batch that is ready.
+    std::map<uint8_t, bool> modbusDevices_;
+    std::map<uint32_t, uint16_t> modbusRegisters_;
+    std::map<uint32_t, bool> modbusFailing_;
+    std::vector<uint8_t> modbusReply_;
+    bool modbusReady_ = false;
+
+    std::map<uint16_t, std::vector<uint8_t>> flash_;
+
+    // What the answer to the packet being handled carries.
+    ReplyKind replyKind_ = ReplyKind::kStatus;
+    uint16_t paramIndex_ = 0;
+    int paramCount_ = 0;
+    uint8_t lastCode_ = 0;
+    // A repeated packet that asked for parameters or Modbus data is answered with them again.
+    std::optional<uint16_t> paramPacket_;
+    std::optional<uint16_t> modbusPacket_;
+    std::vector<uint8_t> lastModbusReply_;
+};
+
+} // namespace talvex::emu
