@@ -23,6 +23,12 @@ Hook<MessageBoxHandler>& TheFatal()
     return hook;
 }
 
+Hook<QuestionHandler>& TheQuestion()
+{
+    static Hook<QuestionHandler> hook;
+    return hook;
+}
+
 void ToLogAndStderr(std::string_view caption, std::string_view text)
 {
     const std::string c(caption), t(text);
@@ -43,6 +49,19 @@ void ShowMessageBox(std::string_view caption, std::string_view text)
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
     return TheBox().Set(std::move(handler));
+}
+
+bool AskYesNo(std::string_view caption, std::string_view text)
+{
+    if (const auto h = TheQuestion().Get())
+        return (*h)(caption, text);
+    ToLogAndStderr(caption, text);
+    return false;
+}
+
+QuestionHandler SetQuestionHandler(QuestionHandler handler)
+{
+    return TheQuestion().Set(std::move(handler));
 }
 
 void FatalErrorExit(std::string_view caption, std::string_view text)

@@ -15,6 +15,12 @@ using MessageBoxHandler = std::function<void(std::string_view caption, std::stri
 void ShowMessageBox(std::string_view caption, std::string_view text);
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
+// A Yes/No question; true for Yes. Without a handler nobody can answer: the question goes to
+// the log and standard error and the answer is No.
+using QuestionHandler = std::function<bool(std::string_view caption, std::string_view text)>;
+bool AskYesNo(std::string_view caption, std::string_view text);
+QuestionHandler SetQuestionHandler(QuestionHandler handler);
+
 // The box of an error the program cannot go on from, then the end of the process without
 // cleanup. The handler shows the box; a handler that throws (tests) keeps the process alive.
 [[noreturn]] void FatalErrorExit(std::string_view caption, std::string_view text);

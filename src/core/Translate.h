@@ -15,4 +15,9 @@ std::string Translate(const char* english);
 using Translator = std::function<std::string(const char* english)>;
 Translator SetTranslator(Translator translator);
 
+// The translation of a printf format filled with the arguments. A translation whose
+// conversions differ from the English ones (other kinds, order or count) is not trusted with
+// the arguments: the English format is used instead.
+std::string FormatTranslated(const char* englishFormat, ...) __attribute__((format(printf, 1, 2)));
+
 } // namespace talvex

@@ -1,0 +1,5 @@
+(UNTIL only with G1 or G4)
+%
+G54 G0 X1
+G0 X10 UNTIL #I3=1
+M30

@@ -1,0 +1,5 @@
+(A variable without =)
+%
+G54 G0 X1
+#5
+M30

@@ -1,0 +1,3 @@
+(A program without a percent line runs no line)
+G0 X10
+M30

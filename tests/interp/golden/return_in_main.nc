@@ -1,0 +1,4 @@
+(M99 in the main program)
+%
+G54
+M99
