@@ -9,9 +9,6 @@
 #include "machine/MachineState.h"
 #include "machine/SurfaceMapping.h"
 
-#include <cmath>
-#include <limits>
-
 namespace talvex {
 
 namespace {
@@ -26,13 +23,6 @@ bool IsSpindleM(int m)
 bool IsCoolantM(int m)
 {
     return m >= 7 && m <= 9;
-}
-
-int GridIndex(double value)
-{
-    if (!(std::fabs(value) < static_cast<double>(std::numeric_limits<int>::max())))
-        return -1;
-    return static_cast<int>(value);
 }
 
 } // namespace
@@ -177,11 +167,12 @@ void GCodeParser::RunLAction()
     case 47: {
         SurfaceMapping& map = GetSurfaceMapping();
         const auto p = [this](int i) { return ownState_->GetVarByWord('P', i); };
-        map.SetBoundaries(p(0), p(1), p(2), p(3), GridIndex(p(4)), GridIndex(p(5)));
+        map.SetBoundaries(p(0), p(1), p(2), p(3), IntegerPart(p(4)), IntegerPart(p(5)));
         break;
     }
     case 48:
-        GetSurfaceMapping().SetValue(GridIndex(GetLetter('I')), GridIndex(GetLetter('J')), GetLetter('Z'));
+        GetSurfaceMapping().SetValue(IntegerPart(GetLetter('I')), IntegerPart(GetLetter('J')),
+                                     GetLetter('Z'));
         break;
     case 49: {
         MachineCommand command('L', 49);

@@ -32,14 +32,6 @@ constexpr int kLogLineText = 0x804;
 std::atomic<int> mainFirstLine{0};
 std::atomic<int> mainLastLine{0};
 
-// A register read as a count: truncated towards zero, NaN and out-of-range values as 0.
-int Truncate(double value)
-{
-    if (!(std::fabs(value) < static_cast<double>(std::numeric_limits<int>::max())))
-        return 0;
-    return static_cast<int>(value);
-}
-
 // An MDI text that runs a user macro: "User", two characters and ".txt".
 bool IsUserMacroName(const std::string& name)
 {
@@ -47,6 +39,13 @@ bool IsUserMacroName(const std::string& name)
 }
 
 } // namespace
+
+int GCodeParser::IntegerPart(double value)
+{
+    if (!(std::fabs(value) < static_cast<double>(std::numeric_limits<int>::max())))
+        return -1;
+    return static_cast<int>(value);
+}
 
 int MachineAxisLetters::IndexOfLetter(char letter) const
 {
@@ -105,9 +104,9 @@ double GCodeParser::ReadVariable()
     return ReadVariableValue(*this, axisLetters_, VariableView{*ownState_, ownState_->GetViewName()});
 }
 
+// The run state only: the read position stays (an MDI text stands on its line from the start).
 void GCodeParser::Reset()
 {
-    FileParser::Reset();
     lineLetters_ = 0;
     lineKeywords_ = 0;
     lineGroups_ = 0;
@@ -152,7 +151,7 @@ void GCodeParser::Attach(FrontEnd* chain, MachineState* view)
     if (!view)
         return;
     ownState_ = std::make_unique<MachineState>(*view, ".parser");
-    TrySetTool(Truncate(ownState_->GetVar(920)), Truncate(ownState_->GetVar(921)), false, false);
+    TrySetTool(IntegerPart(ownState_->GetVar(920)), IntegerPart(ownState_->GetVar(921)), false, false);
 }
 
 void GCodeParser::SetRunRange(int first, int end)
@@ -247,7 +246,7 @@ void GCodeParser::ReadbackPos()
         const double scale = IsRotaryAxisLetter(code) ? 1.0 : unitFactor_;
         ownState_->SetVarByLetter(letter, target_[axis] / scale);
     }
-    motionG_ = Truncate(ownState_->GetVarByLetter('G'));
+    motionG_ = IntegerPart(ownState_->GetVarByLetter('G'));
     // Only a run that starts where an earlier one stopped inside an arc continues that arc; in the
     // middle of a program the next move starts where the last one ended.
     resumeArc_ = startingRun_ && (motionG_ == 2 || motionG_ == 3);
@@ -483,7 +482,7 @@ void GCodeParser::RunStartSequence(bool runFrom, bool userMacro)
 
 void GCodeParser::RunEndSequence(bool resume, bool userMacro)
 {
-    const int resumeG = Truncate(attachedState_->GetVarByLetter('G'));
+    const int resumeG = IntegerPart(attachedState_->GetVarByLetter('G'));
     LogMessage(kLogSync, "Execute stop resumeG=%d", resumeG);
     LogMessage(kLogSync, "Execute completed 1 lastPos=(%f,%f,%f)", lastPosition_[0], lastPosition_[1],
                lastPosition_[2]);

@@ -158,6 +158,9 @@ public:
     int GetNestLevel() const { return nestLevel_; }
     int GetRangeErrorCount() const { return rangeErrorCount_; }
     int GetFirstRangeFlags() const { return firstRangeFlags_; }
+    // The integer part of a word or register, towards zero; -1 (no code, tool or index) when it
+    // is no number or lies beyond the int range.
+    static int IntegerPart(double value);
     static bool IsDrillCycle(int g) { return g == 73 || (g >= 81 && g <= 89); }
     // The line range of the main program file of the current run.
     static int MainFirstLine();

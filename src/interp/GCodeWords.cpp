@@ -20,14 +20,6 @@ namespace {
 
 constexpr int kLogWords = 0x22;
 
-// The integer part of a code word; a value beyond the int range gives -1, which names no code.
-int CodeNumber(double value)
-{
-    if (!(std::fabs(value) < static_cast<double>(std::numeric_limits<int>::max())))
-        return -1;
-    return static_cast<int>(value);
-}
-
 bool IsMotionColumn(int g)
 {
     switch (g) {
@@ -240,7 +232,7 @@ void GCodeParser::ApplyWord(int code, int index, double value)
         return;
     case kKeyRepeat:
         MarkKeyword(code);
-        repeatCount_ = CodeNumber(value);
+        repeatCount_ = IntegerPart(value);
         return;
     case kKeyAssign:
         if (index == 909 && !(value >= 0.0 && value <= 6.0 && value == std::floor(value)))
@@ -300,7 +292,7 @@ void GCodeParser::ApplyWord(int code, int index, double value)
         }
         return;
     case 'G':
-        ApplyGWord(CodeNumber(value));
+        ApplyGWord(IntegerPart(value));
         return;
     case 'H':
         SetVar('H', CheckWordRange('H', value, 0.0, 3600.0));
@@ -312,13 +304,13 @@ void GCodeParser::ApplyWord(int code, int index, double value)
         SetWordUnchecked(letter, value * unitFactor_);
         return;
     case 'L':
-        lineL_ = CodeNumber(value);
+        lineL_ = IntegerPart(value);
         ApplyLWord(lineL_);
         return;
     case 'M':
         if (HasLetter('M'))
             RaiseParserError(*this, kErrMultipleMCodes);
-        lineM_ = CodeNumber(value);
+        lineM_ = IntegerPart(value);
         MarkLetter('M');
         if (!IsAllowedM(lineM_))
             RaiseParserError(*this, kErrUnknownMCode);

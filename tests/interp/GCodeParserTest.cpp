@@ -1,0 +1,169 @@
+// The run around the lines: progress, run ranges, machine stops, the range question, nesting.
+#include "InterpreterFixture.h"
+#include "core/MessageBoxHook.h"
+#include "core/Translate.h"
+#include "machine/BackEnd.h"
+
+#include <gtest/gtest.h>
+
+namespace talvex {
+namespace {
+
+using test::Axes;
+
+class GCodeParserTest : public test::InterpreterFixture {};
+
+class CountingHook : public CallBackHook {
+public:
+    int Callback(int line) override
+    {
+        lines.push_back(line);
+        return 0;
+    }
+    std::vector<int> lines;
+};
+
+std::string Program(int lines)
+{
+    std::string text = "%\nG54 G1 F600\n";
+    for (int i = 2; i < lines; ++i)
+        text += "X" + std::to_string(i % 50) + "\n";
+    return text;
+}
+
+TEST_F(GCodeParserTest, TheProgressHookHearsEveryThousandthLine)
+{
+    CountingHook hook;
+    dir_.Write("long.nc", Program(2100));
+    parser_.NewMainFile((dir_.Root() / "long.nc").string());
+    parser_.SetRunRange(0, 0);
+    parser_.Attach(&stage_, &view_);
+    parser_.Rewind();
+    parser_.SetProgressHook(&hook);
+    EXPECT_EQ(parser_.ExecuteProgram("%"), kStopRunning);
+    EXPECT_EQ(hook.lines, (std::vector<int>{1000, 2000}));
+
+    // 999 lines never reach it.
+    hook.lines.clear();
+    dir_.Write("short.nc", Program(999));
+    parser_.NewMainFile((dir_.Root() / "short.nc").string());
+    parser_.SetRunRange(0, 0);
+    parser_.Attach(&stage_, &view_);
+    parser_.Rewind();
+    parser_.SetProgressHook(&hook);
+    EXPECT_EQ(parser_.ExecuteProgram("%"), kStopRunning);
+    EXPECT_TRUE(hook.lines.empty());
+}
+
+TEST_F(GCodeParserTest, ARunRangeExecutesFromItsFirstToItsEndLine)
+{
+    std::string program = "%\n";
+    for (int i = 2; i <= 30; ++i)
+        program += "G1 X" + std::to_string(i) + " F600\n";
+    const auto file = dir_.Write("prog.nc", program);
+    parser_.NewMainFile(file.string());
+    parser_.Attach(&stage_, &view_);
+    parser_.Rewind();
+    parser_.SetRunRange(15, 20);
+    EXPECT_EQ(parser_.ExecuteProgram("%"), kStopRunning);
+    std::vector<std::string> tags = Calls("SetLineTag");
+    ASSERT_FALSE(tags.empty());
+    EXPECT_EQ(tags.front(), "SetLineTag 15");
+    EXPECT_EQ(tags.back(), "SetLineTag 20");
+    EXPECT_EQ(tags.size(), 6u);
+}
+
+// Stops the run with a machine stop reason at the n-th move.
+class StoppingRecorder : public test::TrackingRecorder {
+public:
+    void AddLine(const AxisVector& target, double feed, bool rapid, const Condition* until,
+                 bool noTurn) override
+    {
+        if (++moves == stopAt)
+            throw Error_t(kErrUserBreak);
+        TrackingRecorder::AddLine(target, feed, rapid, until, noTurn);
+    }
+    int moves = 0;
+    int stopAt = 0;
+};
+
+TEST_F(GCodeParserTest, AMachineStopIsReportedAtTheLineTheMachineStoodAt)
+{
+    StoppingRecorder stage;
+    stage.applyCommands = true;
+    stage.SetMachineState(&view_);
+    stage.stopAt = 3;
+    view_.SetLineRef(4);
+    const auto file = dir_.Write("prog.nc", "%\nG54 G1 F600\nX1\nX2\nX3\nX4\n");
+    parser_.NewMainFile(file.string());
+    parser_.SetRunRange(0, 0);
+    parser_.Attach(&stage, &view_);
+    parser_.Rewind();
+    EXPECT_EQ(parser_.ExecuteProgram("%"), kStopError);
+    EXPECT_EQ(parser_.GetErrorMessage(), "user break line 4 column 0");
+    EXPECT_EQ(parser_.GetErrorCode(), kErrUserBreak);
+    const auto& lines = stage.lines;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "SetRunPhase 1"), lines.end());
+    EXPECT_EQ(lines.back(), "SetRunPhase 0");
+}
+
+TEST_F(GCodeParserTest, TheStartAsksAboutTheFirstRangeErrorOfThePreview)
+{
+    std::string asked;
+    bool answer = false;
+    const QuestionHandler previous = SetQuestionHandler([&](std::string_view caption, std::string_view text) {
+        asked = std::string(caption) + ": " + std::string(text);
+        return answer;
+    });
+    EXPECT_EQ(Run("%\nG54 G0 X10\n"), kStopRunning);
+    EXPECT_TRUE(parser_.ReportRangeErrors());
+    EXPECT_TRUE(asked.empty());
+
+    EXPECT_EQ(Run("%\nG54 G0 X450\nX460\n"), kStopError);
+    EXPECT_GT(parser_.GetRangeErrorCount(), 0);
+    EXPECT_FALSE(parser_.ReportRangeErrors());
+    EXPECT_NE(asked.find("Range Error: During the last preview"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("outside the upper(1) limit of axis X"), std::string::npos) << asked;
+    answer = true;
+    EXPECT_TRUE(parser_.ReportRangeErrors());
+    SetQuestionHandler(previous);
+}
+
+TEST_F(GCodeParserTest, NestingEndsAtTenLevels)
+{
+    parser_.SetNestLevel(10);
+    try {
+        parser_.SetNestLevel(11);
+        FAIL() << "no error";
+    } catch (const Error_t& error) {
+        EXPECT_EQ(error.code, kErrNestingTooDeep);
+    }
+}
+
+TEST_F(GCodeParserTest, AnMdiTextRunsFromItsFirstLineWithoutEventMacros)
+{
+    GCodeParser mdi(FileParser::kMdiText, "G54 G0 X7");
+    mdi.Attach(&stage_, &view_);
+    stage_.Clear();
+    EXPECT_EQ(mdi.ExecuteProgram("%"), kStopRunning);
+    EXPECT_EQ(Calls("AddLine"), (std::vector<std::string>{"AddLine X7.0 Y-50.0 Z20.0 F-1.0 rapid"}));
+}
+
+TEST(FormatTranslatedTest, ATranslationWithOtherConversionsIsNotTrusted)
+{
+    const Translator previous = SetTranslator([](const char* english) -> std::string {
+        const std::string text(english);
+        if (text == "%s line %d column %d")
+            return "%s Zeile %d Spalte %d";
+        if (text == "%c=%1.3f is above upper limit of %1.3f")
+            return "%s=%d zu gross";
+        return text;
+    });
+    EXPECT_EQ(FormatTranslated("%s line %d column %d", "Fehler", 3, 7), "Fehler Zeile 3 Spalte 7");
+    EXPECT_EQ(FormatTranslated("%c=%1.3f is above upper limit of %1.3f", 'X', 1.5, 1.0),
+              "X=1.500 is above upper limit of 1.000");
+    SetTranslator(previous);
+}
+
+} // namespace
+} // namespace talvex
