@@ -3,7 +3,9 @@
 //
 // Lines before the "%" line may set up the run: "(setup KEY=VALUE ...)" with the keys
 // ExecLevel, ModalG53, StopOnError, CenterAbs, ignoreZPreview, DisplayInch, IgnoreD, HomingOrder,
-// MachineType, ThcDivider, MinS. Queries (GetExecLevel) are not recorded.
+// MachineType, ThcDivider, MinS; Knife=1 makes a knife cutter (axes X Y Z C) with a tangential
+// knife in use (TanStopAngle 5, TanSkipAngle 60); Drum=1 engraves on a drum turned by A
+// (1 mm of Y per degree, MaxStopAngle 10). Queries (GetExecLevel) are not recorded.
 //
 // TALVEX_GOLDEN_UPDATE=1 writes the .calls files from the present results instead of comparing.
 #include "InterpreterFixture.h"
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <numbers>
 #include <sstream>
 
 namespace talvex {
@@ -80,10 +83,40 @@ protected:
                     settings.ThcDivider = value;
                 else if (key == "MinS")
                     settings.MinS = value;
+                else if (key == "Knife")
+                    UseKnife();
+                else if (key == "Drum")
+                    UseDrum();
                 else
                     FAIL() << "unknown setup key " << key;
             }
         }
+    }
+
+    void UseKnife()
+    {
+        MachineSettings& settings = GetMachineSettings();
+        settings.MachineType = kKnifeCutter;
+        settings.TanStopAngle = 5;
+        settings.TanSkipAngle = 60;
+        GetAxisMap().Build({kX, kY, kZ, kC}, kKnifeCutter, GetAxisParameters());
+        SetTangentialToolActive(true);
+        knife_ = true;
+    }
+    void UseDrum()
+    {
+        AxisParameters& axes = GetAxisParameters();
+        axes.DrumEngraving = true;
+        axes.DrumAxis = 0;
+        MachineSettings& settings = GetMachineSettings();
+        settings.DefaultRotDia = 360.0 / std::numbers::pi;
+        settings.MaxStopAngle = 10;
+    }
+    void TearDown() override
+    {
+        if (knife_)
+            SetTangentialToolActive(false);
+        InterpreterFixture::TearDown();
     }
 
     std::string Result(int stop) const
@@ -104,6 +137,9 @@ protected:
             text += " \"" + parser_.GetErrorMessage() + "\"";
         return text + "\n";
     }
+
+    static constexpr int kC = 6;
+    bool knife_ = false;
 };
 
 TEST_P(GCodeGoldenTest, ProducesTheRecordedCalls)

@@ -1,0 +1,159 @@
+#include "ProgramRunner.h"
+
+#include "core/Logging.h"
+#include "core/ParameterFiles.h"
+#include "core/Parameters.h"
+#include "machine/AxisConfig.h"
+#include "machine/AxisMap.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineCommand.h"
+#include "machine/MachineSettings.h"
+#include "machine/MachineState.h"
+#include "motion/base/CornerVelocity.h"
+#include "motion/base/SoftLimits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <stdexcept>
+#include <system_error>
+
+namespace talvex::bench {
+
+namespace {
+
+constexpr double kFarAway = 1e6;  // mm: travel no program reaches
+constexpr double kVeryFast = 1e5; // mm/s and mm/s²: feeds no program asks for
+
+void PlanarPair(int normal, int& a, int& b)
+{
+    a = normal == 0 ? 1 : (normal == 1 ? 2 : 0);
+    b = normal == 0 ? 2 : (normal == 1 ? 0 : 1);
+}
+
+double Coordinate(const Vector3D& v, int i)
+{
+    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
+
+} // namespace
+
+BenchMachine::BenchMachine()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "talvex-run-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a temporary folder");
+    folder_ = pattern;
+    std::filesystem::create_directories(folder_ / "config");
+    std::filesystem::create_directories(folder_ / "data");
+    setenv("TALVEX_CONFIG_DIR", (folder_ / "config").c_str(), 1);
+    setenv("TALVEX_DATA_DIR", (folder_ / "data").c_str(), 1);
+    SetLogSink({});
+    OpenParameterFiles();
+
+    MachineSettings& settings = GetMachineSettings();
+    settings.MachineType = kMillingMachine;
+    settings.CenterTolerance = 0.01;
+    settings.MinS = 0;
+    settings.MaxS = kFarAway;
+    settings.DefaultFeed = 1000;
+    AxisParameters& axes = GetAxisParameters();
+    for (int a = 0; a < kAxisCount; ++a) {
+        AxisRecord& r = axes.Axes[static_cast<std::size_t>(a)];
+        r.Resolution = 1000;
+        r.MaxVelocity = kVeryFast;
+        r.WorkAcceler = kVeryFast;
+        r.StopAcceler = kVeryFast;
+        r.MinPosition = -kFarAway;
+        r.MaxPosition = kFarAway;
+    }
+    axes.Validate(kMillingMachine);
+    GetAxisMap().Build({1, 2, 3}, kMillingMachine, axes);
+}
+
+BenchMachine::~BenchMachine()
+{
+    CloseParameterFiles(false);
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+}
+
+void CountingStage::StartProgram(const std::string&)
+{
+    machine_ = attachedState->GetMachinePosition();
+    Include({machine_[0], machine_[1], machine_[2]});
+}
+
+AxisVector CountingStage::MachineOf(const AxisVector& position) const
+{
+    return attachedState->GetCurrTransformation().ToMachine(position);
+}
+
+void CountingStage::Include(const Vector3D& p)
+{
+    if (!anyPoint) {
+        min = p;
+        max = p;
+        anyPoint = true;
+        return;
+    }
+    UpdateBoundingBox(p, min, max);
+}
+
+void CountingStage::AddLine(const AxisVector& target, double, bool, const Condition*, bool)
+{
+    const AxisVector end = MachineOf(target);
+    length += std::sqrt((end[0] - machine_[0]) * (end[0] - machine_[0]) +
+                        (end[1] - machine_[1]) * (end[1] - machine_[1]) +
+                        (end[2] - machine_[2]) * (end[2] - machine_[2]));
+    Include({end[0], end[1], end[2]});
+    machine_ = end;
+    attachedState->SetPosition(target);
+    ++straightMoves;
+}
+
+void CountingStage::SetArcStart(const Vector3D& start, bool)
+{
+    attachedState->SetArcStart(start);
+}
+
+void CountingStage::AddArc(const AxisVector& target, const Vector3D& centre, double, int normalAxis,
+                           bool clockwise)
+{
+    const Transformation& level = attachedState->GetCurrTransformation();
+    const Vector3D& start = attachedState->GetArcStart();
+    const Vector3D end{target[0], target[1], target[2]};
+    int a = 0;
+    int b = 1;
+    PlanarPair(normalAxis, a, b);
+    const ArcTangentSet arc =
+        ArcTangents(Coordinate(start, a), Coordinate(start, b), Coordinate(centre, a), Coordinate(centre, b),
+                    Coordinate(end, a), Coordinate(end, b), clockwise);
+    Vector3D boxMin;
+    Vector3D boxMax;
+    ArcBoundingBox(&level, start, centre, end, clockwise, normalAxis, arc.radius, arc.startAngle,
+                   arc.endAngle, arc.span, boxMin, boxMax);
+    Include(boxMin);
+    Include(boxMax);
+    const double planar = arc.radius * arc.span * std::numbers::pi / 180.0;
+    const double rise = Coordinate(end, normalAxis) - Coordinate(start, normalAxis);
+    length += std::sqrt(planar * planar + rise * rise) * level.GetScale();
+    machine_ = MachineOf(target);
+    attachedState->SetPosition(target);
+    ++circularMoves;
+}
+
+void CountingStage::AddCmd(const MachineCommand& command)
+{
+    ++commands;
+    MachineState::ExecuteStateChange(*attachedState, command);
+}
+
+void CountingStage::SetLineTag(int line)
+{
+    ++lines;
+    FrontEnd::SetLineTag(line);
+}
+
+} // namespace talvex::bench

@@ -1,0 +1,59 @@
+#pragma once
+// What the interpreter benchmark and run_program share: a machine of their own and a stage that
+// counts what the interpreter sends.
+//
+// The machine: a three-axis mill (axis map X Y Z) whose travel and soft limits lie far outside
+// any program's extent and whose feeds, speeds and accelerations lie far above any program's;
+// centre tolerance 0.01 mm, S from 0. Its parameter files live in a private temporary folder for
+// the life of the object, so no configuration of the user's is read or written.
+#include "core/AxisVector.h"
+#include "core/Vector3D.h"
+#include "interp/FrontEnd.h"
+
+#include <filesystem>
+#include <string>
+
+namespace talvex::bench {
+
+class BenchMachine {
+public:
+    BenchMachine();
+    ~BenchMachine();
+    BenchMachine(const BenchMachine&) = delete;
+    BenchMachine& operator=(const BenchMachine&) = delete;
+
+private:
+    std::filesystem::path folder_;
+};
+
+// The head of the preview chain for measurements: applies every command to its view as a
+// simulating stage does, keeps the view at the end of each move, and counts lines, moves, the
+// extent of the tool path in machine coordinates and its length.
+class CountingStage : public FrontEnd {
+public:
+    void StartProgram(const std::string& fileName) override;
+    void AddLine(const AxisVector& target, double feed, bool rapid, const Condition* until,
+                 bool noTangentialTurn) override;
+    void AddArc(const AxisVector& target, const Vector3D& centre, double feed, int normalAxis,
+                bool clockwise) override;
+    void SetArcStart(const Vector3D& start, bool clockwise) override;
+    void AddCmd(const MachineCommand& command) override;
+    void SetLineTag(int line) override;
+
+    long long lines = 0;
+    long long straightMoves = 0;
+    long long circularMoves = 0;
+    long long commands = 0;
+    double length = 0; // mm
+    Vector3D min;
+    Vector3D max;
+    bool anyPoint = false;
+
+private:
+    void Include(const Vector3D& machine);
+    AxisVector MachineOf(const AxisVector& position) const;
+
+    AxisVector machine_; // where the last move ended, machine coordinates
+};
+
+} // namespace talvex::bench

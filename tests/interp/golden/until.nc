@@ -1,0 +1,5 @@
+(UNTIL after G1 or G4: the move or dwell ends on the condition, and the parser then waits for the machine)
+%
+G54 G1 X10 F600 UNTIL #I3=1
+G4 P2 UNTIL #I3=0
+M30
