@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace talvex {
 namespace {
@@ -260,12 +261,26 @@ double FileParser::ReadNumber(bool allowPoint, bool allowSign)
         Advance();
     }
     double value = 0;
+    // Below 2^53 every step is exact in integers, which is what the extended-precision step
+    // gives there too, only faster; past it the extended-precision step takes over.
+    constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+    std::uint64_t exact = 0;
+    bool isExact = true;
     bool point = false;
     bool digits = false;
     int fractionDigits = 0;
     for (char c = CurrentChar();; c = CurrentChar()) {
         if (IsAsciiDigit(c)) {
-            value = static_cast<double>(static_cast<long double>(value) * 10 + (c - '0'));
+            const int digit = c - '0';
+            if (isExact && exact * 10 + static_cast<std::uint64_t>(digit) < kExactLimit) {
+                exact = exact * 10 + static_cast<std::uint64_t>(digit);
+            } else {
+                if (isExact) {
+                    value = static_cast<double>(exact);
+                    isExact = false;
+                }
+                value = static_cast<double>(static_cast<long double>(value) * 10 + digit);
+            }
             digits = true;
             if (point)
                 ++fractionDigits;
@@ -278,6 +293,8 @@ double FileParser::ReadNumber(bool allowPoint, bool allowSign)
         }
         Advance();
     }
+    if (isExact)
+        value = static_cast<double>(exact);
     if (negative) {
         if (!allowSign)
             RaiseParserError(*this, kErrNoNegativeAllowed);

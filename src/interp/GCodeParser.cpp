@@ -319,6 +319,7 @@ int GCodeParser::ExecuteProgram(std::string_view label)
     const bool userMacro = mdi_ && IsUserMacroName(GetFileName());
     LogMessage(kLogRun, "ExecuteProgram enter mdi=%d nest=%d", mdi_ ? 1 : 0, nestLevel_);
     ClearError();
+    texts_[kTextError].clear();
     if (!TALVEX_REPORT_ASSERT(chain_ && ownState_ && attachedState_, "the interpreter is not attached")) {
         stopState_ = kStopError;
         return stopState_;

@@ -227,7 +227,12 @@ void GCodeParser::RangeError(int flags)
         RaiseParserError(*this, code);
     ++rangeErrorCount_;
     if (rangeErrorCount_ == 1) {
-        RecordRangeError(Error_t(code));
+        // The parser keeps where the first one was found, as for a thrown error.
+        try {
+            RaiseParserError(*this, code);
+        } catch (const Error_t& error) {
+            RecordRangeError(error);
+        }
         firstRangeFlags_ = flags;
     }
     if (!rangeMarkOn_) {

@@ -64,6 +64,27 @@ TEST(FileParser, NumberForms)
         EXPECT_EQ(parser.GetColumn(), c.endColumn) << c.text;
     }
 
+    // Long digit strings: each digit step rounds to a double in extended precision, also past
+    // 2^53 where the steps stop being exact.
+    for (const std::string digits : {"9007199254740991", "9007199254740993", "12345678901234567890123",
+                                     "98765432109876543210.987654321"}) {
+        double expected = 0;
+        int fraction = -1;
+        for (const char c : digits) {
+            if (c == '.') {
+                fraction = 0;
+                continue;
+            }
+            expected = static_cast<double>(static_cast<long double>(expected) * 10 + (c - '0'));
+            if (fraction >= 0)
+                ++fraction;
+        }
+        if (fraction > 0)
+            expected /= std::pow(10.0, fraction);
+        FileParser parser(FileParser::kMdiText, digits);
+        EXPECT_EQ(parser.ReadReal(), expected) << digits;
+    }
+
     // Hundreds of digits overflow a double: a range error, never an infinity.
     FileParser huge(FileParser::kMdiText, std::string(400, '9'));
     EXPECT_EQ(ErrorOf([&] { huge.ReadReal(); }), kErrNumberOutOfRange);
