@@ -1,11 +1,10 @@
-// Interim bodies of the interpreter's keywords, M words, macro files and sub-programs, tool
-// selection and tool-radius compensation. They keep the interpreter whole until those parts are
-// built, each in its own file, which then takes its functions out of this one:
+// Interim bodies of the interpreter's keywords, M words, macro files and sub-programs and tool
+// selection. They keep the interpreter whole until those parts are built, each in its own file,
+// which then takes its functions out of this one:
 // - keywords are refused (-1005) when they are read;
 // - M words switch their modal bits and send their command; no macro file runs;
 // - macro files and sub-programs count as missing (no message);
-// - tool selection keeps the tool the view names and changes nothing;
-// - G41/G42 are refused (-1000); G40 has nothing to switch off.
+// - tool selection keeps the tool the view names and changes nothing.
 #include "interp/GCodeParser.h"
 
 #include "interp/FrontEnd.h"
@@ -146,16 +145,5 @@ void GCodeParser::RestorePositionFromVariables()
 }
 
 void GCodeParser::CloseLogFile() {}
-
-bool GCodeParser::IsRadiusCompActive() const
-{
-    return false;
-}
-
-void GCodeParser::SwitchRadiusComp(int side, double, bool)
-{
-    if (side != 0)
-        RaiseParserError(*this, kErrUnknownGCode);
-}
 
 } // namespace talvex

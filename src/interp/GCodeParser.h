@@ -288,6 +288,7 @@ private:
     std::uint32_t lineKeywords_ = 0;
     std::uint32_t lineGroups_ = 0;
     int lineMotionG_ = -1; // the motion-column G word of this line
+    int pendingRadiusComp_ = 0; // G41 or G42 of this line, switched once its words are read
     int untilColumn_ = 0;
     int lineM_ = 0;
     int lineL_ = 0;

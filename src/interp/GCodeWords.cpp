@@ -212,11 +212,17 @@ void GCodeParser::SetVariable()
     lineKeywords_ = 0;
     lineGroups_ = 0;
     lineMotionG_ = -1;
+    pendingRadiusComp_ = 0;
     int code = 0;
     int index = -1;
     double value = 0;
     while (ReadWord(code, index, value))
         ApplyWord(code, index, value);
+    if (pendingRadiusComp_ != 0) {
+        const int g = pendingRadiusComp_;
+        pendingRadiusComp_ = 0;
+        SetRadiusComp(g);
+    }
 }
 
 void GCodeParser::ApplyWord(int code, int index, double value)
@@ -390,8 +396,12 @@ void GCodeParser::ApplyGWord(int g)
     case 41:
     case 42:
         UseModalGroup(kGroupRadiusComp);
-        if (g != 40)
+        if (g != 40) {
             RequireNoRadiusComp(false);
+            // Switched once the line is read: its D word may stand after the G word.
+            pendingRadiusComp_ = g;
+            return;
+        }
         SetRadiusComp(g);
         return;
     case 43:

@@ -168,7 +168,8 @@ void RadiusComp::AddLine(const AxisVector& target, double feed, bool rapid, cons
         next_->ContourLine(target);
         if (phase_ == 0) {
             // Nothing is held: no corner to wait for.
-            next_->SetLineTag(lineTag);
+            if (next_->GetLineTag() != lineTag)
+                next_->SetLineTag(lineTag);
             next_->AddLine(target, feed, rapid, nullptr, noTangentialTurn);
             corner_ = target;
         } else {
@@ -219,7 +220,8 @@ void RadiusComp::AddCmd(const MachineCommand& command)
     if (command.extra)
         Raise(kErrUntilInCompensation);
     if (phase_ == 0) {
-        next_->SetLineTag(lineTag);
+        if (next_->GetLineTag() != lineTag)
+            next_->SetLineTag(lineTag);
         next_->AddCmd(command);
         return;
     }
@@ -437,7 +439,8 @@ void RadiusComp::SendWaiting()
     std::vector<Waiting> waiting;
     waiting.swap(waiting_);
     for (const Waiting& w : waiting) {
-        next_->SetLineTag(w.line);
+        if (next_->GetLineTag() != w.line)
+            next_->SetLineTag(w.line);
         if (!w.isMove) {
             next_->AddCmd(w.command);
             continue;
