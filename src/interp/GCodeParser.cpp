@@ -5,6 +5,7 @@
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
+#include "interp/AskRequest.h"
 #include "interp/FrontEnd.h"
 #include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"
@@ -90,6 +91,7 @@ GCodeParser::~GCodeParser()
 {
     if (nestLevel_ == 0)
         CloseLogFile();
+    DropPendingAsk(ownState_.get());
 }
 
 void GCodeParser::InitFields()
@@ -442,6 +444,7 @@ int GCodeParser::ExecuteProgram(std::string_view label)
     }
     MachineState::LogZ("### Stop 6");
     condition_.Clear();
+    DropPendingAsk(ownState_.get());
     return stopState_;
 }
 

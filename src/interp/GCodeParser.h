@@ -30,8 +30,10 @@
 
 namespace talvex {
 
+class AskRequest;
 class CallBackHook;
 class FrontEnd;
+struct MachineCommand;
 class MachineState;
 class RadiusComp;
 
@@ -225,6 +227,8 @@ public:
     void ExecuteM(int m);
     void SetOverrideEnable(int m, bool disabled);
     void SetOutput(int number, bool on);
+    // The values of the M46 command: voltage, lowest and highest Z of the height control.
+    void GetThcSettings(MachineCommand& command);
     bool ExecuteSubPrg(const std::string& folder, const std::string& file, const std::string& label,
                        bool warn);
     bool RunCodeMacro(char letter, int number);
@@ -235,6 +239,10 @@ public:
     void RestoreToolFromVariables();
     void RestorePositionFromVariables();
     void CloseLogFile();
+    // GUI thread, while the back end holds at a program stop: shows the pending operator prompt
+    // and stores its answers in the view of the interpreter that asked and in this parser's
+    // attached view; true when the program is to go on. False without a pending prompt.
+    bool ShowAskDialog();
     bool IsRadiusCompActive() const;
     // side 0 off, 1 left (G41), 2 right (G42).
     void SwitchRadiusComp(int side, double radius, bool force);
@@ -266,6 +274,10 @@ private:
     void ReportAxisRange(char letter, int axis, double value, double offset);
     int LineWithinFile(int line) const;
     void ChangeTransformation(bool scaling, bool on);
+    double SpindleOverrideFactor() const;
+    void ChangeTool(int m);
+    // Posts an operator prompt made by this parser (in place of any pending one).
+    void PrepareAsk(std::unique_ptr<AskRequest> request);
 
     // Views and pipeline.
     std::unique_ptr<MachineState> ownState_;
@@ -293,6 +305,7 @@ private:
     int lineM_ = 0;
     int lineL_ = 0;
     bool outputState_ = false;
+    bool lineThcVoltage_ = false; // the line gave the torch voltage (V on a plasma cutter)
     bool nonModalG53_ = false;
     bool g53MotionDone_ = false;
     int g53RestoreCode_ = 53;

@@ -213,6 +213,7 @@ void GCodeParser::SetVariable()
     lineGroups_ = 0;
     lineMotionG_ = -1;
     pendingRadiusComp_ = 0;
+    lineThcVoltage_ = false;
     int code = 0;
     int index = -1;
     double value = 0;
@@ -269,6 +270,7 @@ void GCodeParser::ApplyWord(int code, int index, double value)
             const double v = CheckWordRange('V', value, 0.0, 10.0 * settings.ThcDivider);
             SetVar('V', v);
             ClearLetter('V');
+            lineThcVoltage_ = true;
             return;
         }
         SetAxisWord(letter, value);

@@ -3,12 +3,20 @@
 //
 // Lines before the "%" line may set up the run: "(setup KEY=VALUE ...)" with the keys
 // ExecLevel, ModalG53, StopOnError, CenterAbs, ignoreZPreview, DisplayInch, IgnoreD, HomingOrder,
-// MachineType, ThcDivider, MinS; Knife=1 makes a knife cutter (axes X Y Z C) with a tangential
-// knife in use (TanStopAngle 5, TanSkipAngle 60); Drum=1 engraves on a drum turned by A
-// (1 mm of Y per degree, MaxStopAngle 10). Queries (GetExecLevel) are not recorded.
+// MachineType, ThcDivider, MinS, ToolChangeMode, AlwaysG79, ToolChangeInt, DoReplaceS,
+// ReplaceSby, DoReplaceF, ReplaceFby, SpindleDelay, SpindleRamp, CoolantDelay; Knife=1 makes a
+// knife cutter (axes X Y Z C) with a tangential knife in use (TanStopAngle 5, TanSkipAngle 60);
+// Drum=1 engraves on a drum turned by A (1 mm of Y per degree, MaxStopAngle 10).
+// "(tool N P TYPE DIA LEN S F MAXRPM LIFE USED [skip] [overrideS] [overrideF])" puts a tool into
+// the table; "(var N=V)" sets a variable of the view before the run.
+// "(macro NAME)" and "(beside NAME)" followed by lines that begin with "|" write a file (the
+// lines without their "|") into the macro folder or beside the program. The program runs from a
+// private folder; in the results its folder is left out and the macro folder reads "<macros>/".
+// Queries (GetExecLevel) are not recorded.
 //
 // TALVEX_GOLDEN_UPDATE=1 writes the .calls files from the present results instead of comparing.
 #include "InterpreterFixture.h"
+#include "core/Directories.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,6 +60,31 @@ protected:
         std::string line;
         MachineSettings& settings = GetMachineSettings();
         while (std::getline(lines, line) && (line.empty() || line[0] != '%')) {
+            if (line.rfind("(tool ", 0) == 0) {
+                PutGoldenTool(line.substr(6, line.find(')') - 6));
+                continue;
+            }
+            if (line.rfind("(var ", 0) == 0) {
+                const std::string body = line.substr(5, line.find(')') - 5);
+                const auto eq = body.find('=');
+                ASSERT_NE(eq, std::string::npos) << line;
+                view_.SetVar(std::stoi(body.substr(0, eq)), std::stod(body.substr(eq + 1)));
+                continue;
+            }
+            if (line.rfind("(macro ", 0) == 0 || line.rfind("(beside ", 0) == 0) {
+                const bool macro = line[1] == 'm';
+                const auto open = line.find(' ') + 1;
+                currentFile_ = (macro ? MacroFolder() : ProgramFolder()) / line.substr(open, line.find(')') - open);
+                fs::create_directories(currentFile_.parent_path());
+                std::ofstream(currentFile_, std::ios::binary | std::ios::trunc);
+                continue;
+            }
+            if (!line.empty() && line[0] == '|') {
+                ASSERT_FALSE(currentFile_.empty()) << line;
+                std::ofstream(currentFile_, std::ios::binary | std::ios::app) << line.substr(1) << "\n";
+                continue;
+            }
+            currentFile_.clear();
             if (line.rfind("(setup ", 0) != 0)
                 continue;
             std::istringstream words(line.substr(7, line.find(')') - 7));
@@ -83,6 +116,26 @@ protected:
                     settings.ThcDivider = value;
                 else if (key == "MinS")
                     settings.MinS = value;
+                else if (key == "ToolChangeMode")
+                    settings.ToolChangeMode = static_cast<int>(value);
+                else if (key == "AlwaysG79")
+                    settings.AlwaysG79 = value != 0;
+                else if (key == "ToolChangeInt")
+                    settings.ToolChangeInt = value != 0;
+                else if (key == "DoReplaceS")
+                    settings.DoReplaceS = value != 0;
+                else if (key == "ReplaceSby")
+                    settings.ReplaceSby = value;
+                else if (key == "DoReplaceF")
+                    settings.DoReplaceF = value != 0;
+                else if (key == "ReplaceFby")
+                    settings.ReplaceFby = value;
+                else if (key == "SpindleDelay")
+                    settings.SpindleDelay = value;
+                else if (key == "SpindleRamp")
+                    settings.SpindleRamp = value;
+                else if (key == "CoolantDelay")
+                    settings.CoolantDelay = value;
                 else if (key == "Knife")
                     UseKnife();
                 else if (key == "Drum")
@@ -92,6 +145,30 @@ protected:
             }
         }
     }
+
+    // number place type dia1 len1 defaultS defaultF maxRpm maxLife useTime [flags]
+    void PutGoldenTool(const std::string& fields)
+    {
+        std::istringstream in(fields);
+        ToolRecord tool;
+        in >> tool.number >> tool.place >> tool.type >> tool.dia1 >> tool.len1 >> tool.defaultS >> tool.defaultF >>
+            tool.maxRpm >> tool.maxLife >> tool.useTime;
+        ASSERT_FALSE(in.fail()) << fields;
+        std::string flag;
+        while (in >> flag) {
+            if (flag == "skip")
+                tool.skip = true;
+            else if (flag == "overrideS")
+                tool.overrideS = true;
+            else if (flag == "overrideF")
+                tool.overrideF = true;
+            else
+                FAIL() << "unknown tool flag " << flag;
+        }
+        GetToolTable().Put(tool);
+    }
+    fs::path MacroFolder() const { return fs::path(GetMacroDir()); }
+    fs::path ProgramFolder() const { return dir_.Root() / "programs"; }
 
     void UseKnife()
     {
@@ -122,32 +199,46 @@ protected:
     std::string Result(int stop) const
     {
         std::string text;
-        const std::string folder = kGoldenDir.string() + "/";
-        for (std::string line : stage_.lines) {
-            if (line == "GetExecLevel")
-                continue;
-            if (const auto at = line.find(folder); at != std::string::npos)
-                line.erase(at, folder.size());
-            text += line + "\n";
+        for (const std::string& line : stage_.lines) {
+            if (line != "GetExecLevel")
+                text += Folders(line) + "\n";
         }
         for (const auto& message : Messages())
-            text += "Print: " + message + "\n";
+            text += "Print: " + Folders(message) + "\n";
         text += "Result: " + std::to_string(stop);
         if (stop == kStopError)
-            text += " \"" + parser_.GetErrorMessage() + "\"";
+            text += " \"" + Folders(parser_.GetErrorMessage()) + "\"";
         return text + "\n";
+    }
+    // The private folders in a line, by their roles.
+    std::string Folders(std::string line) const
+    {
+        const std::pair<std::string, std::string> folders[] = {
+            {ProgramFolder().string() + "/", ""},
+            {MacroFolder().string() + "/", "<macros>/"},
+            {dir_.Root().string(), "<root>"},
+        };
+        for (const auto& [folder, role] : folders)
+            for (auto at = line.find(folder); at != std::string::npos; at = line.find(folder, at + role.size()))
+                line.replace(at, folder.size(), role);
+        return line;
     }
 
     static constexpr int kC = 6;
     bool knife_ = false;
+    fs::path currentFile_;
 };
 
 TEST_P(GCodeGoldenTest, ProducesTheRecordedCalls)
 {
     const fs::path program = kGoldenDir / (GetParam() + ".nc");
     const fs::path expected = kGoldenDir / (GetParam() + ".calls");
-    ApplySetup(ReadAll(program));
-    parser_.NewMainFile(program.string());
+    const std::string text = ReadAll(program);
+    ApplySetup(text);
+    const fs::path copy = ProgramFolder() / program.filename();
+    fs::create_directories(copy.parent_path());
+    std::ofstream(copy, std::ios::binary) << text;
+    parser_.NewMainFile(copy.string());
     const std::string result = Result(RunLoaded());
     if (std::getenv("TALVEX_GOLDEN_UPDATE")) {
         std::ofstream(expected, std::ios::binary) << result;

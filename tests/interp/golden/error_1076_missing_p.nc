@@ -1,0 +1,3 @@
+(M50 without P)
+%
+M50
