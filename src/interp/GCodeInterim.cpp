@@ -1,4 +1,4 @@
-// Interim bodies of the interpreter's keywords, M words, macro files and sub-programs and tool
+// Interim bodies of the interpreter's keywords, macro files and sub-programs and tool
 // selection. They keep the interpreter whole until those parts are built, each in its own file,
 // which then takes its functions out of this one:
 // - keywords are refused (-1005) when they are read;
