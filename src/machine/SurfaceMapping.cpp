@@ -9,6 +9,7 @@
 
 #include <interpolation.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -142,6 +143,7 @@ void SurfaceMapping::Apply(bool on)
         auto spline = std::make_unique<alglib::spline2dinterpolant>();
         alglib::spline2dbuildbicubicv(xs, columns_ + 2, ys, rows_ + 2, f, 1, *spline);
         spline_ = std::move(spline);
+        ComputeSlopeBounds();
     } catch (const alglib::ap_error& e) {
         LogMessage(kLogAlways | 1, "SurfaceMapping spline failed: %s", e.msg.c_str());
         active_ = false;
@@ -155,6 +157,73 @@ void SurfaceMapping::Apply(bool on)
                            minY_ + iy * (maxY_ - minY_) / (rows_ - 1), grid_[GridIndex(ix, iy)]);
     }
     LogMessage(kLogMap, "SurfaceMapping avgZ=%1.3f", averageZ_);
+}
+
+// Each cell of the spline is the bicubic patch through the values and derivatives at its four
+// knots. In Bernstein form its coefficients follow from those directly, and the patch and its
+// slopes lie within the range of the coefficients and of their differences. The fade outside the
+// grid multiplies the height by a factor within 0..1 whose slope is at most pi / 2 / span, so
+// the height bound times that adds to the slope.
+void SurfaceMapping::ComputeSlopeBounds()
+{
+    const alglib::real_1d_array xs = Knots(columns_, minX_, maxX_);
+    const alglib::real_1d_array ys = Knots(rows_, minY_, maxY_);
+    const int nx = columns_ + 2;
+    const int ny = rows_ + 2;
+    struct Knot {
+        double f, fx, fy, fxy;
+    };
+    // Two rows of knots at a time: the grid may be large.
+    std::vector<Knot> below(static_cast<std::size_t>(nx));
+    std::vector<Knot> above(static_cast<std::size_t>(nx));
+    auto readRow = [&](int j, std::vector<Knot>& row) {
+        for (int i = 0; i < nx; ++i) {
+            Knot& k = row[static_cast<std::size_t>(i)];
+            alglib::spline2ddiff(*spline_, xs[i], ys[j], k.f, k.fx, k.fy, k.fxy);
+        }
+    };
+    double maxHeight = 0.0;
+    double maxSlopeX = 0.0;
+    double maxSlopeY = 0.0;
+    readRow(0, below);
+    for (int j = 0; j + 1 < ny; ++j) {
+        readRow(j + 1, above);
+        const double dy = ys[j + 1] - ys[j];
+        for (int i = 0; i + 1 < nx; ++i) {
+            const double dx = xs[i + 1] - xs[i];
+            double b[4][4];
+            for (int a = 0; a < 2; ++a) {
+                for (int c = 0; c < 2; ++c) {
+                    const Knot& k = (c == 0 ? below : above)[static_cast<std::size_t>(i + a)];
+                    const int ia = a == 0 ? 0 : 3;
+                    const int ib = a == 0 ? 1 : 2;
+                    const int ja = c == 0 ? 0 : 3;
+                    const int jb = c == 0 ? 1 : 2;
+                    const double sa = a == 0 ? 1.0 : -1.0;
+                    const double sc = c == 0 ? 1.0 : -1.0;
+                    const double ft = sa * k.fx * dx / 3.0;
+                    const double fu = sc * k.fy * dy / 3.0;
+                    b[ia][ja] = k.f;
+                    b[ib][ja] = k.f + ft;
+                    b[ia][jb] = k.f + fu;
+                    b[ib][jb] = k.f + ft + fu + sa * sc * k.fxy * dx * dy / 9.0;
+                }
+            }
+            for (int r = 0; r < 4; ++r) {
+                for (int c = 0; c < 4; ++c) {
+                    maxHeight = std::max(maxHeight, std::fabs(b[r][c]));
+                    if (r < 3)
+                        maxSlopeX = std::max(maxSlopeX, 3.0 * std::fabs(b[r + 1][c] - b[r][c]) / dx);
+                    if (c < 3)
+                        maxSlopeY = std::max(maxSlopeY, 3.0 * std::fabs(b[r][c + 1] - b[r][c]) / dy);
+                }
+            }
+        }
+        below.swap(above);
+    }
+    const double pi = std::numbers::pi;
+    slopeX_ = maxSlopeX + maxHeight * pi / 2.0 / (maxX_ - minX_);
+    slopeY_ = maxSlopeY + maxHeight * pi / 2.0 / (maxY_ - minY_);
 }
 
 double SurfaceMapping::Interpolate(double x, double y) const

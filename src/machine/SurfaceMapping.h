@@ -57,6 +57,10 @@ public:
     bool IsValid() const { return valid_; }
     // The Z correction at machine X/Y; 0 while inactive. Allocates nothing.
     double Interpolate(double x, double y) const;
+    // Upper bounds of |dZ/dX| and |dZ/dY| of the correction anywhere in the plane (0 while
+    // inactive): a search along a path may skip what these slopes cannot carry into a limit.
+    double SlopeBoundX() const { return active_ && spline_ ? slopeX_ : 0.0; }
+    double SlopeBoundY() const { return active_ && spline_ ? slopeY_ : 0.0; }
 
     // "SpindleMapping.txt" of the parameter file set; Load is true when a valid map was stored
     // switched on (it never switches the correction on itself).
@@ -85,6 +89,7 @@ public:
 
 private:
     int GridIndex(int ix, int iy) const { return (iy + 1) * (columns_ + 2) + (ix + 1); }
+    void ComputeSlopeBounds();
 
     bool valid_ = false;
     bool active_ = false;
@@ -92,6 +97,8 @@ private:
     int rows_ = 0;
     double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
     double averageZ_ = 0;
+    double slopeX_ = 0;
+    double slopeY_ = 0;
     std::vector<double> grid_; // (columns + 2) x (rows + 2), row by row, zero border ring
     std::unique_ptr<alglib::spline2dinterpolant> spline_;
 };

@@ -120,6 +120,37 @@ TEST_F(SurfaceMappingTest, CorrectionInsideAndItsFadeOutside)
     EXPECT_NEAR(map.Interpolate(70, 70), factor * alglib::spline2dcalc(spline, 70, 70), 1e-12);
 }
 
+TEST_F(SurfaceMappingTest, SlopeBoundsHoldOverTheGridAndItsFade)
+{
+    SurfaceMapping map;
+    EXPECT_EQ(map.SlopeBoundX(), 0.0);
+    ASSERT_TRUE(map.SetBoundaries(10, -20, 70, 20, 5, 4));
+    const double heights[4][5] = {{0, 0.4, -0.3, 0.8, 0}, {0.2, 1.5, -1, 0.1, 0.3}, {0, -0.6, 2, 0.5, 0}, {0.1, 0, 0.3, -0.2, 0}};
+    for (int iy = 0; iy < 4; ++iy)
+        for (int ix = 0; ix < 5; ++ix)
+            map.SetValue(ix, iy, heights[iy][ix]);
+    map.Apply(true);
+    const double bx = map.SlopeBoundX();
+    const double by = map.SlopeBoundY();
+    // The steepest slope found on a fine walk over the grid and the fade a span around it.
+    double sx = 0.0;
+    double sy = 0.0;
+    const double h = 1e-4;
+    for (double x = -50; x <= 130; x += 0.37) {
+        for (double y = -60; y <= 60; y += 0.41) {
+            sx = std::max(sx, std::fabs(map.Interpolate(x + h, y) - map.Interpolate(x - h, y)) / (2 * h));
+            sy = std::max(sy, std::fabs(map.Interpolate(x, y + h) - map.Interpolate(x, y - h)) / (2 * h));
+        }
+    }
+    EXPECT_GE(bx, sx);
+    EXPECT_GE(by, sy);
+    // Bounds, not guesses: yet close enough to be of use.
+    EXPECT_LT(bx, 3 * sx);
+    EXPECT_LT(by, 3 * sy);
+    map.Apply(false);
+    EXPECT_EQ(map.SlopeBoundX(), 0.0);
+}
+
 TEST_F(SurfaceMappingTest, SwitchingBuildsOnceAndOffGivesZero)
 {
     SetLogLevel(7);
