@@ -348,6 +348,10 @@ bool NetworkBuffer::SendEndcom()
     bool taken = false;
     for (int64_t waited = 0; !taken && waited < kEndcomTakeMicros && !jobList_->IsStopping(); waited += 50000)
         taken = jobList_->WaitUntilTaken(*buffer, 50000);
+    // Taken is not yet sent: a close resets the link right after this, and a packet the send
+    // thread finds released no longer goes out.
+    if (taken)
+        jobList_->Withdraw(*buffer);
     std::lock_guard lock(linkLock_);
     if (!taken)
         print_message(kTraceError, "Send ENDCOM: the send thread did not take it");

@@ -152,7 +152,7 @@ public:
     // link was reset or closed before that (or is closed, with packets outstanding).
     bool FlushAndWait();
     // Ends the link with a numbered, header-only ENDCOM and waits until the send thread has
-    // taken it. Sends nothing and returns false while the connection is bad; false also when
+    // put it on the wire. Sends nothing and returns false while the connection is bad; false also when
     // the link was reset meanwhile or the send thread did not take the packet.
     bool SendEndcom();
 

@@ -5,7 +5,12 @@
 #include "platform/NetDevice.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <pcap/pcap.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace talvex {
 
@@ -28,12 +33,24 @@ std::unique_ptr<PcapTransport> PcapTransport::Open(const std::string& device, st
         pcap_close(handle);
         return nullptr;
     }
-    return std::unique_ptr<PcapTransport>(new PcapTransport(handle));
+    // Receive waits in poll() itself, beside the wake-up descriptor: the library's own break
+    // drops a frame that arrives while a break is pending.
+    const int fd = pcap_get_selectable_fd(handle);
+    const int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0 || wakeFd < 0 || pcap_setnonblock(handle, 1, text) != 0) {
+        error = fd < 0 ? "no selectable descriptor" : wakeFd < 0 ? std::strerror(errno) : text;
+        if (wakeFd >= 0)
+            close(wakeFd);
+        pcap_close(handle);
+        return nullptr;
+    }
+    return std::unique_ptr<PcapTransport>(new PcapTransport(handle, fd, wakeFd));
 }
 
 PcapTransport::~PcapTransport()
 {
     pcap_close(handle_);
+    close(wakeFd_);
 }
 
 void PcapTransport::KeepError()
@@ -58,19 +75,33 @@ bool PcapTransport::SetFilter(const char* filter)
 
 int PcapTransport::Receive(std::span<const uint8_t>& frame)
 {
-    pcap_pkthdr* header = nullptr;
-    const u_char* data = nullptr;
-    const int rc = pcap_next_ex(handle_, &header, &data);
-    if (rc == 1) {
-        frame = std::span<const uint8_t>(data, header->caplen);
-        return kFrame;
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd_, POLLIN, 0}};
+    // Frames already in the ring come first; then wait for one, a wake-up or the time-out.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            const int ready = poll(fds, 2, kReadTimeoutMs);
+            if (ready < 0 && errno != EINTR) {
+                std::lock_guard lock(mutex_);
+                error_ = std::strerror(errno);
+                return kError;
+            }
+        }
+        uint64_t count = 0;
+        if (read(wakeFd_, &count, sizeof(count)) == sizeof(count))
+            return kBreak;
+        pcap_pkthdr* header = nullptr;
+        const u_char* data = nullptr;
+        const int rc = pcap_next_ex(handle_, &header, &data);
+        if (rc == 1) {
+            frame = std::span<const uint8_t>(data, header->caplen);
+            return kFrame;
+        }
+        if (rc < 0) {
+            KeepError();
+            return rc == PCAP_ERROR_BREAK ? kError : rc;
+        }
     }
-    if (rc == 0)
-        return kTimeout;
-    if (rc == PCAP_ERROR_BREAK)
-        return kBreak;
-    KeepError();
-    return rc < 0 ? rc : kError;
+    return kTimeout;
 }
 
 bool PcapTransport::Send(std::span<const uint8_t> frame)
@@ -84,7 +115,8 @@ bool PcapTransport::Send(std::span<const uint8_t> frame)
 
 void PcapTransport::Wake()
 {
-    pcap_breakloop(handle_);
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(wakeFd_, &one, sizeof(one));
 }
 
 std::string PcapTransport::ErrorText() const

@@ -32,10 +32,12 @@ public:
     std::string ErrorText() const override;
 
 private:
-    explicit PcapTransport(pcap* handle) : handle_(handle) {}
+    PcapTransport(pcap* handle, int fd, int wakeFd) : handle_(handle), fd_(fd), wakeFd_(wakeFd) {}
     void KeepError();
 
     pcap* handle_;
+    const int fd_;     // the capture's descriptor, polled by Receive
+    const int wakeFd_; // an event descriptor: Wake makes it readable
     mutable std::mutex mutex_; // serialises senders and guards error_
     std::string error_;
 };
