@@ -6,6 +6,7 @@
 #include "driver/JobList.h"
 #include "driver/NetInterface.h"
 #include "driver/NetworkBuffer.h"
+#include "VethEnds.h"
 #include "module-emulator/ModuleEmulator.h"
 
 #include <chrono>
@@ -30,13 +31,6 @@ public:
         if (link && FrameSource(frame) == module)
             link->ReceivePacket(frame);
     }
-};
-
-// The two ends of a wire: the driver's adapter and the module's side.
-struct WireEnds {
-    OpenedAdapter adapter;
-    std::unique_ptr<FrameTransport> module;
-    MacBytes moduleMac{};
 };
 
 class LinkBench {

@@ -1,39 +1,16 @@
 // The link over a veth pair through the capture library: a short exchange with the peer.
 #include "LinkBench.h"
-#include "driver/PcapTransport.h"
-#include "support/NetNamespace.h"
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 namespace talvex::test {
 namespace {
-
-WireEnds VethEnds(const VethPair& veth)
-{
-    WireEnds ends;
-    veth.B().Run([&] {
-        std::string error;
-        auto module = PcapTransport::Open(VethPair::IfB(), error);
-        if (!module || !module->SetFilter(kLinkCaptureFilter))
-            throw std::runtime_error("cannot open the module's end: " + error);
-        ends.module = std::move(module);
-        ends.moduleMac = ReadEthernetMac(VethPair::IfB()).value();
-    });
-    std::optional<OpenedAdapter> adapter;
-    veth.A().Run([&] { adapter = PcapAdapterSource().OpenNextAdapter(); });
-    if (!adapter)
-        throw std::runtime_error("the veth adapter was not opened");
-    ends.adapter = std::move(*adapter);
-    return ends;
-}
 
 TEST(LinkNetTest, RecordsEndcomAndAcknowledgementsCrossAVethPair)
 {
     TALVEX_REQUIRE_NET_ROOT();
     VethPair veth;
-    LinkBench bench(SystemClock::Instance(), VethEnds(veth));
+    LinkBench bench(SystemClock::Instance(), OpenVethEnds(veth));
     bench.Connect();
     NetworkBuffer& link = *bench.link;
 
