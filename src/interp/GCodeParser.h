@@ -36,6 +36,7 @@ class FrontEnd;
 struct MachineCommand;
 class MachineState;
 class RadiusComp;
+struct ToolRecord;
 
 // The configured axis letters for the formula readers, from the process-wide axis map.
 class MachineAxisLetters : public AxisLetterMap {
@@ -235,7 +236,11 @@ public:
     bool RunMacroFile(const std::string& name);
     void RunMFinishMacro(int m);
     bool TrySetTool(int number, int place, bool writeUsed, bool applyValues);
+    void SetToolVariables(const ToolRecord& tool, bool writeUsed);
+    // Selects the tool (any place, values applied), sends M6 and makes it #920 and #950.
+    void SelectToolAfterChange(int number);
     void StoreToolLife();
+    void DebugToolVars();
     void RestoreToolFromVariables();
     void RestorePositionFromVariables();
     void CloseLogFile();
@@ -275,6 +280,17 @@ private:
     int LineWithinFile(int line) const;
     void ChangeTransformation(bool scaling, bool on);
     double SpindleOverrideFactor() const;
+    struct SubPrgResult {
+        bool found = false; // the file was loaded
+        bool good = false;  // and ran to its end or to EXIT
+    };
+    SubPrgResult RunSubPrg(const std::string& folder, const std::string& file, const std::string& label,
+                           bool warn);
+    // The file of that name in the folder, its case ignored when no exact match exists; empty
+    // when there is none.
+    static std::string FindFileInFolder(const std::string& folder, const std::string& name);
+    // A bare file name: no folder part, no root, not "." or "..".
+    static bool IsPlainFileName(const std::string& name);
     void ChangeTool(int m);
     // Posts an operator prompt made by this parser (in place of any pending one).
     void PrepareAsk(std::unique_ptr<AskRequest> request);

@@ -177,8 +177,14 @@ protected:
         settings.TanStopAngle = 5;
         settings.TanSkipAngle = 60;
         GetAxisMap().Build({kX, kY, kZ, kC}, kKnifeCutter, GetAxisParameters());
-        SetTangentialToolActive(true);
-        knife_ = true;
+        // The tool in the spindle is a tangential knife.
+        ToolRecord knife;
+        knife.number = 1;
+        knife.place = 1;
+        knife.type = 13;
+        GetToolTable().Put(knife);
+        view_.SetVar(920, 1);
+        view_.SetVar(921, 1);
     }
     void UseDrum()
     {
@@ -188,12 +194,6 @@ protected:
         MachineSettings& settings = GetMachineSettings();
         settings.DefaultRotDia = 360.0 / std::numbers::pi;
         settings.MaxStopAngle = 10;
-    }
-    void TearDown() override
-    {
-        if (knife_)
-            SetTangentialToolActive(false);
-        InterpreterFixture::TearDown();
     }
 
     std::string Result(int stop) const
@@ -225,7 +225,6 @@ protected:
     }
 
     static constexpr int kC = 6;
-    bool knife_ = false;
     fs::path currentFile_;
 };
 

@@ -80,6 +80,7 @@ protected:
     }
     void TearDown() override
     {
+        SetTangentialToolActive(false);
         SetActiveState(RealState());
         MachineStateFixture::TearDown();
     }

@@ -1,0 +1,144 @@
+// Macro files, tools and operator prompts where a golden program cannot show the effect: the
+// stop held back by a tool change, tool life in the table, tools and offsets restored from
+// variables, runaway nesting.
+#include "InterpreterFixture.h"
+#include "core/Directories.h"
+#include "machine/BackEnd.h"
+#include "machine/ToolTable.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace talvex {
+namespace {
+
+class GCodeMacroTest : public test::InterpreterFixture {
+protected:
+    void WriteMacro(const std::string& name, const std::string& text)
+    {
+        dir_.Write(std::filesystem::path("config") / "macros" / name, text);
+    }
+    static void PutTool(int number, double life, double used)
+    {
+        ToolRecord tool;
+        tool.number = number;
+        tool.place = 1;
+        tool.maxLife = life;
+        tool.useTime = used;
+        GetToolTable().Put(tool);
+    }
+    bool Called(const std::string& line) const
+    {
+        return std::find(stage_.lines.begin(), stage_.lines.end(), line) != stage_.lines.end();
+    }
+};
+
+// A stage that is also a back end; the operator presses Stop when the tool change begins, and
+// a back end holds the stop back while stopping is disabled.
+class DeferringStage : public test::TrackingRecorder, public BackEnd {
+public:
+    void AddCmd(const MachineCommand& command) override
+    {
+        TrackingRecorder::AddCmd(command);
+        if (command.code == 'M' && command.number == 6)
+            flags |= kRunDeferredBreak;
+    }
+    int GetFlags() override { return flags; }
+    int flags = 0;
+};
+
+TEST_F(GCodeMacroTest, AStopHeldBackDuringTheToolChangeBreaksAfterItWithTheNewTool)
+{
+    GetMachineSettings().ToolChangeMode = 1;
+    PutTool(3, 0, 0);
+    WriteMacro("M6.txt", "%\nM99\nSimulation\nG0 Z0\nM99\n");
+    DeferringStage stage;
+    stage.applyCommands = true;
+    stage.SetMachineState(&view_);
+    const auto file = dir_.Write("prog.nc", "%\nM6 T3\nG0 X5\nM30\n");
+    parser_.NewMainFile(file.string());
+    parser_.Attach(&stage, &view_);
+    parser_.Rewind();
+    EXPECT_EQ(parser_.ExecuteProgram("%"), kStopError);
+    EXPECT_EQ(parser_.GetErrorCode(), kErrUserBreak);
+    // Stopping was disabled for the change and enabled again before the break.
+    const auto& lines = stage.lines;
+    const auto disabled = std::find(lines.begin(), lines.end(), "AddCmd M53 value=0.0 flag=1");
+    ASSERT_NE(disabled, lines.end());
+    EXPECT_NE(std::find(disabled, lines.end(), "AddCmd M53 value=0.0"), lines.end());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "AddCmd M6 value=0.0"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "AddLine X5.0 Y0.0 Z0.0 F-1.0 rapid"), 0);
+    EXPECT_EQ(view_.GetVar(950), 3);
+}
+
+TEST_F(GCodeMacroTest, AStopWhileTheProgramHeldStoppingOffWaitsForItsEnd)
+{
+    GetMachineSettings().ToolChangeMode = 1;
+    PutTool(3, 0, 0);
+    WriteMacro("M6.txt", "%\nM99\nSimulation\nM99\n");
+    DeferringStage stage;
+    stage.applyCommands = true;
+    stage.SetMachineState(&view_);
+    const auto file = dir_.Write("prog.nc", "%\nM53 P0\nM6 T3\nG0 X5\nM30\n");
+    parser_.NewMainFile(file.string());
+    parser_.Attach(&stage, &view_);
+    parser_.Rewind();
+    EXPECT_EQ(parser_.ExecuteProgram("%"), kStopM30);
+}
+
+TEST_F(GCodeMacroTest, AToolChangeStoresTheUsedTimeOfTheToolWithALife)
+{
+    GetMachineSettings().ToolChangeMode = 2;
+    PutTool(3, 100, 5);
+    PutTool(4, 0, 1);
+    std::int64_t now = 0;
+    MachineState::SetToolTimerClock([&now] { return now; });
+    MachineState::StartToolTimer();
+    now = 600; // ten minutes on every reading
+    EXPECT_EQ(Run("%\nM6 T3\nM6 T4\nM6 T3\nM30\n"), kStopM30);
+    MachineState::StopToolTimer();
+    MachineState::SetToolTimerClock(nullptr);
+    MachineState::SetToolTimeBase(0);
+    ToolRecord tool;
+    ASSERT_TRUE(GetToolTable().GetTool(tool, 3, 1));
+    EXPECT_DOUBLE_EQ(tool.useTime, 15);
+    ASSERT_TRUE(GetToolTable().GetTool(tool, 4, 1));
+    EXPECT_DOUBLE_EQ(tool.useTime, 1); // no life to account
+    EXPECT_NE(OnDisk("ToolTable.txt").find("useTime"), std::string::npos);
+}
+
+TEST_F(GCodeMacroTest, L52PutsTheToolOfTheVariablesIntoTheTable)
+{
+    stage_.execLevel = kExecSimulation;
+    EXPECT_EQ(Run("%\n#920=7\n#921=2\n#923=10\n#925=33\n#943=450\nL52\nM30\n"), kStopM30);
+    ToolRecord tool;
+    ASSERT_TRUE(GetToolTable().GetTool(tool, 7, 2));
+    EXPECT_DOUBLE_EQ(tool.dia1, 10);
+    EXPECT_DOUBLE_EQ(tool.len1, 33);
+    EXPECT_DOUBLE_EQ(tool.defaultF, 450);
+    EXPECT_TRUE(Called("AddCmd M6 value=0.0"));
+    EXPECT_TRUE(Called("AddCmd L value=33.0"));
+}
+
+TEST_F(GCodeMacroTest, L53StoresTheOffsetOfTheVariablesForTheirSystem)
+{
+    stage_.execLevel = kExecSimulation;
+    // Selecting G55 loads its offset into #900..#908 first; the program then changes them.
+    EXPECT_EQ(Run("%\n#909=2\n#900=5\n#901=6\nL53\nM30\n"), kStopM30) << parser_.GetErrorMessage();
+    EXPECT_EQ(view_.GetCurrTransNum(), 2);
+    EXPECT_DOUBLE_EQ(GetAxisParameters().Offsets[1][0], 5);
+    EXPECT_DOUBLE_EQ(GetAxisParameters().Offsets[1][1], 6);
+}
+
+TEST_F(GCodeMacroTest, AMacroThatCallsItselfEndsAtTheNestingLimit)
+{
+    WriteMacro("M7.txt", "%\nM99\nSimulation\nM7\nM99\n");
+    EXPECT_EQ(Run("%\nM7\nM30\n"), kStopError);
+    EXPECT_EQ(parser_.GetErrorCode(), kErrSubProgramFailed);
+    const auto messages = Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Error in subprogram/macro: M7.txt"), messages.end());
+}
+
+} // namespace
+} // namespace talvex
