@@ -27,6 +27,17 @@ protected:
         tool.useTime = used;
         GetToolTable().Put(tool);
     }
+    // Runs the program through a stage of its own that applies its commands to the view.
+    template <class Stage>
+    int RunOn(Stage& stage, const std::string& program)
+    {
+        stage.applyCommands = true;
+        stage.SetMachineState(&view_);
+        parser_.NewMainFile(dir_.Write("prog.nc", program).string());
+        parser_.Attach(&stage, &view_);
+        parser_.Rewind();
+        return parser_.ExecuteProgram("%");
+    }
     bool Called(const std::string& line) const
     {
         return std::find(stage_.lines.begin(), stage_.lines.end(), line) != stage_.lines.end();
@@ -53,13 +64,7 @@ TEST_F(GCodeMacroTest, AStopHeldBackDuringTheToolChangeBreaksAfterItWithTheNewTo
     PutTool(3, 0, 0);
     WriteMacro("M6.txt", "%\nM99\nSimulation\nG0 Z0\nM99\n");
     DeferringStage stage;
-    stage.applyCommands = true;
-    stage.SetMachineState(&view_);
-    const auto file = dir_.Write("prog.nc", "%\nM6 T3\nG0 X5\nM30\n");
-    parser_.NewMainFile(file.string());
-    parser_.Attach(&stage, &view_);
-    parser_.Rewind();
-    EXPECT_EQ(parser_.ExecuteProgram("%"), kStopError);
+    EXPECT_EQ(RunOn(stage, "%\nM6 T3\nG0 X5\nM30\n"), kStopError);
     EXPECT_EQ(parser_.GetErrorCode(), kErrUserBreak);
     // Stopping was disabled for the change and enabled again before the break.
     const auto& lines = stage.lines;
@@ -77,13 +82,7 @@ TEST_F(GCodeMacroTest, AStopWhileTheProgramHeldStoppingOffWaitsForItsEnd)
     PutTool(3, 0, 0);
     WriteMacro("M6.txt", "%\nM99\nSimulation\nM99\n");
     DeferringStage stage;
-    stage.applyCommands = true;
-    stage.SetMachineState(&view_);
-    const auto file = dir_.Write("prog.nc", "%\nM53 P0\nM6 T3\nG0 X5\nM30\n");
-    parser_.NewMainFile(file.string());
-    parser_.Attach(&stage, &view_);
-    parser_.Rewind();
-    EXPECT_EQ(parser_.ExecuteProgram("%"), kStopM30);
+    EXPECT_EQ(RunOn(stage, "%\nM53 P0\nM6 T3\nG0 X5\nM30\n"), kStopM30);
 }
 
 TEST_F(GCodeMacroTest, AToolChangeStoresTheUsedTimeOfTheToolWithALife)
