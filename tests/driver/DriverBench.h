@@ -17,7 +17,7 @@ inline constexpr MacBytes kDriverHostMac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
 class DriverBench {
 public:
     // In-process: modules get the ids 0x101, 0x102, ...
-    explicit DriverBench(DriverClock& clock, int modules = 1, int32_t scanCycleMicros = 100000)
+    explicit DriverBench(DriverClock& clock, int modules = 1, int32_t scanCycleMicros = 200000)
         : clock_(clock)
     {
         emulator = std::make_unique<emu::ModuleEmulator>(wire.Attach(), clock);
@@ -29,7 +29,7 @@ public:
     }
     // On given ends: the emulator's transport and the driver's adapters (none: no adapter).
     DriverBench(DriverClock& clock, std::unique_ptr<FrameTransport> moduleEnd, std::vector<OpenedAdapter> adapters,
-                int32_t scanCycleMicros = 100000)
+                int32_t scanCycleMicros = 200000)
         : clock_(clock)
     {
         emulator = std::make_unique<emu::ModuleEmulator>(std::move(moduleEnd), clock);
