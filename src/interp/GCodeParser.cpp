@@ -322,6 +322,8 @@ int GCodeParser::ExecuteProgram(std::string_view label)
     LogMessage(kLogRun, "ExecuteProgram enter mdi=%d nest=%d", mdi_ ? 1 : 0, nestLevel_);
     ClearError();
     texts_[kTextError].clear();
+    // An IF block never reaches into another run.
+    ifStack_.clear();
     if (!TALVEX_REPORT_ASSERT(chain_ && ownState_ && attachedState_, "the interpreter is not attached")) {
         stopState_ = kStopError;
         return stopState_;

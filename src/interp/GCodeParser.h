@@ -294,6 +294,28 @@ private:
     void ChangeTool(int m);
     // Posts an operator prompt made by this parser (in place of any pending one).
     void PrepareAsk(std::unique_ptr<AskRequest> request);
+    void StopForAsk();
+    double PlainLetter(char letter) const;
+    void ExecuteAsk(int code);
+    // Keywords.
+    static constexpr int kIfTaken = 2;
+    static constexpr int kIfSkipping = 3;
+    void ReadIfCondition();
+    void ReadCallArgument();
+    void ReadLogfileArguments();
+    void ExpectSemicolon();
+    void FillPlaceholders(std::string& text);
+    static int AskKeyword(std::uint32_t keywords);
+    void ExecuteIf();
+    void ExecuteElse();
+    int ReadFirstWord();
+    void SkipBlock(int stopKind);
+    void ExecuteRepeat();
+    void ExecuteNext();
+    void ExecuteCall();
+    void ExecuteSkip();
+    void ExecutePrint();
+    void OpenLogfile();
 
     // Views and pipeline.
     std::unique_ptr<MachineState> ownState_;

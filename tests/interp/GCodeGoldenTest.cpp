@@ -12,16 +12,22 @@
 // "(macro NAME)" and "(beside NAME)" followed by lines that begin with "|" write a file (the
 // lines without their "|") into the macro folder or beside the program. The program runs from a
 // private folder; in the results its folder is left out and the macro folder reads "<macros>/".
+// Above the preview the stage holds at M0 and M1 as a back end does, and the operator answers the
+// pending prompt: it is recorded as an "Ask ..." line and answered by the next
+// "(answer ok [VALUE ...])", "(answer no)" or "(answer cancel)" of the setup (OK when none is
+// left); a cancelled prompt stops the program with the user break.
 // Queries (GetExecLevel) are not recorded.
 //
 // TALVEX_GOLDEN_UPDATE=1 writes the .calls files from the present results instead of comparing.
 #include "InterpreterFixture.h"
 #include "core/Directories.h"
+#include "interp/AskRequest.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <sstream>
@@ -62,6 +68,10 @@ protected:
         while (std::getline(lines, line) && (line.empty() || line[0] != '%')) {
             if (line.rfind("(tool ", 0) == 0) {
                 PutGoldenTool(line.substr(6, line.find(')') - 6));
+                continue;
+            }
+            if (line.rfind("(answer ", 0) == 0) {
+                answers_.push_back(line.substr(8, line.find(')') - 8));
                 continue;
             }
             if (line.rfind("(var ", 0) == 0) {
@@ -167,6 +177,55 @@ protected:
         }
         GetToolTable().Put(tool);
     }
+    // The main window at a program stop: it shows the pending prompt and resumes or stops.
+    void HoldAtProgramStops()
+    {
+        stage_.onCommand = [this](const MachineCommand& command) {
+            if (command.code == 'M' && (command.number == 0 || command.number == 1) &&
+                stage_.execLevel > kExecPreview && !parser_.ShowAskDialog())
+                throw Error_t(kErrUserBreak);
+        };
+        previousPresenter_ = SetAskPresenter([this](AskRequest& request) { return Answer(request); });
+    }
+    bool Answer(AskRequest& request)
+    {
+        std::string line = "Ask kind=" + std::to_string(request.GetKind()) +
+                           " style=" + std::to_string(request.GetStyle()) + " caption=\"" + request.GetCaption() +
+                           "\" message=\"" + request.GetMessage() + "\"";
+        if (!request.GetHeading().empty())
+            line += " heading=\"" + request.GetHeading() + "\"";
+        if (!request.GetPicture().empty())
+            line += " picture=\"" + request.GetPicture() + "\"";
+        for (int i = 0; i < request.GetCount(); ++i) {
+            const AskValue& entry = request.GetEntry(i);
+            line += " [" + entry.label + "=" + test::PipelineNumber(entry.value);
+            if (entry.minimum > std::numeric_limits<double>::lowest())
+                line += " min=" + test::PipelineNumber(entry.minimum);
+            if (entry.maximum < std::numeric_limits<double>::max())
+                line += " max=" + test::PipelineNumber(entry.maximum);
+            line += "]";
+        }
+        stage_.lines.push_back(line);
+        std::istringstream answer(answers_.empty() ? std::string("ok") : answers_.front());
+        if (!answers_.empty())
+            answers_.erase(answers_.begin());
+        std::string word;
+        answer >> word;
+        if (word == "cancel")
+            return false;
+        request.SetResult(word == "ok" ? 1 : 0);
+        double value = 0;
+        for (int i = 0; word == "ok" && answer >> value; ++i)
+            request.SetValue(value, i);
+        return true;
+    }
+    void TearDown() override
+    {
+        SetAskPresenter(previousPresenter_);
+        SetPrintDecimals(3);
+        InterpreterFixture::TearDown();
+    }
+
     fs::path MacroFolder() const { return fs::path(GetMacroDir()); }
     fs::path ProgramFolder() const { return dir_.Root() / "programs"; }
 
@@ -225,6 +284,8 @@ protected:
     }
 
     static constexpr int kC = 6;
+    std::vector<std::string> answers_;
+    AskPresenter previousPresenter_;
     fs::path currentFile_;
 };
 
@@ -234,6 +295,7 @@ TEST_P(GCodeGoldenTest, ProducesTheRecordedCalls)
     const fs::path expected = kGoldenDir / (GetParam() + ".calls");
     const std::string text = ReadAll(program);
     ApplySetup(text);
+    HoldAtProgramStops();
     const fs::path copy = ProgramFolder() / program.filename();
     fs::create_directories(copy.parent_path());
     std::ofstream(copy, std::ios::binary) << text;

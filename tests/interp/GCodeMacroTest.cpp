@@ -139,5 +139,33 @@ TEST_F(GCodeMacroTest, AMacroThatCallsItselfEndsAtTheNestingLimit)
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Error in subprogram/macro: M7.txt"), messages.end());
 }
 
+TEST_F(GCodeMacroTest, LogfileWritesPrintLinesAndAppendsInMode1)
+{
+    stage_.execLevel = kExecSimulation;
+    EXPECT_EQ(Run("%\nLOGFILE \"%appdata%/run.log\";0\nPRINT >1;\"first\"\nM30\n"), kStopM30)
+        << parser_.GetErrorMessage();
+    EXPECT_EQ(Run("%\nLOGFILE \"%appdata%/run.log\";1\nPRINT >1;\"second\"\nM30\n"), kStopM30)
+        << parser_.GetErrorMessage();
+    EXPECT_EQ(test::TempConfigDir::Read(dir_.Data() / "run.log").value_or(""), "first\nsecond\n");
+    // A new file in mode 0, and the file is closed at the end of each run.
+    EXPECT_EQ(Run("%\nLOGFILE \"%appdata%/run.log\";0\nPRINT >1;\"third\"\nM30\n"), kStopM30);
+    EXPECT_EQ(test::TempConfigDir::Read(dir_.Data() / "run.log").value_or(""), "third\n");
+}
+
+TEST_F(GCodeMacroTest, LogfileNeverWritesIntoTheConfigurationFolder)
+{
+    stage_.execLevel = kExecSimulation;
+    const std::string before = OnDisk("ToolTable.txt");
+    const std::string target = (dir_.Config() / "sub" / ".." / "ToolTable.txt").string();
+    EXPECT_EQ(Run("%\nLOGFILE \"" + target + "\";0\nM30\n"), kStopError);
+    EXPECT_EQ(parser_.GetErrorCode(), kErrLogfileOpenFailed);
+    EXPECT_EQ(OnDisk("ToolTable.txt"), before);
+}
+
+TEST_F(GCodeMacroTest, AHoldWithoutAPreparedPromptEndsInStop)
+{
+    EXPECT_FALSE(parser_.ShowAskDialog());
+}
+
 } // namespace
 } // namespace talvex

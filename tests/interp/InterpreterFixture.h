@@ -9,9 +9,11 @@
 #include "core/Error.h"
 #include "core/MessageList.h"
 #include "interp/GCodeParser.h"
+#include "machine/MachineCommand.h"
 #include "machine/MachineStateFixture.h"
 #include "support/RecordingFrontEnd.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,16 @@ public:
         if (attachedState)
             attachedState->SetArcStart(start);
     }
+    void AddCmd(const MachineCommand& command) override
+    {
+        RecordingFrontEnd::AddCmd(command);
+        if (onCommand)
+            onCommand(command);
+    }
     int GetExecLevel() override { return execLevel; }
+
+    // Called after each command is recorded (a back end holding at a program stop, say).
+    std::function<void(const MachineCommand&)> onCommand;
 };
 
 class InterpreterFixture : public MachineStateFixture {

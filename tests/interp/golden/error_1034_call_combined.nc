@@ -1,0 +1,4 @@
+(CALL with a G word)
+%
+CALL "A@sub.txt" G0
+M30

@@ -1,0 +1,4 @@
+(ELSE without IF)
+%
+ELSE
+M30

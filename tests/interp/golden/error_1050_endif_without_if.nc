@@ -1,0 +1,4 @@
+(ENDIF without IF)
+%
+ENDIF
+M30

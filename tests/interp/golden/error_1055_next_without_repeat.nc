@@ -1,0 +1,4 @@
+(NEXT without REPEAT)
+%
+NEXT
+M30

@@ -1,0 +1,5 @@
+(A skipped loop without its NEXT)
+%
+REPEAT=0
+G0 X1
+M30

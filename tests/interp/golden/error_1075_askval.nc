@@ -1,0 +1,5 @@
+(ASKVAL without ASKMULTI)
+(setup ExecLevel=1)
+%
+ASKVAL "x"
+M30

@@ -1,0 +1,4 @@
+(LOGFILE with other words)
+%
+LOGFILE "%appdata%/a.log" G0
+M30

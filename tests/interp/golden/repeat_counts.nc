@@ -1,0 +1,13 @@
+(REPEAT=0 skips its body, REPEAT=2.9 runs it twice, REPEAT=3 three times)
+%
+G91
+REPEAT=0
+G0 X100
+NEXT
+REPEAT=2.9
+G0 X1
+NEXT
+REPEAT=3
+G0 Y1
+NEXT
+M30
