@@ -12,7 +12,7 @@ deps:
 run: deps
 	@cmake -S . -B build/release -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DTALVEX_TESTS=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS) --target talvex
-	@build/release/src/ui/talvex
+	@TALVEX_RESOURCES_DIR=$${TALVEX_RESOURCES_DIR:-$(CURDIR)/resources} build/release/src/ui/talvex
 
 test: deps
 	@cmake -S . -B build/test -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_SANITIZE=ON >/dev/null

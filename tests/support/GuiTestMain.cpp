@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 namespace talvex::test {
@@ -55,6 +56,8 @@ int main(int argc, char** argv)
         return 1;
     }
     wxTheApp->CallOnInit();
+    // Toolkit log messages go to stderr: a log window flushed at exit would wait for a click.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     const int rc = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();

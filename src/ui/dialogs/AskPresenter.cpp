@@ -4,13 +4,13 @@
 #include "interp/AskRequest.h"
 #include "ui/dialogs/AskMsgDialog.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/Pictures.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <algorithm>
 #include <climits>
 #include <vector>
 #include <wx/bitmap.h>
-#include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -45,15 +45,9 @@ bool ShowMessage(AskRequest& request, wxWindow* parent, const AskModalRunner& ru
 
 void ShowPicture(AskMsgDialog& dialog, const std::string& file)
 {
-    if (file.empty()) {
-        dialog.GetPicture()->Hide();
-        return;
-    }
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxInitAllImageHandlers();
-    wxImage image;
-    if (image.LoadFile(wxString::FromUTF8(file)))
-        dialog.GetPicture()->SetBitmap(wxBitmap(image));
+    const wxBitmap picture = LoadPicture(file);
+    if (picture.IsOk())
+        dialog.GetPicture()->SetBitmap(picture);
     else
         dialog.GetPicture()->Hide();
 }
@@ -79,8 +73,8 @@ bool ShowValues(AskRequest& request, wxWindow* parent, const AskModalRunner& run
     for (int i = 0; i < count; ++i) {
         const AskValue& entry = request.GetEntry(i);
         const auto slot = static_cast<std::size_t>(i);
-        const std::string text = entry.integer ? FormatInt(static_cast<int>(entry.value))
-                                               : FormatFixed(entry.value, 9, true);
+        const std::string text =
+            entry.integer ? FormatInt(static_cast<int>(entry.value)) : FormatFixed(entry.value, 9, true);
         auto* field = new myTextCtrl(panel, dialog.FieldId(i), wxString::FromUTF8(text), wxDefaultPosition,
                                      wxDefaultSize, wxTE_PROCESS_ENTER | wxTE_RIGHT, wxDefaultValidator,
                                      "ID_TEXTCTRL1");

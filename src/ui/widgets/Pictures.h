@@ -1,0 +1,13 @@
+#pragma once
+// Pictures that dialogs load from files at run time.
+#include <string>
+#include <wx/bitmap.h>
+
+namespace talvex {
+
+// The picture in a PNG (or another format the toolkit knows) file; an invalid bitmap when the
+// file is missing or unreadable. Nothing is logged to the operator: the caller decides what a
+// missing picture means.
+wxBitmap LoadPicture(const std::string& file);
+
+} // namespace talvex

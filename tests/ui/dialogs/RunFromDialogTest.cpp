@@ -1,0 +1,247 @@
+#include "ui/dialogs/RunFromDialog.h"
+
+#include "core/MessageBoxHook.h"
+#include "interp/PrgExecState.h"
+#include "machine/MachineStateFixture.h"
+#include "support/ModalScript.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+namespace talvex {
+namespace {
+
+using test::ModalStep;
+using test::PressKey;
+using test::RunModal;
+using test::TypeKeys;
+
+class RunFromDialogTest : public test::MachineStateFixture {
+protected:
+    void SetUp() override
+    {
+        MachineStateFixture::SetUp();
+        axes_.SafeZLevel = 20;
+        axes_.RunFromRapid = true;
+        axes_.PathFeedMax = 50; // 3000 mm/min
+        GetMachineSettings().DefaultFeed = 800;
+        ActiveState().SetVarByLetter('F', 400);
+    }
+
+    // Runs the dialog for the flags with the steps as the operator.
+    int Run(RunFromDialog& dialog, std::uint32_t flags, std::vector<ModalStep> steps)
+    {
+        return dialog.Run(flags, [&](wxDialog& d) { return RunModal(d, std::move(steps)); });
+    }
+
+    AxisParameters& axes_ = GetAxisParameters();
+};
+
+ModalStep Click(wxWindow* window)
+{
+    return [window] {
+        wxUIActionSimulator sim;
+        const wxRect rect = window->GetScreenRect();
+        sim.MouseMove(rect.GetLeftTop() + wxPoint(rect.height / 2, rect.height / 2));
+        sim.MouseClick();
+        return true;
+    };
+}
+
+ModalStep WaitFor(std::function<bool()> condition)
+{
+    return condition;
+}
+
+ModalStep Do(std::function<void()> action)
+{
+    return [action] {
+        action();
+        return true;
+    };
+}
+
+// Presses a button of the standard row the way its click arrives.
+ModalStep Press(wxDialog& dialog, int id)
+{
+    return [&dialog, id] {
+        auto* button = wxDynamicCast(dialog.FindWindow(id), wxButton);
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        return true;
+    };
+}
+
+// Replaces a field's text by typing.
+std::vector<ModalStep> Type(wxTextCtrl* field, const char* text)
+{
+    return {
+        Do([field] { field->SetFocus(); }),
+        WaitFor([field] { return wxWindow::FindFocus() == field; }),
+        Do([field, text] {
+            field->SelectAll();
+            TypeKeys(text);
+        }),
+        WaitFor([field, text] { return field->GetValue() == text; }),
+    };
+}
+
+std::vector<ModalStep> Join(std::initializer_list<std::vector<ModalStep>> parts)
+{
+    std::vector<ModalStep> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST_F(RunFromDialogTest, IsBuiltWithItsTextsAndTheStoredValues)
+{
+    ActiveState().SetVarByLetter('F', 0); // no feed yet: the default feed is offered
+    axes_.SafeZLevel = 12.125;
+    RunFromDialog dialog(nullptr);
+    EXPECT_EQ(dialog.GetTitle(), "Resume Program");
+    EXPECT_EQ(dialog.GetSafeZField()->GetValue(), "12.125");
+    EXPECT_EQ(dialog.GetFeedField()->GetValue(), "800.0");
+    EXPECT_TRUE(dialog.GetRapidBox()->GetValue());
+    EXPECT_TRUE(dialog.GetRapidBox()->IsEnabled());
+    EXPECT_TRUE(dialog.GetRetractButton()->GetValue());
+    EXPECT_EQ(dialog.GetRetractButton()->GetName(), "ID_RADIOBUTTON2");
+    EXPECT_EQ(dialog.GetImmediateButton()->GetName(), "ID_RADIOBUTTON3");
+    EXPECT_EQ(dialog.GetCursorBackButton()->GetName(), "ID_RADIOBUTTON1");
+    EXPECT_TRUE(dialog.GetCautionPicture()->GetBitmap().IsOk());
+    EXPECT_NE(dialog.FindWindow(wxID_OK), nullptr);
+    EXPECT_NE(dialog.FindWindow(wxID_CANCEL), nullptr);
+    auto* label = wxDynamicCast(dialog.FindWindowByName("ID_STATICTEXT7", &dialog), wxStaticText);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetLabel(), "Save Z level");
+}
+
+TEST_F(RunFromDialogTest, ShowsTheWarningsTheFlagsCallFor)
+{
+    struct Case {
+        std::uint32_t flags;
+        bool cautionPicture, caution, cursorPicture, cursorWarning;
+    };
+    const Case cases[] = {
+        {PrgExecState::kMoved, true, true, false, false},
+        {PrgExecState::kLineChanged, false, false, true, true},
+        {PrgExecState::kMoved | PrgExecState::kLineChanged, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        RunFromDialog dialog(nullptr);
+        bool shown[4] = {};
+        const int result = Run(dialog, c.flags,
+                               {Do([&] {
+                                    shown[0] = dialog.GetCautionPicture()->IsShown();
+                                    shown[1] = dialog.GetCautionText()->IsShown();
+                                    shown[2] = dialog.GetCursorPicture()->IsShown();
+                                    shown[3] = dialog.GetCursorText()->IsShown();
+                                }),
+                                Press(dialog, wxID_CANCEL)});
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(shown[0], c.cautionPicture) << c.flags;
+        EXPECT_EQ(shown[1], c.caution) << c.flags;
+        EXPECT_EQ(shown[2], c.cursorPicture) << c.flags;
+        EXPECT_EQ(shown[3], c.cursorWarning) << c.flags;
+    }
+}
+
+TEST_F(RunFromDialogTest, StartImmediatelyClearsTheRapidBoxAndOkStoresEverything)
+{
+    RunFromDialog dialog(nullptr);
+    bool disabledWhileImmediate = false;
+    bool restoredByRetract = false;
+    const int result = Run(
+        dialog, PrgExecState::kMoved,
+        Join({{Click(dialog.GetImmediateButton()),
+               WaitFor([&] { return dialog.GetImmediateButton()->GetValue(); }),
+               WaitFor([&] { return !dialog.GetRapidBox()->IsEnabled(); }),
+               Do([&] { disabledWhileImmediate = !dialog.GetRapidBox()->GetValue(); }),
+               Click(dialog.GetRetractButton()), WaitFor([&] { return dialog.GetRapidBox()->IsEnabled(); }),
+               Do([&] { restoredByRetract = dialog.GetRapidBox()->GetValue(); }),
+               Click(dialog.GetImmediateButton()),
+               WaitFor([&] { return !dialog.GetRapidBox()->IsEnabled(); })},
+              Type(dialog.GetSafeZField(), "-5.5"),
+              Type(dialog.GetFeedField(), "1500"),
+              {Press(dialog, wxID_OK)}}));
+    EXPECT_TRUE(disabledWhileImmediate);
+    EXPECT_TRUE(restoredByRetract);
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(dialog.IsRapidXY());
+    EXPECT_FALSE(axes_.RunFromRapid);
+    EXPECT_EQ(axes_.SafeZLevel, -5.5);
+    EXPECT_EQ(ActiveState().GetVarByLetter('F'), 1500.0);
+    EXPECT_NE(OnDisk().find("SafeZLevel=-5.5\r\n"), std::string::npos) << OnDisk();
+}
+
+TEST_F(RunFromDialogTest, CursorBackAnswersThreeAndStillStoresTheValues)
+{
+    RunFromDialog dialog(nullptr);
+    const int result = Run(dialog, PrgExecState::kLineChanged,
+                           Join({{Click(dialog.GetCursorBackButton()),
+                                  WaitFor([&] { return dialog.GetCursorBackButton()->GetValue(); })},
+                                 Type(dialog.GetSafeZField(), "30"),
+                                 {Press(dialog, wxID_OK)}}));
+    EXPECT_EQ(result, 3);
+    EXPECT_TRUE(dialog.IsRapidXY());
+    EXPECT_TRUE(axes_.RunFromRapid);
+    EXPECT_EQ(axes_.SafeZLevel, 30.0);
+    EXPECT_EQ(ActiveState().GetVarByLetter('F'), 400.0);
+}
+
+TEST_F(RunFromDialogTest, CancelChangesNothingButTheRapidChoiceStartImmediatelyStored)
+{
+    axes_.RunFromRapid = false;
+    RunFromDialog dialog(nullptr);
+    const int result =
+        Run(dialog, PrgExecState::kMoved,
+            Join({{Click(dialog.GetRapidBox()), WaitFor([&] { return dialog.GetRapidBox()->GetValue(); }),
+                   Click(dialog.GetImmediateButton()),
+                   WaitFor([&] { return !dialog.GetRapidBox()->IsEnabled(); })},
+                  Type(dialog.GetSafeZField(), "99"),
+                  {Press(dialog, wxID_CANCEL)}}));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(axes_.SafeZLevel, 20.0);
+    EXPECT_EQ(ActiveState().GetVarByLetter('F'), 400.0);
+    EXPECT_TRUE(axes_.RunFromRapid); // the ticked box, stored when start-immediately was chosen
+    EXPECT_EQ(OnDisk().find("SafeZLevel=99"), std::string::npos);
+}
+
+TEST_F(RunFromDialogTest, AnEmptyFeedIsRefusedAndTheDialogStays)
+{
+    std::vector<std::string> messages;
+    const MessageBoxHandler previous =
+        SetMessageBoxHandler([&](std::string_view, std::string_view text) { messages.emplace_back(text); });
+    RunFromDialog dialog(nullptr);
+    wxTextCtrl* feed = dialog.GetFeedField();
+    bool stillOpen = false;
+    const int result =
+        Run(dialog, PrgExecState::kMoved,
+            Join({{Do([feed] { feed->SetFocus(); }),
+                   WaitFor([feed] { return wxWindow::FindFocus() == feed; }), Do([feed] {
+                       feed->SelectAll();
+                       PressKey(WXK_BACK);
+                   }),
+                   WaitFor([feed] { return feed->GetValue().empty(); }), Press(dialog, wxID_OK),
+                   WaitFor([&] { return !messages.empty(); }), Do([&] { stillOpen = dialog.IsModal(); })},
+                  Type(feed, "2500"),
+                  {Press(dialog, wxID_OK)}}));
+    SetMessageBoxHandler(previous);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "\"\" cannot be used here. Please enter a number from 0.0 to 3000.0.");
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(ActiveState().GetVarByLetter('F'), 2500.0);
+}
+
+} // namespace
+} // namespace talvex
