@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -35,6 +36,34 @@ int RunModal(wxDialog& dialog, std::vector<ModalStep> steps, int deadlineMs)
     return result;
 }
 
+ModalStep Do(std::function<void()> action)
+{
+    return [action = std::move(action)] {
+        action();
+        return true;
+    };
+}
+
+ModalStep WaitFor(std::function<bool()> condition)
+{
+    return condition;
+}
+
+ModalStep Press(wxDialog& dialog, int id)
+{
+    return [&dialog, id] {
+        wxWindow* button = dialog.FindWindow(id);
+        if (!button) {
+            ADD_FAILURE() << "the dialog has no button " << id;
+            return true;
+        }
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        return true;
+    };
+}
+
 namespace {
 
 // The simulated keys sit in the toolkit's X connection until it is flushed; without this they
@@ -46,6 +75,18 @@ void FlushDisplay()
 }
 
 } // namespace
+
+ModalStep Click(wxWindow* window)
+{
+    return [window] {
+        wxUIActionSimulator sim;
+        const wxRect rect = window->GetScreenRect();
+        sim.MouseMove(rect.GetLeftTop() + wxPoint(rect.height / 2, rect.height / 2));
+        sim.MouseClick();
+        FlushDisplay();
+        return true;
+    };
+}
 
 void TypeKeys(const char* text)
 {

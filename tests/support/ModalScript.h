@@ -7,6 +7,7 @@
 #include <vector>
 
 class wxDialog;
+class wxWindow;
 
 namespace talvex::test {
 
@@ -14,6 +15,16 @@ using ModalStep = std::function<bool()>;
 
 // ShowModal's result.
 int RunModal(wxDialog& dialog, std::vector<ModalStep> steps, int deadlineMs = 10000);
+
+// Steps that act once, and steps that wait until their condition holds.
+ModalStep Do(std::function<void()> action);
+ModalStep WaitFor(std::function<bool()> condition);
+// Presses a button of the dialog's standard row (wxID_OK, wxID_CANCEL) the way its click
+// arrives, so the dialog's own handlers (validators first for OK) run.
+ModalStep Press(wxDialog& dialog, int id);
+// A mouse click of the virtual display near the window's left edge (a radio button's or check
+// box's mark).
+ModalStep Click(wxWindow* window);
 
 // Types text into the focused window as keystrokes of the virtual display.
 void TypeKeys(const char* text);

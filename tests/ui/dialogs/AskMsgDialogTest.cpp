@@ -19,10 +19,13 @@
 namespace talvex {
 namespace {
 
+using test::Do;
 using test::ModalStep;
+using test::Press;
 using test::PressKey;
 using test::RunModal;
 using test::TypeKeys;
+using test::WaitFor;
 
 // Adds a value row as the operator prompts do: label, right-aligned field with Enter reported,
 // a number validator, and Enter navigation.
@@ -53,19 +56,6 @@ ModalStep Focus(wxWindow* field)
 ModalStep WaitForFocus(wxWindow* field)
 {
     return [field] { return wxWindow::FindFocus() == field; };
-}
-
-ModalStep Do(std::function<void()> action)
-{
-    return [action] {
-        action();
-        return true;
-    };
-}
-
-ModalStep WaitFor(std::function<bool()> condition)
-{
-    return condition;
 }
 
 TEST(AskMsgDialog, EnterWalksThroughTheFieldsAndTheLastAnswersOk)
@@ -160,13 +150,7 @@ TEST(AskMsgDialog, WithoutFieldsOnlyTheButtonsAnswer)
                                                 dialog.OnTextEnter(foreign);
                                             }),
                                             Do([&] { stillOpen = dialog.IsModal(); }),
-                                            Do([&] {
-                                                auto* cancel =
-                                                    wxDynamicCast(dialog.FindWindow(wxID_CANCEL), wxButton);
-                                                wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-                                                click.SetEventObject(cancel);
-                                                cancel->GetEventHandler()->ProcessEvent(click);
-                                            }),
+                                            Press(dialog, wxID_CANCEL),
                                         });
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(result, 5101);

@@ -91,14 +91,8 @@ TEST(AskPresenter, CancelLeavesTheValuesAndIsNoAnswer)
     request.SetResult(1);
     const bool answered = ShowAskRequest(request, nullptr, [&](wxDialog& shown) {
         auto& dialog = dynamic_cast<AskMsgDialog&>(shown);
-        return RunModal(dialog, {[&dialog] {
-                            Field(dialog, 0)->ChangeValue("9");
-                            auto* cancel = wxDynamicCast(dialog.FindWindow(wxID_CANCEL), wxButton);
-                            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-                            click.SetEventObject(cancel);
-                            cancel->GetEventHandler()->ProcessEvent(click);
-                            return true;
-                        }});
+        return RunModal(dialog, {test::Do([&dialog] { Field(dialog, 0)->ChangeValue("9"); }),
+                                 test::Press(dialog, wxID_CANCEL)});
     });
     EXPECT_FALSE(answered);
     EXPECT_EQ(request.GetResult(), 0);

@@ -19,10 +19,14 @@
 namespace talvex {
 namespace {
 
+using test::Click;
+using test::Do;
 using test::ModalStep;
+using test::Press;
 using test::PressKey;
 using test::RunModal;
 using test::TypeKeys;
+using test::WaitFor;
 
 class RunFromDialogTest : public test::MachineStateFixture {
 protected:
@@ -44,42 +48,6 @@ protected:
 
     AxisParameters& axes_ = GetAxisParameters();
 };
-
-ModalStep Click(wxWindow* window)
-{
-    return [window] {
-        wxUIActionSimulator sim;
-        const wxRect rect = window->GetScreenRect();
-        sim.MouseMove(rect.GetLeftTop() + wxPoint(rect.height / 2, rect.height / 2));
-        sim.MouseClick();
-        return true;
-    };
-}
-
-ModalStep WaitFor(std::function<bool()> condition)
-{
-    return condition;
-}
-
-ModalStep Do(std::function<void()> action)
-{
-    return [action] {
-        action();
-        return true;
-    };
-}
-
-// Presses a button of the standard row the way its click arrives.
-ModalStep Press(wxDialog& dialog, int id)
-{
-    return [&dialog, id] {
-        auto* button = wxDynamicCast(dialog.FindWindow(id), wxButton);
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
-        return true;
-    };
-}
 
 // Replaces a field's text by typing.
 std::vector<ModalStep> Type(wxTextCtrl* field, const char* text)
@@ -127,31 +95,24 @@ TEST_F(RunFromDialogTest, IsBuiltWithItsTextsAndTheStoredValues)
 
 TEST_F(RunFromDialogTest, ShowsTheWarningsTheFlagsCallFor)
 {
-    struct Case {
-        std::uint32_t flags;
-        bool cautionPicture, caution, cursorPicture, cursorWarning;
-    };
-    const Case cases[] = {
-        {PrgExecState::kMoved, true, true, false, false},
-        {PrgExecState::kLineChanged, false, false, true, true},
-        {PrgExecState::kMoved | PrgExecState::kLineChanged, true, true, false, true},
-    };
-    for (const Case& c : cases) {
+    for (std::uint32_t flags : {PrgExecState::kMoved, PrgExecState::kLineChanged,
+                                PrgExecState::kMoved | PrgExecState::kLineChanged}) {
         RunFromDialog dialog(nullptr);
-        bool shown[4] = {};
-        const int result = Run(dialog, c.flags,
+        RunFromWarnings shown;
+        const int result = Run(dialog, flags,
                                {Do([&] {
-                                    shown[0] = dialog.GetCautionPicture()->IsShown();
-                                    shown[1] = dialog.GetCautionText()->IsShown();
-                                    shown[2] = dialog.GetCursorPicture()->IsShown();
-                                    shown[3] = dialog.GetCursorText()->IsShown();
+                                    shown.cautionPicture = dialog.GetCautionPicture()->IsShown();
+                                    shown.caution = dialog.GetCautionText()->IsShown();
+                                    shown.cursorPicture = dialog.GetCursorPicture()->IsShown();
+                                    shown.cursorWarning = dialog.GetCursorText()->IsShown();
                                 }),
                                 Press(dialog, wxID_CANCEL)});
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(shown[0], c.cautionPicture) << c.flags;
-        EXPECT_EQ(shown[1], c.caution) << c.flags;
-        EXPECT_EQ(shown[2], c.cursorPicture) << c.flags;
-        EXPECT_EQ(shown[3], c.cursorWarning) << c.flags;
+        const RunFromWarnings expected = RunFromWarningsFor(flags);
+        EXPECT_EQ(shown.cautionPicture, expected.cautionPicture) << flags;
+        EXPECT_EQ(shown.caution, expected.caution) << flags;
+        EXPECT_EQ(shown.cursorPicture, expected.cursorPicture) << flags;
+        EXPECT_EQ(shown.cursorWarning, expected.cursorWarning) << flags;
     }
 }
 
