@@ -13,6 +13,7 @@
 #include "machine/AxisParameters.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
+#include "motion/base/LogicArray.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -41,8 +42,8 @@ ProgramLogFile& TheLogFile()
     return logFile;
 }
 
-// What IF reads besides variables: the machine's inputs and outputs through the active back end.
-// Logic-array nets read as off until the logic array exists.
+// What IF reads besides variables: the machine's inputs and outputs through the active back end,
+// and the logic array's nets.
 class MachineConditionInputs : public ConditionInputs {
 public:
     bool GetInput(int index) override
@@ -55,7 +56,7 @@ public:
         BackEnd* backEnd = ActiveBackEnd();
         return backEnd && backEnd->GetOutput(index);
     }
-    bool GetNet(int) override { return false; }
+    bool GetNet(int index) override { return GetLogicArray().GetNet(index); }
     double GetPositionTolerance() override { return GetAxisParameters().PositionTolerance; }
 };
 

@@ -2,7 +2,9 @@
 #include "InterpreterFixture.h"
 #include "core/MessageBoxHook.h"
 #include "core/Translate.h"
+#include "core/ParaFile.h"
 #include "machine/BackEnd.h"
+#include "motion/base/LogicArray.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,23 @@ TEST_F(GCodeParserTest, AnMdiTextRunsFromItsFirstLineWithoutEventMacros)
     stage_.Clear();
     EXPECT_EQ(mdi.ExecuteProgram("%"), kStopRunning);
     EXPECT_EQ(Calls("AddLine"), (std::vector<std::string>{"AddLine X7.0 Y-50.0 Z20.0 F-1.0 rapid"}));
+}
+
+TEST_F(GCodeParserTest, IfReadsTheNetsOfTheLogicArray)
+{
+    ParaFile file(ParaFile::kUpdate);
+    file.AddLine("OR,#N7,!#X0");
+    GetLogicArray().Load(file);
+    GetLogicArray().Execute(nullptr);
+    EXPECT_EQ(Run("%\nG54\nIF #N7=1 THEN\nG0 X7\nENDIF\nIF #N7=0 | #N8=1 THEN\nG0 X8\nENDIF\n"), kStopRunning);
+    EXPECT_EQ(Calls("AddLine"), (std::vector<std::string>{"AddLine X7.0 Y-50.0 Z20.0 F-1.0 rapid"}));
+
+    ParaFile none(ParaFile::kUpdate);
+    none.AddLine("OR,#N7,#X0");
+    GetLogicArray().Load(none);
+    GetLogicArray().Execute(nullptr);
+    ParaFile empty(ParaFile::kUpdate);
+    GetLogicArray().Load(empty);
 }
 
 TEST(FormatTranslatedTest, ATranslationWithOtherConversionsIsNotTrusted)
