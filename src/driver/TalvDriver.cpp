@@ -469,10 +469,13 @@ bool TalvDriver::ModbusSend(uint32_t id, const uint8_t* data, int len)
     return Now(*module, records::ModbusSend({data, static_cast<size_t>(len)}));
 }
 
-bool TalvDriver::ModbusRecv(uint32_t id, uint8_t* dst, int n)
+bool TalvDriver::ModbusRecv(uint32_t id, uint8_t* dst, int n, int* lengthOut)
 {
     ModuleInfo* module = Module(id);
-    return module && module->TakeModbusReply(dst, n) > 0;
+    const int length = module ? module->TakeModbusReply(dst, n) : 0;
+    if (lengthOut)
+        *lengthOut = length;
+    return length > 0;
 }
 
 // ---- firmware update ----
@@ -501,6 +504,26 @@ bool TalvDriver::WriteFlashBlock(uint32_t id, int address, int len, const uint8_
         len > 224 || len % 32 != 0 || !data)
         return RangeError(*module);
     return Now(*module, records::FlashBlock(static_cast<uint16_t>(address), {data, static_cast<size_t>(len)}));
+}
+
+namespace {
+
+std::atomic<TalvDriver*>& ActiveDriverPointer()
+{
+    static std::atomic<TalvDriver*> active{nullptr};
+    return active;
+}
+
+} // namespace
+
+TalvDriver* ActiveDriver()
+{
+    return ActiveDriverPointer().load(std::memory_order_acquire);
+}
+
+void SetActiveDriver(TalvDriver* driver)
+{
+    ActiveDriverPointer().store(driver, std::memory_order_release);
 }
 
 } // namespace talvex

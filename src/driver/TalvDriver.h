@@ -19,6 +19,7 @@
 #include "driver/LogClient.h"
 #include "driver/TalvInternal.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -97,7 +98,8 @@ public:
     bool GetInputs(uint32_t id, uint32_t* dst);
     bool WriteDisplay(uint32_t id, uint16_t value, const char* text, int len);
     bool ModbusSend(uint32_t id, const uint8_t* data, int len);
-    bool ModbusRecv(uint32_t id, uint8_t* dst, int n);
+    // True when at least one byte was copied; lengthOut, when given, gets the count (0 when none).
+    bool ModbusRecv(uint32_t id, uint8_t* dst, int n, int* lengthOut = nullptr);
 
     // Firmware update.
     bool SetUpdateKey(uint32_t id, const uint8_t* block); // 128 bytes
@@ -119,5 +121,11 @@ private:
     std::unique_ptr<Log_Client> log_;
     std::unique_ptr<TalvInternal> core_;
 };
+
+// The driver of the process, through which the I/O layer and the back ends reach the modules:
+// set by whoever creates the driver (the application at start-up) and cleared before it goes;
+// null until then, so every user checks it.
+TalvDriver* ActiveDriver();
+void SetActiveDriver(TalvDriver* driver);
 
 } // namespace talvex

@@ -264,6 +264,12 @@ void EmulatedModule::FailModbusRegister(uint8_t address, uint16_t number)
     modbusFailing_[RegisterKey(address, number)] = true;
 }
 
+void EmulatedModule::SetModbusHung(bool hung)
+{
+    std::lock_guard lock(mutex_);
+    modbusHung_ = hung;
+}
+
 std::map<uint16_t, std::vector<uint8_t>> EmulatedModule::FlashBlocks()
 {
     std::lock_guard lock(mutex_);
@@ -473,7 +479,8 @@ void EmulatedModule::ExecuteRecord(std::span<const uint8_t> record)
         display_.assign(reinterpret_cast<const char*>(d + 2), n - 2);
         break;
     case 28:
-        RunModbusBatch({d, n});
+        if (!modbusHung_)
+            RunModbusBatch({d, n});
         break;
     case 29:
         if (modbusReady_)

@@ -104,6 +104,9 @@ public:
     uint16_t ModbusRegister(uint8_t address, uint16_t number);
     // Requests to this register are answered with exception code 2.
     void FailModbusRegister(uint8_t address, uint16_t number);
+    // A hung serial line: record 28 is taken, but its requests never reach a device and no
+    // answer is ever made ready. Batches sent after switching back are answered again.
+    void SetModbusHung(bool hung);
 
     // Flash blocks of a firmware update by address.
     std::map<uint16_t, std::vector<uint8_t>> FlashBlocks();
@@ -179,6 +182,7 @@ private:
     std::map<uint32_t, bool> modbusFailing_;
     std::vector<uint8_t> modbusReply_;
     bool modbusReady_ = false;
+    bool modbusHung_ = false;
 
     std::map<uint16_t, std::vector<uint8_t>> flash_;
 

@@ -36,7 +36,8 @@ void Usage()
                  "  --loss IN,OUT            share of frames lost from and to the host (0..1)\n"
                  "  --duplicate IN,OUT       share of frames duplicated\n"
                  "  --delay-ms N             answers leave N ms late\n"
-                 "  --seed N                 seed of the loss and duplication draws\n");
+                 "  --seed N                 seed of the loss and duplication draws\n"
+                 "  --modbus-hung            the modules' Modbus lines hang: batches are never answered\n");
 }
 
 std::optional<talvex::MacBytes> ParseMac(const std::string& text)
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     double scale = 1, lossIn = 0, lossOut = 0, dupIn = 0, dupOut = 0;
     int64_t delayMs = 0;
     uint32_t seed = 1;
+    bool modbusHung = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -102,6 +104,8 @@ int main(int argc, char** argv)
             continue;
         else if (arg == "--delay-ms")
             delayMs = std::atoll(needs());
+        else if (arg == "--modbus-hung")
+            modbusHung = true;
         else if (arg == "--seed")
             seed = static_cast<uint32_t>(std::strtoul(needs(), nullptr, 10));
         else {
@@ -152,7 +156,7 @@ int main(int argc, char** argv)
     emulator.SetReplyDelay(delayMs * 1000);
     try {
         for (const auto& identity : identities) {
-            emulator.AddModule(identity);
+            emulator.AddModule(identity).SetModbusHung(modbusHung);
             std::printf("module %s on %s: %s, %s, %s\n", MacText(identity.mac).c_str(), device.c_str(),
                         identity.name.c_str(), identity.hardware.c_str(), identity.firmware.c_str());
         }
