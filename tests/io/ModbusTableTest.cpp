@@ -68,6 +68,8 @@ TEST_F(ModbusTableTest, KeepExistingRenamesADeviceAndKeepsItsRegisters)
     EXPECT_EQ(Registers(), "");
     ASSERT_NE(modbus.FindDevice(1), nullptr);
     EXPECT_EQ(modbus.FindDevice(1)->registerCount, 0);
+    modbus.RemoveDevice(modbus.FindDevice(1));
+    EXPECT_EQ(modbus.DeviceCount(), 0);
 }
 
 TEST_F(ModbusTableTest, OnlyRegisterEntriesOfALoadedDeviceAndANewKeyAreAdded)

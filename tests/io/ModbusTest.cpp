@@ -377,6 +377,23 @@ TEST_F(ModbusWireTest, ClearingTheScheduleDropsTheBatchThatIsOut)
     EXPECT_EQ(reg->value.load(), 7);
 }
 
+TEST_F(ModbusWireTest, ARegisterDeletedWhileItsBatchIsOutIsForgotten)
+{
+    module.SetModbusHung(true);
+    ModbusRegister* gone = modbus.AddRegister(1, "dev", 0x10, "gone", 0, false, false);
+    ModbusRegister* kept = modbus.AddRegister(1, "dev", 0x11, "kept", 0, false, false);
+    modbus.ScheduleRead(gone);
+    Idle(1);
+    modbus.ScheduleRead(kept);
+    Step();
+    ASSERT_EQ(Dispatched().size(), 2u);
+    modbus.DeleteRegisterAt(1, 0x10, false);
+    EXPECT_EQ(modbus.ScheduledCount(), 1);
+    modbus.HandleResults(Bytes{0, 5, 1, 3, 2, 0, 1, 0, 0, 5, 1, 3, 2, 0, 2, 0, 0, 0});
+    EXPECT_EQ(kept->value.load(), 2);
+    EXPECT_EQ(Count("Handle Results reg=16"), 0);
+}
+
 TEST_F(ModbusWireTest, ABatchNeverAnsweredIsGivenUpAndItsWritesGoAgain)
 {
     module.SetModbusHung(true);
