@@ -12,9 +12,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <unistd.h>
 
 namespace talvex {
 
@@ -117,12 +119,12 @@ bool ParaFile::Create(const fs::path& file)
         lastError_ = "the file exists already";
         return false;
     }
-    std::ofstream out(file, std::ios::binary);
-    if (!out) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fileMode_ ? (*fileMode_ & 0777) : 0666);
+    if (fd < 0) {
         lastError_ = std::string("cannot create: ") + std::strerror(errno);
         return false;
     }
-    out.close();
+    ::close(fd);
     opened_ = true;
     return true;
 }
@@ -154,7 +156,7 @@ bool ParaFile::Write()
         bytes += line.text;
         bytes += EndText(line.end);
     }
-    if (name_.empty() || !WriteFileAtomically(name_, bytes)) {
+    if (name_.empty() || !WriteFileAtomically(name_, bytes, fileMode_)) {
         lastError_ = "write failed";
         LogMessage(0x11, "Parameter file %s write failed!", name_.c_str());
         return false;

@@ -13,8 +13,10 @@
 // Not thread-safe: one thread at a time per object.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace talvex {
@@ -38,6 +40,10 @@ public:
     // Creates an empty file on disk and opens it; false when the file exists already or cannot
     // be created.
     bool Create(const std::filesystem::path& file);
+    // Permissions of the files this object makes (Create, and the temporary file of each Write)
+    // before the umask; a file that Write replaces keeps its own, but others get no more than
+    // this mode gives them. Unset: 0666 for new files, a replaced file's own unchanged.
+    void SetFileMode(std::optional<mode_t> mode) { fileMode_ = mode; }
     // Drops the lines; the object keeps its name.
     void Close();
     bool IsOpened() const { return opened_; }
@@ -142,6 +148,7 @@ private:
     int sectionEnd_ = 0;
     bool modified_ = false;
     bool opened_ = false;
+    std::optional<mode_t> fileMode_;
     std::filesystem::path name_;
     std::vector<Line> lines_;
     std::string lastError_;

@@ -30,6 +30,8 @@ struct FileSet {
     {
         for (auto& f : files)
             f = std::make_unique<ParaFile>(ParaFile::kUpdate);
+        // The accounts and their password hashes are for this account's eyes only.
+        files[static_cast<int>(ParamFile::Users)]->SetFileMode(0600);
     }
 };
 

@@ -32,7 +32,7 @@ bool WriteAll(int fd, std::string_view bytes)
 
 } // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes)
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::optional<mode_t> mode)
 {
     struct stat old {};
     const bool replacing = ::stat(file.c_str(), &old) == 0;
@@ -40,20 +40,28 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     if (replacing && (!S_ISREG(old.st_mode) || ::access(file.c_str(), W_OK) != 0))
         return false;
 
+    const mode_t createMode = mode ? (*mode & 0777) : 0666;
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = file.string() + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(g_counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
         if (fd < 0 && errno != EEXIST)
             return false;
     }
     if (fd < 0)
         return false;
 
-    bool ok = WriteAll(fd, bytes);
-    if (ok && replacing)
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    // The final permissions before the first byte, so that no one reads through wider ones.
+    bool ok = true;
+    if (replacing) {
+        mode_t keep = old.st_mode & 07777;
+        if (mode)
+            keep &= ~(S_IRWXO & ~*mode);
+        ok = ::fchmod(fd, keep) == 0;
+    }
+    if (ok)
+        ok = WriteAll(fd, bytes);
     if (ok)
         ok = ::fsync(fd) == 0;
     if (::close(fd) != 0)
