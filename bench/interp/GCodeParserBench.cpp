@@ -8,12 +8,8 @@
 #include "machine/MachineState.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,49 +25,10 @@ double PeakMemory()
     return static_cast<double>(usage.ru_maxrss) * 1024.0;
 }
 
-// Rows across a 250 x 250 mm face, stepping down; a round corner (G3) every 250 lines.
-class SurfacingProgram {
-public:
-    SurfacingProgram()
-    {
-        path_ = std::filesystem::temp_directory_path() /
-                ("talvex-surfacing-" + std::to_string(::getpid()) + ".nc");
-        std::ofstream out(path_, std::ios::binary);
-        out << "(surfacing)\n%\nG54 G17 G21 G90\nG0 X0 Y0 Z5\n";
-        char buffer[96];
-        double y = 0;
-        for (int n = 4; n < kLines - 1; ++n) {
-            const int row = n / 250;
-            const int step = n % 250;
-            if (step == 0) {
-                // A half circle of 0.25 mm radius up to the next row, where the last one ended.
-                const double x = (row - 1) % 2 == 0 ? 249 : 1;
-                std::snprintf(buffer, sizeof buffer, "G3 X%.3f Y%.3f I0 J0.25\n", x, y + 0.5);
-                y = y + 0.5 > 250 ? 0 : y + 0.5;
-            } else {
-                const double x = row % 2 == 0 ? step : 250 - step;
-                std::snprintf(buffer, sizeof buffer, "G1 X%.3f Y%.3f Z-%.3f F%d\n", x, y,
-                              0.5 + (n % 7) * 0.01, 1200 + (n % 5) * 100);
-            }
-            out << buffer;
-        }
-        out << "M30\n";
-    }
-    ~SurfacingProgram()
-    {
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
-    }
-    std::string Path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
 void BM_InterpretSurfacing(benchmark::State& state)
 {
     bench::BenchMachine machine;
-    static const SurfacingProgram program;
+    static const bench::SurfacingProgram program(kLines);
     MachineState view("Bench");
     bench::CountingStage stage;
     stage.SetMachineState(&view);

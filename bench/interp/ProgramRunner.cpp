@@ -14,10 +14,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <numbers>
 #include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 
 namespace talvex::bench {
 
@@ -77,6 +80,38 @@ BenchMachine::~BenchMachine()
     CloseParameterFiles(false);
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
+}
+
+SurfacingProgram::SurfacingProgram(int lines) : lines_(lines)
+{
+    path_ = std::filesystem::temp_directory_path() /
+            ("talvex-surfacing-" + std::to_string(::getpid()) + "-" + std::to_string(lines) + ".nc");
+    std::ofstream out(path_, std::ios::binary);
+    out << "(surfacing)\n%\nG54 G17 G21 G90\nG0 X0 Y0 Z5\n";
+    char buffer[96];
+    double y = 0;
+    for (int n = 4; n < lines - 1; ++n) {
+        const int row = n / 250;
+        const int step = n % 250;
+        if (step == 0) {
+            // A half circle of 0.25 mm radius up to the next row, where the last one ended.
+            const double x = (row - 1) % 2 == 0 ? 249 : 1;
+            std::snprintf(buffer, sizeof buffer, "G3 X%.3f Y%.3f I0 J0.25\n", x, y + 0.5);
+            y = y + 0.5 > 250 ? 0 : y + 0.5;
+        } else {
+            const double x = row % 2 == 0 ? step : 250 - step;
+            std::snprintf(buffer, sizeof buffer, "G1 X%.3f Y%.3f Z-%.3f F%d\n", x, y, 0.5 + (n % 7) * 0.01,
+                          1200 + (n % 5) * 100);
+        }
+        out << buffer;
+    }
+    out << "M30\n";
+}
+
+SurfacingProgram::~SurfacingProgram()
+{
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
 }
 
 void CountingStage::StartProgram(const std::string&)

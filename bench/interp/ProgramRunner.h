@@ -1,6 +1,6 @@
 #pragma once
-// What the interpreter benchmark and run_program share: a machine of their own and a stage that
-// counts what the interpreter sends.
+// What the interpreter and view benchmarks and run_program share: a machine of their own, a
+// generated surfacing program and a stage that counts what the interpreter sends.
 //
 // The machine: a three-axis mill (axis map X Y Z) whose travel and soft limits lie far outside
 // any program's extent and whose feeds, speeds and accelerations lie far above any program's;
@@ -24,6 +24,22 @@ public:
 
 private:
     std::filesystem::path folder_;
+};
+
+// A generated surfacing program in a temporary file, removed with the object: rows across a
+// 250 x 250 mm face stepping down (G1 with X, Y, Z and F), a round corner (G3) every 250 lines.
+class SurfacingProgram {
+public:
+    explicit SurfacingProgram(int lines);
+    ~SurfacingProgram();
+    SurfacingProgram(const SurfacingProgram&) = delete;
+    SurfacingProgram& operator=(const SurfacingProgram&) = delete;
+    std::string Path() const { return path_.string(); }
+    int Lines() const { return lines_; }
+
+private:
+    std::filesystem::path path_;
+    int lines_;
 };
 
 // The head of the preview chain for measurements: applies every command to its view as a
