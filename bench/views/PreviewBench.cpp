@@ -42,13 +42,14 @@ void Report(benchmark::State& state, const PreviewStage& stage, double lines, do
         static_cast<double>(tags.capacity() * sizeof(LineTagEntry)) / static_cast<double>(tags.size());
 }
 
-// One million feed moves zig-zagging over a face, one program line each, all of them drawn.
+// One million feed moves zig-zagging over a face, one program line each: all of them drawn
+// (argument 10000000, PreviewMaxLines), or the first 100000 (the default cut-off).
 void BM_StageMoves(benchmark::State& state)
 {
     constexpr int kMoves = 1'000'000;
     bench::BenchMachine machine;
     GetGuiParameters().optFlag = false;
-    GetGuiParameters().previewMaxLines = 10'000'000;
+    GetGuiParameters().previewMaxLines = static_cast<int>(state.range(0));
     MachineState view("Bench");
     PreviewStage stage;
     stage.SetMachineState(&view);
@@ -72,21 +73,57 @@ void BM_StageMoves(benchmark::State& state)
     Report(state, stage, moves, moves);
     state.counters["segments_per_s"] = benchmark::Counter(segments, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_StageMoves)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StageMoves)
+    ->Arg(10'000'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+constexpr int kSurfacingLines = 5'000'000;
+
+const bench::SurfacingProgram& Surfacing()
+{
+    static const bench::SurfacingProgram program(kSurfacingLines);
+    return program;
+}
+
+// The same program into the counting stage: the interpreter's share of the preview's time.
+void BM_SurfacingInterpreterOnly(benchmark::State& state)
+{
+    bench::BenchMachine machine;
+    MachineState view("Bench");
+    SetActiveState(view);
+    bench::CountingStage stage;
+    stage.SetMachineState(&view);
+    GCodeParser parser;
+    parser.NewMainFile(Surfacing().Path());
+    double lines = 0;
+    for (auto _ : state) {
+        parser.SetRunRange(0, 0);
+        parser.Attach(&stage, &view);
+        parser.Rewind();
+        parser.ClearUsedOffsets();
+        parser.ExecuteProgram("%");
+        lines += kSurfacingLines;
+    }
+    state.counters["lines_per_s"] = benchmark::Counter(lines, benchmark::Counter::kIsRate);
+    SetActiveState(RealState());
+}
+BENCHMARK(BM_SurfacingInterpreterOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The generated 5M-line surfacing program through the interpreter into the stage, default
 // cut-off (the first 100000 lines drawn).
 void BM_SurfacingPreview(benchmark::State& state)
 {
-    constexpr int kLines = 5'000'000;
+    constexpr int kLines = kSurfacingLines;
     bench::BenchMachine machine;
-    static const bench::SurfacingProgram program(kLines);
     GetGuiParameters() = GuiParameters{};
     MachineState view("Bench");
     SetActiveState(view);
     PreviewStage stage;
     GCodeParser parser;
-    parser.NewMainFile(program.Path());
+    parser.NewMainFile(Surfacing().Path());
     int stop = 0;
     double lines = 0;
     double segments = 0;

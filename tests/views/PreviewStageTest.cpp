@@ -61,6 +61,42 @@ std::vector<Seg> Segments(const DisplayObject& object)
     return out;
 }
 
+// A segment that fails half-way is rolled back, also across a chunk boundary of the storage.
+TEST(SegmentBufferTest, RollbackDropsEverythingSinceTheMark)
+{
+    SegmentBuffer buffer;
+    RunStyle lit;
+    RunStyle red{LineKind::Rapid, false, false, 4, 0xAAAA, {1, 0, 0}};
+    const Vec3f up{0, 1, 0};
+    const auto v = [](float x) { return Vec3f{x, 0, 0}; };
+    const std::uint32_t first = TripleStore::kChunk / 2 - 1; // the next line ends a chunk
+    for (std::uint32_t i = 0; i < first; ++i)
+        buffer.AddLine(lit, v(static_cast<float>(i)), v(static_cast<float>(i) + 0.5f), &up);
+    const SegmentBuffer::Mark mark = buffer.GetMark();
+    buffer.AddLine(lit, v(-1), v(-2), &up);
+    buffer.AddLine(red, v(-3), v(-4), nullptr);
+    buffer.BeginStrip(lit);
+    for (int i = 0; i < 5; ++i)
+        buffer.StripVertex(v(-5.0f - static_cast<float>(i)), &up);
+    buffer.EndStrip();
+    EXPECT_EQ(buffer.Runs().size(), 3u);
+    buffer.Rollback(mark);
+    ASSERT_EQ(buffer.Runs().size(), 1u);
+    EXPECT_EQ(buffer.Runs()[0].vertexCount, 2 * first);
+    EXPECT_EQ(buffer.VertexCount(), 2 * first);
+    EXPECT_EQ(buffer.SegmentCount(), first);
+    // Writing goes on where the mark was.
+    buffer.AddLine(lit, v(7), v(8), &up);
+    buffer.AddLine(lit, v(9), v(10), &up);
+    EXPECT_EQ(buffer.Vertex(2 * first)[0], 7);
+    EXPECT_EQ(buffer.Vertex(2 * first + 3)[0], 10);
+    EXPECT_EQ(buffer.Vertex(2 * first - 1)[0], static_cast<float>(first - 1) + 0.5f);
+    EXPECT_EQ(buffer.Runs()[0].vertexCount, 2 * first + 4);
+    buffer.Clear();
+    EXPECT_TRUE(buffer.Empty());
+    EXPECT_EQ(buffer.VertexCount(), 0u);
+}
+
 class PreviewTest : public InterpreterFixture {
 protected:
     void SetUp() override
@@ -689,8 +725,9 @@ TEST_F(PreviewTest, ProgramThroughTheInterpreter)
     EXPECT_EQ(objects[1].toolNumber, 1);
     int arcs = 0;
     for (std::size_t i = 0; i < objects.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NE(objects[i].toolNumber, objects[i - 1].toolNumber);
+        }
         for (const Seg& s : Drawn(static_cast<int>(i)))
             arcs += s.strip >= 0;
     }

@@ -17,12 +17,14 @@ void ExtentBox::Include(const AxisVector& point)
         empty = false;
         return;
     }
+    const double* p = point.Data();
+    double* hi = &max[0];
+    double* lo = &min[0];
     for (int i = 0; i < kAxisCount; ++i) {
-        const double v = point[i];
-        if (v > max[i])
-            max[i] = v;
-        if (v < min[i])
-            min[i] = v;
+        if (p[i] > hi[i])
+            hi[i] = p[i];
+        if (p[i] < lo[i])
+            lo[i] = p[i];
     }
 }
 

@@ -21,6 +21,7 @@
 #include <limits>
 #include <new>
 #include <numbers>
+#include <sys/mman.h>
 
 namespace talvex {
 
@@ -33,8 +34,9 @@ constexpr double kDrumPieceDegrees = 5.0;
 
 bool AllFinite(const AxisVector& v)
 {
+    const double* p = v.Data();
     for (int i = 0; i < kAxisCount; ++i)
-        if (!std::isfinite(v[i]))
+        if (!std::isfinite(p[i]))
             return false;
     return true;
 }
@@ -62,9 +64,23 @@ bool SamePoint(const AxisVector& a, const AxisVector& b)
     return diff <= 1e-9 * scale;
 }
 
-// A machine point as a drawing vertex (x, z, -y).
-std::array<float, 3> Vertex(const AxisVector& p)
+// Asks for huge pages behind a large table written once from start to end: the first write to
+// each small page costs a page fault, which is slow on some virtual machines.
+void AdviseHugePages(void* data, std::size_t bytes)
 {
+    constexpr std::uintptr_t kPage = 4096;
+    if (bytes < (4u << 20))
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// A machine point as a drawing vertex (x, z, -y).
+std::array<float, 3> Vertex(const AxisVector& v)
+{
+    const double* p = v.Data();
     return {static_cast<float>(p[0]), static_cast<float>(p[2]), static_cast<float>(-p[1])};
 }
 
@@ -84,7 +100,13 @@ void PreviewStage::StartProgram(const std::string&)
     const MachineSettings& settings = GetMachineSettings();
     const GuiParameters& gui = GetGuiParameters();
     machineType_ = settings.MachineType;
-    rapidSpeed_ = 3.0 * GetAxisParameters().PathFeedMax;
+    const AxisParameters& axes = GetAxisParameters();
+    rapidSpeed_ = 3.0 * axes.PathFeedMax;
+    // No axis share of a move exceeds 1: a speed up to the slowest axis's needs no limit.
+    slowestAxis_ = std::numeric_limits<double>::infinity();
+    for (int a = 0; a < kAxisCount; ++a)
+        if (GetAxisMap().IsAxisUsed(a))
+            slowestAxis_ = std::min(slowestAxis_, axes.Axes[static_cast<std::size_t>(a)].MaxVelocity);
     maxS_ = settings.MaxS;
     wireLength_ = settings.FoamWireLen;
     optFlag_ = gui.optFlag;
@@ -316,9 +338,11 @@ double PreviewStage::LineTime(const AxisVector& a, const AxisVector& b, LineKind
     // No feed (F0 without a default feed, or the -1 of a rapid before a reference move): no time.
     if (!(speed > 0))
         return 0;
-    LimitFeedByAxisVelocity(delta, speed);
-    if (!(speed > 0))
-        return 0;
+    if (speed > slowestAxis_) {
+        LimitFeedByAxisVelocity(delta, speed);
+        if (!(speed > 0))
+            return 0;
+    }
     return delta.Length() / speed;
 }
 
@@ -339,8 +363,9 @@ void PreviewStage::IncludeInBounds(const AxisVector& a, const AxisVector& b, Lin
 {
     if (kind != LineKind::Cut && kind != LineKind::Engrave)
         return;
-    for (const AxisVector* p : {&a, &b}) {
-        const double x = (*p)[0], y = (*p)[1], z = (*p)[2];
+    for (const AxisVector* v : {&a, &b}) {
+        const double* p = v->Data();
+        const double x = p[0], y = p[1], z = p[2];
         boundsMin_.x = std::min(boundsMin_.x, x);
         boundsMin_.y = std::min(boundsMin_.y, y);
         boundsMin_.z = std::min(boundsMin_.z, z);
@@ -708,10 +733,17 @@ void PreviewStage::AddCmd(const MachineCommand& command)
 void PreviewStage::ResetLineTagTable(const AxisVector& p)
 {
     lineTag = 0;
-    std::vector<LineTagEntry> table;
-    table.reserve(static_cast<std::size_t>(std::max(totalLines_, 0)) + 1);
-    table.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), true});
-    lineTags_.swap(table);
+    // One entry per program line. A rebuild of the same program reuses the table; a much
+    // smaller program gets a smaller one.
+    const std::size_t want = static_cast<std::size_t>(std::max(totalLines_, 0)) + 1;
+    if (lineTags_.capacity() < want || lineTags_.capacity() / 2 > want + 4096) {
+        std::vector<LineTagEntry> table;
+        table.reserve(want);
+        AdviseHugePages(table.data(), want * sizeof(LineTagEntry));
+        lineTags_.swap(table);
+    }
+    lineTags_.clear();
+    lineTags_.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), true});
 }
 
 void PreviewStage::RecordLineTagPosition(const AxisVector& p)

@@ -165,6 +165,7 @@ private:
     // Settings taken at StartProgram.
     int machineType_ = 0;
     double rapidSpeed_ = 0;
+    double slowestAxis_ = 0; // the lowest MaxVelocity of the axes in use
     double maxS_ = 0;
     double wireLength_ = 0;
     bool optFlag_ = false;
