@@ -1,0 +1,389 @@
+#pragma once
+// The in-memory drawing between a drawing reader and the G-code writer. Readers push entities
+// one by one (AddPoint, AddLine, AddArc, AddCircle, the polyline calls); the post-processor sorts
+// them into layers found by exact name, turns points into drill points, chains lines, arcs and
+// polyline spans into segments within the join tolerance as they arrive, and widens each layer's
+// extents. The import dialogs fill in the conversion settings and layer parameters, and the
+// writer keeps its working state here.
+//
+// Only finite input is taken: an entity with a coordinate, radius, angle or bulge that is not a
+// number or beyond kImportBound in magnitude is refused whole (a polyline with one such vertex
+// too): it adds nothing, widens no extents and is counted with the first reason. Degenerate
+// geometry (a line without length, a polyline span between coincident vertices, an arc or circle
+// without a positive radius) is dropped, logged and counted. Nothing that could later give a
+// division by zero, "nan" or "inf" enters the model.
+//
+// GUI thread only. Collection calls ImportYield, so event handlers may run in the middle of it;
+// they must not touch the post-processor being filled.
+#include "core/Vector3D.h"
+#include "importers/EndpointIndex.h"
+#include "importers/EndsVector.h"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvex {
+
+// Largest magnitude of a coordinate, radius, angle (degrees) or bulge that collection takes.
+inline constexpr double kImportBound = 1e9;
+// A polyline span whose arc lies closer than this to its chord (mm) is straight.
+inline constexpr double kStraightSagitta = 1e-6;
+// Smaller bulges are straight spans without any further test.
+inline constexpr double kBulgeEpsilon = 2.220446049250313e-16;
+// Per-axis tolerance within which chain ends join.
+inline constexpr double kJoinTolerance = 0.01;
+
+// Log codes of the import category: 1028 verbose, 1030 debug.
+inline constexpr int kLogImportVerbose = 1028;
+inline constexpr int kLogImportDebug = 1030;
+
+// A position in mm. w carries the bulge of a polyline vertex and is 0 elsewhere.
+struct tPoint {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    double w = 0.0;
+
+    static tPoint FromVector3D(const Vector3D& v) { return {v.x, v.y, v.z, 0.0}; }
+    Vector3D ToVector3D() const { return {x, y, z}; }
+    // Exact equality of x, y and z; w does not count.
+    bool operator==(const tPoint& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+enum ElementType : std::int32_t {
+    kElementLine = 0,
+    kElementArc = 1,
+    kElementCircle = 2,
+    kElementPolyLine = 3,
+    kElementPolyArc = 4,
+};
+inline constexpr int kElementTypeCount = 5;
+
+// One drawing element. Fields an element type does not use are 0.
+struct tElement {
+    std::int32_t type = kElementLine;
+    double startAngle = 0.0; // arcs, degrees about the centre
+    double endAngle = 0.0;
+    double sweep = 0.0; // arcs: end - start (+360 when <= 0); polyline arcs: negative clockwise
+    double radius = 0.0;
+    bool clockwise = false;
+    tPoint start;
+    tPoint end;
+    tPoint centre;
+
+    // Exchanges x, y and z of start and end; nothing else changes.
+    void SwapEnds();
+};
+
+// One chain of joined elements in cutting order.
+struct tSegment {
+    EndsVector<tElement> elements;
+    std::int32_t layer = 0;
+    bool closed = false; // circles and closed polylines: nothing joins them
+    double ownPower = 0.0;
+    double ownDepth = 0.0;
+    double ownXYFeed = 0.0;
+    std::int32_t ownTool = 0;
+    bool enabled = true;
+    bool ownValues = false; // the own values replace the layer's
+};
+
+// The conversion parameters of a layer, copied to and from the import dialog's rows.
+struct LayerParams {
+    bool used = true;
+    std::int32_t colour = 0;
+    std::string name;
+    double spindleSpeed = 0.0;
+    std::int32_t tool = 0;
+    double zValue = 0.0;
+    double topOfMaterial = 0.0;
+    double safetyHeight = 0.0;
+    double zFeed = 0.0;
+    double xyFeed = 0.0;
+    double drillDepth = 0.0;
+    double drillRetract = 0.0;
+    double drillDwell = 0.0;
+    double drillPeck = 0.0;
+    std::int32_t drillCycle = 0; // 0, 81, 82 or 83
+    bool drillAtPointZ = false;
+    double drillFeed = 0.0;
+    std::int32_t drillTool = 0;
+    bool keepZ = false; // line ends keep their z and join only when exactly equal
+    bool clamex = false;
+    double clamexValue = 0.0;
+    bool drillOnly = false;
+};
+
+struct tDrillPoint {
+    tPoint position;
+    std::int32_t colour = 0;
+};
+
+struct DrawingExtents {
+    tPoint min;
+    tPoint max;
+    tPoint size;
+    tPoint scaledMin;
+    tPoint scaledMax;
+    tPoint scaledSize;
+
+    DrawingExtents() { Reset(); }
+    // min at the largest double, max at its negative, sizes 0.
+    void Reset();
+};
+
+struct tLayer : LayerParams {
+    DrawingExtents extents; // min, max and size only
+    std::vector<tSegment> segments;
+    std::vector<tDrillPoint> drillPoints;
+};
+
+// The polyline being collected: vertices with their bulge in w.
+class tPolyLine {
+public:
+    tPolyLine() { Init(); }
+    void Init();
+    void Start(bool closedFlag);
+    void Stopp();
+    // Appends the vertex while started.
+    void Add(double x, double y, double z, double bulge);
+    bool IsClosed() const { return closed; }
+    bool IsStarted() const { return started; }
+
+    std::vector<tPoint> vertices;
+    std::int32_t colour = -1;
+    std::int32_t layer = -1;
+    bool closed = false;
+    bool started = false;
+    bool refused = false; // a vertex was refused: the whole polyline is
+};
+
+// A tool of a SmartWOP multi-tool text.
+struct SmartWopTool {
+    std::int32_t number = 0;
+    double diameter = 0.0;
+    double heightAboveMaterial = 0.0;
+    double infeedPerPass = 0.0;
+    double drillingInfeed = 0.0;
+    double rampAngle = 0.0;
+    double xyFeed = 0.0;
+    double zFeed = 0.0;
+    double spindleSpeed = 0.0;
+
+    void Clear() { *this = SmartWopTool{}; }
+};
+
+// The entity records a reader hands over.
+struct PointRecord {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+struct LineRecord {
+    double x1 = 0.0, y1 = 0.0, z1 = 0.0;
+    double x2 = 0.0, y2 = 0.0, z2 = 0.0;
+};
+struct ArcRecord {
+    double cx = 0.0, cy = 0.0, cz = 0.0;
+    double radius = 0.0;
+    double angle1 = 0.0, angle2 = 0.0; // degrees
+};
+struct CircleRecord {
+    double cx = 0.0, cy = 0.0, cz = 0.0;
+    double radius = 0.0;
+};
+struct VertexRecord {
+    double x = 0.0, y = 0.0, z = 0.0;
+    double bulge = 0.0;
+};
+
+// What collection took, refused and dropped since the last Clear: for a reader's check.
+struct CollectCounts {
+    std::array<std::int64_t, kElementTypeCount> elements{}; // by element type
+    std::int64_t drillPoints = 0;
+    std::int64_t refused = 0; // entities refused as bad input
+    std::int64_t dropped = 0; // degenerate entities and polyline spans
+    std::string firstRefusal; // the reason of the first refused entity
+};
+
+// The elements of a layer and the length drawn by them (circles 2 pi r, arcs radius x sweep).
+struct LayerMeasure {
+    std::int64_t elements = 0;
+    double length = 0.0;
+};
+
+double ElementLength(const tElement& e);
+
+class WriterEntities {
+public:
+    virtual ~WriterEntities() = default;
+};
+
+class PostProcessor : public WriterEntities {
+public:
+    PostProcessor();
+    PostProcessor(const PostProcessor&) = delete;
+    PostProcessor& operator=(const PostProcessor&) = delete;
+
+    // Back to an empty drawing; keeps the lead-in and lead-out texts, the SmartWOP tools, the
+    // drawing extents and the polyline being collected; takes the machine's CenterAbs anew.
+    void Clear();
+    bool IsEmpty() const { return layers.empty(); }
+    void ResetModalMemory();
+
+    void SetSmartWOPMode(bool on) { smartWopMode = on; }
+    void SetSmartWOPMultiTool(bool on) { smartWopMultiTool = on; }
+    void SetHorseShoeMode(bool on) { horseShoeMode = on; }
+    void SetTangentialKnife(bool on) { tangentialKnife = on; }
+    bool IsSmartWOPMode() const { return smartWopMode; }
+    bool IsSmartWOPMultiTool() const { return smartWopMultiTool; }
+    bool IsHorseShoeMode() const { return horseShoeMode; }
+    bool IsTangentialKnife() const { return tangentialKnife; }
+
+    // Collection. Each ends a polyline still being collected first. The add operations return
+    // false when they refuse the entity.
+    void AddBlock(std::string_view name);
+    void EndBlock();
+    bool AddPoint(const PointRecord& point, const std::string& layerName, std::int32_t colour);
+    bool AddLine(const LineRecord& line, const std::string& layerName);
+    bool AddArc(const ArcRecord& arc, const std::string& layerName, bool clockwise);
+    bool AddCircle(const CircleRecord& circle, const std::string& layerName);
+
+    // Polylines: a header, then vertices; the polyline ends with the next entity of any kind,
+    // GCendSequence or PPcloseWrapper (after the last entity of a file).
+    void GCaddPolyline(const std::string& layerName, bool closed, std::int32_t colour);
+    bool AddVertex(const VertexRecord& vertex);
+    void GCendSequence();
+    void PPclose();
+    void PPcloseWrapper() { PPclose(); }
+    // A polyline line whose start w holds a bulge becomes a polyline arc; a span whose arc lies
+    // within kStraightSagitta of its chord stays straight.
+    static void BulgeToArc(tElement& e);
+
+    // The index of the first layer of that exact name, added when there is none.
+    int FindOrAddLayer(const std::string& name);
+    void AddLayer(const std::string& name);
+    // Equal within the join tolerance on each of x, y and z.
+    bool PointsEqual(const tPoint& a, const tPoint& b) const;
+    // The open segment of the layer that a new element from start to end joins: the lowest
+    // index whose first start or last end matches either point; within it, in this order: end
+    // meets first start (at begin), start meets first start (at begin, reversed), start meets
+    // last end, end meets last end (reversed).
+    bool FindAttachSegment(int layer, const tPoint& start, const tPoint& end, bool& atBegin, bool& reverse,
+                           int& segment);
+    // With the tangential knife: cut to two decimals toward zero.
+    double KnifeTruncate(double v) const;
+    // Widens the layer's extents by the point (w ignored).
+    void UpdateExtents(int layer, const tPoint& p);
+
+    // Call after changing the end points of segments other than through collection (merging,
+    // scaling, reversing): the join index is rebuilt when next needed.
+    void InvalidateJoinIndex();
+
+    const CollectCounts& Counts() const { return counts; }
+    LayerMeasure MeasureLayer(int layer) const;
+    int SegmentCounter() const { return segmentCounter; }
+    const tPolyLine& OpenPolyline() const { return openPolyline; }
+    double JoinTolerance() const { return joinTolerance; }
+
+    // Conversion settings.
+    bool arcCentresAbsolute = false;
+    bool constantVelocity = true;
+    bool laserMode = false;
+    double topOfMaterial = 0.0;
+    double highestTop = 0.0;
+    double safetyHeight = 0.0;
+    std::int32_t laserPower = 0;
+    bool lineNumbers = true;
+    std::int32_t zeroOffsetMode = 0; // 0 like in file, 1 lower left corner, 2 middle of workpiece
+    bool comments = false;
+    double peckDepth = 0.0;
+    double infeedPerPass = 0.0;
+    double toolDiameter = 0.0;
+    double maxXYFeed = 0.0;
+    double maxZFeed = 0.0;
+    double spindleSpeed = 0.0;
+    double rampAngle = 0.0;
+    double scale = 1.0;
+    std::string leadInText;
+    std::string leadOutText;
+    bool smartWopApplied = false;
+    bool smartWopToolData = false;
+    bool smartWopFeedData = false;
+    bool smartWopThickness = false;
+
+    // Collections.
+    std::vector<SmartWopTool> tools;
+    DrawingExtents extents;
+    bool hasDepth = false;
+    bool hasDrillPoints = false;
+    std::vector<tLayer> layers; // the index is the layer number everywhere
+
+    // Writer state; lastG to currentTool are the modal memory.
+    std::string lastG;
+    double lastF = 0.0;
+    double currentSpindleSpeed = 0.0;
+    double lastR = 0.0;
+    double lastQ = 0.0;
+    double lastP = 0.0;
+    double lastX = 0.0;
+    double lastY = 0.0;
+    double lastZ = 0.0;
+    double lastI = 0.0;
+    double lastK = 0.0;
+    std::int32_t currentTool = 0;
+    double currentXYFeed = 0.0;
+    double currentZFeed = 0.0;
+    double currentTopOfMaterial = 0.0;
+    double currentSafetyHeight = 0.0;
+    double currentFinalDepth = 0.0;
+    double depthPerPass = 0.0;
+    std::int32_t numberOfPasses = 0;
+    double rampLength = 0.0;
+    double passZ = 0.0;
+    double currentS = 0.0;
+    const tSegment* currentSegment = nullptr;
+    std::vector<tElement> rampList;
+    std::int32_t lineCounter = 0;
+    std::ofstream output;
+    std::array<double, 3> zeroOffset{};
+
+private:
+    // The reason an entity with these values is refused, or null when all are usable.
+    static const char* CheckValues(std::initializer_list<double> values);
+    // Counts and logs a refused entity; always false.
+    bool Refuse(const char* entity, const char* reason);
+    void Drop(const char* entity, const char* reason);
+    // Appends a new segment holding the element; returns its index.
+    int NewSegment(int layer, EndsVector<tElement> elements, bool closed);
+    void PlaceSpans(int layer, std::vector<tElement>& spans);
+
+    // The join index of a layer, rebuilt when it no longer covers the layer's segments.
+    struct LayerJoinIndex {
+        EndpointIndex ends;
+        std::size_t segments = 0; // segments covered
+        bool valid = false;
+    };
+    EndpointIndex& JoinIndexOf(int layer);
+    // Keep the index in step after a segment was appended, or one of its ends moved from old.
+    void IndexSegmentAdded(int layer);
+    void IndexEndMoved(int layer, int segment, bool atEnd, const tPoint& old);
+
+    double joinTolerance = kJoinTolerance;
+    bool smartWopMode = false;
+    bool smartWopMultiTool = false;
+    bool horseShoeMode = false;
+    bool tangentialKnife = false;
+    std::int32_t segmentCounter = 0;
+    tPolyLine openPolyline;
+    CollectCounts counts;
+    std::vector<LayerJoinIndex> joinIndex; // parallel to layers
+};
+
+// The check of the layer dialog: every layer is accepted.
+bool PostProcessorAlwaysTrue(int layer);
+
+} // namespace talvex
