@@ -79,6 +79,17 @@ int PostProcessor::NewSegment(int layer, EndsVector<tElement> elements, bool clo
     return static_cast<int>(layers[layer].segments.size()) - 1;
 }
 
+void PostProcessor::AttachElement(int layer, int segment, bool atBegin, const tElement& e)
+{
+    EndsVector<tElement>& list = layers[layer].segments[segment].elements;
+    const tPoint old = atBegin ? list.front().start : list.back().end;
+    if (atBegin)
+        list.push_front(e);
+    else
+        list.push_back(e);
+    IndexEndMoved(layer, segment, !atBegin, old);
+}
+
 bool PostProcessor::AddLine(const LineRecord& line, const std::string& layerName)
 {
     PPclose();
@@ -107,9 +118,7 @@ bool PostProcessor::AddLine(const LineRecord& line, const std::string& layerName
                                l.segments.back().elements.back().end == e.start;
         if (continues) {
             const int seg = static_cast<int>(l.segments.size()) - 1;
-            const tPoint old = l.segments.back().elements.back().end;
-            l.segments.back().elements.push_back(e);
-            IndexEndMoved(layer, seg, true, old);
+            AttachElement(layer, seg, false, e);
             LogMessage(kLogImportDebug, "PP: Line added to end of segment: %d", seg);
         } else {
             NewSegment(layer, {e}, false);
@@ -126,18 +135,11 @@ bool PostProcessor::AddLine(const LineRecord& line, const std::string& layerName
                 LogMessage(kLogImportDebug, "rLINE (%.3f, %.3f) (%.3f, %.3f)", e.start.x, e.start.y, e.end.x,
                            e.end.y);
             }
-            EndsVector<tElement>& list = l.segments[seg].elements;
-            if (atBegin) {
-                const tPoint old = list.front().start;
-                list.push_front(e);
-                IndexEndMoved(layer, seg, false, old);
+            AttachElement(layer, seg, atBegin, e);
+            if (atBegin)
                 LogMessage(kLogImportDebug, "PP: Line added to begin of segment: %d", seg);
-            } else {
-                const tPoint old = list.back().end;
-                list.push_back(e);
-                IndexEndMoved(layer, seg, true, old);
+            else
                 LogMessage(kLogImportDebug, "PP: Line added to end of segment: %d", seg);
-            }
         } else {
             NewSegment(layer, {e}, false);
             LogMessage(kLogImportDebug, "PP: Line added to new segment: %d", segmentCounter);
@@ -194,18 +196,11 @@ bool PostProcessor::AddArc(const ArcRecord& arc, const std::string& layerName, b
             e.clockwise = !e.clockwise;
             LogMessage(kLogImportDebug, "PP: ARC reversed.");
         }
-        EndsVector<tElement>& list = layers[layer].segments[seg].elements;
-        if (atBegin) {
-            const tPoint old = list.front().start;
-            list.push_front(e);
-            IndexEndMoved(layer, seg, false, old);
+        AttachElement(layer, seg, atBegin, e);
+        if (atBegin)
             LogMessage(kLogImportDebug, "PP: ARC added to begin of segment: %d", seg);
-        } else {
-            const tPoint old = list.back().end;
-            list.push_back(e);
-            IndexEndMoved(layer, seg, true, old);
+        else
             LogMessage(kLogImportDebug, "PP: ARC added to end of segment: %d", seg);
-        }
     } else {
         NewSegment(layer, {e}, false);
         LogMessage(kLogImportDebug, "PP: Arc added to new segment: %d", segmentCounter);

@@ -359,7 +359,8 @@ private:
     void Drop(const char* entity, const char* reason);
     // Appends a new segment holding the element; returns its index.
     int NewSegment(int layer, EndsVector<tElement> elements, bool closed);
-    void PlaceSpans(int layer, std::vector<tElement>& spans);
+    // Puts the element before the segment's first or after its last element.
+    void AttachElement(int layer, int segment, bool atBegin, const tElement& e);
 
     // The join index of a layer, rebuilt when it no longer covers the layer's segments.
     struct LayerJoinIndex {
