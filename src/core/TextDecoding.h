@@ -25,4 +25,8 @@ const char* EncodingName(TextEncoding encoding);
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t c);
 
+// UTF-8 text as Windows-1252 bytes, one per character: "?" for a character the code page lacks
+// and for each byte of a broken sequence.
+std::string EncodeWindows1252(std::string_view utf8);
+
 } // namespace talvex

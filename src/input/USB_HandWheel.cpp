@@ -1,0 +1,138 @@
+#include "input/USB_HandWheel.h"
+
+#include "core/Logging.h"
+#include "machine/BackEnd.h"
+#include "machine/MachineState.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace talvex {
+
+HidHandWheelDriver::HidHandWheelDriver(wxEvtHandler* receiver, HidReaderEnv env) : env_(std::move(env))
+{
+    receivers_.Clear();
+    receivers_.Add(receiver);
+}
+
+HidHandWheelDriver::~HidHandWheelDriver()
+{
+    StopReader();
+}
+
+void HidHandWheelDriver::StartReader(int mode)
+{
+    reader_ = std::make_unique<HID_API>(
+        [this](const unsigned char* data, int length, std::uint32_t stamp) { OnReport(data, length, stamp); },
+        [this](int connected) { OnConnection(connected); }, mode, nullptr, env_);
+    reader_->SetLossCallback([this] { OnDeviceLost(); });
+}
+
+void HidHandWheelDriver::StopReader()
+{
+    if (!reader_)
+        return;
+    // The stop first: a callback waiting in the reader thread ends its wait and lets go.
+    reader_->RequestStop();
+    reader_->ClearCallbacks();
+    reader_.reset();
+}
+
+bool HidHandWheelDriver::StartDevice(const char* name, int vendorId, int productId)
+{
+    LogMessage(0x14, "%s Init", name);
+    reader_->SetVidPid(vendorId, productId);
+    reader_->WaitForEnumeration(kInitTimeoutMs);
+    if (reader_->IsConnected()) {
+        reader_->SetAlwaysRead(true);
+        LogMessage(0x13, "%s Init OK", name);
+        return true;
+    }
+    LogMessage(0x13, "%s Init failed", name);
+    const HidDiagnosis d = reader_->Diagnose();
+    if (d.noLibrary)
+        LogMessage(0x13, "%s: no HID library (%s)", name, d.libraryError.c_str());
+    else if (!reader_->IsEnumerated())
+        LogMessage(0x13, "%s: the USB device search did not end within %d ms", name, kInitTimeoutMs);
+    else if (d.records == 0)
+        LogMessage(0x13, "%s: no USB device %04X:%04X", name, vendorId, productId);
+    else if (!d.openError.empty())
+        LogMessage(0x13,
+                   "%s: USB device %04X:%04X found but not opened (%s); the udev rule of "
+                   "resources/udev gives access to it (see README)",
+                   name, vendorId, productId, d.openError.c_str());
+    else
+        LogMessage(0x13, "%s: USB device %04X:%04X found without an interface to read", name, vendorId,
+                   productId);
+    return false;
+}
+
+bool HidHandWheelDriver::SendReport(unsigned char* report, int length)
+{
+    if (!reader_ || !reader_->IsOpen())
+        return false;
+    report[0] = 0;
+    return reader_->SendFeatureReport(report, length);
+}
+
+void HidHandWheelDriver::PostButton(int flags, int code, bool pressed) const
+{
+    RCEvent event(RC_DATA_EVENT);
+    event.SetFlags(flags).SetButton(code).SetPressed(pressed);
+    Post(event);
+}
+
+void HidHandWheelDriver::PostKeyEdge(HidKey& key, int code) const
+{
+    if (key.pressed) {
+        key.postedCode = code;
+        PostButton(kRcButton, code, true);
+    } else if (key.postedCode != 0) {
+        PostButton(kRcButton, key.postedCode, false);
+        key.postedCode = 0;
+    }
+}
+
+void HidHandWheelDriver::OnConnection(int connected)
+{
+    RCEvent event(RC_STATUS_EVENT);
+    event.SetConnected(connected != 0);
+    Post(event);
+}
+
+AxisVector HidHandWheelDriver::ProgramPosition(const MachineState& view)
+{
+    AxisVector machine;
+    if (BackEnd* backEnd = ActiveBackEnd())
+        backEnd->GetActPos(machine);
+    return view.GetCurrTransformation().FromMachine(machine);
+}
+
+void HidHandWheelDriver::PutText(std::string& line, std::size_t column, const std::string& text,
+                                 std::size_t width)
+{
+    if (column >= line.size())
+        return;
+    const std::size_t n = std::min({width, text.size(), line.size() - column});
+    line.replace(column, n, text, 0, n);
+}
+
+void HidHandWheelDriver::PutOverrides(std::string& line1, std::string& line2, double feed, double spindle)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "F%3.f%%", feed);
+    PutText(line1, 11, text, 5);
+    std::snprintf(text, sizeof text, "S%3.f%%", spindle);
+    PutText(line2, 11, text, 5);
+}
+
+void HidHandWheelDriver::PutToolAndSystem(std::string& line3, const MachineState& view)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "T%d", view.GetCurrToolNumber());
+    PutText(line3, 10, text, 3);
+    std::snprintf(text, sizeof text, "G%d", view.GetCurrTransNum() + 53);
+    PutText(line3, 13, text, 3);
+}
+
+} // namespace talvex
