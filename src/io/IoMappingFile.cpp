@@ -1,0 +1,375 @@
+// "MappingTable.txt": the mapping's entries, the module list and the alias cache.
+#include "core/Assert.h"
+#include "core/Logging.h"
+#include "core/NumberText.h"
+#include "core/ParaFile.h"
+#include "core/ParameterFiles.h"
+#include "io/IoMapping.h"
+#include "machine/MachineSettings.h"
+
+#include <climits>
+#include <cmath>
+
+namespace talvex {
+
+namespace {
+
+constexpr int kLogMapping = kLogUserActions | 3; // 0x13
+constexpr int kLogEntry = kLogInOutput | 4;      // 0x84
+constexpr int kHardwareDemo = 1;
+constexpr int kHardwareModulesChosen = 2;
+
+enum class Key { Absent, Ok, Bad };
+
+std::string Trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The value of one entry key, read strictly: text that is not a whole number is Bad.
+class EntryReader {
+public:
+    EntryReader(ParaFile& file, bool output, int index) : file_(file), output_(output), index_(index) {}
+
+    Key Int(const char* word, int& value)
+    {
+        std::string raw;
+        if (!file_.GetRaw(ParaFile::IoKey(output_, word, index_), raw))
+            return Key::Absent;
+        return TextToIntClamped(Trimmed(raw), value) ? Key::Ok : Key::Bad;
+    }
+
+    Key Bool(const char* word, bool& value)
+    {
+        int v = 0;
+        const Key k = Int(word, v);
+        if (k == Key::Ok)
+            value = v != 0;
+        return k;
+    }
+
+    // Register values are unsigned 32-bit; older files may hold them as negative ints.
+    Key Register(const char* word, std::uint32_t& value)
+    {
+        std::string raw;
+        if (!file_.GetRaw(ParaFile::IoKey(output_, word, index_), raw))
+            return Key::Absent;
+        double v = 0;
+        const std::string text = Trimmed(raw);
+        if (!TextToDouble(text, v) || v != std::floor(v) || v < INT_MIN || v > UINT32_MAX)
+            return Key::Bad;
+        value = v < 0 ? static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) : static_cast<std::uint32_t>(v);
+        return Key::Ok;
+    }
+
+    Key Double(const char* word, double& value)
+    {
+        std::string raw;
+        if (!file_.GetRaw(ParaFile::IoKey(output_, word, index_), raw))
+            return Key::Absent;
+        return TextToDouble(Trimmed(raw), value) && std::isfinite(value) ? Key::Ok : Key::Bad;
+    }
+
+    bool Text(const char* word, std::string& value)
+    {
+        return file_.GetString(ParaFile::IoKey(output_, word, index_), value);
+    }
+
+private:
+    ParaFile& file_;
+    bool output_;
+    int index_;
+};
+
+// The keys every entry shares. False when the entry is to be skipped.
+struct Entry {
+    int id = 0;
+    int pin = 0;
+    std::string name;
+    bool hasRange = false;
+    int kind = 0;
+    int device = 0;
+    int reg = 0;
+    bool fullRange = false; // all four range keys were readable
+    std::uint32_t minReg = 0;
+    std::uint32_t maxReg = 1;
+    double minVal = 0.0;
+    double maxVal = 1.0;
+
+    IoPin Reference(bool output) const
+    {
+        switch (kind) {
+        case IoPin::kModulePin:
+            return IoPin(IoPin::kModulePin, pin, 0, 0, 0);
+        case IoPin::kLogicNet:
+            // The outputs cannot drive a net: such an entry only names its output.
+            return output ? IoPin() : IoPin(IoPin::kLogicNet, -pin, 0, 0, 0);
+        case IoPin::kModbus:
+            return IoPin(IoPin::kModbus, 0, device, reg, pin);
+        default:
+            return IoPin();
+        }
+    }
+
+    void SetRange(Signal& s) const
+    {
+        s.HasRange = true;
+        s.MinReg = minReg;
+        s.MaxReg = maxReg;
+        s.MinVal = minVal;
+        s.MaxVal = maxVal;
+    }
+};
+
+bool ReadEntry(EntryReader& r, bool output, Entry& e)
+{
+    if (r.Bool("HasRange", e.hasRange) == Key::Bad)
+        return false;
+    // The id first: nothing may touch a signal outside the table.
+    if (r.Int("Signal", e.id) != Key::Ok || !IsValidSignalId(e.id))
+        return false;
+    if (r.Int("Pin", e.pin) != Key::Ok || !r.Text("Name", e.name))
+        return false;
+    switch (r.Int("SigType", e.kind)) {
+    case Key::Bad:
+        return false;
+    case Key::Absent:
+        e.kind = !output && e.pin < 0 ? IoPin::kLogicNet : IoPin::kModulePin;
+        break;
+    case Key::Ok:
+        break;
+    }
+    if (e.kind == IoPin::kModbus && (r.Int("Device", e.device) != Key::Ok || r.Int("Register", e.reg) != Key::Ok))
+        return false;
+    if (e.hasRange) {
+        e.fullRange = r.Register("MinReg", e.minReg) == Key::Ok && r.Register("MaxReg", e.maxReg) == Key::Ok &&
+                      r.Double("MinVal", e.minVal) == Key::Ok && r.Double("MaxVal", e.maxVal) == Key::Ok;
+    }
+    return true;
+}
+
+BackupSignal MakeBackup(const Entry& e, const IoPin& reference)
+{
+    BackupSignal b;
+    b.id = e.id;
+    b.name = e.name;
+    b.pin = reference;
+    if (e.hasRange)
+        e.SetRange(b);
+    return b;
+}
+
+// One entry of either direction, in the file's key order. An output entry without a level
+// removes a level an earlier save left under its index, which would otherwise be read back.
+void WriteEntry(ParaFile& file, bool output, int index, const Signal& s, const IoPin& pin, bool invert,
+                const int* safetyLevel)
+{
+    const auto key = [&](const char* word) { return ParaFile::IoKey(output, word, index); };
+    file.SetInt(key("Signal"), s.id);
+    file.SetString(key("Name"), s.name);
+    file.SetBool(key("HasRange"), s.HasRange);
+    file.SetInt(key("SigType"), pin.GetKind());
+    switch (pin.GetKind()) {
+    case IoPin::kModulePin:
+        file.SetInt(key("Pin"), pin.GetNumber());
+        break;
+    case IoPin::kLogicNet:
+        file.SetInt(key("Pin"), -pin.GetNumber());
+        break;
+    case IoPin::kModbus:
+        file.SetInt(key("Pin"), pin.GetBit());
+        file.SetInt(key("Device"), pin.GetDevice());
+        file.SetInt(key("Register"), pin.GetRegister());
+        break;
+    default:
+        file.Remove(key("Pin"));
+        break;
+    }
+    if (s.HasRange) {
+        file.SetRaw(key("MinReg"), std::to_string(s.MinReg));
+        file.SetRaw(key("MaxReg"), std::to_string(s.MaxReg));
+        file.SetDouble(key("MinVal"), s.MinVal);
+        file.SetDouble(key("MaxVal"), s.MaxVal);
+    } else if (!output) {
+        file.SetBool(key("Invert"), invert);
+    }
+    if (output) {
+        if (safetyLevel)
+            file.SetInt(key("SafetyLevel"), *safetyLevel);
+        else
+            file.Remove(key("SafetyLevel"));
+    }
+}
+
+} // namespace
+
+void IoMapping::ReadMapping(ParaFile& file)
+{
+    std::unique_lock lock(mutex_);
+    LogMessage(kLogMapping, "ReadMapping");
+    int numInputs = 0;
+    int numOutputs = 0;
+    bool keepExisting = false;
+    file.GetInt("NumInputs", numInputs);
+    file.GetInt("NumOutputs", numOutputs);
+    file.GetBool("KeepExisting", keepExisting);
+    // A count beyond the file's lines names entries that cannot be there.
+    const int lines = static_cast<int>(std::min<std::size_t>(file.GetLineCount(), INT_MAX));
+    numInputs = std::clamp(numInputs, 0, lines);
+    numOutputs = std::clamp(numOutputs, 0, lines);
+
+    if (!keepExisting) {
+        ClearSignalsLocked();
+        BuildDefaultSignalsLocked();
+    } else {
+        for (int k = 0; k < numOutputs; ++k) {
+            int id = 0;
+            if (EntryReader(file, true, k).Int("Signal", id) == Key::Ok && IsValidSignalId(id))
+                UnassignAllOutputPinsLocked(id);
+        }
+    }
+    for (int k = 0; k < numInputs; ++k)
+        ReadInputEntry(file, k);
+    for (int k = 0; k < numOutputs; ++k)
+        ReadOutputEntry(file, k);
+}
+
+void IoMapping::ReadInputEntry(ParaFile& file, int k)
+{
+    EntryReader r(file, false, k);
+    Entry e;
+    if (!ReadEntry(r, false, e))
+        return;
+    UnassignInputLocked(e.id);
+    const IoPin reference = e.Reference(false);
+    if (e.kind == IoPin::kModulePin)
+        LogMessage(kLogEntry, "AssignInput s=%d p=%d n=%s", e.id, e.pin, e.name.c_str());
+    else if (e.kind == IoPin::kLogicNet)
+        LogMessage(kLogEntry, "AssignInput Logic s=%d #N=%d n=%s", e.id, reference.GetNumber(), e.name.c_str());
+
+    if (e.kind == IoPin::kModbus && e.hasRange) {
+        if (e.fullRange) {
+            LogMessage(kLogEntry, "AssignInput analogue s=%d d=%d r=%d n=%s", e.id, e.device, e.reg,
+                       e.name.c_str());
+            AssignInputModbusLocked(e.id, reference, e.minVal, e.maxVal, e.minReg, e.maxReg, e.name);
+            // Kept like the digital entries, so a save without modules does not drop it.
+            inputBackups_.push_back(MakeBackup(e, reference));
+        }
+        return;
+    }
+    if (e.kind == IoPin::kModbus)
+        LogMessage(kLogEntry, "AssignInput MODBUS s=%d d=%d r=%d n=%s", e.id, e.device, e.reg, e.name.c_str());
+
+    bool invert = false;
+    if (r.Bool("Invert", invert) != Key::Ok)
+        return;
+    AssignInputPinLocked(e.id, reference, invert, e.name);
+    BackupSignal backup = MakeBackup(e, reference);
+    backup.HasRange = false;
+    backup.Invert = invert;
+    inputBackups_.push_back(backup);
+}
+
+void IoMapping::ReadOutputEntry(ParaFile& file, int k)
+{
+    EntryReader r(file, true, k);
+    Entry e;
+    if (!ReadEntry(r, true, e))
+        return;
+    int level = 0;
+    const Key levelKey = r.Int("SafetyLevel", level);
+    if (levelKey == Key::Bad)
+        return;
+    const IoPin reference = e.Reference(true);
+    if (e.kind == IoPin::kModulePin)
+        LogMessage(kLogEntry, "AssignOutput s=%d p=%d n=%s", e.id, e.pin, e.name.c_str());
+    RemoveOutputPinEverywhereLocked(reference);
+
+    const auto keepLevel = [&](BackupSignal& backup) {
+        if (levelKey != Key::Ok)
+            return;
+        backup.hasSafetyLevel = true;
+        backup.SafetyLevel = level;
+        if (OutputSignal* out = GetOutputSignal(e.id))
+            out->SafetyLevel = level;
+    };
+
+    if (e.kind == IoPin::kModbus && e.hasRange) {
+        if (e.fullRange) {
+            LogMessage(kLogEntry, "AssignOuput analogue s=%d d=%d r=%d n=%s", e.id, e.device, e.reg, e.name.c_str());
+            AssignOutputModbusLocked(e.id, reference, e.minVal, e.maxVal, e.minReg, e.maxReg, e.name);
+            BackupSignal backup = MakeBackup(e, reference);
+            keepLevel(backup);
+            outputBackups_.push_back(backup);
+        }
+        return;
+    }
+    if (e.kind == IoPin::kModbus)
+        LogMessage(kLogEntry, "AssignOuput MODBUS s=%d d=%d r=%d n=%s", e.id, e.device, e.reg, e.name.c_str());
+
+    AssignOutputPinLocked(e.id, reference, e.name);
+    BackupSignal backup = MakeBackup(e, reference);
+    backup.HasRange = false;
+    keepLevel(backup);
+    outputBackups_.push_back(backup);
+}
+
+void IoMapping::WriteToFile(ParaFile& file, bool withModules)
+{
+    // Only the GUI thread changes the mapping, and it is the one that saves: no lock needed
+    // against the worker's reads.
+    LogMessage(kLogMapping, "WriteMapping");
+    MachineSettings& settings = GetMachineSettings();
+    const bool live = (settings.DemoMode & kHardwareModulesChosen) != 0 && !modules_.empty();
+
+    int i = 0;
+    if (live) {
+        for (int id = 1; id < kSignalIds; ++id) {
+            const InputSignal* in = GetInputSignal(id);
+            if (in && (in->pin.IsAssigned() || IsUserSignalId(id)))
+                WriteEntry(file, false, i++, *in, in->pin, in->Invert, nullptr);
+        }
+    }
+    if (i == 0) {
+        for (const BackupSignal& b : inputBackups_)
+            WriteEntry(file, false, i++, b, b.pin, b.Invert, nullptr);
+    }
+    file.SetInt("NumInputs", i);
+
+    int o = 0;
+    if (live) {
+        OutputSignal* out = nullptr;
+        IoPin* pin = nullptr;
+        int slot = 0;
+        while (NextOutputPin(out, pin, slot))
+            WriteEntry(file, true, o++, *out, *pin, false, &out->SafetyLevel);
+    }
+    if (o == 0) {
+        for (const BackupSignal& b : outputBackups_)
+            WriteEntry(file, true, o++, b, b.pin, false, b.hasSafetyLevel ? &b.SafetyLevel : nullptr);
+    }
+    file.SetInt("NumOutputs", o);
+
+    if (!(i > 0 && o > 0))
+        ReportAssertion({__FILE__, __LINE__, __func__, "i>0 && o>0", "Trying to save empty IO-mapping"});
+
+    if (withModules && (settings.DemoMode & kHardwareDemo) == 0) {
+        if (&file == &GetParameterFile(ParamFile::MappingTable) && !modules_.empty()) {
+            settings.ControllerAdr = ModuleMacText(modules_.front()->address);
+            ParaFile& parameters = GetParameterFile(ParamFile::ParameterTable);
+            settings.Save(parameters, true);
+            parameters.Write();
+        }
+        int index = 0;
+        for (const auto& m : modules_)
+            file.SetStringIdx("moduleAdr", index++, ModuleMacText(m->address));
+        file.SetInt("moduleNum", index);
+    }
+    aliases_.Save(file);
+    file.Write();
+}
+
+} // namespace talvex
