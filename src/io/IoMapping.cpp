@@ -89,6 +89,18 @@ bool ModbusRegisterExists(const IoPin& pin, bool write)
     return GetModbus().HasRegister(pin.GetDevice(), pin.GetRegister(), write);
 }
 
+void SetRange(Signal& s, double minVal, double maxVal, std::uint32_t minReg, std::uint32_t maxReg,
+              const std::string& name)
+{
+    s.MinVal = minVal;
+    s.MaxVal = maxVal;
+    s.MinReg = minReg;
+    s.MaxReg = maxReg;
+    s.HasRange = true;
+    if (!name.empty())
+        s.name = name;
+}
+
 } // namespace
 
 IoMapping::IoMapping()
@@ -336,13 +348,7 @@ bool IoMapping::AssignInputModbusLocked(int id, const IoPin& pin, double minVal,
     slot->id = id;
     slot->pin = pin;
     slot->module = nullptr;
-    slot->MinVal = minVal;
-    slot->MaxVal = maxVal;
-    slot->MinReg = minReg;
-    slot->MaxReg = maxReg;
-    slot->HasRange = true;
-    if (!name.empty())
-        slot->name = name;
+    SetRange(*slot, minVal, maxVal, minReg, maxReg, name);
     return true;
 }
 
@@ -431,13 +437,7 @@ bool IoMapping::AssignOutputModbusLocked(int id, const IoPin& pin, double minVal
     out->id = id;
     out->pins[0] = pin;
     out->modules[0] = nullptr;
-    out->MinVal = minVal;
-    out->MaxVal = maxVal;
-    out->MinReg = minReg;
-    out->MaxReg = maxReg;
-    out->HasRange = true;
-    if (!name.empty())
-        out->name = name;
+    SetRange(*out, minVal, maxVal, minReg, maxReg, name);
     return true;
 }
 
