@@ -1,20 +1,52 @@
-// run_program FILE: runs a G-code file through the preview chain on a machine of its own and
-// prints what the interpreter made of it, one "name: value" a line. The way to check the
-// interpreter against real programs.
+// run_program [--set NAME=VALUE]... FILE: runs a G-code file through the preview chain on a
+// machine of its own and prints what the interpreter made of it, one "name: value" a line. The
+// way to check the interpreter against real programs. --set changes a machine setting of that
+// machine, by its key in the parameter file (--set ModalG53=2, --set CenterTolerance=0.02).
 #include "ProgramRunner.h"
 
+#include "core/Directories.h"
 #include "core/ParameterFiles.h"
 #include "interp/GCodeParser.h"
+#include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using namespace talvex;
+
+using Setting = std::pair<std::string, std::string>;
+
+constexpr const char* kUsage = "usage: run_program [--set NAME=VALUE]... FILE\n";
+
+// Applies the settings to the machine; false, with the reason told, at the first that is refused.
+bool ApplySettings(const std::vector<Setting>& settings)
+{
+    MachineSettings& machine = GetMachineSettings();
+    for (const auto& [name, value] : settings) {
+        switch (machine.SetKey(name, value)) {
+        case MachineSettings::KeyResult::kSet:
+            break;
+        case MachineSettings::KeyResult::kUnknownKey:
+            std::fprintf(stderr, "run_program: unknown setting \"%s\"\n", name.c_str());
+            return false;
+        case MachineSettings::KeyResult::kBadValue:
+            std::fprintf(stderr, "run_program: setting %s: value \"%s\" is not readable\n", name.c_str(),
+                         value.c_str());
+            return false;
+        }
+        if (name == "MacroDir")
+            SetMacroDir(machine.MacroDir);
+    }
+    machine.Validate();
+    return true;
+}
 
 // Whether a line begins with "%" (after blanks and comments), where a program starts.
 bool HasStartLine(const std::string& file)
@@ -28,9 +60,11 @@ bool HasStartLine(const std::string& file)
     }
 }
 
-int Run(const std::string& file)
+int Run(const std::string& file, const std::vector<Setting>& settings)
 {
     bench::BenchMachine machine;
+    if (!ApplySettings(settings))
+        return 2;
     MachineState view("Run");
     bench::CountingStage stage;
     stage.SetMachineState(&view);
@@ -59,6 +93,12 @@ int Run(const std::string& file)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 
     std::printf("file: %s\n", file.c_str());
+    // As the machine holds them (after its checks).
+    for (const auto& [name, value] : settings) {
+        std::string held;
+        GetMachineSettings().KeyText(name, held);
+        std::printf("setting %s: %s\n", name.c_str(), held.c_str());
+    }
     if (!startLine)
         std::printf("note: no line begins with \"%%\", so no line runs\n");
     std::printf("lines: %lld\n", stage.lines);
@@ -94,12 +134,31 @@ int Run(const std::string& file)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: run_program FILE\n");
+    std::vector<Setting> settings;
+    std::string file;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--set") {
+            const std::string assignment = i + 1 < argc ? argv[++i] : "";
+            const auto eq = assignment.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                std::fprintf(stderr, "run_program: --set needs NAME=VALUE\n%s", kUsage);
+                return 2;
+            }
+            settings.emplace_back(assignment.substr(0, eq), assignment.substr(eq + 1));
+        } else if (file.empty() && (arg.empty() || arg[0] != '-')) {
+            file = arg;
+        } else {
+            std::fprintf(stderr, "%s", kUsage);
+            return 2;
+        }
+    }
+    if (file.empty()) {
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     try {
-        return Run(argv[1]);
+        return Run(file, settings);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "run_program: %s\n", e.what());
         return 1;

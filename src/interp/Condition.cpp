@@ -12,7 +12,6 @@ namespace talvex {
 namespace {
 
 constexpr int kLogVariables = 0x24;
-constexpr int kMaxNesting = 64;
 
 class ConditionReader {
 public:
@@ -21,34 +20,34 @@ public:
     {
     }
 
-    void OrList(int depth)
+    void OrList()
     {
-        AndList(depth);
+        AndList();
         for (;;) {
             parser_.SkipBlanks();
             if (parser_.CurrentChar() != '|')
                 return;
             parser_.Advance();
-            AndList(depth);
+            AndList();
             condition_.AddCombineTerm(kCombineOr);
         }
     }
 
 private:
-    void AndList(int depth)
+    void AndList()
     {
-        Factor(depth);
+        Factor();
         for (;;) {
             parser_.SkipBlanks();
             if (parser_.CurrentChar() != '&')
                 return;
             parser_.Advance();
-            Factor(depth);
+            Factor();
             condition_.AddCombineTerm(kCombineAnd);
         }
     }
 
-    void Factor(int depth)
+    void Factor()
     {
         parser_.SkipBlanks();
         const bool negate = parser_.CurrentChar() == '!';
@@ -57,10 +56,9 @@ private:
             parser_.SkipBlanks();
         }
         if (parser_.CurrentChar() == '(') {
-            if (depth >= kMaxNesting)
-                RaiseParserError(parser_, kErrFormulaTooComplex);
+            const FileParser::Nesting level(parser_);
             parser_.Advance();
-            OrList(depth + 1);
+            OrList();
             if (parser_.CurrentChar() != ')')
                 RaiseParserError(parser_, kErrMissingBracket);
             parser_.Advance();
@@ -267,7 +265,7 @@ int Condition::PendingDepth() const
 void ParseCondition(FileParser& parser, Condition& condition, const AxisLetterMap& axes)
 {
     condition.Clear();
-    ConditionReader(parser, condition, axes).OrList(0);
+    ConditionReader(parser, condition, axes).OrList();
     if (condition.PendingDepth() > Condition::kMaxPending)
         RaiseParserError(parser, kErrFormulaTooComplex);
 }

@@ -12,10 +12,6 @@
 namespace talvex {
 namespace {
 
-// Brackets and function calls deeper than this are refused: each level costs stack, and a
-// line of thousands of "(" must not end the process.
-constexpr int kMaxNesting = 64;
-
 constexpr int kLogVariables = 0x24;
 
 std::atomic<int> printDecimals{3};
@@ -59,34 +55,33 @@ const Function kFunctions[] = {
     {"ROUND(", Round},
 };
 
-double Expression(FileParser& parser, int depth);
+double Expression(FileParser& parser);
 
 // An expression inside brackets or a function call, up to and including its ")".
-double Bracketed(FileParser& parser, int depth)
+double Bracketed(FileParser& parser)
 {
-    if (depth >= kMaxNesting)
-        RaiseParserError(parser, kErrFormulaTooComplex);
-    const double value = Expression(parser, depth + 1);
+    const FileParser::Nesting level(parser);
+    const double value = Expression(parser);
     if (parser.CurrentChar() != ')')
         RaiseParserError(parser, kErrMissingBracket);
     parser.Advance();
     return value;
 }
 
-double Factor(FileParser& parser, int depth)
+double Factor(FileParser& parser)
 {
     const char c = parser.CurrentChar();
     if (IsAsciiDigit(c) || c == '.')
         return parser.ReadReal();
     if (c == '(') {
         parser.Advance();
-        return Bracketed(parser, depth);
+        return Bracketed(parser);
     }
     if ((c >= 'A' && c <= 'Z') || c == '#') {
         for (const auto& function : kFunctions) {
             if (!parser.MatchWord(function.name))
                 continue;
-            const double argument = Bracketed(parser, depth);
+            const double argument = Bracketed(parser);
             if (function.apply == Round)
                 return RoundChecked(parser, argument);
             return Finite(parser, function.apply(argument));
@@ -96,15 +91,15 @@ double Factor(FileParser& parser, int depth)
     RaiseParserError(parser, kErrNumberExpected);
 }
 
-double Term(FileParser& parser, int depth)
+double Term(FileParser& parser)
 {
-    double value = Factor(parser, depth);
+    double value = Factor(parser);
     for (;;) {
         const char op = parser.CurrentChar();
         if (op != '*' && op != '/' && op != '&' && op != '^')
             return value;
         parser.Advance();
-        const double right = Factor(parser, depth);
+        const double right = Factor(parser);
         switch (op) {
         case '*':
             value = Finite(parser, value * right);
@@ -124,23 +119,23 @@ double Term(FileParser& parser, int depth)
     }
 }
 
-double Expression(FileParser& parser, int depth)
+double Expression(FileParser& parser)
 {
     double value = 0;
     const char sign = parser.CurrentChar();
     if (sign == '-' || sign == '+') {
         parser.Advance();
-        const double term = Term(parser, depth);
+        const double term = Term(parser);
         value = sign == '-' ? Finite(parser, 0 - term) : term;
     } else {
-        value = Term(parser, depth);
+        value = Term(parser);
     }
     for (;;) {
         const char op = parser.CurrentChar();
         if (op != '+' && op != '-' && op != '|')
             return value;
         parser.Advance();
-        const double right = Term(parser, depth);
+        const double right = Term(parser);
         if (op == '+')
             value = Finite(parser, value + right);
         else if (op == '-')
@@ -179,23 +174,25 @@ bool FitsInt(double x)
 
 double ReadExpression(FileParser& parser)
 {
-    return Expression(parser, 0);
+    return Expression(parser);
 }
 
 double ReadTerm(FileParser& parser)
 {
-    return Term(parser, 0);
+    return Term(parser);
 }
 
 double ReadFactor(FileParser& parser)
 {
-    return Factor(parser, 0);
+    return Factor(parser);
 }
 
 int ReadBracketIndex(FileParser& parser)
 {
     if (parser.CurrentChar() != '[')
         RaiseParserError(parser, kErrUnexpectedCharacter);
+    // An index holds a whole expression, which may hold indexes again.
+    const FileParser::Nesting level(parser);
     parser.Advance();
     const double x = ReadExpression(parser);
     if (parser.CurrentChar() != ']')

@@ -398,6 +398,13 @@ void FileParser::GetErrorPosition(int& line, int& column, int& length) const
     length = errorEnd_ - errorColumn_;
 }
 
+FileParser::Nesting::Nesting(FileParser& parser) : parser_(parser)
+{
+    if (parser.nesting_ >= kMaxNesting)
+        RaiseParserError(parser, kErrFormulaTooComplex);
+    ++parser.nesting_;
+}
+
 void RaiseParserError(FileParser& parser, int code)
 {
     parser.ThrowError(Error_t(code));

@@ -91,6 +91,22 @@ public:
     // "." or "_"). At the end of the file: false when noThrow, else -1057 ("%") or -1030.
     bool SkipToLabel(std::string_view label, bool noThrow);
 
+    // Brackets, function calls and bracket indexes nested in one another share one depth on a
+    // line, whichever reader they pass through: each level costs stack, and a damaged line of
+    // thousands of them must not end the process. A reader holds a Nesting while it reads inside
+    // its level; one level beyond kMaxNesting raises -1044.
+    static constexpr int kMaxNesting = 64;
+    class Nesting {
+    public:
+        explicit Nesting(FileParser& parser);
+        ~Nesting() { --parser_.nesting_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        FileParser& parser_;
+    };
+
     // Records the position (unless an error is recorded already and this one is -1008) and throws.
     [[noreturn]] void ThrowError(const Error_t& error);
     void SetError(int code);
@@ -118,6 +134,7 @@ private:
     bool lineValid_ = true;
     bool lineEnded_ = true;
     int column_ = 0;
+    int nesting_ = 0;
     const char* currentText_ = nullptr;
     int currentLine_ = 0;
     std::string fileName_;

@@ -265,6 +265,9 @@ void GCodeParser::ReadbackPos()
                    motionG_);
     }
     cycleZ_ = ownState_->GetVarByLetter('z');
+    // The axis words read so far on the line keep their values in the system read back.
+    if (readingWords_)
+        PlaceLineAxisWords();
 }
 
 void GCodeParser::Sync()

@@ -255,6 +255,18 @@ public:
 private:
     static std::uint32_t LetterBit(char letter) { return std::uint32_t{1} << (letter - 'A'); }
 
+    // An axis word of the current line as programmed: a G word that reads the position back
+    // (G43/G49, G50, G53..G59, G69, #909) takes it again in the system it selected.
+    struct LineAxisWord {
+        char letter = 0;          // the axis letter placed (a drum's Y turns A); 0: no word
+        bool incremental = false; // an increment from where the line starts
+        double value = 0;         // internal units
+        int column = 0;           // where the word stands, for its range error
+        bool counted = false;     // its range error is counted already
+    };
+    void PlaceLineAxisWords();
+    double CheckAxisTarget(LineAxisWord& word, int axis, double v);
+
     void InitFields();
     int ExecLevel();
     void ApplyWord(int code, int index, double value);
@@ -338,6 +350,8 @@ private:
     std::uint32_t lineKeywords_ = 0;
     std::uint32_t lineGroups_ = 0;
     int lineMotionG_ = -1; // the motion-column G word of this line
+    std::array<LineAxisWord, kAxisCount> lineAxisWords_{};
+    bool readingWords_ = false; // the word loop of a line runs
     int pendingRadiusComp_ = 0; // G41 or G42 of this line, switched once its words are read
     int untilColumn_ = 0;
     int lineM_ = 0;

@@ -135,10 +135,33 @@ void GCodeParser::SetAxisWord(char letter, double value)
         RaiseParserError(*this, kErrAxisNotSupported);
     if (!scaled && !IsRotaryLetter(axisLetter))
         v *= unitFactor_;
+    LineAxisWord& word = lineAxisWords_[static_cast<std::size_t>(axis)];
+    word = {axisLetter, incremental_, v, GetMark(), false};
     if (incremental_) {
         incrementValues_[axis] = v;
         v += target_[axis];
     }
+    target_[axis] = CheckAxisTarget(word, axis, v);
+}
+
+void GCodeParser::PlaceLineAxisWords()
+{
+    const int mark = GetMark();
+    for (int axis = 0; axis < kAxisCount; ++axis) {
+        LineAxisWord& word = lineAxisWords_[static_cast<std::size_t>(axis)];
+        if (word.letter == 0)
+            continue;
+        const double v = word.incremental ? target_[axis] + word.value : word.value;
+        SetMark(word.column);
+        ClearLetter(word.letter);
+        target_[axis] = CheckAxisTarget(word, axis, v);
+    }
+    SetMark(mark);
+}
+
+double GCodeParser::CheckAxisTarget(LineAxisWord& word, int axis, double v)
+{
+    const MachineSettings& settings = GetMachineSettings();
     double lower = -kWholeRange;
     double upper = kWholeRange;
     double offset = 0.0;
@@ -150,7 +173,7 @@ void GCodeParser::SetAxisWord(char letter, double value)
         upper = ownState_->GetAxisMaxLimit(axis) - offset;
     }
     try {
-        v = CheckWordRange(axisLetter, v, lower, upper);
+        return CheckWordRange(word.letter, v, lower, upper);
     } catch (const Error_t& error) {
         if (error.code != kErrNumberOutOfRange)
             throw;
@@ -160,19 +183,23 @@ void GCodeParser::SetAxisWord(char letter, double value)
             chain_->SetRangeError(true);
             rangeMarkOn_ = true;
         }
-        ++rangeErrorCount_;
-        if (rangeErrorCount_ == 1) {
-            const bool above = v > upper;
-            firstRangeFlags_ = (above ? kRangeAboveMax : kRangeBelowMin) + axis;
-            ReportAxisRange(axisLetter, axis, v, offset);
+        // A word placed again after a read-back counts once.
+        if (!word.counted) {
+            word.counted = true;
+            ++rangeErrorCount_;
+            if (rangeErrorCount_ == 1) {
+                const bool above = v > upper;
+                firstRangeFlags_ = (above ? kRangeAboveMax : kRangeBelowMin) + axis;
+                ReportAxisRange(word.letter, axis, v, offset);
+            }
         }
         if (level > kExecPreview || settings.StopOnError)
             throw;
         if (rangeErrorCount_ == 1)
             RecordRangeError(error);
         // The preview shows the move where it was programmed.
+        return v;
     }
-    target_[axis] = v;
 }
 
 void GCodeParser::ReportAxisRange(char letter, int axis, double value, double offset)

@@ -214,11 +214,19 @@ void GCodeParser::SetVariable()
     lineMotionG_ = -1;
     pendingRadiusComp_ = 0;
     lineThcVoltage_ = false;
+    lineAxisWords_ = {};
     int code = 0;
     int index = -1;
     double value = 0;
-    while (ReadWord(code, index, value))
-        ApplyWord(code, index, value);
+    readingWords_ = true;
+    try {
+        while (ReadWord(code, index, value))
+            ApplyWord(code, index, value);
+    } catch (...) {
+        readingWords_ = false;
+        throw;
+    }
+    readingWords_ = false;
     if (pendingRadiusComp_ != 0) {
         const int g = pendingRadiusComp_;
         pendingRadiusComp_ = 0;

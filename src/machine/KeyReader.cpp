@@ -34,17 +34,33 @@ void KeyReader::Bad(std::string_view key, std::string raw)
     bad_.push_back({std::string(key), std::move(raw)});
 }
 
+bool KeyReader::ParseReal(const std::string& text, double& value)
+{
+    double parsed = 0.0;
+    if (!TextToDouble(Trimmed(text), parsed) || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool KeyReader::ParseInt(const std::string& text, int& value)
+{
+    int parsed = 0;
+    if (!TextToIntClamped(Trimmed(text), parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
 bool KeyReader::Real(std::string_view key, double& value)
 {
     std::string raw;
     if (!Raw(key, raw))
         return false;
-    double parsed = 0.0;
-    if (!TextToDouble(Trimmed(raw), parsed) || !std::isfinite(parsed)) {
+    if (!ParseReal(raw, value)) {
         Bad(key, std::move(raw));
         return false;
     }
-    value = parsed;
     return true;
 }
 
@@ -53,12 +69,10 @@ bool KeyReader::Int(std::string_view key, int& value)
     std::string raw;
     if (!Raw(key, raw))
         return false;
-    int parsed = 0;
-    if (!TextToIntClamped(Trimmed(raw), parsed)) {
+    if (!ParseInt(raw, value)) {
         Bad(key, std::move(raw));
         return false;
     }
-    value = parsed;
     return true;
 }
 

@@ -31,6 +31,10 @@ public:
 
     ParaFile& File() { return file_; }
 
+    // The strict readings of a value's text that Real and Int use (blanks around it allowed).
+    static bool ParseReal(const std::string& text, double& value);
+    static bool ParseInt(const std::string& text, int& value);
+
     struct BadValue {
         std::string key;
         std::string text;

@@ -155,6 +155,84 @@ void MachineSettings::Validate()
         ThcJogSpeed = 1;
 }
 
+namespace {
+
+// Sets the member of one key from text; the constant texts are no settings.
+struct KeyFromText {
+    std::string_view wanted;
+    const std::string& text;
+    MachineSettings::KeyResult result = MachineSettings::KeyResult::kUnknownKey;
+
+    void operator()(std::string_view key, double& value)
+    {
+        if (key == wanted)
+            Found(KeyReader::ParseReal(text, value));
+    }
+    void operator()(std::string_view key, int& value)
+    {
+        if (key == wanted)
+            Found(KeyReader::ParseInt(text, value));
+    }
+    void operator()(std::string_view key, bool& value)
+    {
+        int flag = 0;
+        if (key != wanted)
+            return;
+        const bool read = KeyReader::ParseInt(text, flag);
+        if (read)
+            value = flag != 0;
+        Found(read);
+    }
+    void operator()(std::string_view key, std::string& value)
+    {
+        if (key != wanted)
+            return;
+        value = text;
+        Found(true);
+    }
+    void operator()(std::string_view, std::string_view) {}
+    void Found(bool read)
+    {
+        result = read ? MachineSettings::KeyResult::kSet : MachineSettings::KeyResult::kBadValue;
+    }
+};
+
+// The text of one key as the file would hold it.
+struct KeyToText {
+    std::string_view wanted;
+    std::string& text;
+    bool found = false;
+
+    void operator()(std::string_view key, double value) { Take(key, ParaFile::FormatDouble(value)); }
+    void operator()(std::string_view key, int value) { Take(key, std::to_string(value)); }
+    void operator()(std::string_view key, bool value) { Take(key, value ? "1" : "0"); }
+    void operator()(std::string_view key, const std::string& value) { Take(key, value); }
+    void operator()(std::string_view, std::string_view) {}
+    void Take(std::string_view key, const std::string& value)
+    {
+        if (key != wanted)
+            return;
+        text = value;
+        found = true;
+    }
+};
+
+} // namespace
+
+MachineSettings::KeyResult MachineSettings::SetKey(std::string_view key, const std::string& text)
+{
+    KeyFromText visit{key, text};
+    ForEachKey(*this, true, visit);
+    return visit.result;
+}
+
+bool MachineSettings::KeyText(std::string_view key, std::string& text)
+{
+    KeyToText visit{key, text};
+    ForEachKey(*this, true, visit);
+    return visit.found;
+}
+
 MachineSettings& GetMachineSettings()
 {
     static MachineSettings* const settings = new MachineSettings;

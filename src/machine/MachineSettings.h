@@ -9,6 +9,7 @@
 #include "core/Vector3D.h"
 
 #include <string>
+#include <string_view>
 
 namespace talvex {
 
@@ -23,6 +24,14 @@ public:
     // withAddress). Only the file in memory changes; the caller writes it to disk.
     void Save(ParaFile& file, bool withAddress);
     void Validate();
+
+    // One setting by its key in the file, its value read from text as the file's is (numbers
+    // strictly, flags as integers). A key that names no setting or a value that does not read
+    // changes nothing. Validate is the caller's.
+    enum class KeyResult { kSet, kUnknownKey, kBadValue };
+    KeyResult SetKey(std::string_view key, const std::string& text);
+    // The value of a setting as the file would hold it; false for a key that names no setting.
+    bool KeyText(std::string_view key, std::string& text);
 
     std::string Language;
     int MachineType = 0; // machine kind 0..6 (AxisConfig.h)

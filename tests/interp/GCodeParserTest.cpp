@@ -168,6 +168,65 @@ TEST_F(GCodeParserTest, IfReadsTheNetsOfTheLogicArray)
     GetLogicArray().Load(empty);
 }
 
+std::string Repeat(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+// Brackets, functions and bracket indexes share one depth per line, however they are mixed; a
+// deeper line is refused with its position, nothing of it runs, and the interpreter goes on.
+TEST_F(GCodeParserTest, OverDeepFormulasAreRefusedAndTheInterpreterGoesOn)
+{
+    const int deep = 50000; // a line of about 100 KB
+    // Each kind alone stays within the limit, together they do not.
+    const int third = FileParser::kMaxNesting / 3 + 1;
+    const struct {
+        const char* kind;
+        std::string line;
+        const char* message;
+    } cases[] = {
+        {"indexes", "G0 X5 #1=" + Repeat("#[", deep) + "0" + std::string(deep, ']'),
+         "formula too complex line 3 column 6"},
+        {"P indexes", "G0 X5 #1=" + Repeat("P[", deep) + "0" + std::string(deep, ']'),
+         "formula too complex line 3 column 6"},
+        {"brackets", "G0 X=" + std::string(deep, '(') + "5" + std::string(deep, ')'),
+         "formula too complex line 3 column 3"},
+        {"functions", "G0 X=" + Repeat("ABS(", deep) + "5" + std::string(deep, ')'),
+         "formula too complex line 3 column 3"},
+        {"mixed", "G0 X5 #1=" + Repeat("#[ROUND((", third) + "0" + Repeat("))]", third),
+         "formula too complex line 3 column 6"},
+        {"condition and indexes",
+         "IF " + std::string(third, '(') + "#1=" + Repeat("#[ABS(", third) + "0" + Repeat(")]", third) +
+             std::string(third, ')') + " THEN",
+         "formula too complex line 3 column 28"},
+        {"one past the limit",
+         "G0 X5 #1=" + Repeat("#[", FileParser::kMaxNesting / 2) + "ABS(" +
+             std::string(FileParser::kMaxNesting / 2, '(') + "0" +
+             std::string(FileParser::kMaxNesting / 2 + 1, ')') +
+             std::string(FileParser::kMaxNesting / 2, ']'),
+         "formula too complex line 3 column 6"},
+    };
+    // As deep as allowed, mixed: 7 plus #0 through indexes, a function and brackets.
+    const std::string allowed = "G0 X=7+" + Repeat("#[", FileParser::kMaxNesting / 2) + "ABS(" +
+                                std::string(FileParser::kMaxNesting / 2 - 1, '(') + "0" +
+                                std::string(FileParser::kMaxNesting / 2, ')') +
+                                std::string(FileParser::kMaxNesting / 2, ']');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(Run("%\nG54 G0 X1\n" + c.line + "\nG0 X9\nM30\n"), kStopError);
+        EXPECT_EQ(parser_.GetErrorCode(), kErrFormulaTooComplex);
+        EXPECT_EQ(parser_.GetErrorMessage(), c.message);
+        // Only the line before moved.
+        EXPECT_EQ(Calls("AddLine"), (std::vector<std::string>{"AddLine X1.0 Y-50.0 Z20.0 F-1.0 rapid"}));
+
+        EXPECT_EQ(Run("%\nG54\n" + allowed + "\nM30\n"), kStopM30) << parser_.GetErrorMessage();
+        EXPECT_EQ(Calls("AddLine"), (std::vector<std::string>{"AddLine X7.0 Y-50.0 Z20.0 F-1.0 rapid"}));
+    }
+}
+
 TEST(FormatTranslatedTest, ATranslationWithOtherConversionsIsNotTrusted)
 {
     const Translator previous = SetTranslator([](const char* english) -> std::string {

@@ -1,0 +1,78 @@
+// run_program with --set: the machine settings it takes, the ones it refuses, and what it prints.
+#include "support/TempConfigDir.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+
+namespace talvex {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string output; // standard output and error
+};
+
+Outcome RunProgram(const std::string& arguments)
+{
+    Outcome outcome;
+    const std::string command = std::string(TALVEX_RUN_PROGRAM) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return outcome;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        outcome.output += buffer;
+    const int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+class RunProgramTest : public ::testing::Test {
+protected:
+    test::TempConfigDir dir_;
+    // A G53 line without a move: fine while G53 stays in force (ModalG53 0), an error where the
+    // offset comes back after the move that the line lacks (ModalG53 1).
+    std::string program_ = dir_.Write("g53.nc", "%\nG53\nM30\n").string();
+};
+
+TEST_F(RunProgramTest, SetChangesTheMachineSettingsAndPrintsThem)
+{
+    const Outcome plain = RunProgram(program_);
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    EXPECT_NE(plain.output.find("errors: 0\n"), std::string::npos) << plain.output;
+    EXPECT_EQ(plain.output.find("setting "), std::string::npos) << plain.output;
+
+    const Outcome set = RunProgram("--set ModalG53=1 --set CenterTolerance=0.02 " + program_);
+    ASSERT_EQ(set.status, 0) << set.output;
+    EXPECT_NE(set.output.find("setting ModalG53: 1\n"), std::string::npos) << set.output;
+    EXPECT_NE(set.output.find("setting CenterTolerance: 0.02\n"), std::string::npos) << set.output;
+    EXPECT_NE(set.output.find("errors: 1\n"), std::string::npos) << set.output;
+    EXPECT_NE(set.output.find("error: nonmodal G53 without G0..G3 command"), std::string::npos) << set.output;
+}
+
+TEST_F(RunProgramTest, RefusesUnknownNamesAndUnreadableValues)
+{
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--set NoSuchSetting=1", "unknown setting \"NoSuchSetting\""},
+        {"--set Version=1", "unknown setting \"Version\""},
+        {"--set ModalG53=two", "setting ModalG53: value \"two\" is not readable"},
+        {"--set CenterTolerance=0.0.2", "setting CenterTolerance: value \"0.0.2\" is not readable"},
+        {"--set StopOnError=", "setting StopOnError: value \"\" is not readable"},
+        {"--set ModalG53", "--set needs NAME=VALUE"},
+        {"--set =2", "--set needs NAME=VALUE"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = RunProgram(std::string(c.arguments) + " " + program_);
+        EXPECT_EQ(outcome.status, 2) << c.arguments << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(c.message), std::string::npos) << c.arguments << "\n" << outcome.output;
+        EXPECT_EQ(outcome.output.find("file: "), std::string::npos) << c.arguments << "\n" << outcome.output;
+    }
+}
+
+} // namespace
+} // namespace talvex
