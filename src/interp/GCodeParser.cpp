@@ -73,6 +73,7 @@ GCodeParser::GCodeParser(SubFile, GCodeParser& parent) : FileParser(kSubFile, pa
     Attach(parent.chain_, parent.ownState_.get());
     attachedState_ = parent.attachedState_;
     progressHook_ = parent.progressHook_;
+    runLines_ = parent.runLines_;
     radiusComp_ = parent.radiusComp_;
     target_ = parent.target_;
     lastPosition_ = parent.lastPosition_;
@@ -371,6 +372,7 @@ int GCodeParser::ExecuteProgram(std::string_view label)
             mainFirstLine.store(first);
             mainLastLine.store(last);
             stopState_ = kStopRunning;
+            *runLines_ = 0;
             chain_->SetRunPhase(0);
             chain_->StartProgram(GetFileName());
             started = true;
@@ -391,8 +393,10 @@ int GCodeParser::ExecuteProgram(std::string_view label)
                 chain_->SetLineTag(n);
             ExecuteLine();
             resumeArc_ = false;
-            if (progressHook_ && n % 1000 == 0)
+            if (progressHook_ && (++*runLines_ >= kProgressLines || n % kProgressLines == 0)) {
+                *runLines_ = 0;
                 progressHook_->Callback(n);
+            }
             lastLine = n;
             lineOk = NextLine();
             if (rangeMarkOn_ && !rangeErrorLine_) {

@@ -97,6 +97,9 @@ enum ModalGroup : int {
 class GCodeParser : public FileParser {
 public:
     static constexpr int kMaxNestLevel = 10;
+    // The progress hook hears every line whose number is a multiple of this, and at the latest
+    // after this many executed lines.
+    static constexpr int kProgressLines = 1000;
     static constexpr int kNoOffset = 15; // no work offset selected since the last clear
     // Indexes of the parser's texts.
     enum Text : int {
@@ -334,6 +337,11 @@ private:
     MachineState* attachedState_ = nullptr;
     FrontEnd* chain_ = nullptr;
     CallBackHook* progressHook_ = nullptr;
+    // Lines executed since the progress hook was last called, counted over every nesting level
+    // of the run (the nest-0 parser's count): a loop that never passes a multiple of 1000 still
+    // reaches the hook, and with it a stop.
+    int linesSinceHook_ = 0;
+    int* runLines_ = &linesSinceHook_;
     std::shared_ptr<RadiusComp> radiusComp_; // shared with sub-program parsers
     MachineAxisLetters axisLetters_;
 

@@ -18,7 +18,8 @@
 namespace talvex {
 
 // The one callback the interpreter calls after each executed line whose number is a multiple of
-// 1000: a progress dialog moves its bar, a back end checks for a stop (and throws the user break).
+// 1000, and at the latest after 1000 executed lines (loops and sub-programs count): a progress
+// dialog moves its bar, a back end checks for a stop (and throws the user break).
 class CallBackHook {
 public:
     virtual ~CallBackHook() = default;

@@ -1,8 +1,9 @@
 // The run around the lines: progress, run ranges, machine stops, the range question, nesting.
+#include "EndlessLoops.h"
 #include "InterpreterFixture.h"
 #include "core/MessageBoxHook.h"
-#include "core/Translate.h"
 #include "core/ParaFile.h"
+#include "core/Translate.h"
 #include "machine/BackEnd.h"
 #include "motion/base/LogicArray.h"
 
@@ -55,6 +56,28 @@ TEST_F(GCodeParserTest, TheProgressHookHearsEveryThousandthLine)
     parser_.SetProgressHook(&hook);
     EXPECT_EQ(parser_.ExecuteProgram("%"), kStopRunning);
     EXPECT_TRUE(hook.lines.empty());
+}
+
+// Every executed line counts towards the hook, in loops and called files too, so that a stop
+// reaches a loop that never passes a multiple of 1000.
+TEST_F(GCodeParserTest, ALoopThatNeverPassesAThousandthLineCanBeStopped)
+{
+    for (const test::EndlessLoop& loop : test::EndlessLoops()) {
+        SCOPED_TRACE(loop.name);
+        loop.WriteSideFile(dir_);
+        test::StoppingHook hook;
+        parser_.NewMainFile(dir_.Write("loop.nc", loop.program).string());
+        parser_.SetRunRange(0, 0);
+        parser_.Attach(&stage_, &view_);
+        parser_.Rewind();
+        parser_.SetProgressHook(&hook);
+        EXPECT_EQ(parser_.ExecuteProgram("%"), kStopError);
+        EXPECT_EQ(parser_.GetErrorCode(), kErrUserBreak);
+        EXPECT_EQ(hook.lines, loop.hookLines);
+
+        EXPECT_EQ(Run("%\nG54 G0 X7\nM30\n"), kStopM30) << parser_.GetErrorMessage();
+        EXPECT_EQ(Calls("AddLine"), (std::vector<std::string>{"AddLine X7.0 Y-50.0 Z20.0 F-1.0 rapid"}));
+    }
 }
 
 TEST_F(GCodeParserTest, ARunRangeExecutesFromItsFirstToItsEndLine)
@@ -157,7 +180,8 @@ TEST_F(GCodeParserTest, IfReadsTheNetsOfTheLogicArray)
     file.AddLine("OR,#N7,!#X0");
     GetLogicArray().Load(file);
     GetLogicArray().Execute(nullptr);
-    EXPECT_EQ(Run("%\nG54\nIF #N7=1 THEN\nG0 X7\nENDIF\nIF #N7=0 | #N8=1 THEN\nG0 X8\nENDIF\n"), kStopRunning);
+    EXPECT_EQ(Run("%\nG54\nIF #N7=1 THEN\nG0 X7\nENDIF\nIF #N7=0 | #N8=1 THEN\nG0 X8\nENDIF\n"),
+              kStopRunning);
     EXPECT_EQ(Calls("AddLine"), (std::vector<std::string>{"AddLine X7.0 Y-50.0 Z20.0 F-1.0 rapid"}));
 
     ParaFile none(ParaFile::kUpdate);

@@ -1,5 +1,6 @@
 #include "motion/FastForward.h"
 
+#include "interp/EndlessLoops.h"
 #include "interp/InterpreterFixture.h"
 #include "machine/AxisConfig.h"
 
@@ -15,7 +16,8 @@ class FastForwardTest : public test::InterpreterFixture {
 protected:
     // Runs the program up to the line before startLine through a fast-forward stage seeded with
     // the machine position `from`; answers the position reached.
-    AxisVector RunTo(const std::string& program, int startLine, const AxisVector& from, int* stop = nullptr)
+    AxisVector RunTo(const std::string& program, int startLine, const AxisVector& from, int* stop = nullptr,
+                     CallBackHook* hook = nullptr)
     {
         const auto file = dir_.Write("prog.nc", program);
         parser_.NewMainFile(file.string());
@@ -24,6 +26,7 @@ protected:
         EXPECT_EQ(stage.GetExecLevel(), kExecSimulation);
         stage.SetMachineState(&view_);
         parser_.Attach(&stage, &view_);
+        parser_.SetProgressHook(hook);
         parser_.Rewind();
         parser_.ClearUsedOffsets();
         stage.AddLine(from, 0.0, true, nullptr, false);
@@ -92,6 +95,26 @@ TEST_F(FastForwardTest, OnAKnifeCutterCFollowsTheTangentAtTheArcsEnd)
     for (const Case& c : cases) {
         const AxisVector reached = RunTo(std::string("%\n") + c.arc + "G1 X0\n", 4, Axes({}));
         EXPECT_NEAR(reached[5], c.c, 1e-9) << c.arc;
+    }
+}
+
+// The progress dialog's Abort reaches a loop before the start line through the same hook.
+TEST_F(FastForwardTest, ALoopBeforeTheStartLineCanBeAborted)
+{
+    for (const test::EndlessLoop& loop : test::EndlessLoops()) {
+        SCOPED_TRACE(loop.name);
+        loop.WriteSideFile(dir_);
+        test::StoppingHook hook;
+        int stop = -1;
+        // Started after the end: every line runs up to M30.
+        RunTo(loop.program, loop.lastLine + 1, Axes({}), &stop, &hook);
+        EXPECT_EQ(stop, kStopError);
+        EXPECT_EQ(parser_.GetErrorCode(), kErrUserBreak);
+        EXPECT_EQ(hook.lines, loop.hookLines);
+
+        const AxisVector reached = RunTo("%\nG54\nG0 X7\nM30\n", 4, Axes({}), &stop);
+        EXPECT_EQ(stop, kStopRunning) << parser_.GetErrorMessage();
+        EXPECT_DOUBLE_EQ(reached[0], 107.0);
     }
 }
 
