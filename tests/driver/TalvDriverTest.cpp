@@ -81,6 +81,8 @@ TEST(DriverScanTest, EmptyScanTakesThreeCycles)
     ManualClock clock;
     DriverBench bench(clock, 0, 20000);
     EXPECT_EQ(bench.driver->SearchFreeModule(), 0u);
+    // The last cycle's frame may still be on its way to the emulator on a loaded machine.
+    bench.emulator->WaitFor([&] { return RescomsTo(*bench.emulator, kBroadcastMac) >= 3; });
     EXPECT_EQ(RescomsTo(*bench.emulator, kBroadcastMac), 3);
     DriverErrorRecord record;
     EXPECT_FALSE(bench.driver->GetError(0, &record));
