@@ -1,0 +1,623 @@
+#include "views/view3d/GCodeGrafic.h"
+
+#include "core/GuiParameters.h"
+#include "core/Logging.h"
+#include "core/MessageList.h"
+#include "core/ParameterFiles.h"
+#include "core/Translate.h"
+#include "machine/BackEnd.h"
+
+#include <GL/gl.h>
+#include <cmath>
+#include <vector>
+
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+
+namespace talvex {
+namespace {
+
+constexpr int kToolShapeCount = 18;
+constexpr int kLogMessageLevel = kLogAlways | 3;
+
+class GlMaterialTarget : public MaterialTarget {
+public:
+    void SetMaterial(const MaterialEntry& e) override
+    {
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, e.ambient.data());
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, e.diffuse.data());
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, e.specular.data());
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 128.0f * e.shininess);
+    }
+};
+
+void ApplyMaterial(const GcgMaterial& materials, int n)
+{
+    GlMaterialTarget target;
+    materials.Apply(n, target);
+}
+
+// The attribute list with its alpha request removed when the display cannot give 8 alpha bits.
+std::vector<int> ChooseAttributes(const int* requested)
+{
+    std::vector<int> list;
+    for (const int* a = requested; *a != 0; a += 2) {
+        list.push_back(a[0]);
+        list.push_back(a[1]);
+    }
+    list.push_back(0);
+    if (wxGLCanvas::IsDisplaySupported(list.data()))
+        return list;
+    std::vector<int> withoutAlpha;
+    for (std::size_t i = 0; i + 1 < list.size(); i += 2)
+        if (list[i] != WX_GL_MIN_ALPHA) {
+            withoutAlpha.push_back(list[i]);
+            withoutAlpha.push_back(list[i + 1]);
+        }
+    withoutAlpha.push_back(0);
+    return withoutAlpha;
+}
+
+} // namespace
+
+const int* GCodeGrafic::DefaultAttributes()
+{
+    // Pairs of name and value (the value of the two flags is ignored), ended by 0.
+    static const int list[] = {WX_GL_RGBA,      1, WX_GL_DOUBLEBUFFER, 1, WX_GL_MIN_RED,     8,
+                               WX_GL_MIN_GREEN, 8, WX_GL_MIN_BLUE,     8, WX_GL_MIN_ALPHA,   8,
+                               WX_GL_DEPTH_SIZE, 16, WX_GL_STENCIL_SIZE, 0, 0};
+    return list;
+}
+
+GCodeGrafic::GCodeGrafic(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long,
+                         const wxString&, const int* attributes, MonotonicMs clock)
+    : wxGLCanvas(parent, id, ChooseAttributes(attributes ? attributes : DefaultAttributes()).data(), pos,
+                 size, wxFULL_REPAINT_ON_RESIZE, "GLCanvas"),
+      clock_(std::move(clock)), redraw_(clock_())
+{
+    int logoColour = 1;
+    if (GetParameterFile(ParamFile::Dealer).GetInt("Logo_color", logoColour))
+        logoMaterial_ = logoColour;
+    glContext_ = std::make_unique<wxGLContext>(this);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Tools().ReloadTools();
+    SetCurrentTool(0);
+}
+
+GCodeGrafic::~GCodeGrafic()
+{
+    // The context's lists go with it; deleting them first keeps a shared context clean.
+    if (glContext_ && GetXWindow() && glContext_->SetCurrent(*this))
+        DeleteDisplayLists();
+}
+
+void GCodeGrafic::BindEvents()
+{
+    Bind(wxEVT_PAINT, &GCodeGrafic::OnPaint, this);
+    Bind(wxEVT_SIZE, &GCodeGrafic::OnSize, this);
+    Bind(wxEVT_MOTION, &GCodeGrafic::OnMouseMove, this);
+    Bind(wxEVT_ERASE_BACKGROUND, &GCodeGrafic::OnEraseBackground, this);
+    for (auto type : {wxEVT_LEFT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN})
+        Bind(type, &GCodeGrafic::OnMouseDown, this);
+    for (auto type : {wxEVT_LEFT_UP, wxEVT_MIDDLE_UP, wxEVT_RIGHT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DCLICK})
+        Bind(type, &GCodeGrafic::OnMouseUp, this);
+    Bind(wxEVT_MOUSEWHEEL, &GCodeGrafic::OnMouseWheel, this);
+    // Keys belong to the hotkey layer.
+    Bind(wxEVT_KEY_DOWN, [](wxKeyEvent& e) { e.Skip(); });
+    Bind(wxEVT_KEY_UP, [](wxKeyEvent& e) { e.Skip(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The preview's steps of the view
+
+void GCodeGrafic::StartProgram(const std::string& fileName)
+{
+    longestIdleRenderTime_ = 0;
+    PreviewStage::StartProgram(fileName);
+    camera_.farExtra = 0;
+}
+
+void GCodeGrafic::EndProgram()
+{
+    PreviewStage::EndProgram();
+    const ProgramBox& box = GetProgramBox();
+    // Both centres as (x, -y, z).
+    const std::array<float, 3> centre{box.centre[0], -box.centre[1], box.centre[2]};
+    float sum = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const float d = machineFrame_.centre[i] - centre[i];
+        sum += d * d;
+    }
+    camera_.farExtra = 2 * std::sqrt(sum);
+    camera_.centreOnProgram = true;
+    camera_.rotationCentre = centre;
+    lightsReady_ = false;
+    InitLights();
+}
+
+bool GCodeGrafic::SetToolVisible(int toolNumber, bool visible)
+{
+    bool found = false;
+    for (DisplayObject& object : DisplayObjects())
+        if (object.toolNumber == toolNumber) {
+            object.visible = visible;
+            found = true;
+        }
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display lists
+
+void GCodeGrafic::CompilePendingObjects()
+{
+    for (unsigned list : TakeRetiredLists())
+        if (list != 0)
+            glDeleteLists(list, 1);
+    std::vector<DisplayObject>& objects = DisplayObjects();
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        DisplayObject& object = objects[i];
+        if (object.segments.Empty())
+            continue;
+        if (object.list == 0)
+            object.list = glGenLists(1);
+        if (object.list == 0) {
+            if (i == 0) {
+                LogMessage(kLogMessageLevel, "Grafic: Error generating Mainobject");
+                Print(Translate("Grafic: Error creating object"));
+            } else {
+                LogMessage(kLogMessageLevel, "Grafic: Error to generate new List by ToolChange");
+            }
+            object.segments.Clear();
+            continue;
+        }
+        CompileObject(object);
+        object.segments.Clear();
+    }
+}
+
+void GCodeGrafic::CompileObject(DisplayObject& object)
+{
+    const SegmentBuffer& buf = object.segments;
+    glNewList(object.list, GL_COMPILE);
+    buf.ForEachRun([&](const SegmentRun& run, const RunStart& start) {
+        const RunStyle& style = run.style;
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_LIGHTING_BIT);
+        if (!style.lit) {
+            glDisable(GL_LIGHTING);
+            glColor3fv(style.colour.data());
+        }
+        if (style.stippleFactor > 0) {
+            glEnable(GL_LINE_STIPPLE);
+            glLineStipple(style.stippleFactor, style.stipplePattern);
+        }
+        const bool normals = style.lit && style.normals;
+        if (style.lit && !style.normals)
+            glNormal3f(0, 1, 0);
+        if (run.primitive == RunPrimitive::Lines) {
+            glBegin(GL_LINES);
+            for (std::uint32_t s = 0; s < run.vertexCount / 2; ++s) {
+                if (normals)
+                    glNormal3fv(buf.Normal(start.normal + s));
+                glVertex3fv(buf.Vertex(start.vertex + 2 * s));
+                glVertex3fv(buf.Vertex(start.vertex + 2 * s + 1));
+            }
+            glEnd();
+        } else {
+            std::uint32_t v = start.vertex;
+            std::uint32_t n = start.normal;
+            for (std::uint32_t k = 0; k < run.stripCount; ++k) {
+                const std::uint32_t length = buf.StripLength(start.strip + k);
+                glBegin(GL_LINE_STRIP);
+                for (std::uint32_t j = 0; j < length; ++j) {
+                    if (normals)
+                        glNormal3fv(buf.Normal(n + j));
+                    glVertex3fv(buf.Vertex(v + j));
+                }
+                glEnd();
+                v += length;
+                if (normals)
+                    n += length;
+            }
+        }
+        glPopAttrib();
+    });
+    glEndList();
+}
+
+void GCodeGrafic::DeleteDisplayLists()
+{
+    for (unsigned list : TakeRetiredLists())
+        if (list != 0)
+            glDeleteLists(list, 1);
+    for (DisplayObject& object : DisplayObjects()) {
+        if (object.list != 0)
+            glDeleteLists(object.list, 1);
+        object.list = 0;
+        object.visible = false;
+    }
+    if (logo_.list != 0)
+        glDeleteLists(logo_.list, 1);
+    logo_.list = 0;
+    if (toolShapeLists_ != 0)
+        glDeleteLists(toolShapeLists_, 2 * kToolShapeCount);
+    if (toolShapeListBase_ != 0)
+        glDeleteLists(toolShapeListBase_, kToolShapeCount);
+    toolShapeLists_ = toolShapeListBase_ = 0;
+}
+
+// The two ranges the tool shapes are compiled into; the shapes themselves are not read yet.
+void GCodeGrafic::LoadToolShapes()
+{
+    if (toolShapeLists_ == 0)
+        toolShapeLists_ = glGenLists(2 * kToolShapeCount);
+    if (toolShapeListBase_ == 0)
+        toolShapeListBase_ = glGenLists(kToolShapeCount);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+void GCodeGrafic::OnTimer()
+{
+    const std::int64_t now = clock_();
+    if (!redraw_.Due(now, lastRenderTime_, false))
+        return;
+    animation_.Advance(redraw_.Step(now));
+    Render();
+}
+
+void GCodeGrafic::Render()
+{
+    if (!IsShownOnScreen())
+        return;
+    const wxSize client = GetClientSize();
+    camera_.SetClientSize(client.x, client.y);
+    if (!drawingEnabled_) {
+        SetCurrent(*glContext_);
+        glViewport(0, 0, client.x, client.y);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFlush();
+        SwapBuffers();
+        return;
+    }
+    // The preview stage is filling its buffers.
+    if (IsBuilding())
+        return;
+    if (modeTestState_ == -1) {
+        modeTestState_ = -2;
+        return;
+    }
+    SetCurrent(*glContext_);
+    CompilePendingObjects();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    BeginFrame();
+    if (toolShapeLists_ == 0) {
+        LoadToolShapes();
+        lightsReady_ = false;
+        return;
+    }
+    const std::int64_t frameStart = clock_();
+    // No trail yet: without a shown program the idle logo swings.
+    if (!IsProgramShown()) {
+        DrawIdleLogo();
+        return;
+    }
+    if (logoShown_) {
+        logoShown_ = false;
+        camera_.mouseMode = ViewCamera::kReset;
+    }
+    if (camera_.mouseMode == ViewCamera::kReset) {
+        ResetView();
+        camera_.mouseMode = ViewCamera::kNone;
+    }
+    ApplyViewTransform();
+
+    RotaryAxisView& rotary = RotaryView();
+    if (rotary.active) {
+        glPushMatrix();
+        ApplyRotaryTransform();
+    }
+    BackEnd* backEnd = ActiveBackEnd();
+    const bool running = backEnd && backEnd->IsRunning();
+    // While a program runs, a slow scene leaves its objects out so the tool stays live.
+    const bool skip = running && longestIdleRenderTime_ > GetGuiParameters().refreshCut;
+    if (!skip && GetGuiParameters().showMainObject)
+        DrawObjects();
+    if (rotary.active)
+        glPopMatrix();
+
+    glFlush();
+    SwapBuffers();
+    hasRendered_ = true;
+    lastRenderTime_ = clock_() - frameStart;
+    if (!running)
+        longestIdleRenderTime_ = std::max(longestIdleRenderTime_, static_cast<int>(lastRenderTime_));
+}
+
+void GCodeGrafic::DrawIdleLogo()
+{
+    logoShown_ = true;
+    if (logo_.list == 0) {
+        // No model reader yet: the logo stays an empty list.
+        logo_ = ModelRecord{};
+        logo_.list = glGenLists(1);
+        if (logo_.list != 0) {
+            glNewList(logo_.list, GL_COMPILE);
+            glEndList();
+        }
+    }
+    glPushMatrix();
+    SetBlending(false);
+    glLoadIdentity();
+    camera_.fieldOfView = 50;
+    camera_.UpdateAspect();
+    glTranslatef(0, 0, -0.5f * logo_.size[static_cast<std::size_t>(logo_.largest)] * camera_.focalScale);
+    glRotatef(animation_.logoSwingY, 0, 1, 0);
+    glRotatef(animation_.logoSwingX, 1, 0, 0);
+    glTranslatef(logo_.size[0] / 2 - logo_.max[0], logo_.size[1] / 2 - logo_.max[1],
+                 logo_.size[2] / 2 - logo_.max[2]);
+    ApplyMaterial(materials_, logoMaterial_);
+    if (logo_.list != 0)
+        glCallList(logo_.list);
+    glPopMatrix();
+    glFlush();
+    SwapBuffers();
+    hasRendered_ = true;
+}
+
+void GCodeGrafic::DrawObjects()
+{
+    for (const DisplayObject& object : DisplayObjects()) {
+        if (object.list == 0 || !object.visible)
+            continue;
+        glPushAttrib(GL_LIGHTING_BIT);
+        ApplyMaterial(materials_, object.material);
+        glCallList(object.list);
+        glPopAttrib();
+    }
+}
+
+void GCodeGrafic::ApplyRotaryTransform()
+{
+    const RotaryAxisView& rotary = RotaryView();
+    const auto c = [&](int i) { return static_cast<float>(rotary.centre[i]); };
+    const float a = c(rotary.axisIndex);
+    if (rotary.axisIndex == 3) {
+        glTranslatef(-c(0), c(2), -c(1));
+        glRotatef(a, 1, 0, 0);
+        glTranslatef(c(0), -c(2), c(1));
+    } else {
+        glTranslatef(c(0), c(2), -c(1));
+        glRotatef(a, 0, 0, 1);
+        glTranslatef(-c(0), -c(2), c(1));
+    }
+}
+
+bool GCodeGrafic::IsIdleScene() const
+{
+    return !IsProgramShown() && !IsPreviewStarted();
+}
+
+void GCodeGrafic::BeginFrame()
+{
+    InitLights();
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1);
+    SetBlending(true);
+    glDepthFunc(GL_LESS);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_NORMALIZE);
+    glLineWidth(1);
+
+    glViewport(0, 0, camera_.width, camera_.height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glEnable(GL_LIGHTING);
+
+    lights_[0].enabled = true;
+    const bool idleLights = DisplayObjects().empty();
+    lights_[1].enabled = lights_[2].enabled = !idleLights;
+    lights_[6].enabled = idleLights;
+    lights_[7].enabled = false;
+    ApplyLights();
+
+    camera_.UpdateAspect();
+    const bool perspective = GetGuiParameters().viewMode == kView3D || IsIdleScene();
+    glLoadMatrixf(camera_.Projection(perspective).m.data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void GCodeGrafic::SetBlending(bool on)
+{
+    if (on) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_DEPTH_TEST);
+    } else {
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+    }
+}
+
+void GCodeGrafic::ApplyViewTransform()
+{
+    glMultMatrixf(camera_.ViewTransform(GetGuiParameters().viewMode).m.data());
+}
+
+void GCodeGrafic::ResetView()
+{
+    camera_.ResetView(GetGuiParameters().viewMode, GetProgramBox().centre, machineFrame_.centre);
+}
+
+void GCodeGrafic::InitLights()
+{
+    if (lightsReady_)
+        return;
+    lights_.fill(LightRecord{});
+    const MachineFrame& m = machineFrame_;
+    const ProgramBox& p = GetProgramBox();
+    const ModelRecord& l = logo_;
+    auto set = [&](int i, std::array<float, 4> position, std::array<float, 4> ambient,
+                   std::array<float, 4> diffuse, std::array<float, 4> specular) {
+        LightRecord& r = lights_[static_cast<std::size_t>(i)];
+        r.position = position;
+        r.ambient = ambient;
+        r.diffuse = diffuse;
+        r.specular = specular;
+        return std::ref(r);
+    };
+    set(0, {0, 1, 1, 0}, {0.7f, 0.7f, 0.7f, 1}, {0.7f, 0.7f, 0.7f, 1}, {0, 0, 0, 1}).get().enabled = true;
+    set(1, {m.max[0] - m.size[0] / 2, m.max[2], m.max[1] - m.size[1] / 2, 1}, {0.2f, 0.2f, 0.2f, 1},
+        {0.5f, 0.5f, 0.5f, 1}, {1, 1, 1, 1});
+    // Above the program box's centre, in drawing coordinates (x, z, -y).
+    LightRecord& spot = set(2, {p.max[0] - p.size[0] / 2, p.max[2], -(p.max[1] - p.size[1] / 2), 1},
+                            {0, 0, 0, 1}, {0.7f, 0.7f, 0.8f, 1}, {0.9f, 0.9f, 1, 1});
+    spot.spot = true;
+    spot.spotDirection = {0, -1, 0};
+    spot.cutOff = 170;
+    spot.exponent = 50;
+    set(6, {l.max[0] - l.size[0] / 2, l.max[1], l.max[2] - l.size[2] / 2, 1}, {0.2f, 0.2f, 0.4f, 1},
+        {0.4f, 0.4f, 0.7f, 1}, {0.9f, 0.9f, 0.9f, 1})
+        .get()
+        .spot = true;
+    set(7, {-1, 0, 1, 0}, {0.2f, 0.2f, 0.4f, 1}, {0.4f, 0.4f, 0.7f, 1}, {0.9f, 0.9f, 0.9f, 1});
+    lightsReady_ = true;
+}
+
+void GCodeGrafic::ApplyLights()
+{
+    for (int i = 0; i < 8; ++i) {
+        const LightRecord& r = lights_[static_cast<std::size_t>(i)];
+        const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
+        glDisable(light);
+        if (!r.enabled)
+            continue;
+        glLightfv(light, GL_POSITION, r.position.data());
+        glLightfv(light, GL_AMBIENT, r.ambient.data());
+        glLightfv(light, GL_DIFFUSE, r.diffuse.data());
+        glLightfv(light, GL_SPECULAR, r.specular.data());
+        if (r.spot) {
+            glLightfv(light, GL_SPOT_DIRECTION, r.spotDirection.data());
+            // OpenGL takes 0..90 or 180 (no cone); a wider cone is the same as none.
+            glLightf(light, GL_SPOT_CUTOFF, r.cutOff <= 90 ? r.cutOff : 180);
+            glLightf(light, GL_SPOT_EXPONENT, r.exponent);
+            glLightf(light, GL_CONSTANT_ATTENUATION, r.constant);
+            glLightf(light, GL_LINEAR_ATTENUATION, r.linear);
+            glLightf(light, GL_QUADRATIC_ATTENUATION, r.quadratic);
+        }
+        glEnable(light);
+    }
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window events
+
+void GCodeGrafic::OnPaint(wxPaintEvent&)
+{
+    // Frames come from the redraw clock.
+    wxPaintDC dc(this);
+}
+
+void GCodeGrafic::OnSize(wxSizeEvent& event)
+{
+    Refresh(true);
+    event.Skip();
+}
+
+namespace {
+MouseButton ButtonOf(const wxMouseEvent& event)
+{
+    if (event.LeftDown() || event.LeftUp() || event.LeftDClick())
+        return MouseButton::Left;
+    if (event.RightDown() || event.RightUp() || event.RightDClick())
+        return MouseButton::Right;
+    return MouseButton::Middle;
+}
+} // namespace
+
+void GCodeGrafic::OnMouseDown(wxMouseEvent& event)
+{
+    camera_.ButtonDown(event.GetX(), event.GetY(), ButtonOf(event));
+    event.Skip();
+}
+
+void GCodeGrafic::OnMouseUp(wxMouseEvent& event)
+{
+    if (camera_.ButtonUp(event.GetX(), event.GetY(), ButtonOf(event), event.ButtonDClick()))
+        ShowViewMenu();
+    event.Skip();
+}
+
+void GCodeGrafic::OnMouseMove(wxMouseEvent& event)
+{
+    camera_.Motion(event.GetX(), event.GetY(), GetGuiParameters().viewMode != kView3D);
+    event.Skip();
+}
+
+void GCodeGrafic::OnMouseWheel(wxMouseEvent& event)
+{
+    camera_.Wheel(event.GetWheelRotation(), GetGuiParameters().viewMode != kView3D);
+}
+
+std::unique_ptr<wxMenu> GCodeGrafic::CreateViewMenu() const
+{
+    const GuiParameters& gui = GetGuiParameters();
+    auto menu = std::make_unique<wxMenu>();
+    menu->AppendCheckItem(kMenu3D, wxString::FromUTF8(Translate("3D-View")))->Check(gui.viewMode == kView3D);
+    menu->AppendCheckItem(kMenuTop, wxString::FromUTF8(Translate("Top-View")))->Check(gui.viewMode == kViewTop);
+    menu->AppendCheckItem(kMenuRight, wxString::FromUTF8(Translate("Right View")))
+        ->Check(gui.viewMode == kViewRight);
+    menu->AppendCheckItem(kMenuFront, wxString::FromUTF8(Translate("Front-View")))
+        ->Check(gui.viewMode == kViewFront);
+    menu->AppendSeparator();
+    menu->AppendCheckItem(kMenuMachine, wxString::FromUTF8(Translate("Machine")))->Check(gui.showMachine);
+    menu->AppendCheckItem(kMenuSimpleMachine, wxString::FromUTF8(Translate("simple Machine")))
+        ->Check(gui.simpleMachine);
+    return menu;
+}
+
+void GCodeGrafic::ShowViewMenu()
+{
+    std::unique_ptr<wxMenu> menu = CreateViewMenu();
+    menu->Bind(wxEVT_MENU, &GCodeGrafic::OnViewMenu, this);
+    PopupMenu(menu.get());
+}
+
+void GCodeGrafic::OnViewMenu(wxCommandEvent& event)
+{
+    // A new view mode keeps pan and zoom; a double click recentres.
+    GuiParameters& gui = GetGuiParameters();
+    switch (event.GetId()) {
+    case kMenu3D:
+        gui.viewMode = kView3D;
+        break;
+    case kMenuTop:
+        gui.viewMode = kViewTop;
+        break;
+    case kMenuRight:
+        gui.viewMode = kViewRight;
+        break;
+    case kMenuFront:
+        gui.viewMode = kViewFront;
+        break;
+    case kMenuMachine:
+        gui.showMachine = !gui.showMachine;
+        break;
+    case kMenuSimpleMachine:
+        gui.simpleMachine = !gui.simpleMachine;
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+} // namespace talvex

@@ -1,0 +1,143 @@
+#pragma once
+// The 3-D view: an OpenGL 1.x canvas that shows the loaded program as a tool path in the 3-D,
+// top, front and right views, and at the same time the head of the preview chain. It is the
+// preview stage itself: the interpreter's run at execution level 0 fills the stage's segment
+// buffers, and the next frame compiles them into display lists in the canvas's context.
+//
+// Frames come only from the application's idle handler through OnTimer, which spaces them by
+// the last frame's render time on a monotonic clock. Mouse and wheel input only change the
+// camera; the next frame shows the result. GUI thread only.
+#include "views/preview/Material.h"
+#include "views/preview/PreviewStage.h"
+#include "views/view3d/ViewCamera.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include <wx/glcanvas.h>
+
+class wxMenu;
+
+namespace talvex {
+
+// The machine's working area in drawing-friendly axes: (x, -y, z) for the corners and centre.
+struct MachineFrame {
+    std::array<float, 3> min{}, max{}, size{}, centre{};
+    int largest = 0;
+    float diagonal = 0;
+};
+
+// An imported model's extent (the idle logo).
+struct ModelRecord {
+    unsigned list = 0;
+    std::array<float, 3> min{}, max{}, size{};
+    int largest = 0;
+};
+
+struct LightRecord {
+    std::array<float, 4> position{0, 0, 0, 1};
+    std::array<float, 4> diffuse{}, specular{}, ambient{};
+    std::array<float, 3> spotDirection{0, 0, -1};
+    float constant = 1, linear = 0, quadratic = 0;
+    float cutOff = 180, exponent = 0;
+    bool enabled = false;
+    bool spot = false;
+};
+
+class GCodeGrafic : public wxGLCanvas, public PreviewStage {
+public:
+    // ids of the view menu
+    enum : int {
+        kMenu3D = 2001,
+        kMenuTop = 2002,
+        kMenuRight = 2003,
+        kMenuFront = 2004,
+        kMenuMachine = 2008,
+        kMenuSimpleMachine = 2009
+    };
+    // The attribute list of the main window; null for the same list built in. 8 alpha bits are
+    // asked for only where the display supports them. The style and name given are replaced by
+    // full repaint on resize and "GLCanvas". `clock`: milliseconds of a monotonic clock.
+    GCodeGrafic(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
+                const wxString& name, const int* attributes, MonotonicMs clock = SteadyClockMs());
+    ~GCodeGrafic() override;
+    GCodeGrafic(const GCodeGrafic&) = delete;
+    GCodeGrafic& operator=(const GCodeGrafic&) = delete;
+
+    // Connects the window's events to the handlers; once, after construction.
+    void BindEvents();
+    // Until this is called every frame only swaps the buffers.
+    void EnableDrawing() { drawingEnabled_ = true; }
+    // The redraw clock: draws a frame when one is due.
+    void OnTimer();
+    // One frame.
+    void Render();
+
+    bool HasRendered() const { return hasRendered_; }
+    int GetRenderTime() const { return static_cast<int>(lastRenderTime_); }
+    void InvalidateMachine() { machineDirty_ = true; }
+    // Sets `visible` of every display object of the tool; false when none matched.
+    bool SetToolVisible(int toolNumber, bool visible);
+    const ViewCamera& Camera() const { return camera_; }
+    const MachineFrame& GetMachineFrame() const { return machineFrame_; }
+    const GcgMaterial& Materials() const { return materials_; }
+
+    void StartProgram(const std::string& fileName) override;
+    void EndProgram() override;
+
+    // The pop-up menu of view modes and machine model, check marks as the settings stand.
+    std::unique_ptr<wxMenu> CreateViewMenu() const;
+    void OnViewMenu(wxCommandEvent& event);
+
+private:
+    static const int* DefaultAttributes();
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnEraseBackground(wxEraseEvent&) {}
+    void OnMouseDown(wxMouseEvent& event);
+    void OnMouseUp(wxMouseEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void ShowViewMenu();
+
+    void CompilePendingObjects();
+    void CompileObject(DisplayObject& object);
+    void DeleteDisplayLists();
+    void LoadToolShapes();
+    void BeginFrame();
+    void InitLights();
+    void ApplyLights();
+    void SetBlending(bool on);
+    bool IsIdleScene() const;
+    void ApplyViewTransform();
+    void DrawIdleLogo();
+    void DrawObjects();
+    void ApplyRotaryTransform();
+    void ResetView();
+
+    std::unique_ptr<wxGLContext> glContext_;
+    MonotonicMs clock_;
+    RedrawClock redraw_;
+    ViewAnimation animation_;
+    ViewCamera camera_;
+    MachineFrame machineFrame_;
+    ModelRecord logo_;
+    GcgMaterial materials_;
+    std::array<LightRecord, 8> lights_{};
+    bool lightsReady_ = false;
+    bool drawingEnabled_ = false;
+    bool hasRendered_ = false;
+    // The view starts idle: the first shown program recentres it even when it was loaded before
+    // the first logo frame (a program opened at start-up).
+    bool logoShown_ = true;
+    bool machineDirty_ = true;
+    int modeTestState_ = -1;
+    int logoMaterial_ = 1;
+    unsigned toolShapeListBase_ = 0;
+    unsigned toolShapeLists_ = 0;
+    std::int64_t lastRenderTime_ = 0;
+    int longestIdleRenderTime_ = 0;
+};
+
+} // namespace talvex

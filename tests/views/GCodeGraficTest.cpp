@@ -1,0 +1,409 @@
+// The 3-D view canvas in a real window under the virtual display with software OpenGL: the frame
+// gates, the pixels of a preview in the top view, the GL state after frames, the compiled lists
+// through feedback mode, the objects left out of slow frames while a program runs, and the mouse
+// and menu input.
+#include "views/view3d/GCodeGrafic.h"
+
+#include "core/GuiParameters.h"
+#include "interp/InterpreterFixture.h"
+#include "support/FakeBackEnd.h"
+#include "support/GuiTest.h"
+
+#include <GL/gl.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/menu.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace talvex::test {
+namespace {
+
+struct Rgb8 {
+    int r, g, b;
+};
+
+bool IsBlack(Rgb8 c) { return c.r < 16 && c.g < 16 && c.b < 16; }
+bool IsRed(Rgb8 c) { return c.r > 200 && c.g < 40 && c.b < 40; }
+// The range colour (0.913, 0.305, 0.055).
+bool IsOrange(Rgb8 c) { return std::abs(c.r - 233) < 12 && std::abs(c.g - 78) < 12 && c.b < 40; }
+
+class RunningBackEnd : public FakeBackEnd {
+public:
+    bool IsRunning() override { return running; }
+    bool running = false;
+};
+
+class GraficTest : public InterpreterFixture {
+protected:
+    // Program and machine coordinates alike.
+    void SetUp() override
+    {
+        InterpreterFixture::SetUp();
+        GetAxisParameters().Offsets[0] = Axes({});
+    }
+    void TearDown() override
+    {
+        GetGuiParameters() = GuiParameters{};
+        InterpreterFixture::TearDown();
+    }
+
+    // A canvas filling the test window, on the test's clock; every clock reading advances it by
+    // `msPerRead`, so a frame (read at its start and its end) takes that long.
+    std::unique_ptr<GCodeGrafic> MakeCanvas(wxFrame& frame)
+    {
+        auto canvas = std::make_unique<GCodeGrafic>(&frame, wxID_ANY, wxDefaultPosition, wxSize(400, 300), 0,
+                                                    "ignored", nullptr, [this] { return now_ += msPerRead_; });
+        canvas->BindEvents();
+        canvas->SetMachineState(&view_);
+        frame.SendSizeEvent();
+        PumpEvents(50);
+        return canvas;
+    }
+    // One idle call well after the last frame.
+    void Frame(GCodeGrafic& canvas)
+    {
+        now_ += 100000;
+        canvas.OnTimer();
+    }
+    // Enables drawing and runs the two frames that only change state (test state, tool lists).
+    void Enable(GCodeGrafic& canvas)
+    {
+        canvas.EnableDrawing();
+        Frame(canvas);
+        Frame(canvas);
+    }
+    // A rapid up X = 0, a cut along Y = 100, a cut in range error down X = 100.
+    void Preview(GCodeGrafic& canvas)
+    {
+        view_.SetPosition({});
+        canvas.StartProgram("prog.nc");
+        canvas.AddLine(Axes({0, 100, 0}), -1, true, nullptr, false);
+        canvas.AddLine(Axes({100, 100, 0}), 10, false, nullptr, false);
+        canvas.SetRangeError(true);
+        canvas.AddLine(Axes({100, 0, 0}), 10, false, nullptr, false);
+        canvas.SetRangeError(false);
+        canvas.EndProgram();
+        centre_ = canvas.GetProgramBox().centre;
+    }
+    // The shown frame as the X server holds the window, rows from the bottom.
+    std::vector<Rgb8> ReadShown(GCodeGrafic& canvas)
+    {
+        const wxSize size = canvas.GetClientSize();
+        width_ = size.x;
+        height_ = size.y;
+        std::vector<Rgb8> pixels(static_cast<std::size_t>(width_ * height_));
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) {
+            ADD_FAILURE() << "no X display";
+            return pixels;
+        }
+        XImage* image = XGetImage(display, static_cast<Window>(canvas.GetXWindow()), 0, 0,
+                                  static_cast<unsigned>(width_), static_cast<unsigned>(height_), AllPlanes, ZPixmap);
+        if (image) {
+            for (int y = 0; y < height_; ++y)
+                for (int x = 0; x < width_; ++x) {
+                    const unsigned long p = XGetPixel(image, x, height_ - 1 - y);
+                    pixels[static_cast<std::size_t>(y * width_ + x)] = {static_cast<int>((p >> 16) & 0xFF),
+                                                                        static_cast<int>((p >> 8) & 0xFF),
+                                                                        static_cast<int>(p & 0xFF)};
+                }
+            XDestroyImage(image);
+        } else {
+            ADD_FAILURE() << "the window's pixels cannot be read";
+        }
+        XCloseDisplay(display);
+        return pixels;
+    }
+    // Pixels of a class in the rectangle x0..x1, y0..y1 (inclusive, window pixels from the bottom).
+    template <typename F>
+    int Count(const std::vector<Rgb8>& pixels, int x0, int x1, int y0, int y1, F is) const
+    {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                n += is(pixels[static_cast<std::size_t>(y * width_ + x)]) ? 1 : 0;
+        return n;
+    }
+    // Window pixels of a machine point in the top view at zoom 1: the program box centre is drawn
+    // in the middle of the window.
+    int Cx(int machineX) const { return width_ / 2 + machineX - static_cast<int>(centre_[0]); }
+    int Cy(int machineY) const { return height_ / 2 + machineY - static_cast<int>(centre_[1]); }
+
+    std::int64_t now_ = 1000000;
+    std::int64_t msPerRead_ = 0;
+    int width_ = 0, height_ = 0;
+    std::array<float, 3> centre_{};
+};
+
+TEST_F(GraficTest, FramesWaitForDrawingAndTheWindow)
+{
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        ASSERT_TRUE(canvas->IsShownOnScreen());
+        for (int i = 0; i < 3; ++i)
+            Frame(*canvas);
+        EXPECT_FALSE(canvas->HasRendered());
+
+        canvas->EnableDrawing();
+        Frame(*canvas); // the first frame only leaves the start state
+        EXPECT_FALSE(canvas->HasRendered());
+        Frame(*canvas); // reserves the tool shapes, draws nothing
+        EXPECT_FALSE(canvas->HasRendered());
+
+        canvas->Hide();
+        PumpEvents(50);
+        Frame(*canvas);
+        EXPECT_FALSE(canvas->HasRendered());
+
+        // A preview built while hidden is compiled and shown once the window is back.
+        GetGuiParameters().viewMode = kViewTop;
+        Preview(*canvas);
+        Frame(*canvas);
+        EXPECT_FALSE(canvas->HasRendered());
+        canvas->Show();
+        PumpEvents(50);
+        Frame(*canvas);
+        EXPECT_TRUE(canvas->HasRendered());
+        const auto pixels = ReadShown(*canvas);
+        EXPECT_GT(Count(pixels, Cx(0) - 2, Cx(0) + 2, Cy(20), Cy(80), IsRed), 10);
+        for (const DisplayObject& object : canvas->DisplayObjects())
+            EXPECT_TRUE(object.segments.Empty());
+    });
+}
+
+TEST_F(GraficTest, IdleLogoFrameClearsAndSwaps)
+{
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        Enable(*canvas);
+        Frame(*canvas);
+        EXPECT_TRUE(canvas->HasRendered());
+        // The logo model is not read: an empty list, a black frame.
+        const auto pixels = ReadShown(*canvas);
+        EXPECT_EQ(Count(pixels, 0, width_ - 1, 0, height_ - 1, IsBlack), width_ * height_);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    });
+}
+
+TEST_F(GraficTest, TopViewShowsEachKindInItsColour)
+{
+    GetGuiParameters().viewMode = kViewTop;
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        Enable(*canvas);
+        Preview(*canvas);
+        Frame(*canvas);
+        const auto pixels = ReadShown(*canvas);
+
+        // The rapid: red dashes, black between them.
+        const int reds = Count(pixels, Cx(0) - 2, Cx(0) + 2, Cy(20), Cy(80), IsRed);
+        EXPECT_GT(reds, 15);
+        EXPECT_LT(reds, 45);
+        // The range error: orange all along.
+        EXPECT_GE(Count(pixels, Cx(100) - 2, Cx(100) + 2, Cy(20), Cy(80), IsOrange), 55);
+        // The lit cut: neither black nor the unlit colours.
+        const auto lit = [](Rgb8 c) { return !IsBlack(c) && !IsRed(c) && !IsOrange(c); };
+        EXPECT_GE(Count(pixels, Cx(20), Cx(80), Cy(100) - 2, Cy(100) + 2, lit), 55);
+        // Black elsewhere.
+        EXPECT_EQ(Count(pixels, Cx(10), Cx(90), Cy(10), Cy(90), IsBlack), 81 * 81);
+        EXPECT_EQ(Count(pixels, Cx(-90), Cx(-10), Cy(10), Cy(90), IsBlack), 81 * 81);
+        EXPECT_EQ(Count(pixels, 0, 20, 0, 20, IsBlack), 21 * 21);
+    });
+}
+
+// Every view mode, the empty preview and a program of zero extent leave OpenGL without an error
+// and with the attribute stack back at 0.
+TEST_F(GraficTest, FramesLeaveNoErrorAndNoPushedAttributes)
+{
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        Enable(*canvas);
+        for (int i = 0; i < 20; ++i) {
+            GetGuiParameters().viewMode = i % 4;
+            if (i == 0)
+                Preview(*canvas);
+            if (i == 8) { // empty
+                canvas->StartProgram("prog.nc");
+                canvas->EndProgram();
+            }
+            if (i == 12) { // zero extent
+                view_.SetPosition({});
+                canvas->StartProgram("prog.nc");
+                canvas->AddLine(Axes({0, 0, 0}), 10, false, nullptr, false);
+                canvas->EndProgram();
+            }
+            if (i == 16)
+                Preview(*canvas);
+            Frame(*canvas);
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "frame " << i;
+            GLint depth = -1;
+            glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+            EXPECT_EQ(depth, 0) << "frame " << i;
+            EXPECT_TRUE(canvas->Camera().Projection(true).IsFinite());
+        }
+        EXPECT_TRUE(canvas->HasRendered());
+    });
+}
+
+TEST_F(GraficTest, CompiledObjectGivesItsLinesInFeedbackMode)
+{
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        Enable(*canvas);
+        Preview(*canvas);
+        Frame(*canvas);
+        ASSERT_EQ(canvas->DisplayObjects().size(), 1u);
+        const unsigned list = canvas->DisplayObjects()[0].list;
+        ASSERT_NE(list, 0u);
+
+        std::vector<GLfloat> buffer(4096);
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-200, 200, -200, 200, -1000, 1000);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glCallList(list);
+        const GLint n = glRenderMode(GL_RENDER);
+        ASSERT_GT(n, 0);
+
+        // Each line: token, then two vertices of x, y, z and r, g, b, a.
+        struct Line {
+            float x0, x1;
+            float r, g, b;
+        };
+        std::vector<Line> lines;
+        for (GLint i = 0; i < n;) {
+            const auto token = static_cast<GLenum>(buffer[static_cast<std::size_t>(i)]);
+            ASSERT_TRUE(token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) << token;
+            const GLfloat* v = &buffer[static_cast<std::size_t>(i + 1)];
+            lines.push_back({v[0], v[7], v[3], v[4], v[5]});
+            i += 15;
+        }
+        ASSERT_EQ(lines.size(), 3u);
+        // The rapid up X = 0 in red, the cut along 100 mm of X (window pixels: the box is 400 mm
+        // wide), the range error in its colour.
+        const float pixelsPerMm = static_cast<float>(canvas->GetClientSize().x) / 400;
+        EXPECT_NEAR(lines[0].x1 - lines[0].x0, 0, 0.01);
+        EXPECT_NEAR(lines[0].r, 1, 1e-3);
+        EXPECT_NEAR(lines[0].g, 0, 1e-3);
+        EXPECT_NEAR(lines[1].x1 - lines[1].x0, 100 * pixelsPerMm, 0.5);
+        EXPECT_NEAR(lines[2].r, 0.913f, 0.01);
+        EXPECT_NEAR(lines[2].g, 0.305f, 0.01);
+        EXPECT_NEAR(lines[2].b, 0.055f, 0.01);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    });
+}
+
+TEST_F(GraficTest, SlowFramesLeaveTheObjectsOutWhileRunning)
+{
+    GetGuiParameters().viewMode = kViewTop;
+    GetGuiParameters().refreshCut = 100;
+    RunningBackEnd backEnd;
+    SetActiveBackEnd(&backEnd);
+    struct Case {
+        std::int64_t longestIdle;
+        bool shown;
+    } cases[] = {{150, false}, {100, true}};
+    for (const Case& c : cases)
+        RunInWindow([&](wxFrame& frame) {
+            SCOPED_TRACE(c.longestIdle);
+            auto canvas = MakeCanvas(frame);
+            Enable(*canvas);
+            backEnd.running = false;
+            Preview(*canvas);
+            msPerRead_ = c.longestIdle;
+            Frame(*canvas);
+            EXPECT_EQ(canvas->GetRenderTime(), c.longestIdle);
+            msPerRead_ = 0;
+            backEnd.running = true;
+            Frame(*canvas);
+            auto pixels = ReadShown(*canvas);
+            EXPECT_EQ(Count(pixels, Cx(100) - 2, Cx(100) + 2, Cy(20), Cy(80), IsOrange) > 50, c.shown);
+            // A frame while running does not count as idle; after the run the objects are back.
+            msPerRead_ = 1000;
+            Frame(*canvas);
+            msPerRead_ = 0;
+            backEnd.running = false;
+            Frame(*canvas);
+            pixels = ReadShown(*canvas);
+            EXPECT_GT(Count(pixels, Cx(100) - 2, Cx(100) + 2, Cy(20), Cy(80), IsOrange), 50);
+        });
+}
+
+TEST_F(GraficTest, ViewMenuAndDoubleClick)
+{
+    GetGuiParameters().viewMode = kViewTop;
+    GetGuiParameters().showMachine = true;
+    GetGuiParameters().simpleMachine = false;
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        Enable(*canvas);
+        Preview(*canvas);
+        Frame(*canvas); // the first frame of a shown program recentres
+        const float centredX = canvas->Camera().panX;
+        EXPECT_FLOAT_EQ(centredX, -centre_[0]);
+
+        std::unique_ptr<wxMenu> menu = canvas->CreateViewMenu();
+        const std::pair<int, bool> ticks[] = {{GCodeGrafic::kMenu3D, false},      {GCodeGrafic::kMenuTop, true},
+                                              {GCodeGrafic::kMenuRight, false},   {GCodeGrafic::kMenuFront, false},
+                                              {GCodeGrafic::kMenuMachine, true}, {GCodeGrafic::kMenuSimpleMachine, false}};
+        for (auto [id, ticked] : ticks)
+            EXPECT_EQ(menu->IsChecked(id), ticked) << id;
+
+        // A left drag pans and the wheel zooms; a new view mode keeps both.
+        auto mouse = [&](wxEventType type, int x, int y, int wheel = 0) {
+            wxMouseEvent event(type);
+            event.SetPosition({x, y});
+            event.m_wheelRotation = wheel;
+            event.SetEventObject(canvas.get());
+            canvas->GetEventHandler()->ProcessEvent(event);
+        };
+        mouse(wxEVT_LEFT_DOWN, 100, 100);
+        mouse(wxEVT_MOTION, 110, 100);
+        mouse(wxEVT_LEFT_UP, 110, 100);
+        mouse(wxEVT_MOUSEWHEEL, 110, 100, 120);
+        Frame(*canvas);
+        EXPECT_FLOAT_EQ(canvas->Camera().panX, centredX + 10);
+        EXPECT_FLOAT_EQ(canvas->Camera().zoom, 1.05f);
+        wxCommandEvent choose(wxEVT_MENU, GCodeGrafic::kMenuFront);
+        canvas->OnViewMenu(choose);
+        EXPECT_EQ(GetGuiParameters().viewMode, kViewFront);
+        Frame(*canvas);
+        EXPECT_FLOAT_EQ(canvas->Camera().panX, centredX + 10);
+        EXPECT_FLOAT_EQ(canvas->Camera().zoom, 1.05f);
+        for (int id : {GCodeGrafic::kMenuMachine, GCodeGrafic::kMenuSimpleMachine}) {
+            wxCommandEvent toggle(wxEVT_MENU, id);
+            canvas->OnViewMenu(toggle);
+        }
+        EXPECT_FALSE(GetGuiParameters().showMachine);
+        EXPECT_TRUE(GetGuiParameters().simpleMachine);
+        menu = canvas->CreateViewMenu();
+        EXPECT_TRUE(menu->IsChecked(GCodeGrafic::kMenuFront));
+        EXPECT_FALSE(menu->IsChecked(GCodeGrafic::kMenuTop));
+
+        // A left double click toggles the centre and recentres for the new mode at the next frame.
+        const bool onProgram = canvas->Camera().centreOnProgram;
+        mouse(wxEVT_LEFT_DCLICK, 5, 5);
+        EXPECT_NE(canvas->Camera().centreOnProgram, onProgram);
+        Frame(*canvas);
+        EXPECT_EQ(canvas->Camera().mouseMode, ViewCamera::kNone);
+        EXPECT_FLOAT_EQ(canvas->Camera().panX, -canvas->GetMachineFrame().centre[0]);
+        EXPECT_FLOAT_EQ(canvas->Camera().zoom, 1);
+        mouse(wxEVT_LEFT_DCLICK, 5, 5);
+        EXPECT_EQ(canvas->Camera().centreOnProgram, onProgram);
+        Frame(*canvas);
+        EXPECT_FLOAT_EQ(canvas->Camera().panX, centredX);
+        EXPECT_FLOAT_EQ(canvas->Camera().panY, 0); // front view: minus the program's Z centre
+    });
+}
+
+} // namespace
+} // namespace talvex::test
