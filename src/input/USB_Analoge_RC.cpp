@@ -203,11 +203,7 @@ void USB_Analoge_RC::EndHandwheelJog()
     RCEvent event(RC_DATA_EVENT);
     event.SetFlags(kRcAxis).SetAxis(-1);
     Post(event);
-    // The receiver ends the jog; with no receiver enabled it never does, so the wait is bounded.
-    const std::int64_t start = reader_->NowMs();
-    while (backEnd->IsHandwheelJogActive() && reader_->NowMs() - start < kJogEndWaitMs)
-        if (!reader_->Sleep(10))
-            break;
+    WaitForHandwheelJogEnd();
 }
 
 void USB_Analoge_RC::DecodeButtons(const unsigned char* data)

@@ -37,7 +37,6 @@ public:
     static constexpr int kDisplayLength = 53;
     static constexpr int kRepeat = 150; // the display report is sent again after this many refreshes
     // The longest wait of the reader for a handwheel jog to end after the stop event.
-    static constexpr int kJogEndWaitMs = 500;
 
     explicit USB_Analoge_RC(wxEvtHandler* receiver, HidReaderEnv env = {});
     ~USB_Analoge_RC() override;

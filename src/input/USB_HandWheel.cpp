@@ -24,7 +24,11 @@ void HidHandWheelDriver::StartReader(int mode)
 {
     reader_ = std::make_unique<HID_API>(
         [this](const unsigned char* data, int length, std::uint32_t stamp) { OnReport(data, length, stamp); },
-        [this](int connected) { OnConnection(connected); }, mode, nullptr, env_);
+        [this](int connected) { OnConnection(connected); }, mode,
+        mode == 3 ? HidReportCallback([this](const unsigned char* data, int length,
+                                             std::uint32_t stamp) { OnSecondReport(data, length, stamp); })
+                  : HidReportCallback(),
+        env_);
     reader_->SetLossCallback([this] { OnDeviceLost(); });
 }
 
@@ -73,6 +77,17 @@ bool HidHandWheelDriver::SendReport(unsigned char* report, int length)
         return false;
     report[0] = 0;
     return reader_->SendFeatureReport(report, length);
+}
+
+void HidHandWheelDriver::WaitForHandwheelJogEnd()
+{
+    BackEnd* backEnd = ActiveBackEnd();
+    if (!backEnd || !reader_)
+        return;
+    const std::int64_t start = reader_->NowMs();
+    while (backEnd->IsHandwheelJogActive() && reader_->NowMs() - start < kJogEndWaitMs)
+        if (!reader_->Sleep(10))
+            break;
 }
 
 void HidHandWheelDriver::PostButton(int flags, int code, bool pressed) const

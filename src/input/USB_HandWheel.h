@@ -68,6 +68,8 @@ class HidHandWheelDriver : public USB_HandWheel {
 public:
     // How long Init waits for the reader's first enumeration pass.
     static constexpr int kInitTimeoutMs = 2000;
+    // The longest wait for a receiver to end hand-wheel jogging: with none enabled it never does.
+    static constexpr int kJogEndWaitMs = 500;
 
     ~HidHandWheelDriver() override;
 
@@ -89,6 +91,7 @@ protected:
     HidHandWheelDriver(wxEvtHandler* receiver, HidReaderEnv env);
 
     // The last step of a derived constructor: the reader's callbacks reach the derived object.
+    // Mode 3 delivers the second interface's reports to OnSecondReport.
     void StartReader(int mode);
     // The first step of a derived destructor: no callback runs afterwards.
     void StopReader();
@@ -96,6 +99,9 @@ protected:
     bool StartDevice(const char* name, int vendorId, int productId);
 
     void Post(const RCEvent& event) const { receivers_.Post(event); }
+    // In the reader thread: waits until the active back end has left hand-wheel jogging, at most
+    // kJogEndWaitMs and never past a stop of the reader.
+    void WaitForHandwheelJogEnd();
     // A data event of a button edge.
     void PostButton(int flags, int code, bool pressed) const;
     // Report id 0 into byte 0 and the report out; false while the device is not connected.
@@ -132,6 +138,8 @@ protected:
 
     // In the reader thread: one input report that the reader delivers.
     virtual void OnReport(const unsigned char* data, int length, std::uint32_t stamp) = 0;
+    // In the reader thread: a report of the second interface (mode 3).
+    virtual void OnSecondReport(const unsigned char*, int, std::uint32_t) {}
     // In the reader thread, at the first failed read after a good one: release what is pressed.
     virtual void OnDeviceLost() {}
 

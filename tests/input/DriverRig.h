@@ -24,6 +24,8 @@ using Lines = std::vector<std::string>;
 template <class Driver> class DriverRig {
 public:
     static constexpr const char* kPath = "/dev/hidraw0";
+    // The second interface of a two-interface device.
+    static constexpr const char* kSecondPath = "/dev/hidraw1";
 
     explicit DriverRig(ChannelLetters letters = {1, 2, 3})
     {
@@ -36,6 +38,9 @@ public:
         GetAxisMap().Build(letters, kMillingMachine, axes);
         SetActiveBackEnd(&backEnd);
         backend.records = {ScriptedHidBackend::Record(Driver::kVendorId, Driver::kProductId, kPath)};
+        if constexpr (requires { Driver::kTwoInterfaces; })
+            backend.records.push_back(
+                ScriptedHidBackend::Record(Driver::kVendorId, Driver::kProductId, kSecondPath, 1));
         driver = std::make_unique<Driver>(&receiver, time.Env(backend));
         EXPECT_TRUE(driver->Init());
         driver->EnableReceiver(true, &receiver);
@@ -54,9 +59,16 @@ public:
         Play();
         return receiver.Drain();
     }
+    // Plays a report of the second interface.
+    Lines SendSecond(Bytes report)
+    {
+        backend.Report(kSecondPath, std::move(report));
+        Play();
+        return receiver.Drain();
+    }
     void Play()
     {
-        for (int guard = 0; backend.Pending(kPath) && guard < 10000; ++guard)
+        for (int guard = 0; (backend.Pending(kPath) || backend.Pending(kSecondPath)) && guard < 10000; ++guard)
             driver->Reader().Step();
     }
     // The device stops answering until it has been given up, then comes back.
@@ -66,6 +78,17 @@ public:
         Play();
         driver->Reader().Step(); // enumerates again
         return receiver.Drain();
+    }
+    // The counters the back end got through SetHandWheelPos since the last call.
+    std::vector<int> Counters()
+    {
+        std::vector<int> out;
+        const std::vector<std::string> calls = backEnd.Calls();
+        for (std::size_t i = callsSeen_; i < calls.size(); ++i)
+            if (calls[i].rfind("SetHandWheelPos ", 0) == 0)
+                out.push_back(std::stoi(calls[i].substr(16)));
+        callsSeen_ = calls.size();
+        return out;
     }
     // The feature reports sent by one display refresh.
     std::vector<Bytes> Refresh()
@@ -87,6 +110,9 @@ public:
     FakeTime time;
     FakeBackEnd backEnd;
     std::unique_ptr<Driver> driver;
+
+private:
+    std::size_t callsSeen_ = 0;
 };
 
 } // namespace talvex::test

@@ -200,7 +200,8 @@ inline void EnsureWxApp()
 }
 
 // One line per handled event: "status 1", or the flags in hex with the flagged fields, such as
-// "0x38 +102 speed=0.5 step=0.001" ("+" pressed, "-" released).
+// "0x38 +102 speed=0.5 step=0.001" ("+" pressed, "-" released); a jog start such as
+// "0x80 axis=1 preset=-1 speed=200 step=5".
 inline std::string Describe(const RCEvent& e)
 {
     if (e.GetId() == RC_STATUS_EVENT)
@@ -225,6 +226,12 @@ inline std::string Describe(const RCEvent& e)
     add(kRcJogSpeed, "speed", e.GetJogSpeed());
     add(kRcJogStep, "step", e.GetJogStep());
     add(kRcAxis, "axis", e.GetAxis());
+    // A jog start carries its preset, speed and step without their flags.
+    if ((f & kRcAxis) && e.GetAxis() >= 0) {
+        std::snprintf(text, sizeof text, " preset=%d speed=%.6g step=%.6g", e.GetPresetIndex(), e.GetJogSpeed(),
+                      e.GetJogStep());
+        out += text;
+    }
     return out;
 }
 
