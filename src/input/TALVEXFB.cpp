@@ -149,10 +149,8 @@ void TALVEXFB::ProcessButtons(const unsigned char* data)
 
 void TALVEXFB::StopJog()
 {
-    RCEvent event(RC_DATA_EVENT);
-    event.SetFlags(kRcAxis).SetAxis(-1);
     jogStarted_ = false;
-    Post(event);
+    PostJogEnd();
     WaitForHandwheelJogEnd();
 }
 
@@ -187,9 +185,7 @@ void TALVEXFB::OnSecondReport(const unsigned char* data, int length, std::uint32
             // Without a speed no jog is claimed: the back end moves nothing for the counts.
             if ((!jogStarted_.load() || !backEnd->IsHandwheelJogActive()) &&
                 GetJogParams(speedSetting_, stepMode_, maxVelocity, speed, step)) {
-                RCEvent event(RC_DATA_EVENT);
-                event.SetFlags(kRcAxis).SetAxis(axis_).SetJogStep(step).SetJogSpeed(speed).SetPresetIndex(-1);
-                Post(event);
+                PostJogStart(axis_, step, speed);
                 jogStarted_ = true;
             }
         }
@@ -209,9 +205,7 @@ void TALVEXFB::OnSecondReport(const unsigned char* data, int length, std::uint32
 void TALVEXFB::OnDeviceLost()
 {
     if (jogStarted_.exchange(false)) {
-        RCEvent event(RC_DATA_EVENT);
-        event.SetFlags(kRcAxis).SetAxis(-1);
-        Post(event);
+        PostJogEnd();
     }
     ReleaseKeys(keys_);
 }

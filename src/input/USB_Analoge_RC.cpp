@@ -200,9 +200,7 @@ void USB_Analoge_RC::EndHandwheelJog()
     BackEnd* backEnd = ActiveBackEnd();
     if (!backEnd || !backEnd->IsHandwheelJogActive())
         return;
-    RCEvent event(RC_DATA_EVENT);
-    event.SetFlags(kRcAxis).SetAxis(-1);
-    Post(event);
+    PostJogEnd();
     WaitForHandwheelJogEnd();
 }
 

@@ -5,6 +5,8 @@
 #include "machine/MachineState.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 
 namespace talvex {
@@ -79,6 +81,20 @@ bool HidHandWheelDriver::SendReport(unsigned char* report, int length)
     return reader_->SendFeatureReport(report, length);
 }
 
+void HidHandWheelDriver::PostJogStart(int axis, double step, double speed) const
+{
+    RCEvent event(RC_DATA_EVENT);
+    event.SetFlags(kRcAxis).SetAxis(axis).SetJogStep(step).SetJogSpeed(speed).SetPresetIndex(-1);
+    Post(event);
+}
+
+void HidHandWheelDriver::PostJogEnd() const
+{
+    RCEvent event(RC_DATA_EVENT);
+    event.SetFlags(kRcAxis).SetAxis(-1);
+    Post(event);
+}
+
 void HidHandWheelDriver::WaitForHandwheelJogEnd()
 {
     BackEnd* backEnd = ActiveBackEnd();
@@ -148,6 +164,71 @@ void HidHandWheelDriver::PutToolAndSystem(std::string& line3, const MachineState
     PutText(line3, 10, text, 3);
     std::snprintf(text, sizeof text, "G%d", view.GetCurrTransNum() + 53);
     PutText(line3, 13, text, 3);
+}
+
+namespace {
+
+// floor(v) as an int; false when v is not finite or floor(v) lies beyond the int range.
+bool FloorToInt(double v, long long& out)
+{
+    if (!std::isfinite(v))
+        return false;
+    const double f = std::floor(v);
+    if (f < std::numeric_limits<int>::min() || f > std::numeric_limits<int>::max())
+        return false;
+    out = static_cast<long long>(f);
+    return true;
+}
+
+void Put16(unsigned char* field, unsigned value)
+{
+    field[0] = static_cast<unsigned char>(value & 0xFF);
+    field[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+}
+
+} // namespace
+
+void HidHandWheelDriver::PutCoordinate(unsigned char* field, double value)
+{
+    const bool negative = value < 0;
+    const double a = std::fabs(value) + 0.0005;
+    long long whole = 0;
+    if (!FloorToInt(a, whole)) {
+        std::fill_n(field, 4, 0);
+        return;
+    }
+    unsigned fraction = static_cast<unsigned>(std::floor((a - static_cast<double>(whole)) * 1000.0)) * 10;
+    if (negative)
+        fraction |= 0x8000;
+    Put16(field, static_cast<unsigned>(whole & 0xFFFF));
+    Put16(field + 2, fraction);
+}
+
+void HidHandWheelDriver::PutValue16(unsigned char* field, double value)
+{
+    long long whole = 0;
+    Put16(field, FloorToInt(value, whole) ? static_cast<unsigned>(whole & 0xFFFF) : 0);
+}
+
+bool HidHandWheelDriver::SendFeatureBlock(const unsigned char* block, int length, unsigned char reportId)
+{
+    if (!reader_ || !reader_->IsOpen())
+        return false;
+    bool sent = false;
+    for (int offset = 0; offset < length; offset += 7) {
+        unsigned char report[8] = {reportId};
+        std::copy(block + offset, block + std::min(length, offset + 7), report + 1);
+        sent = reader_->SendFeatureReport(report, 8);
+        if (!sent)
+            break;
+    }
+    return sent;
+}
+
+bool HidHandWheelDriver::ResetXhcDisplay()
+{
+    unsigned char block[42] = {0xFE, 0xFD, 0x0F};
+    return SendFeatureBlock(block, sizeof block, 6);
 }
 
 } // namespace talvex

@@ -99,6 +99,10 @@ protected:
     bool StartDevice(const char* name, int vendorId, int productId);
 
     void Post(const RCEvent& event) const { receivers_.Post(event); }
+    // A claim on hand-wheel jogging with the driver's own speed and step (preset index -1).
+    void PostJogStart(int axis, double step, double speed) const;
+    // The end of the driver's claim on hand-wheel jogging (axis -1).
+    void PostJogEnd() const;
     // In the reader thread: waits until the active back end has left hand-wheel jogging, at most
     // kJogEndWaitMs and never past a stop of the reader.
     void WaitForHandwheelJogEnd();
@@ -152,6 +156,18 @@ protected:
     // 10..12 and "G54" (the coordinate system) into columns 13..15 of the third.
     static void PutOverrides(std::string& line1, std::string& line2, double feed, double spindle);
     static void PutToolAndSystem(std::string& line3, const MachineState& view);
+
+    // Display helpers of the XHC handsets (little-endian fields).
+    // A coordinate: 16-bit integer part, then the fraction in 0.0001 (a multiple of 10) with bit
+    // 15 set for a negative value. A value that is not finite or beyond the int range is sent as 0.
+    static void PutCoordinate(unsigned char* field, double value);
+    // The low 16 bits of floor(value), 0 where PutCoordinate sends 0.
+    static void PutValue16(unsigned char* field, double value);
+    // The block as feature reports of the report id and the next 7 bytes, each only after the
+    // previous one was sent; the result of the last one attempted.
+    bool SendFeatureBlock(const unsigned char* block, int length, unsigned char reportId);
+    // The idle display of the XHC handsets.
+    bool ResetXhcDisplay();
 
     std::unique_ptr<HID_API> reader_;
 

@@ -79,6 +79,15 @@ public:
         driver->Reader().Step(); // enumerates again
         return receiver.Drain();
     }
+    // The time the driver waited since the sleeps were cleared: every sleep but the last, the
+    // reader's pause after the read.
+    int WaitedMs() const
+    {
+        int waited = 0;
+        for (std::size_t i = 0; i + 1 < time.sleeps.size(); ++i)
+            waited += time.sleeps[i];
+        return waited;
+    }
     // The counters the back end got through SetHandWheelPos since the last call.
     std::vector<int> Counters()
     {

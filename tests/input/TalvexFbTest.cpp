@@ -151,10 +151,7 @@ TEST(TalvexFb, ChangesEndARunningJog)
         rig.backEnd.SetRunState(kRunHandwheelJog); // never ended by the test
         rig.time.sleeps.clear();
         EXPECT_EQ(rig.Send(c.report), c.events);
-        int waited = 0;
-        for (std::size_t i = 0; i + 1 < rig.time.sleeps.size(); ++i) // the last is the read pause
-            waited += rig.time.sleeps[i];
-        EXPECT_EQ(waited, c.events.empty() ? 0 : HidHandWheelDriver::kJogEndWaitMs);
+        EXPECT_EQ(rig.WaitedMs(), c.events.empty() ? 0 : HidHandWheelDriver::kJogEndWaitMs);
         rig.backEnd.SetRunState(0);
     }
 }
