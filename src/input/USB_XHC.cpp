@@ -175,11 +175,12 @@ void USB_XHC::ProcessButtons(const unsigned char* data)
             preset_ = preset_.load() == 0 ? 1 : 0;
             if (axis >= 0 && frame_) {
                 const int preset = preset_.load();
-                frame_->CallInGuiThread([this, axis, preset] {
+                // The call holds no pointer to the driver: it may run after the driver is gone.
+                frame_->CallInGuiThread([frame = frame_, shown = jogStep_, axis, preset] {
                     double step = 0.0;
                     double speed = 0.0;
-                    frame_->GetHandwheelJogParams(step, speed, axis, preset);
-                    jogStep_ = step;
+                    frame->GetHandwheelJogParams(step, speed, axis, preset);
+                    *shown = step;
                 });
             }
             acts = true;
@@ -215,11 +216,11 @@ void USB_XHC::HalveAxis(int axis)
     if (!frame_)
         return;
     // The offset belongs to the GUI thread, and changing it rebuilds the tool path there.
-    frame_->CallInGuiThread([this, axis] {
+    frame_->CallInGuiThread([frame = frame_, axis] {
         AxisVector machine;
         if (BackEnd* backEnd = ActiveBackEnd())
             backEnd->GetActPos(machine);
-        frame_->ChangeOffsetTo(HalvedOffset(ActiveState().GetCurrTransformation(), machine, axis));
+        frame->ChangeOffsetTo(HalvedOffset(ActiveState().GetCurrTransformation(), machine, axis));
     });
 }
 
@@ -267,7 +268,7 @@ bool USB_XHC::UpdateDisplay()
     PutValue16(block + 29, spindleOverride);
     PutValue16(block + 31, feed);
     PutValue16(block + 33, speed);
-    const int code = StepCode(jogStep_.load());
+    const int code = StepCode(jogStep_->load());
     block[35] = static_cast<unsigned char>(code + (jogStarted_.load() ? 0x60 : homed ? 0x50 : 0));
     block[36] = inch ? 0x80 : 0;
     return SendFeatureBlock(block, sizeof block, 6);

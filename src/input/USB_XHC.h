@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace talvex {
 
@@ -42,7 +43,7 @@ public:
     bool IsSwitchOn() override { return selector_.load() != 0; }
     bool Init() override;
     int GetType() override { return 3; }
-    void SetValue(double step) override { jogStep_ = step; }
+    void SetValue(double step) override { *jogStep_ = step; }
 
     // The display's step code for a jog step, 0..10 (1 is never sent).
     static int StepCode(double step);
@@ -74,7 +75,8 @@ private:
     std::atomic<int> axis_{0};
     std::atomic<int> selector_{0};
     std::atomic<int> preset_{0};
-    std::atomic<double> jogStep_{0.0};
+    // Shared with the queued GUI-thread call that sets it, which may outlive the driver.
+    std::shared_ptr<std::atomic<double>> jogStep_ = std::make_shared<std::atomic<double>>(0.0);
     std::atomic<bool> jogStarted_{false};
     int wheelCounter_ = 0;
 };
