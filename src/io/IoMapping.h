@@ -9,6 +9,7 @@
 // clear, module list) takes the mapping's lock exclusively. A thread other than the GUI thread
 // holds ReadLock() for as long as it uses signal or module pointers; the GUI thread, the only
 // writer, reads without it. An output's IsOn and ForceNext and a module's words are atomic.
+#include "driver/DriverRecords.h"
 #include "io/IoModule.h"
 #include "io/IoSignal.h"
 #include "io/NameCache.h"
@@ -34,6 +35,12 @@ public:
     std::shared_lock<std::shared_mutex> ReadLock() const { return std::shared_lock(mutex_); }
 
     // --- module list ----------------------------------------------------------------------
+    // "moduleNum" is in the file and above 0.
+    static bool HasModuleList(ParaFile& file);
+    // Loads the alias cache; when the file has "moduleNum", the list becomes one closed record
+    // per valid "moduleAdr_NN" (read no further than the file has lines), or with "moduleNum"
+    // 0 the one of the settings' "ControllerAdr" when valid. Without it the list is kept.
+    void LoadModuleList(ParaFile& file);
     // Takes the object; it replaces the record with an equal address, or is appended.
     void AddModule(std::unique_ptr<IoModule> module);
     IoModule* FirstModule() const;
@@ -105,6 +112,14 @@ public:
 
     const std::vector<BackupSignal>& InputBackups() const { return inputBackups_; }
     const std::vector<BackupSignal>& OutputBackups() const { return outputBackups_; }
+    // --- module texts ---------------------------------------------------------------------
+    // Empty when the module's address has no alias.
+    std::string ModuleAlias(const ModuleInfoRecord& record) const;
+    // A non-empty alias goes into the alias cache, made unique there.
+    void SetModuleAlias(const ModuleInfoRecord& record, const std::string& alias);
+    // The identity text, or "<product> <alias>" when the module has an alias.
+    std::string ModuleDescription(const ModuleInfoRecord& record) const;
+
     NameCache& Aliases() { return aliases_; }
     const NameCache& Aliases() const { return aliases_; }
 

@@ -5,10 +5,13 @@
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "io/IoMapping.h"
+#include "io/ModuleType.h"
 #include "machine/MachineSettings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 namespace talvex {
 
@@ -370,6 +373,66 @@ void IoMapping::WriteToFile(ParaFile& file, bool withModules)
     }
     aliases_.Save(file);
     file.Write();
+}
+
+// --- module list and texts ----------------------------------------------------------------------
+
+bool IoMapping::HasModuleList(ParaFile& file)
+{
+    int count = 0;
+    return file.GetInt("moduleNum", count) && count > 0;
+}
+
+void IoMapping::LoadModuleList(ParaFile& file)
+{
+    aliases_.Load(file);
+    int count = 0;
+    if (!file.GetInt("moduleNum", count))
+        return;
+    ClearModules();
+    auto add = [this](const std::string& text) {
+        const MacAddress address = ParseMac(text);
+        if (!address.valid)
+            return;
+        auto record = std::make_unique<IoModule>();
+        record->address = address;
+        AddModule(std::move(record));
+    };
+    if (count == 0) {
+        add(GetMachineSettings().ControllerAdr);
+        return;
+    }
+    // A damaged count must not make us look up millions of keys.
+    const int lines = static_cast<int>(std::min<std::size_t>(file.GetLineCount(), INT_MAX));
+    for (int i = 0; i < std::min(count, lines); ++i) {
+        std::string text;
+        if (file.GetStringIdx("moduleAdr", i, text))
+            add(text);
+    }
+}
+
+std::string IoMapping::ModuleAlias(const ModuleInfoRecord& record) const
+{
+    MacAddress address;
+    address.Set(record.mac.data());
+    return aliases_.Lookup(address);
+}
+
+void IoMapping::SetModuleAlias(const ModuleInfoRecord& record, const std::string& alias)
+{
+    if (alias.empty())
+        return;
+    MacAddress address;
+    address.Set(record.mac.data());
+    aliases_.Add(address, alias);
+}
+
+std::string IoMapping::ModuleDescription(const ModuleInfoRecord& record) const
+{
+    const std::string alias = ModuleAlias(record);
+    if (alias.empty())
+        return ModuleIdText(record);
+    return ModuleProductName(record) + " " + alias;
 }
 
 } // namespace talvex

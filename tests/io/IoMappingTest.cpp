@@ -323,6 +323,68 @@ TEST_F(IoMappingTest, RoundTripWithModules)
     EXPECT_TRUE(mapping_.GetOutputSignal(131)->HasRange);
 }
 
+// The addresses of the module list in order, "|"-joined.
+std::string ModuleList(const IoMapping& mapping)
+{
+    std::string all;
+    for (const IoModule* m = mapping.FirstModule(); m; m = mapping.NextModule(m))
+        all += ModuleMacText(m->address) + m->position + "|";
+    return all;
+}
+
+TEST_F(IoMappingTest, ModuleListFromTheFile)
+{
+    auto& settings = GetMachineSettings();
+    const std::string savedAddress = settings.ControllerAdr;
+    struct Case {
+        const char* text;
+        const char* controller;
+        bool hasList;
+        const char* list;
+    };
+    const Case cases[] = {
+        // No "moduleNum": the list stays.
+        {"moduleAdr_00=00:00:00:00:00:09\n", "00:00:00:00:00:07", false,
+         "00:00:00:00:00:01#1|00:00:00:00:00:02#2|"},
+        // 0: the settings' controller address, when it is one.
+        {"moduleNum=0\n", "0A:0B:0C:0D:0E:0F", false, "0A:0B:0C:0D:0E:0F#1|"},
+        {"moduleNum=0\n", "0A-0B-0C-0D-0E-0F", false, ""},
+        {"moduleNum=0\n", "", false, ""},
+        // Invalid and missing addresses are skipped; a repeated one keeps its first place.
+        {"moduleNum=2\nmoduleAdr_00=00:00:00:00:00:0G\nmoduleAdr_01=00:00:00:00:00:03\n", "", true,
+         "00:00:00:00:00:03#1|"},
+        {"moduleNum=4\nmoduleAdr_00=00:00:00:00:00:03\nmoduleAdr_02=00:00:00:00:00:04\n"
+         "moduleAdr_03=00:00:00:00:00:03\n",
+         "", true, "00:00:00:00:00:03#1|00:00:00:00:00:04#2|"},
+        // A count beyond the file's lines reads no further than the lines.
+        {"moduleNum=2000000000\nmoduleAdr_00=00:00:00:00:00:05\n", "", true, "00:00:00:00:00:05#1|"},
+        {"moduleNum=-3\nmoduleAdr_00=00:00:00:00:00:05\n", "00:00:00:00:00:06", false, ""},
+        // An unreadable count reads as 0, as every number of the file does.
+        {"moduleNum=two\nmoduleAdr_00=00:00:00:00:00:05\n", "00:00:00:00:00:07", false, "00:00:00:00:00:07#1|"},
+    };
+    for (const Case& c : cases) {
+        settings.ControllerAdr = c.controller;
+        auto file = FileWith(c.text, "MappingTable.txt");
+        EXPECT_EQ(IoMapping::HasModuleList(*file), c.hasList) << c.text;
+        mapping_.LoadModuleList(*file);
+        EXPECT_EQ(ModuleList(mapping_), c.list) << c.text;
+        for (const IoModule* m = mapping_.FirstModule(); m; m = mapping_.NextModule(m))
+            EXPECT_EQ(m->GetModuleId(), 0u); // closed records
+        mapping_.ClearModules();
+        GetModbus().ClearAll();
+        SetUp(); // the two modules back in place
+    }
+    settings.ControllerAdr = savedAddress;
+}
+
+TEST_F(IoMappingTest, LoadingTheModuleListLoadsTheAliases)
+{
+    mapping_.LoadModuleList(*FileWith("ModuleCacheName_00=Lathe\nModuleCacheMAC_00=00:00:00:00:00:02\n",
+                                      "MappingTable.txt"));
+    EXPECT_EQ(mapping_.ModuleCount(), 2);
+    EXPECT_EQ(mapping_.Aliases().Lookup(ParseMac("00:00:00:00:00:02")), "Lathe");
+}
+
 TEST_F(IoMappingTest, ReplacedModuleLeavesNoReferenceBehind)
 {
     ASSERT_TRUE(mapping_.AssignInputPin(150, ModulePin(22), false, "clamp"));
