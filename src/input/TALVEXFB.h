@@ -16,8 +16,8 @@ namespace talvex {
 
 class TALVEXFB : public HidHandWheelDriver {
 public:
-    static constexpr int kVendorId = 0x04D8;
-    static constexpr int kProductId = 0x0666;
+    static constexpr int kVendorId = HandWheelDevice("TALVEXFB").vendorId;
+    static constexpr int kProductId = HandWheelDevice("TALVEXFB").productId;
     static constexpr int kReportLength = 9;
     static constexpr bool kTwoInterfaces = true;
 

@@ -31,12 +31,11 @@ struct RcAxisList {
 
 class USB_Analoge_RC : public HidHandWheelDriver {
 public:
-    static constexpr int kVendorId = 0x04D8;
-    static constexpr int kProductId = 0xED16;
+    static constexpr int kVendorId = HandWheelDevice("USB_Analoge_RC").vendorId;
+    static constexpr int kProductId = HandWheelDevice("USB_Analoge_RC").productId;
     static constexpr int kReportLength = 9;
     static constexpr int kDisplayLength = 53;
     static constexpr int kRepeat = 150; // the display report is sent again after this many refreshes
-    // The longest wait of the reader for a handwheel jog to end after the stop event.
 
     explicit USB_Analoge_RC(wxEvtHandler* receiver, HidReaderEnv env = {});
     ~USB_Analoge_RC() override;

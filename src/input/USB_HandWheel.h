@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class wxEvtHandler;
 
@@ -56,6 +57,16 @@ inline constexpr std::array<UsbHandWheelDevice, 5> kUsbHandWheelDevices{{
     {"USB_XHC04B", 0x10CE, 0xEB93, 2},
     {"TALVEXFB", 0x04D8, 0x0666, 3},
 }};
+
+// The table entry of a driver, so each driver takes its ids from the one table.
+constexpr const UsbHandWheelDevice& HandWheelDevice(std::string_view driver)
+{
+    for (const UsbHandWheelDevice& d : kUsbHandWheelDevices) {
+        if (driver == d.driver)
+            return d;
+    }
+    throw "unknown handwheel driver"; // a compile error in a constant expression
+}
 
 // A key of a device's button word.
 struct HidKey {

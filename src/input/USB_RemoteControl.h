@@ -17,8 +17,8 @@ namespace talvex {
 
 class USB_RemoteControl : public HidHandWheelDriver {
 public:
-    static constexpr int kVendorId = 0x015C;
-    static constexpr int kProductId = 0x0100;
+    static constexpr int kVendorId = HandWheelDevice("USB_RemoteControl").vendorId;
+    static constexpr int kProductId = HandWheelDevice("USB_RemoteControl").productId;
     static constexpr int kReportLength = 8;
     static constexpr int kFeatureLength = 18;
     static constexpr int kLedRepeat = 150; // the LED report is sent again after this many refreshes

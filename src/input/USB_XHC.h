@@ -31,8 +31,8 @@ public:
 
 class USB_XHC : public HidHandWheelDriver {
 public:
-    static constexpr int kVendorId = 0x10CE;
-    static constexpr int kProductId = 0xEB70;
+    static constexpr int kVendorId = HandWheelDevice("USB_XHC").vendorId;
+    static constexpr int kProductId = HandWheelDevice("USB_XHC").productId;
     static constexpr int kReportLength = 6;
 
     USB_XHC(wxEvtHandler* receiver, HandWheelFramePort* frame, HidReaderEnv env = {});

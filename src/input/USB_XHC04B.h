@@ -15,8 +15,8 @@ namespace talvex {
 
 class USB_XHC04B : public HidHandWheelDriver {
 public:
-    static constexpr int kVendorId = 0x10CE;
-    static constexpr int kProductId = 0xEB93;
+    static constexpr int kVendorId = HandWheelDevice("USB_XHC04B").vendorId;
+    static constexpr int kProductId = HandWheelDevice("USB_XHC04B").productId;
     static constexpr int kReportLength = 8;
     static constexpr int kAxisSelectorOff = 0x06;
 
