@@ -1,0 +1,235 @@
+// The 3-D view in a window of its own virtual X server (the program restarts itself through
+// xvfb-exec, so no display is needed): compiling the preview's segments into display lists, the
+// memory a compiled segment takes, frame times by view mode and segment count, and the road of
+// a rebuild for the generated 5M-line surfacing program up to its first frame.
+#include "../interp/ProgramRunner.h"
+
+#include "core/GuiParameters.h"
+#include "interp/GCodeParser.h"
+#include "machine/MachineState.h"
+#include "views/view3d/GCodeGrafic.h"
+
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/utils.h>
+
+namespace {
+
+using namespace talvex;
+
+GCodeGrafic* canvas = nullptr;
+MachineState* benchView = nullptr; // the view the canvas's preview runs on
+
+double ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+void Pump()
+{
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessIdle();
+        wxMilliSleep(5);
+    }
+}
+
+// A frame as the idle handler would draw it, finished on the GPU side too.
+void DrawFrame()
+{
+    canvas->Render();
+    glFinish();
+}
+
+// `segments` lit feed moves zig-zagging over a face, all drawn.
+void Feed(int segments)
+{
+    GetGuiParameters().optFlag = false;
+    GetGuiParameters().previewMaxLines = 10'000'000;
+    canvas->SetTotalLines(segments);
+    canvas->StartProgram("");
+    AxisVector target;
+    for (int i = 1; i <= segments; ++i) {
+        canvas->SetLineTag(i);
+        target[0] = (i % 500) * 0.5;
+        target[1] = (i / 500) * 0.5;
+        target[2] = -0.5 - (i % 7) * 0.01;
+        canvas->AddLine(target, 20, false, nullptr, false);
+    }
+    canvas->EndProgram();
+}
+
+// An empty preview and a frame: the lists of the last one are deleted, the memory returned.
+void Clear()
+{
+    canvas->StartProgram("");
+    canvas->EndProgram();
+    DrawFrame();
+    malloc_trim(0);
+}
+
+double DrawnSegments()
+{
+    double n = 0;
+    for (const DisplayObject& o : canvas->DisplayObjects())
+        n += static_cast<double>(o.segments.SegmentCount());
+    return n;
+}
+
+// The first frame after a preview: its segments compiled into lists, then drawn once.
+void BM_CompileAndFirstFrame(benchmark::State& state)
+{
+    GetGuiParameters().viewMode = kView3D;
+    const auto segments = static_cast<int>(state.range(0));
+    double seconds = 0;
+    double drawn = 0;
+    double bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Clear();
+        const double before = ResidentBytes();
+        Feed(segments);
+        drawn += DrawnSegments();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        DrawFrame();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        malloc_trim(0);
+        bytes += ResidentBytes() - before;
+        state.ResumeTiming();
+    }
+    state.counters["s_per_million_segments"] = seconds / drawn * 1e6;
+    state.counters["rss_bytes_per_compiled_segment"] = bytes / drawn;
+    Clear();
+}
+BENCHMARK(BM_CompileAndFirstFrame)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// Frames of a compiled preview: (view mode, drawn segments).
+void BM_Frame(benchmark::State& state)
+{
+    GetGuiParameters().viewMode = static_cast<int>(state.range(0));
+    Clear();
+    Feed(static_cast<int>(state.range(1)));
+    DrawFrame();
+    for (auto _ : state)
+        DrawFrame();
+    state.counters["segments"] = static_cast<double>(state.range(1));
+    Clear();
+}
+BENCHMARK(BM_Frame)
+    ->Args({kView3D, 100'000})
+    ->Args({kViewTop, 100'000})
+    ->Args({kViewFront, 100'000})
+    ->Args({kViewRight, 100'000})
+    ->Args({kView3D, 1'000'000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The rebuild of the generated surfacing program up to its first frame: the file loaded, the
+// interpreter run into the view at the default cut-off, the lists compiled, the frame drawn.
+void BM_SurfacingFirstFrame(benchmark::State& state)
+{
+    constexpr int kLines = 5'000'000;
+    static const bench::SurfacingProgram program(kLines);
+    GetGuiParameters() = GuiParameters{};
+    GetGuiParameters().viewMode = kView3D;
+    Clear();
+    MachineState view("Bench");
+    SetActiveState(view);
+    canvas->SetMachineState(&view);
+    int stop = 0;
+    double grown = 0;
+    for (auto _ : state) {
+        const double before = ResidentBytes();
+        GCodeParser parser;
+        parser.NewMainFile(program.Path());
+        canvas->SetTotalLines(kLines);
+        parser.SetRunRange(0, 0);
+        parser.Attach(canvas, &view);
+        parser.Rewind();
+        parser.ClearUsedOffsets();
+        stop = parser.ExecuteProgram("%");
+        DrawFrame();
+        state.PauseTiming();
+        malloc_trim(0);
+        grown = ResidentBytes() - before;
+        state.ResumeTiming();
+    }
+    if (stop != kStopM30)
+        state.SkipWithError("the program did not reach M30");
+    state.counters["rss_bytes_per_line"] = grown / kLines;
+    state.counters["estimated_h"] = canvas->GetEstimatedTime() / 3600;
+    canvas->SetMachineState(benchView);
+    SetActiveState(RealState());
+    Clear();
+}
+BENCHMARK(BM_SurfacingFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Inside a virtual X server of our own, whatever display the caller has.
+    if (!std::getenv("TALVEX_BENCH_XVFB")) {
+        setenv("TALVEX_BENCH_XVFB", "1", 1);
+        std::vector<char*> args{const_cast<char*>(TALVEX_XVFB_EXEC)};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execv(TALVEX_XVFB_EXEC, args.data());
+        std::perror("bench_views_gl: xvfb-exec");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    wxApp::SetInstance(new wxApp);
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(wxArgc, wxArgv)) {
+        std::fprintf(stderr, "bench_views_gl: cannot start the toolkit\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    {
+        bench::BenchMachine machine;
+        MachineState view("Bench");
+        benchView = &view;
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "Talvex bench", wxDefaultPosition, wxSize(800, 600));
+        canvas = new GCodeGrafic(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "", nullptr);
+        canvas->SetMachineState(&view);
+        frame->Show();
+        for (int i = 0; i < 100 && !canvas->IsShownOnScreen(); ++i)
+            Pump();
+        canvas->EnableDrawing();
+        DrawFrame(); // leaves the start state
+        DrawFrame(); // reserves the tool shapes
+        benchmark::RunSpecifiedBenchmarks();
+        frame->Destroy();
+        Pump();
+    }
+    benchmark::Shutdown();
+    wxEntryCleanup();
+    return 0;
+}
