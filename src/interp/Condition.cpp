@@ -11,7 +11,7 @@
 namespace talvex {
 namespace {
 
-constexpr int kLogVariables = 0x24;
+constexpr int kLogConditionVariables = 0x24;
 
 class ConditionReader {
 public:
@@ -216,7 +216,7 @@ bool Condition::EvaluateComp(const ConditionTerm& term, const VariableView& view
 {
     const double v = view.variables.GetVar(term.index);
     const double x = term.value;
-    LogMessage(kLogVariables, "EvaluateComp() actState=%.*s num=%d var=%f val=%f",
+    LogMessage(kLogConditionVariables, "EvaluateComp() actState=%.*s num=%d var=%f val=%f",
                static_cast<int>(view.name.size()), view.name.data(), term.index, v, x);
     switch (term.op) {
     case kCompareLess:

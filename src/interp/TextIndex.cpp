@@ -15,7 +15,7 @@ TextIndex::TextIndex()
 TextIndex::~TextIndex() = default;
 
 namespace {
-constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+constexpr std::size_t kIndexHugePage = 2 * 1024 * 1024;
 }
 
 void TextIndex::BlockFree::operator()(Page* pages) const noexcept
@@ -26,13 +26,13 @@ void TextIndex::BlockFree::operator()(Page* pages) const noexcept
 TextIndex::Page* TextIndex::NewPage(int level, int keyDist, int firstKey)
 {
     if (blocks_.empty() || blockUsed_ == blocks_.back().size) {
-        constexpr int kHugeBlock = static_cast<int>(kHugePage / sizeof(Page));
+        constexpr int kHugeBlock = static_cast<int>(kIndexHugePage / sizeof(Page));
         const int size = blocks_.empty() ? 1 : std::min(blocks_.back().size * 2, kHugeBlock);
         void* memory = nullptr;
         if (size == kHugeBlock) {
-            memory = std::aligned_alloc(kHugePage, kHugePage);
+            memory = std::aligned_alloc(kIndexHugePage, kIndexHugePage);
             if (memory != nullptr)
-                ::madvise(memory, kHugePage, MADV_HUGEPAGE);
+                ::madvise(memory, kIndexHugePage, MADV_HUGEPAGE);
         } else {
             memory = std::malloc(sizeof(Page) * static_cast<std::size_t>(size));
         }

@@ -1,6 +1,7 @@
 #include "machine/AxisMap.h"
 
 #include "core/AxisLetters.h"
+#include "core/AxisVector.h"
 #include "core/ParaFile.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
@@ -10,7 +11,6 @@ namespace talvex {
 namespace {
 
 constexpr int kChannels = 9;
-constexpr int kAxes = 9;
 
 } // namespace
 
@@ -66,9 +66,9 @@ void AxisMap::Build(const ChannelLetters& entries, int machineType, const AxisPa
     for (int code = 7; code < kLetterCodeCount; ++code) {
         if (!present[code])
             continue;
-        while (p < kAxes && letterOfAxis_[p] != 0)
+        while (p < kAxisCount && letterOfAxis_[p] != 0)
             ++p;
-        if (p >= kAxes)
+        if (p >= kAxisCount)
             break;
         assign(p, code);
     }
@@ -77,7 +77,7 @@ void AxisMap::Build(const ChannelLetters& entries, int machineType, const AxisPa
         const int code = entries_[c];
         axisOfChannel_[c] = (code > 0 && code < kLetterCodeCount) ? axisOfLetter_[code] : -1;
     }
-    for (int a = 0; a < kAxes; ++a) {
+    for (int a = 0; a < kAxisCount; ++a) {
         for (int c = 0; c < kChannels; ++c) {
             if (axisOfChannel_[c] != a)
                 continue;
@@ -88,7 +88,7 @@ void AxisMap::Build(const ChannelLetters& entries, int machineType, const AxisPa
         }
     }
 
-    for (int a = 0; a < kAxes; ++a)
+    for (int a = 0; a < kAxisCount; ++a)
         if (axes.Axes[a].DisplayAxis)
             displayedMask_ |= 1 << a;
 
@@ -97,10 +97,10 @@ void AxisMap::Build(const ChannelLetters& entries, int machineType, const AxisPa
     int position = 0;
     for (; position < 3; ++position)
         listedAxis_[position] = IsAxisUsed(position) ? position : -1;
-    for (int a = 3; a < kAxes; ++a)
+    for (int a = 3; a < kAxisCount; ++a)
         if (IsAxisUsed(a) && axes.Axes[a].HandwheelAxis)
             listedAxis_[position++] = a;
-    for (int i = 0; i < kAxes; ++i)
+    for (int i = 0; i < kAxisCount; ++i)
         if (listedAxis_[i] >= 0)
             listPosition_[listedAxis_[i]] = i;
 }

@@ -1,5 +1,6 @@
 #include "machine/AxisParameters.h"
 
+#include "core/AxisVector.h"
 #include "core/Geometry.h"
 #include "core/ParaFile.h"
 #include "machine/AxisConfig.h"
@@ -14,7 +15,6 @@ namespace talvex {
 
 namespace {
 
-constexpr int kAxes = 9;
 constexpr int kAxisC = 5;
 
 // Homing orders 0..5: the axis homed at each step.
@@ -139,7 +139,7 @@ const Transformation& AxisParameters::Level(int n) const
 
 void AxisParameters::LoadAxisRecords(KeyReader& r)
 {
-    for (int a = 0; a < kAxes; ++a)
+    for (int a = 0; a < kAxisCount; ++a)
         ForEachAxisKey(Axes[a], KeyLoad{r, a});
 }
 
@@ -164,7 +164,7 @@ void AxisParameters::Load(ParaFile& file)
 void AxisParameters::Save(ParaFile& file)
 {
     Validate();
-    for (int a = 0; a < kAxes; ++a)
+    for (int a = 0; a < kAxisCount; ++a)
         ForEachAxisKey(Axes[a], KeyStore{file, a});
     ForEachGeneralKey(*this, false, KeyStore{file});
     GeometryLevel.Save("G53", file);
@@ -182,7 +182,7 @@ void AxisParameters::LoadOffsets(ParaFile& file, const AxisMap& map)
         if (i < 6)
             r.Text(SystemKey("CommentG", i), OffsetComments[i]);
         const std::string name = SystemKey("OffsetG", i);
-        for (int j = 0; j < kAxes; ++j) {
+        for (int j = 0; j < kAxisCount; ++j) {
             if (map.IsAxisUsed(j))
                 r.RealIdx(name, j, Offsets[i][j]);
             else
@@ -193,7 +193,7 @@ void AxisParameters::LoadOffsets(ParaFile& file, const AxisMap& map)
         WorkLevels[i].Load(LevelPrefix(i), r);
         WorkLevels[i].SetOffset(Offsets[i]);
     }
-    for (int j = 0; j < kAxes; ++j) {
+    for (int j = 0; j < kAxisCount; ++j) {
         if (map.IsAxisUsed(j)) {
             r.RealIdx("ParkPos", j, ParkPos[j]);
             FitToLimits(Axes[j].MinPosition, ParkPos[j], Axes[j].MaxPosition);
@@ -211,12 +211,12 @@ void AxisParameters::SaveOffsets(ParaFile& file) const
         if (i < 6)
             file.SetString(SystemKey("CommentG", i), OffsetComments[i]);
         const std::string name = SystemKey("OffsetG", i);
-        for (int j = 0; j < kAxes; ++j)
+        for (int j = 0; j < kAxisCount; ++j)
             file.SetDoubleIdx(name, j, Offsets[i][j]);
     }
     for (int i = 0; i < 6; ++i)
         WorkLevels[i].Save(LevelPrefix(i), file);
-    for (int j = 0; j < kAxes; ++j)
+    for (int j = 0; j < kAxisCount; ++j)
         file.SetDoubleIdx("ParkPos", j, ParkPos[j]);
     file.SetDouble("SafeZLevel", SafeZLevel);
 }
@@ -264,7 +264,7 @@ void AxisParameters::Validate(int machineType)
     PathFeedMin = 0.01;
     PathFeedMax = 0;
     double resolution = 1;
-    for (int a = 0; a < kAxes; ++a) {
+    for (int a = 0; a < kAxisCount; ++a) {
         // A knife cutter's C only turns the blade.
         if (!(machineType == kKnifeCutter && a == kAxisC) && Axes[a].MaxVelocity > PathFeedMax)
             PathFeedMax = Axes[a].MaxVelocity;
@@ -278,7 +278,7 @@ int AxisParameters::MapAxis(int step) const
 {
     if (HomingOrder < 0 || HomingOrder > 5)
         return step;
-    return step >= 0 && step < kAxes ? kHomingOrders[HomingOrder][step] : -1;
+    return step >= 0 && step < kAxisCount ? kHomingOrders[HomingOrder][step] : -1;
 }
 
 AxisParameters& GetAxisParameters()

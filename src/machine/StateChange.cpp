@@ -11,7 +11,7 @@ namespace talvex {
 
 namespace {
 
-constexpr int kLogChanges = kLogTraceBuffer;
+constexpr int kLogStateChanges = kLogTraceBuffer;
 thread_local int lockDepth = 0;
 
 unsigned Address(const void* p)
@@ -91,7 +91,7 @@ void StateChange::Init()
 {
     StateChangeLock lock;
     Pool().LinkFree();
-    LogMessage(kLogChanges | 3, "StateChange::Init() %d", kPoolSize);
+    LogMessage(kLogStateChanges | 3, "StateChange::Init() %d", kPoolSize);
 }
 
 StateChange* StateChange::GetNew()
@@ -111,7 +111,7 @@ StateChange* StateChange::GetNew()
     firstNew->listed_ = false;
     firstNew->inUse_ = true;
     firstNew->serial_ = ++pool.serial;
-    constexpr int kCode = kLogChanges | 7;
+    constexpr int kCode = kLogStateChanges | 7;
     if (IsLogEnabled(kCode))
         LogMessage(kCode, "StateChange::GetNew() %d free: %d count=%d", pool.freeCounter, pool.CountFree(),
                    firstNew->serial_);
@@ -140,7 +140,7 @@ void StateChange::Dispose()
     if (!inUse_)
         return;
     TALVEX_FATAL_ASSERT(!listed_, "StateChange disposed while in a list");
-    LogMessage(kLogChanges | 7, "StateChange::Dispose() t=%d", serial_);
+    LogMessage(kLogStateChanges | 7, "StateChange::Dispose() t=%d", serial_);
     StateChangePool& pool = Pool();
     command.code = 0;
     inUse_ = false;
@@ -159,18 +159,18 @@ void StateChange::Execute(MachineState& view) const
     TALVEX_FATAL_ASSERT(inUse_, "StateChange executed while free");
     const char code = Printable(command.code);
     if (&view == &RealState())
-        LogMessage(kLogChanges | 4, "StateChange::Execute (actState) t=%d code=%c num=%d arg=%f", serial_,
+        LogMessage(kLogStateChanges | 4, "StateChange::Execute (actState) t=%d code=%c num=%d arg=%f", serial_,
                    code, command.number, command.value);
     else
-        LogMessage(kLogChanges | 4, "StateChange::Execute (%x) t=%d code=%c num=%d arg=%f", Address(&view),
+        LogMessage(kLogStateChanges | 4, "StateChange::Execute (%x) t=%d code=%c num=%d arg=%f", Address(&view),
                    serial_, code, command.number, command.value);
     if (command.code == 'G' && (command.number == 2 || command.number == 3)) {
         view.SetArcStart({target[0], target[1], target[2]});
-        LogMessage(kLogChanges | 4, "StateChange::Execute G2/G3!!! target=%s start=(%f,%f,%f)",
+        LogMessage(kLogStateChanges | 4, "StateChange::Execute G2/G3!!! target=%s start=(%f,%f,%f)",
                    view.GetViewName().c_str(), target[0], target[1], target[2]);
     }
     if (command.code == 'b') {
-        LogMessage(kLogChanges | 4, "SetBacklashOffset signs=%x", static_cast<unsigned>(command.number));
+        LogMessage(kLogStateChanges | 4, "SetBacklashOffset signs=%x", static_cast<unsigned>(command.number));
         view.SetBacklashSigns(command.number);
         return;
     }
@@ -197,7 +197,7 @@ void StateChangeList::Add(StateChange* node)
     StateChangeLock lock;
     TALVEX_FATAL_ASSERT(node != nullptr && node->next_ == nullptr && node->inUse_ && !node->listed_,
                         "StateChangeList add error");
-    LogMessage(kLogChanges | 5, "StateChange::Add list=%x t=%d code=%c num=%d arg=%f", Address(this),
+    LogMessage(kLogStateChanges | 5, "StateChange::Add list=%x t=%d code=%c num=%d arg=%f", Address(this),
                node->serial_, Printable(node->command.code), node->command.number, node->command.value);
     node->listed_ = true;
     if (tail_)
@@ -212,7 +212,7 @@ void StateChangeList::Transfer(StateChangeList& other)
     StateChangeLock lock;
     if (&other == this || other.head_ == nullptr)
         return;
-    LogMessage(kLogChanges | 5, "StateChange::Transfer %d..%d from=%x to=%x", other.head_->serial_,
+    LogMessage(kLogStateChanges | 5, "StateChange::Transfer %d..%d from=%x to=%x", other.head_->serial_,
                other.tail_->serial_, Address(&other), Address(this));
     if (tail_)
         tail_->next_ = other.head_;

@@ -5,7 +5,7 @@
 namespace talvex {
 namespace {
 
-constexpr long kListStyle = wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxLC_SINGLE_SEL;
+constexpr long kMessageListStyle = wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxLC_SINGLE_SEL;
 
 void AddTheColumn(wxListCtrl& list)
 {
@@ -17,7 +17,7 @@ void AddTheColumn(wxListCtrl& list)
 
 MessageList::MessageList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                          const wxValidator& validator, const wxString& name)
-    : wxListCtrl(parent, id, pos, size, style | kListStyle, validator, name), ring_(std::make_unique<MessageRing>())
+    : wxListCtrl(parent, id, pos, size, style | kMessageListStyle, validator, name), ring_(std::make_unique<MessageRing>())
 {
     AddTheColumn(*this);
     ring_->SetDisplay(&display_);
@@ -92,7 +92,7 @@ void MessageList::Unlink(MessageMirror* mirror)
 
 MessageMirror::MessageMirror(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                              const wxValidator& validator, const wxString& name)
-    : wxListCtrl(parent, id, pos, size, style | kListStyle, validator, name)
+    : wxListCtrl(parent, id, pos, size, style | kMessageListStyle, validator, name)
 {
     AddTheColumn(*this);
 }

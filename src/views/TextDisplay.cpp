@@ -8,14 +8,14 @@
 namespace talvex {
 namespace {
 
-constexpr long kListStyle = wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxLC_SINGLE_SEL;
+constexpr long kTextDisplayStyle = wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxLC_SINGLE_SEL;
 constexpr int kPixelsPerCharacter = 8;
 
 } // namespace
 
 TextDisplay::TextDisplay(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                          const wxValidator& validator, const wxString& name)
-    : wxListView(parent, id, pos, size, style | kListStyle, validator, name)
+    : wxListView(parent, id, pos, size, style | kTextDisplayStyle, validator, name)
 {
     Reset();
     errorAttr_.SetTextColour(*wxBLACK);

@@ -5,6 +5,7 @@
 #include "platform/PlatformShell.h"
 #include "support/TempConfigDir.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -50,7 +51,8 @@ TEST_F(DirectoriesTest, FoldersFollowTheOverrides)
     EXPECT_EQ(GetStlDir(), dir_.Resources().string() + "/stl");
     EXPECT_EQ(GetUpdateDir(), dir_.Resources().string() + "/update/");
     EXPECT_EQ(GetResourcesSubdir(""), dir_.Resources().string());
-    EXPECT_EQ(fs::path(GetExecutablePath()).filename(), "core_directories_test");
+    // The name the program was started with (argv[0]).
+    EXPECT_EQ(fs::path(GetExecutablePath()).filename(), program_invocation_short_name);
     EXPECT_EQ(GetExecutableDir(), fs::path(GetExecutablePath()).parent_path().string());
 
     setenv(TempConfigDir::kConfigEnv, (dir_.Root().string() + "/other/").c_str(), 1);

@@ -2,6 +2,7 @@
 #include "core/Logging.h"
 #include "core/RingBuffer.h"
 #include "core/VectorFilter.h"
+#include "support/AssertionReports.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -13,13 +14,7 @@
 namespace talvex {
 namespace {
 
-class Reports {
-public:
-    std::vector<std::string> functions;
-
-private:
-    ScopedAssertionHandler handler_{[this](const AssertionReport& r) { functions.emplace_back(r.function); }};
-};
+using Reports = test::AssertionReports;
 
 std::vector<std::int32_t> PushAll(RingBuffer& stage, const std::vector<std::int32_t>& inputs)
 {

@@ -3,6 +3,7 @@
 #include "core/Geometry.h"
 #include "core/Matrix3x3.h"
 #include "core/Vector3D.h"
+#include "support/AssertionReports.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -13,16 +14,9 @@
 namespace talvex {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kQuietNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Collects range-check reports instead of logging them.
-class Reports {
-public:
-    std::vector<std::string> functions;
-
-private:
-    ScopedAssertionHandler handler_{[this](const AssertionReport& r) { functions.emplace_back(r.function); }};
-};
+using Reports = test::AssertionReports;
 
 void ExpectNear(const Vector3D& v, double x, double y, double z)
 {
@@ -50,7 +44,7 @@ TEST(Geometry, RoundToIntTakesHalvesUpwardAndSaturates)
         {2.5, 3},
         {-2.5, -2},
         {-2.51, -3},
-        {kNaN, 0},
+        {kQuietNaN, 0},
         {1e20, std::numeric_limits<std::int32_t>::max()},
         {-1e20, std::numeric_limits<std::int32_t>::min()},
     };
@@ -100,7 +94,7 @@ TEST(Geometry, FitToLimitsClampsAndReportsMinAboveMax)
     v = -1;
     FitToLimits(0.0, v, 3.0);
     EXPECT_EQ(v, 0.0);
-    v = kNaN;
+    v = kQuietNaN;
     FitToLimits(0.0, v, 3.0);
     EXPECT_TRUE(std::isnan(v));
     int i = 7;
@@ -136,7 +130,7 @@ TEST(AxisVector, ElementWiseArithmeticAndEquality)
     EXPECT_EQ(sum, a * 4.0);
 
     AxisVector withNaN = a;
-    withNaN[8] = kNaN;
+    withNaN[8] = kQuietNaN;
     EXPECT_FALSE(withNaN == withNaN);
 
     AxisVector len;

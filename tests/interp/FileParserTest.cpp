@@ -1,4 +1,5 @@
 #include "interp/FileParser.h"
+#include "FormulaParser.h"
 #include "support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
@@ -10,18 +11,8 @@
 namespace talvex {
 namespace {
 
+using test::ErrorOf;
 using test::TempConfigDir;
-
-// The code of the error the action throws, 0 when it throws none.
-int ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error_t& e) {
-        return e.code;
-    }
-    return 0;
-}
 
 TEST(FileParser, NumberForms)
 {

@@ -1,5 +1,6 @@
 #include "core/Translate.h"
 #include "machine/AxisConfig.h"
+#include "support/AxisLetterCodes.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -7,7 +8,7 @@
 namespace talvex {
 namespace {
 
-constexpr int X = 1, Y = 2, Z = 3, A = 4, B = 5, C = 6, U = 7, V = 8;
+using namespace test::letters;
 
 TEST(AxisConfigTest, KindsRowsAndGantryOptions)
 {

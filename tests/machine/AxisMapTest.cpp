@@ -3,6 +3,7 @@
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "ParaFileFixture.h"
+#include "support/AxisLetterCodes.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -11,7 +12,7 @@
 namespace talvex {
 namespace {
 
-constexpr int X = 1, Y = 2, Z = 3, A = 4, B = 5, C = 6, U = 7, V = 8, W = 9;
+using namespace test::letters;
 
 class AxisMapTest : public test::ParaFileFixture {
 protected:

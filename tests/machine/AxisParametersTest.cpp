@@ -3,6 +3,7 @@
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "ParaFileFixture.h"
+#include "support/AxisLetterCodes.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 namespace talvex {
 namespace {
 
-constexpr int X = 1, Y = 2, Z = 3, A = 4, C = 6;
+using namespace test::letters;
 
 class AxisParametersTest : public test::ParaFileFixture {
 protected:

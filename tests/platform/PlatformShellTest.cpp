@@ -1,6 +1,7 @@
 #include "platform/PlatformShell.h"
 #include "support/TempConfigDir.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -37,7 +38,8 @@ private:
 
 TEST(PlatformShell, ExecutablePathIsThisTest)
 {
-    EXPECT_EQ(ExecutablePath().filename(), "platform_shell_test");
+    // The name the program was started with (argv[0]).
+    EXPECT_EQ(ExecutablePath().filename(), program_invocation_short_name);
 }
 
 TEST(PlatformShell, DesktopFolderFollowsUserDirs)

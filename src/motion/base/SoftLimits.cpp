@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kLargest = std::numeric_limits<double>::max();
 
-double Tolerance()
+double LimitTolerance()
 {
     return GetAxisParameters().PositionTolerance;
 }
@@ -33,7 +33,7 @@ Vector3D ToMachine(const Transformation& level, const Vector3D& p)
 // The first of X, Y, Z outside the view's limits widened by the tolerance, or 0.
 int CheckAxesXYZ(const MachineState& view, const Vector3D& low, const Vector3D& high)
 {
-    const double tol = Tolerance();
+    const double tol = LimitTolerance();
     for (int axis = 0; axis < 3; ++axis) {
         if (low.AtConst(axis) < view.GetAxisMinLimit(axis) - tol)
             return kRangeBelowMin + axis;
@@ -165,7 +165,7 @@ bool IntersectLinePlane(double uA, double vA, double wA, double uB, double vB, d
     if (wA == wB)
         return false;
     const double m = (plane - wA) / (wB - wA);
-    if (std::fabs(plane - wA) > Tolerance() && (m < 0.0 || m > 1.0))
+    if (std::fabs(plane - wA) > LimitTolerance() && (m < 0.0 || m > 1.0))
         return false;
     u = uA + m * (uB - uA);
     v = vA + m * (vB - vA);
@@ -174,7 +174,7 @@ bool IntersectLinePlane(double uA, double vA, double wA, double uB, double vB, d
 
 bool PointInRect(double u, double v, double umin, double vmin, double umax, double vmax, bool shrink)
 {
-    const double e = shrink ? -Tolerance() : Tolerance();
+    const double e = shrink ? -LimitTolerance() : LimitTolerance();
     return u > umin - e && u < umax + e && v > vmin - e && v < vmax + e;
 }
 
@@ -202,7 +202,7 @@ bool PointInKeepout(const Vector3D& p, bool shrink)
     const MachineSettings& s = GetMachineSettings();
     if (!s.AtcHasKeepout)
         return false;
-    const double e = shrink ? -Tolerance() : Tolerance();
+    const double e = shrink ? -LimitTolerance() : LimitTolerance();
     return PointInRect(p.x, p.y, s.AtcKeepoutMin.x, s.AtcKeepoutMin.y, s.AtcKeepoutMax.x, s.AtcKeepoutMax.y,
                        shrink) &&
            p.z > s.AtcKeepoutMin.z - e && p.z < s.AtcKeepoutMax.z + e;
@@ -210,7 +210,7 @@ bool PointInKeepout(const Vector3D& p, bool shrink)
 
 bool AllAxesWithinLimits(const MachineState& view, const AxisVector& p)
 {
-    const double tol = Tolerance();
+    const double tol = LimitTolerance();
     for (int axis = 0; axis < kAxisCount; ++axis) {
         if (p[axis] < view.GetAxisMinLimit(axis) - tol || p[axis] > view.GetAxisMaxLimit(axis) + tol)
             return false;
@@ -241,7 +241,7 @@ void LimitSoftRange(const MachineState& view, const AxisVector& p, const AxisVec
 
 bool PositionsEqual(const AxisVector& p, const AxisVector& q)
 {
-    const double tol = Tolerance();
+    const double tol = LimitTolerance();
     for (int axis = 0; axis < kAxisCount; ++axis)
         if (!(std::fabs(p[axis] - q[axis]) <= tol))
             return false;
