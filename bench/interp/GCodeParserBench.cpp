@@ -15,7 +15,7 @@ namespace {
 
 using namespace talvex;
 
-constexpr int kLines = 1'000'000;
+constexpr int kParserLines = 1'000'000;
 
 // Peak resident memory of the process in bytes.
 double PeakMemory()
@@ -28,7 +28,7 @@ double PeakMemory()
 void BM_InterpretSurfacing(benchmark::State& state)
 {
     bench::BenchMachine machine;
-    static const bench::SurfacingProgram program(kLines);
+    static const bench::SurfacingProgram program(kParserLines);
     MachineState view("Bench");
     bench::CountingStage stage;
     stage.SetMachineState(&view);

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int kLines = 5'000'000;
+constexpr int kProgramLines = 5'000'000;
 
-// A surfacing program of kLines lines, written once per process and removed at exit.
+// A surfacing program of kProgramLines lines, written once per process and removed at exit.
 class GeneratedProgram {
 public:
     GeneratedProgram()
@@ -22,7 +22,7 @@ public:
         std::ofstream out(path_, std::ios::binary);
         std::string line;
         char buffer[96];
-        for (int n = 0; n < kLines; ++n) {
+        for (int n = 0; n < kProgramLines; ++n) {
             const double x = (n % 2000) * 0.125;
             const double y = (n / 2000) * 0.5;
             if (n % 50 == 0)
@@ -94,7 +94,7 @@ void BM_ReadEveryLine(benchmark::State& state)
         } while (text.NextLine(line) != 0);
     }
     benchmark::DoNotOptimize(checksum);
-    state.SetItemsProcessed(state.iterations() * kLines);
+    state.SetItemsProcessed(state.iterations() * kProgramLines);
 }
 BENCHMARK(BM_ReadEveryLine)->Unit(benchmark::kMillisecond);
 
