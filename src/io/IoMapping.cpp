@@ -13,7 +13,7 @@ namespace talvex {
 namespace {
 
 constexpr int kLogModules = kLogUserActions | 3; // 0x13
-constexpr int kLogSchedule = kLogModbus | 3;     // 0x2003
+constexpr int kLogMappingSchedule = kLogModbus | 3;     // 0x2003
 
 struct DefaultInput {
     int id;
@@ -610,7 +610,7 @@ bool IoMapping::NextOutputSignal(OutputSignal*& signal, IoPin*& pin) const
 
 void IoMapping::CompileModbusSchedule()
 {
-    LogMessage(kLogSchedule, "CompileModbusSchedule start");
+    LogMessage(kLogMappingSchedule, "CompileModbusSchedule start");
     std::vector<std::int32_t> keys;
     {
         // The keys first: the master's own locks are never taken under the mapping's.
@@ -626,7 +626,7 @@ void IoMapping::CompileModbusSchedule()
         if (ModbusRegister* reg = modbus.FindRegister(key))
             modbus.ScheduleRead(reg);
     }
-    LogMessage(kLogSchedule, "CompileModbusSchedule end");
+    LogMessage(kLogMappingSchedule, "CompileModbusSchedule end");
 }
 
 // --- the process-wide mapping ---------------------------------------------------------------

@@ -8,7 +8,7 @@ namespace {
 
 using test::Bytes;
 using test::Lines;
-using Rig = test::DriverRig<USB_Analoge_RC>;
+using AnalogeBase = test::DriverRig<USB_Analoge_RC>;
 
 // feed, spindle, joystick X and Y, speed selector, 24-bit button word.
 Bytes Report(int feed, int spindle, int x, int y, int selector, std::uint32_t buttons = 0)
@@ -21,8 +21,8 @@ constexpr std::uint32_t kKey1 = 0x000400, kKey2 = 0x000800, kShift = 0x000200, k
 
 // The rig after the first report: overrides at 255 and 128, selector 1 (speed x 0.05, step
 // 0.01), joystick centred.
-struct AnalogeRig : Rig {
-    using Rig::Rig;
+struct AnalogeRig : AnalogeBase {
+    using AnalogeBase::AnalogeBase;
     Lines Stick(int x, int y, std::uint32_t buttons = 0) { return Send(Report(255, 128, x, y, 1, buttons)); }
     Lines Press(std::uint32_t key)
     {

@@ -22,7 +22,7 @@
 namespace talvex {
 namespace {
 
-constexpr int kVid = 0x015C, kPid = 0x0100;
+constexpr int kUhidVid = 0x015C, kUhidPid = 0x0100;
 
 // Vendor page, one application collection: an 8-byte input report and a 17-byte feature report.
 constexpr unsigned char kDescriptor[] = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00,
@@ -43,8 +43,8 @@ public:
         ev.u.create2.rd_size = sizeof kDescriptor;
         // Bluetooth: hidapi takes the ids from the HID device itself, with no USB parent to ask.
         ev.u.create2.bus = 0x05;
-        ev.u.create2.vendor = kVid;
-        ev.u.create2.product = kPid;
+        ev.u.create2.vendor = kUhidVid;
+        ev.u.create2.product = kUhidPid;
         if (!Write(ev))
             return false;
         answering_ = std::thread([this] { Answer(); });
@@ -132,7 +132,7 @@ TEST(Uhid, RealReaderReadsAndWritesAVirtualDevice)
             arrived.notify_all();
         },
         nullptr, 1, nullptr);
-    reader.SetVidPid(kVid, kPid);
+    reader.SetVidPid(kUhidVid, kUhidPid);
     // The node appears a moment after the device is made.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!reader.IsConnected() && std::chrono::steady_clock::now() < end)
