@@ -17,7 +17,7 @@ namespace talvex {
 
 namespace {
 
-constexpr int kLogPreFilter = 19;
+constexpr int kLogDinIsoFilter = 19;
 
 // The marks are compared from the second byte of their line on.
 constexpr std::string_view kConstruCamMark = "ConstruCAM-3D";
@@ -106,7 +106,7 @@ int ImportDinIso::Detect()
     }
     if (detected_) {
         outputName_ = MakeOutputName(input);
-        LogMessage(kLogPreFilter, "ConstruCam PP detected, output=%s", outputName_.c_str());
+        LogMessage(kLogDinIsoFilter, "ConstruCam PP detected, output=%s", outputName_.c_str());
     }
     return score;
 }

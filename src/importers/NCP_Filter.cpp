@@ -13,7 +13,7 @@ namespace talvex {
 
 namespace {
 
-constexpr int kLogPreFilter = 19;
+constexpr int kLogNcpFilter = 19;
 constexpr std::string_view kNcpMark = "IMF_PBL_V1.0";
 constexpr const char* kLineEnd = "\r\n";
 
@@ -84,7 +84,7 @@ int NCP_Filter::Detect()
         return kNotRecognised;
     detected_ = true;
     outputName_ = MakeOutputName(input);
-    LogMessage(kLogPreFilter, "Isel NCP file detected, output=%s", outputName_.c_str());
+    LogMessage(kLogNcpFilter, "Isel NCP file detected, output=%s", outputName_.c_str());
     return kRecognised;
 }
 
@@ -120,7 +120,7 @@ std::string NCP_Filter::CheckProgram()
             int column = 0;
             int length = 0;
             GetErrorPosition(line, column, length);
-            LogMessage(kLogPreFilter, "Isel NCP line %d, column %d: %s (%d)", line, column + 1,
+            LogMessage(kLogNcpFilter, "Isel NCP line %d, column %d: %s (%d)", line, column + 1,
                        ErrorText(error).c_str(), error.code);
             ClearError();
             output += "Error";
