@@ -15,7 +15,7 @@ constexpr int kDeviceCodes[18] = {0x17, 0x16, 0x01, 0x02, 0x03, 0x04, 0x0C, 0x06
                                   0x08, 0x09, 0x0A, 0x0B, 0x05, 0x0D, 0x0E, 0x0F, 0x10};
 constexpr int kSelectorA = 0x18, kSelectorSpindle = 0x14, kSelectorFeed = 0x15;
 
-int AxisOfSelector(int code, int current)
+int Hb04AxisOfSelector(int code, int current)
 {
     switch (code) {
     case 0x00:
@@ -85,7 +85,7 @@ void USB_XHC::OnReport(const unsigned char* data, int length, std::uint32_t stam
     const int delta = static_cast<signed char>(data[4]);
     const int selector = data[3];
     if (selector != selector_.load()) {
-        axis_ = AxisOfSelector(selector, axis_.load());
+        axis_ = Hb04AxisOfSelector(selector, axis_.load());
         selector_ = selector;
         jogStarted_ = false;
         flags |= kRcAxis;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kFnKey = 0x0C;
 
-int AxisOfSelector(int code, int current)
+int Xhc04bAxisOfSelector(int code, int current)
 {
     if (code == USB_XHC04B::kAxisSelectorOff)
         return -1;
@@ -77,7 +77,7 @@ void USB_XHC04B::OnReport(const unsigned char* data, int length, std::uint32_t s
                data[2], data[3], data[4], wheel, data[5]);
     BackEnd* backEnd = ActiveBackEnd();
     if (data[5] != axisSelector_.load()) {
-        axis_ = AxisOfSelector(data[5], axis_.load());
+        axis_ = Xhc04bAxisOfSelector(data[5], axis_.load());
         axisSelector_ = data[5];
         StopJog(); // and the counts of this report go nowhere
     } else if (wheel != 0) {

@@ -13,7 +13,7 @@ namespace {
 
 using test::Bytes;
 using test::Lines;
-using Rig = test::DriverRig<USB_RemoteControl>;
+using RemoteRig = test::DriverRig<USB_RemoteControl>;
 
 // feed, spindle and jog potentiometers, step selector, 24-bit button word.
 Bytes Report(int feed, int spindle, int jog, int step, std::uint32_t buttons = 0)
@@ -93,7 +93,7 @@ TEST(RemoteControlInit, LogsWhyTheDeviceIsNotThere)
 
 TEST(RemoteControl, FirstReportCarriesEveryValue)
 {
-    Rig rig;
+    RemoteRig rig;
     EXPECT_EQ(rig.Send(Report(128, 64, 0, 2)), Lines{"0x1E feed=100 spindle=50 speed=0 step=0.1"});
     EXPECT_EQ(rig.Send(Report(192, 64, 0, 2)), Lines{"0x02 feed=125.197"});
     // A selector byte of 170 makes the next report a first report again.
@@ -114,7 +114,7 @@ TEST(RemoteControl, JogSpeedCeilingAndRapid)
         {30, true, 254, "speed=19.9"}, {0, false, 200, "speed=0"},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        RemoteRig rig;
         GetAxisParameters().PathFeedMax = c.highestSpeed;
         GetAxisParameters().JogRapid = c.rapid;
         const Lines events = rig.Send(Report(128, 128, c.pot, 1));
@@ -125,7 +125,7 @@ TEST(RemoteControl, JogSpeedCeilingAndRapid)
 
 TEST(RemoteControl, KeysSendOnePressAndOneRelease)
 {
-    Rig rig;
+    RemoteRig rig;
     rig.Send(Report(128, 128, 0, 1));
     // A report that changes only buttons still starts with a data event without flags.
     EXPECT_EQ(rig.Send(Report(128, 128, 0, 1, kKey5)), (Lines{"0x00", "0x01 +5"}));
@@ -142,7 +142,7 @@ TEST(RemoteControl, KeysSendOnePressAndOneRelease)
 
 TEST(RemoteControl, PagesMoveThePagedKeysAndThePad)
 {
-    Rig rig;
+    RemoteRig rig;
     rig.Send(Report(128, 128, 0, 1));
     const std::pair<std::uint32_t, Lines> steps[] = {
         {kPageKey, {"0x00"}}, // page 1; the page key itself sends nothing
@@ -165,7 +165,7 @@ TEST(RemoteControl, PagesMoveThePagedKeysAndThePad)
 
 TEST(RemoteControl, DeviceLossReleasesWhatIsHeld)
 {
-    Rig rig;
+    RemoteRig rig;
     rig.Send(Report(128, 128, 0, 1));
     rig.Send(Report(128, 128, 0, 1, kEntry8));
     EXPECT_EQ(rig.Vanish(), (Lines{"0x01 -9", "status 0", "status 1"}));
@@ -193,7 +193,7 @@ std::map<int, std::string> DisplayLines(const std::vector<Bytes>& reports)
 
 TEST(RemoteControl, DisplayPagesToolAndCoordinateSystem)
 {
-    Rig rig;
+    RemoteRig rig;
     rig.backEnd.actPos[0] = 1;
     rig.backEnd.actPos[1] = -2.5;
     rig.backEnd.actPos[2] = 10;
@@ -234,7 +234,7 @@ TEST(RemoteControl, DisplayPagesToolAndCoordinateSystem)
 
 TEST(RemoteControl, LedWordAndItsRepeat)
 {
-    Rig rig;
+    RemoteRig rig;
     rig.Send(Report(128, 128, 0, 1));
     rig.Refresh(); // the lines
     const auto ledReports = [&](int refreshes) {
@@ -260,8 +260,8 @@ TEST(RemoteControl, LedWordAndItsRepeat)
 
 TEST(RemoteControl, NothingIsSentWhileDisconnected)
 {
-    Rig rig;
-    rig.backend.Fail(Rig::kPath, HID_API::kMaxErrors + 2);
+    RemoteRig rig;
+    rig.backend.Fail(RemoteRig::kPath, HID_API::kMaxErrors + 2);
     rig.Play();
     ASSERT_FALSE(rig.driver->IsConnected());
     EXPECT_TRUE(rig.Refresh().empty());

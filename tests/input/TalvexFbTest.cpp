@@ -8,7 +8,7 @@ namespace {
 
 using test::Bytes;
 using test::Lines;
-using Rig = test::DriverRig<TALVEXFB>;
+using FbRig = test::DriverRig<TALVEXFB>;
 
 // First interface: keys in bytes 5 to 7, mode and speed switches in byte 6, axis switches in 7.
 Bytes Switches(int byte5, int byte6, int byte7)
@@ -55,7 +55,7 @@ TEST(TalvexFb, AxisSwitchesAndAxisRelativeKeys)
 {
     const std::pair<int, int> cases[] = {{kAxis0, 110}, {kAxis0 | kAxis1, 110}, {kAxis1, 111},
                                          {kAxis2, 112}, {kAxis3, 113},          {0, 109}};
-    Rig rig;
+    FbRig rig;
     for (auto [switches, code] : cases) {
         rig.Send(Switches(0, 0, switches));
         EXPECT_EQ(rig.Send(Switches(0x40, 0, switches)), Lines{"0x01 +" + std::to_string(code)}) << switches;
@@ -68,7 +68,7 @@ TEST(TalvexFb, AxisSwitchesAndAxisRelativeKeys)
 
 TEST(TalvexFb, KeysInTableOrder)
 {
-    Rig rig;
+    FbRig rig;
     EXPECT_EQ(rig.Send(Switches(0x22, 0, kAxis0)), (Lines{"0x01 +104", "0x01 +105"}));
     EXPECT_EQ(rig.Send(Switches(0x04, 0x01, kAxis0 | 0x40 | 0x01)),
               (Lines{"0x01 +100", "0x01 +101", "0x01 +120", "0x01 -104", "0x01 -105", "0x01 +108"}));
@@ -78,7 +78,7 @@ TEST(TalvexFb, KeysInTableOrder)
 
 TEST(TalvexFb, JogWheelClaimsAndEndsHandwheelJog)
 {
-    Rig rig;
+    FbRig rig;
     GetAxisParameters().Axes[1].MaxVelocity = 3000;
     rig.Send(Switches(0, kContinuous | kSpeed1, kAxis1));
     EXPECT_EQ(rig.SendSecond(Wheels(2)), Lines{"0x80 axis=1 preset=-1 speed=200 step=5"});
@@ -113,7 +113,7 @@ TEST(TalvexFb, JogWheelClaimsAndEndsHandwheelJog)
 // nothing without a claimed jog.
 TEST(TalvexFb, NoJogClaimWithoutSpeed)
 {
-    Rig rig;
+    FbRig rig;
     rig.Send(Switches(0, kContinuous, kAxis0));
     EXPECT_EQ(rig.SendSecond(Wheels(4)), Lines{});
     EXPECT_EQ(rig.Counters(), std::vector<int>{4});
@@ -122,7 +122,7 @@ TEST(TalvexFb, NoJogClaimWithoutSpeed)
 
 TEST(TalvexFb, OverrideWheelsAndReset)
 {
-    Rig rig;
+    FbRig rig;
     EXPECT_EQ(rig.SendSecond(Wheels(0, 20)), Lines{"0x02 feed=150"});
     EXPECT_EQ(rig.Send(Switches(0, 0, kAxis0 | 0x02)), Lines{"0x02 feed=100"});
     EXPECT_EQ(rig.SendSecond(Wheels(0, -40, 1)), (Lines{"0x02 feed=0", "0x04 spindle=103"}));
@@ -145,7 +145,7 @@ TEST(TalvexFb, ChangesEndARunningJog)
         {Switches(0, kContinuous | kSpeed1, kAxis0), {}},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        FbRig rig;
         rig.Send(Switches(0, kContinuous | kSpeed1, kAxis0));
         rig.SendSecond(Wheels(1));
         rig.backEnd.SetRunState(kRunHandwheelJog); // never ended by the test
@@ -158,7 +158,7 @@ TEST(TalvexFb, ChangesEndARunningJog)
 
 TEST(TalvexFb, BadReportsAndDisabledWheels)
 {
-    Rig rig;
+    FbRig rig;
     rig.Send(Switches(0, kContinuous | kSpeed1, kAxis0));
     Bytes shortKeys = Switches(0x20, 0, kAxis0);
     shortKeys.pop_back();
@@ -179,7 +179,7 @@ TEST(TalvexFb, BadReportsAndDisabledWheels)
 
 TEST(TalvexFb, DeviceLossEndsTheJogAndReleasesKeys)
 {
-    Rig rig;
+    FbRig rig;
     rig.Send(Switches(0, kContinuous | kSpeed1, kAxis0));
     rig.SendSecond(Wheels(1));
     rig.Send(Switches(0x20, kContinuous | kSpeed1, kAxis0));

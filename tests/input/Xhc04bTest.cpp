@@ -8,7 +8,8 @@
 #include <cmath>
 #include <limits>
 
-namespace talvex {
+// Its own namespace: the helpers share their names with the HB04 tests of the same batch.
+namespace talvex::xhc04b_test {
 namespace {
 
 using test::Bytes;
@@ -293,4 +294,4 @@ TEST(Xhc04b, DeviceLossEndsTheJogAndReleasesTheKey)
 }
 
 } // namespace
-} // namespace talvex
+} // namespace talvex::xhc04b_test

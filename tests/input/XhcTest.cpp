@@ -45,7 +45,7 @@ struct Hb04 : USB_XHC {
         return frame;
     }
 };
-using Rig = test::DriverRig<Hb04>;
+using Hb04Base = test::DriverRig<Hb04>;
 
 AxisVector Vec(double x, double y, double z, double a = 0)
 {
@@ -63,7 +63,7 @@ Bytes Report(int key, int selector, int wheel = 0)
 
 constexpr int kOff = 0x00, kX = 0x11, kY = 0x12, kZ = 0x13, kA = 0x18, kSpindle = 0x14, kFeedSel = 0x15;
 
-struct XhcRig : Rig {
+struct XhcRig : Hb04Base {
     XhcRig()
     {
         Hb04::Frame() = FakeFrame();
