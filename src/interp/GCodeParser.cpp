@@ -227,8 +227,18 @@ void GCodeParser::ReadbackState()
 {
     const AxisVector machine = ReadbackMachinePosition(*chain_, *attachedState_);
     attachedState_->SetPosition(attachedState_->GetCurrTransformation().FromMachine(machine));
+    // Words read earlier on the line (T, N, R, I/J/K, F, S, the motion G...) postdate the state
+    // read back: they keep their values. Axis words are placed again by ReadbackPos.
+    std::array<double, 26> lineWords{};
+    const std::uint32_t kept = readingWords_ ? lineLetters_ & ~LetterBit('M') : 0;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        if ((kept & LetterBit(letter)) != 0)
+            lineWords[static_cast<std::size_t>(letter - 'A')] = ownState_->GetVarByLetter(letter);
     ownState_->Merge(*attachedState_);
     ownState_->CopyVars(*attachedState_, 30, Parameters::MinGlobal);
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        if ((kept & LetterBit(letter)) != 0)
+            ownState_->SetVarByLetter(letter, lineWords[static_cast<std::size_t>(letter - 'A')]);
     incremental_ = ownState_->TestModalBit(kModalIncremental);
     unitFactor_ = ownState_->TestModalBit(kModalInch) ? 25.4 : 1.0;
 }
