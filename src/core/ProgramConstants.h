@@ -12,6 +12,14 @@ inline constexpr std::string_view kProgramVersion = "V3.42 03-Jan-2026";
 // Base names of the PDF manuals; translatable, so that a language can name its own file.
 inline constexpr std::string_view kUserManualName = "Talvex2_UserManualEnglish";
 inline constexpr std::string_view kReferenceManualName = "Talvex2_ReferenceManualEnglish";
+// Filters of the program-file and drawing-import choosers. The HPGL pattern "*plt" has no dot
+// on purpose: it takes any name ending in "plt".
+inline constexpr std::string_view kNcFileWildcard =
+    "All files (*.*)|*.*|DIN/ISO files (*.din;*.iso;*.nc;*.tap)|*.din;*.iso;*.nc;*.tap|Text files (*.txt)|*.txt";
+inline constexpr std::string_view kDrawingFileWildcard =
+    "All files (*.*)|*.*|HPGL files (*.hpg;*.hpgl;*plt)|*.hpg;*.hpgl;*plt|DXF files (*.dxf)|*.dxf";
+// Support address when "dealer.txt" names none; deployment data, empty in this build.
+inline constexpr std::string_view kSupportMailDefault = "";
 // Limits named by the configuration dialog's plausibility checks.
 inline constexpr std::string_view kFrequencyLimitText = "1.6MHz";
 inline constexpr std::string_view kRampLimitText = "1.5 seconds";

@@ -3,6 +3,7 @@
 // virtual X server. These helpers put a body in a real, shown window.
 #include <functional>
 
+class wxAppConsole;
 class wxFrame;
 
 namespace talvex::test {
@@ -12,5 +13,15 @@ void PumpEvents(int ms = 50);
 
 // Creates and shows a top-level frame, waits until it is mapped, runs body, destroys it.
 void RunInWindow(const std::function<void(wxFrame&)>& body);
+
+// Makes the gui main start the toolkit with this application instead of a plain one, and leave
+// OnInit to the test: a test runs the real start-up with StartApp once its folders are ready
+// (each gui test is a process of its own). Call it from a static initialiser of the test file.
+using AppFactory = wxAppConsole* (*)();
+bool UseAppForTests(AppFactory factory);
+// Runs the application's OnInit; OnExit follows at the end of the process when it succeeded.
+bool StartApp();
+// Runs its OnExit now (once), while the test's folders still exist.
+void StopApp();
 
 } // namespace talvex::test

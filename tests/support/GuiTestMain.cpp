@@ -27,6 +27,36 @@ void PumpEvents(int ms)
     } while (std::chrono::steady_clock::now() < until);
 }
 
+namespace {
+
+AppFactory& TestAppFactory()
+{
+    static AppFactory factory = nullptr;
+    return factory;
+}
+bool g_appStarted = false;
+
+} // namespace
+
+bool UseAppForTests(AppFactory factory)
+{
+    TestAppFactory() = factory;
+    return true;
+}
+
+bool StartApp()
+{
+    g_appStarted = wxTheApp->CallOnInit();
+    return g_appStarted;
+}
+
+void StopApp()
+{
+    if (g_appStarted)
+        wxTheApp->OnExit();
+    g_appStarted = false;
+}
+
 void RunInWindow(const std::function<void(wxFrame&)>& body)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Talvex test", wxDefaultPosition, wxSize(640, 480));
@@ -48,18 +78,21 @@ int main(int argc, char** argv)
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
 
-    wxApp::SetInstance(new wxApp);
+    const talvex::test::AppFactory factory = talvex::test::TestAppFactory();
+    wxApp::SetInstance(factory ? factory() : new wxApp);
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};
     if (!wxEntryStart(wxArgc, wxArgv)) {
         std::fprintf(stderr, "gui tests: cannot start the toolkit (is there a display?)\n");
         return 1;
     }
-    wxTheApp->CallOnInit();
+    if (!factory)
+        wxTheApp->CallOnInit();
     // Toolkit log messages go to stderr: a log window flushed at exit would wait for a click.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     const int rc = RUN_ALL_TESTS();
-    wxTheApp->OnExit();
+    if (!factory || talvex::test::g_appStarted)
+        wxTheApp->OnExit();
     wxEntryCleanup();
     return rc;
 }

@@ -12,28 +12,48 @@
 
 namespace talvex::test {
 
-int RunModal(wxDialog& dialog, std::vector<ModalStep> steps, int deadlineMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+struct ModalDriver::State {
+    State(wxDialog& d, std::vector<ModalStep> s, std::chrono::steady_clock::time_point until)
+        : dialog(d), steps(std::move(s)), deadline(until)
+    {
+    }
+    wxDialog& dialog;
+    std::vector<ModalStep> steps;
+    std::chrono::steady_clock::time_point deadline;
     std::size_t next = 0;
     wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (!dialog.IsModal())
+};
+
+ModalDriver::ModalDriver(wxDialog& dialog, std::vector<ModalStep> steps, int deadlineMs)
+    : state_(std::make_unique<State>(dialog, std::move(steps),
+                                     std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs)))
+{
+    State& s = *state_;
+    s.timer.Bind(wxEVT_TIMER, [&s](wxTimerEvent&) {
+        if (!s.dialog.IsModal())
             return;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "modal script stalled at step " << next << " of " << steps.size();
-            timer.Stop();
-            dialog.EndModal(wxID_ABORT);
+        if (std::chrono::steady_clock::now() > s.deadline) {
+            ADD_FAILURE() << "modal script stalled at step " << s.next << " of " << s.steps.size();
+            s.timer.Stop();
+            s.dialog.EndModal(wxID_ABORT);
             return;
         }
         // Steps run one per tick, so the events a step caused are handled before the next.
-        if (next < steps.size() && steps[next]())
-            ++next;
+        if (s.next < s.steps.size() && s.steps[s.next]())
+            ++s.next;
     });
-    timer.Start(20);
-    const int result = dialog.ShowModal();
-    timer.Stop();
-    return result;
+    s.timer.Start(20);
+}
+
+ModalDriver::~ModalDriver()
+{
+    state_->timer.Stop();
+}
+
+int RunModal(wxDialog& dialog, std::vector<ModalStep> steps, int deadlineMs)
+{
+    ModalDriver driver(dialog, std::move(steps), deadlineMs);
+    return dialog.ShowModal();
 }
 
 ModalStep Do(std::function<void()> action)

@@ -4,6 +4,7 @@
 // false until it holds and is asked again on the next tick. A script that has not ended the
 // dialog by the deadline fails the test and ends it with wxID_ABORT, so nothing hangs.
 #include <functional>
+#include <memory>
 #include <vector>
 
 class wxDialog;
@@ -12,6 +13,20 @@ class wxWindow;
 namespace talvex::test {
 
 using ModalStep = std::function<bool()>;
+
+// Works through the steps on a timer while the dialog is modal (started before ShowModal or
+// when the dialog enters its loop); stops with the object.
+class ModalDriver {
+public:
+    ModalDriver(wxDialog& dialog, std::vector<ModalStep> steps, int deadlineMs = 10000);
+    ~ModalDriver();
+    ModalDriver(const ModalDriver&) = delete;
+    ModalDriver& operator=(const ModalDriver&) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // ShowModal's result.
 int RunModal(wxDialog& dialog, std::vector<ModalStep> steps, int deadlineMs = 10000);

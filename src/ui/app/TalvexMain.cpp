@@ -1,9 +1,12 @@
 // Process entry of the Talvex controller.
-#include <cstdio>
+#include "ui/app/Talvex2App.h"
 
-int main()
+#include <cstdlib>
+
+int main(int argc, char** argv)
 {
-    // Start-up runs the steps that exist; the main window comes later.
-    std::puts("Talvex: the main window is not built yet; nothing more to start.");
-    return 0;
+    // The 3-D view's canvas needs GLX: GTK starts on X11 unless the caller chose a back end.
+    setenv("GDK_BACKEND", "x11", 0);
+    wxApp::SetInitializerFunction(&talvex::CreateTalvex2App);
+    return wxEntry(argc, argv);
 }

@@ -1,0 +1,57 @@
+#pragma once
+// The steps of start-up that need no window: trimming the log, checking the command-line
+// argument, the processor-load check, the key filter's decision and the manual commands.
+#include <cstdint>
+#include <string>
+
+namespace talvex {
+
+// --- log file ------------------------------------------------------------------------------
+inline constexpr std::uintmax_t kLogKeepBytes = 100000;
+
+// Cuts "name" in the user data folder to its last 100000 bytes (through "log.tmp" there) and
+// returns its full name. A log that cannot be read is left as it is.
+std::string PrepareLogFile(const std::string& name);
+
+// --- command-line argument -----------------------------------------------------------------
+// Logs "argument: %s"; true for a readable regular file. Anything else (missing, a folder, no
+// read access) shows the invalid-argument message and is false: the settings import would read
+// nothing from it.
+bool AcceptStartArgument(const std::string& path);
+
+// --- processor load -----------------------------------------------------------------------
+// Takes the baseline; GetCpuLoad measures from it (and makes the new baseline).
+void InitCpuLoad();
+double GetCpuLoad();
+inline constexpr double kCpuLoadWarnPercent = 45.0;
+bool CpuLoadNeedsWarning(double percent);
+// "Warning!\nact. CPU-core load is: ..." translated and filled.
+std::string CpuLoadWarningText(double percent);
+
+// --- key filter ----------------------------------------------------------------------------
+// What the application's event filter does with a key event before any window sees it.
+enum class KeyKind { kOther, kKeyDown, kKeyUp };
+enum class KeyDecision { kPass, kSwallow, kDispatch };
+
+class KeyRepeatFilter {
+public:
+    // hotkeysActive: the hotkey table exists and is enabled. bindable: the table may bind the
+    // key (everything but Escape and F1..F24). A held key's repeats reach the table once.
+    KeyDecision Decide(bool hotkeysActive, KeyKind kind, int keyCode, bool bindable, bool focusInTextField);
+
+    int LastType() const { return lastType_; }
+    int LastKeyCode() const { return lastKeyCode_; }
+
+private:
+    int lastType_ = 0;
+    int lastKeyCode_ = 0;
+};
+
+// --- manuals -------------------------------------------------------------------------------
+// The help folder, the current translation of the base name and ".pdf".
+std::string ManualPath(const char* baseName);
+// Logs "Open PDF: %s" and opens the manual (an error box when that fails).
+bool OpenUserManual();
+bool OpenReferenceManual();
+
+} // namespace talvex

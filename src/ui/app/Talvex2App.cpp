@@ -1,0 +1,405 @@
+#include "ui/app/Talvex2App.h"
+
+#include "core/Directories.h"
+#include "core/GuiParameters.h"
+#include "core/Logging.h"
+#include "core/MessageBoxHook.h"
+#include "core/ParameterFiles.h"
+#include "core/Parameters.h"
+#include "core/ProgramConstants.h"
+#include "core/Translate.h"
+#include "core/lang/LanguageCatalog.h"
+#include "core/users/UserManagement.h"
+#include "io/Modbus.h"
+#include "machine/AxisMap.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineSettings.h"
+#include "machine/MachineState.h"
+#include "machine/MachineTimer.h"
+#include "machine/SpindleMapping.h"
+#include "machine/ToolTable.h"
+#include "motion/base/LogicArray.h"
+#include "platform/KeepAwake.h"
+#include "ui/app/MainWindowShell.h"
+#include "ui/app/StarterMachine.h"
+#include "ui/dialogs/LanguageChooser.h"
+
+#include <filesystem>
+#include <future>
+#include <sys/stat.h>
+#include <wx/cmdline.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/snglinst.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+namespace talvex {
+
+namespace {
+
+constexpr int kAppLogMessage = kLogAlways | 3;
+
+wxString AppText(std::string_view text)
+{
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+// The toolkit's own log lines join the program's log with its line format. Levels up to
+// messages are always written; the toolkit's verbose and debug lines pass the filter.
+class ProgramLogTarget : public wxLog {
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        int code = kAppLogMessage;
+        if (level <= wxLOG_Error)
+            code = kLogAlways | 1;
+        else if (level == wxLOG_Warning)
+            code = kLogAlways | 2;
+        else if (level > wxLOG_Info)
+            code = level == wxLOG_Progress || level == wxLOG_Status ? kAppLogMessage : 6;
+        LogMessage(code, "%s", msg.utf8_string().c_str());
+    }
+};
+
+// Core messages may come from worker threads; the box is shown in the GUI thread and the
+// caller waits for it.
+template <typename Result>
+Result InGuiThread(std::function<Result()> show)
+{
+    if (wxIsMainThread() || !wxTheApp)
+        return show();
+    std::promise<Result> done;
+    std::future<Result> answer = done.get_future();
+    wxTheApp->CallAfter([&] { done.set_value(show()); });
+    return answer.get();
+}
+
+void InstallBoxHandlers()
+{
+    SetMessageBoxHandler([](std::string_view caption, std::string_view text) {
+        InGuiThread<int>([&] { return wxMessageBox(AppText(text), AppText(caption), wxOK | wxCENTRE); });
+    });
+    SetQuestionHandler([](std::string_view caption, std::string_view text) {
+        return InGuiThread<bool>([&] {
+            return wxMessageBox(AppText(text), AppText(caption), wxYES_NO | wxCENTRE | wxICON_QUESTION) == wxYES;
+        });
+    });
+    SetFatalErrorHandler([](std::string_view caption, std::string_view text) {
+        InGuiThread<int>([&] { return wxMessageBox(AppText(text), AppText(caption), wxOK | wxICON_ERROR); });
+    });
+}
+
+// The login dialog is not built yet: every login is closed unanswered.
+class NoLoginDialog : public LoginPort {
+public:
+    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>&, int) override
+    {
+        LogMessage(kAppLogMessage, "login dialog not built yet: login cancelled");
+        return std::nullopt;
+    }
+};
+
+NoLoginDialog& StartupLoginPort()
+{
+    static NoLoginDialog port;
+    return port;
+}
+
+} // namespace
+
+// --- splash screen ---------------------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(mySplashScreen, wxSplashScreen)
+    EVT_CLOSE(mySplashScreen::OnClose)
+wxEND_EVENT_TABLE()
+
+mySplashScreen::mySplashScreen(const wxBitmap& picture, bool* alive)
+    : wxSplashScreen(picture, wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0, nullptr, wxID_ANY,
+                     wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP),
+      alive_(alive)
+{
+    *alive_ = true;
+}
+
+void mySplashScreen::OnClose(wxCloseEvent&)
+{
+    *alive_ = false;
+    Destroy();
+}
+
+// --- application -----------------------------------------------------------------------------
+
+Talvex2App::Talvex2App() = default;
+
+Talvex2App::~Talvex2App() = default;
+
+bool Talvex2App::OnInit()
+{
+    // 1..4: baseline, keep awake, pictures, flags.
+    MainFrame = nullptr;
+    Splash = nullptr;
+    InitCpuLoad();
+    const std::string programName(kProgramName);
+    const std::vector<std::string> awake = KeepSystemAwake(programName, "machine control");
+    wxInitAllImageHandlers();
+    IdleHandlerBound = FirstIdleDone = InitDone = false;
+    KeyFilter = KeyRepeatFilter();
+    // Core messages are real boxes from here on, "Fatal error" of the parameter files included.
+    InstallBoxHandlers();
+
+    // 5, 6: one instance per user data folder, so runs with folders of their own never collide.
+    const std::string dataDir = GetUserDataDir();
+    std::error_code ec;
+    const mode_t oldMask = umask(0);
+    std::filesystem::create_directories(dataDir, ec);
+    umask(oldMask);
+    InstanceChecker = std::make_unique<wxSingleInstanceChecker>();
+    if (InstanceChecker->Create(AppText(kProgramName), wxString::FromUTF8(dataDir)) &&
+        InstanceChecker->IsAnotherRunning()) {
+        wxLogError("%s is already running", AppText(kProgramName));
+        InstanceChecker.reset();
+        return false;
+    }
+    if (!wxSetWorkingDirectory(wxString::FromUTF8(GetResourcesDir())))
+        LogMessage(kLogAlways | 2, "cannot change into the resources folder %s", GetResourcesDir().c_str());
+
+    // 7, 8: the log.
+    OpenLog();
+    wxLogMessage("start of log");
+    wxLogMessage("home directory: %s", wxString::FromUTF8(GetResourcesDir()));
+    for (const std::string& line : awake)
+        wxLogMessage("%s", wxString::FromUTF8(line));
+
+    // 9..11: parameter files, a parameter set named on the command line, the machine settings.
+    wxLogMessage("load parameter files");
+    bool filesExisted = OpenParameterFiles();
+    std::string argument;
+    if (WasCalledWithArgument(argument)) {
+        LogMessage(kAppLogMessage, "settings import not built yet: %s not imported", argument.c_str());
+        argument.clear();
+    }
+    if (filesExisted)
+        GetMachineSettings().Load(GetParameterFile(ParamFile::ParameterTable), true);
+
+    // 12, 13: splash screen.
+    wxLogMessage("show splash screen");
+    const wxString banner = wxString::FromUTF8(GetStlDir() + "/banner.png");
+    wxBitmap picture;
+    if (wxFileExists(banner)) {
+        wxLogNull quiet;
+        picture.LoadFile(banner, wxBITMAP_TYPE_PNG);
+    }
+    if (picture.IsOk()) {
+        Splash = new mySplashScreen(picture, &SplashAlive);
+        Yield(true);
+    }
+
+    // 14, 15: hotkeys and the stored settings.
+    LogMessage(kAppLogMessage, "hotkey table not built yet: no hotkeys");
+    RealState = std::make_unique<MachineState>("RealMachine");
+    if (filesExisted)
+        LoadStoredSettings();
+
+    // 16, 17: language and first start.
+    ChooseLanguageIfNeeded(filesExisted);
+    // The defaults chooser names the file it loaded; the starter machine comes from none.
+    const wxString paramSetName;
+    if (!filesExisted) {
+        SetUpStarterMachine();
+        MachineTimer timer;
+        timer.Tick(false);
+        timer.ClearMaintenance();
+    }
+
+    // 18..21: users and the main window.
+    wxLogMessage("Talvex2App::OnInit()");
+    Parameters::SetStartupComplete();
+    UserManagement& users = GetUserManagement();
+    users.SetLoginPort(&StartupLoginPort());
+    ParamSetName = paramSetName;
+    CreateMainFrame();
+    wxLogMessage("InitMachine()");
+    if (auto* receiver = dynamic_cast<UserChangeReceiver*>(MainFrame))
+        users.SetMainFrame(receiver);
+    LogMessage(kAppLogMessage, "hardware connection not built yet: no back end");
+
+    // 22..25.
+    wxLogMessage("Init() ok");
+    SetSystemTimer(10000);
+    EnableIdleHandler(true);
+    const double load = GetCpuLoad();
+    if (CpuLoadNeedsWarning(load))
+        wxMessageBox(wxString::FromUTF8(CpuLoadWarningText(load)), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+    users.StartupLogin();
+    InitDone = true;
+    return true;
+}
+
+void Talvex2App::OpenLog()
+{
+    const std::string file = PrepareLogFile("log.txt");
+    LogFileStream = std::make_unique<LogFile>(file);
+    if (LogFileStream->IsOpen()) {
+        PreviousSink = SetLogSink(LogFileStream->Sink());
+        LogSinkInstalled = true;
+    } else {
+        LogMessage(kLogAlways | 1, "cannot open the log file %s", file.c_str());
+    }
+    LogTarget = new ProgramLogTarget;
+    PreviousLogTarget = wxLog::SetActiveTarget(LogTarget);
+}
+
+void Talvex2App::LoadStoredSettings()
+{
+    Parameters::LoadVariables(*RealState, GetParameterFile(ParamFile::VariableTable));
+    ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
+    GetAxisParameters().Load(table);
+    GetAxisMap().Read(table);
+    SpindleMappingLoadAll(GetParameterFile(ParamFile::SpindleMapping));
+    GetAxisParameters().LoadOffsets(table);
+    GetToolTable().Load(GetParameterFile(ParamFile::ToolTable));
+    RealState->LoadStateFromVarFile();
+    GetGuiParameters().Load(GetParameterFile(ParamFile::GuiSettings));
+    GetLogicArray().Load(GetParameterFile(ParamFile::LogicArray));
+    GetModbus().LoadTable(GetParameterFile(ParamFile::ModbusTable));
+}
+
+void Talvex2App::ChooseLanguageIfNeeded(bool filesExisted)
+{
+    MachineSettings& settings = GetMachineSettings();
+    if (filesExisted && !settings.Language.empty() && LoadLanguageCatalog(settings.Language))
+        return;
+    CloseSplash();
+    const std::string caption = FormatTranslated("%s translation", std::string(kProgramName).c_str());
+    if (ChooseLanguage(nullptr, wxString::FromUTF8(caption), settings.Language)) {
+        ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
+        settings.Save(table, true);
+        table.Write();
+    }
+}
+
+void Talvex2App::CreateMainFrame()
+{
+    MainFrame = CreateMainWindow(ParamSetName);
+    MainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == MainFrame)
+            MainFrame = nullptr;
+        event.Skip();
+    });
+    MainFrame->Show();
+    SetTopWindow(MainFrame);
+}
+
+int Talvex2App::OnExit()
+{
+    EnableIdleHandler(false);
+    CloseSplash();
+    // The last variable view writes and closes the parameter files.
+    RealState.reset();
+    if (LogTarget) {
+        wxLogMessage("end of log");
+        wxLog::SetActiveTarget(PreviousLogTarget);
+        delete LogTarget;
+        LogTarget = nullptr;
+        PreviousLogTarget = nullptr;
+    }
+    if (LogSinkInstalled) {
+        SetLogSink(std::move(PreviousSink));
+        LogSinkInstalled = false;
+    }
+    LogFileStream.reset();
+    InstanceChecker.reset();
+    return 0;
+}
+
+int Talvex2App::FilterEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    KeyKind kind = KeyKind::kOther;
+    if (type == wxEVT_CHAR_HOOK)
+        kind = KeyKind::kKeyDown;
+    else if (type == wxEVT_KEY_UP)
+        kind = KeyKind::kKeyUp;
+    if (kind == KeyKind::kOther || !Hotkeys)
+        return Event_Skip;
+    auto& key = static_cast<wxKeyEvent&>(event);
+    const int code = key.GetKeyCode();
+    const bool inText = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus()) != nullptr;
+    switch (KeyFilter.Decide(Hotkeys->IsEnabled(), kind, code, Hotkeys->IsBindableKey(code), inText)) {
+    case KeyDecision::kPass: return Event_Skip;
+    case KeyDecision::kSwallow: return Event_Processed;
+    case KeyDecision::kDispatch: return Hotkeys->DispatchEvent(key) ? Event_Processed : Event_Skip;
+    }
+    return Event_Skip;
+}
+
+void Talvex2App::EnableIdleHandler(bool on)
+{
+    if (on && !IdleHandlerBound) {
+        Bind(wxEVT_IDLE, &Talvex2App::OnIdle, this);
+        IdleHandlerBound = true;
+    } else if (!on && IdleHandlerBound) {
+        Unbind(wxEVT_IDLE, &Talvex2App::OnIdle, this);
+        IdleHandlerBound = false;
+    }
+}
+
+void Talvex2App::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (!MainFrame)
+        return;
+}
+
+void Talvex2App::CloseSplash()
+{
+    if (!SplashAlive)
+        Splash = nullptr;
+    if (Splash) {
+        Splash->Destroy();
+        Splash = nullptr;
+        SplashAlive = false;
+    }
+}
+
+bool Talvex2App::WasCalledWithArgument(std::string& path)
+{
+    path.clear();
+    wxCmdLineParser parser(argc, argv);
+    parser.AddParam("input file", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
+    {
+        wxLogNull quiet;
+        if (parser.Parse(false) != 0)
+            return false;
+    }
+    if (parser.GetParamCount() > 0)
+        path = parser.GetParam(0).utf8_string();
+    if (path.empty())
+        return false;
+    if (AcceptStartArgument(path))
+        return true;
+    path.clear();
+    return false;
+}
+
+void Talvex2App::SetSystemTimer(unsigned)
+{
+    // Linux timers need no resolution request: sleeps and timer threads already run at
+    // microsecond granularity.
+    LogMessage(kAppLogMessage, "system timer: no resolution to set, the kernel's timers serve as they are");
+}
+
+wxAppConsole* CreateTalvex2App()
+{
+    wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "talvex");
+    return new Talvex2App;
+}
+
+} // namespace talvex
+
+talvex::Talvex2App& wxGetApp()
+{
+    return *static_cast<talvex::Talvex2App*>(wxApp::GetInstance());
+}

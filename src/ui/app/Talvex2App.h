@@ -1,0 +1,98 @@
+#pragma once
+// The application object: puts the process together at start-up (log, parameter files,
+// settings, language, users, main window), filters key events for the hotkey table before any
+// window sees them, and writes the last log line at the end.
+#include "core/Logging.h"
+#include "ui/app/StartupSteps.h"
+
+#include <memory>
+#include <string>
+#include <wx/app.h>
+#include <wx/log.h>
+#include <wx/splash.h>
+
+class wxFrame;
+class wxKeyEvent;
+class wxSingleInstanceChecker;
+
+namespace talvex {
+
+class MachineState;
+
+// What the key filter needs of the hotkey table.
+class HotkeyPort {
+public:
+    virtual ~HotkeyPort() = default;
+    virtual bool IsEnabled() const = 0;
+    // Every key but Escape and F1..F24.
+    virtual bool IsBindableKey(int keyCode) const = 0;
+    // True when the key ran an action.
+    virtual bool DispatchEvent(wxKeyEvent& event) = 0;
+};
+
+class mySplashScreen : public wxSplashScreen {
+public:
+    mySplashScreen(const wxBitmap& picture, bool* alive);
+    void OnClose(wxCloseEvent& event);
+
+private:
+    bool* alive_;
+    wxDECLARE_EVENT_TABLE();
+};
+
+class Talvex2App : public wxApp {
+public:
+    Talvex2App();
+    ~Talvex2App() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+    int FilterEvent(wxEvent& event) override;
+
+    void EnableIdleHandler(bool on);
+    void OnIdle(wxIdleEvent& event);
+    void CloseSplash();
+    // The command-line parameter set: true for a readable file (path set), else false (the
+    // invalid-argument message for anything given that is not one).
+    bool WasCalledWithArgument(std::string& path);
+    // Resolution in 100 ns units.
+    void SetSystemTimer(unsigned resolution);
+
+    void SetHotkeys(HotkeyPort* hotkeys) { Hotkeys = hotkeys; }
+
+    // The main window; cleared when it is destroyed.
+    wxFrame* MainFrame = nullptr;
+    // The parameter-set name the main window was given.
+    wxString ParamSetName;
+    // The variables and modal state of the real machine, loaded at start-up; the real back end
+    // takes them over.
+    std::unique_ptr<MachineState> RealState;
+
+    bool IdleHandlerBound = false;
+    bool FirstIdleDone = false;
+    bool InitDone = false;
+
+private:
+    void OpenLog();
+    void LoadStoredSettings();
+    void ChooseLanguageIfNeeded(bool filesExisted);
+    void CreateMainFrame();
+
+    std::unique_ptr<LogFile> LogFileStream;
+    wxLog* LogTarget = nullptr; // owned while active
+    wxLog* PreviousLogTarget = nullptr;
+    bool LogSinkInstalled = false;
+    LogSink PreviousSink;
+    mySplashScreen* Splash = nullptr;
+    bool SplashAlive = false;
+    std::unique_ptr<wxSingleInstanceChecker> InstanceChecker;
+    HotkeyPort* Hotkeys = nullptr;
+    KeyRepeatFilter KeyFilter;
+};
+
+// The toolkit's application factory: checks the build options and makes a Talvex2App.
+wxAppConsole* CreateTalvex2App();
+
+} // namespace talvex
+
+talvex::Talvex2App& wxGetApp();

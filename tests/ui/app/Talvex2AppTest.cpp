@@ -1,0 +1,144 @@
+// The real start-up of the application, each case in a process and folders of its own, every
+// box answered by the modal answerer.
+#include "ui/app/Talvex2App.h"
+
+#include "core/ParaFile.h"
+#include "core/lang/LanguageCatalog.h"
+#include "machine/AxisMap.h"
+#include "machine/MachineSettings.h"
+#include "support/GuiTest.h"
+#include "support/ModalAnswerer.h"
+#include "support/TempConfigDir.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <wx/frame.h>
+#include <wx/log.h>
+
+namespace talvex {
+namespace {
+
+using test::ModalAnswerer;
+using test::TempConfigDir;
+
+const bool kUsesTalvexApp = test::UseAppForTests(&CreateTalvex2App);
+
+// The toolkit's log lines before the program's log takes over.
+class ToolkitLogCapture : public wxLog {
+public:
+    ToolkitLogCapture() : previous_(wxLog::SetActiveTarget(this)) {}
+    ~ToolkitLogCapture() override
+    {
+        if (wxLog::GetActiveTarget() == this)
+            wxLog::SetActiveTarget(previous_);
+    }
+    std::vector<std::string> lines;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { lines.push_back(msg.utf8_string()); }
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        DoLogTextAtLevel(level, msg);
+    }
+
+private:
+    wxLog* previous_;
+};
+
+// Positions of the texts in the log, in order; npos for a text not found after the previous.
+bool InOrder(const std::string& log, const std::vector<std::string>& texts)
+{
+    std::size_t at = 0;
+    for (const std::string& t : texts) {
+        at = log.find(t, at);
+        if (at == std::string::npos)
+            return false;
+        at += t.size();
+    }
+    return true;
+}
+
+TEST(Talvex2App, AnotherInstanceEndsStartUpAndLeavesTheLogAlone)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    const std::string oldLog(120000, 'o');
+    const auto log = dir.Write("data/log.txt", oldLog);
+    // The lock of a checker held by a live process other than this one.
+    const auto lock = dir.Write("data/Talvex2T", std::to_string(getppid()));
+    std::filesystem::permissions(lock, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    ToolkitLogCapture capture;
+    ModalAnswerer answerer;
+    EXPECT_FALSE(test::StartApp());
+    EXPECT_EQ(capture.lines, std::vector<std::string>{"Talvex2T is already running"});
+    EXPECT_EQ(TempConfigDir::Read(log), oldLog);
+    EXPECT_FALSE(std::filesystem::exists(dir.Data() / "log.tmp"));
+    EXPECT_TRUE(answerer.Seen().empty());
+}
+
+TEST(Talvex2App, FirstStartAsksForTheLanguageAndSetsUpAThreeAxisMill)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
+    ModalAnswerer answerer;
+    answerer.Answer(wxID_CANCEL);
+    ASSERT_TRUE(test::StartApp());
+
+    ASSERT_GE(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].className, "wxSingleChoiceDialog");
+    EXPECT_EQ(answerer.Seen()[0].title, "Talvex2T translation");
+    EXPECT_EQ(answerer.Seen().size(), 1u) << answerer.Seen().back().title << ": " << answerer.Seen().back().message;
+    EXPECT_EQ(GetMachineSettings().Language, "");
+    EXPECT_EQ(ActiveLanguageCatalog(), "");
+
+    // The three-axis mill is in force and saved.
+    EXPECT_TRUE(GetAxisMap().IsAxisUsed(0) && GetAxisMap().IsAxisUsed(1) && GetAxisMap().IsAxisUsed(2));
+    EXPECT_FALSE(GetAxisMap().IsAxisUsed(3));
+    const auto table = TempConfigDir::Read(dir.Config() / "ParameterTable.txt");
+    ASSERT_TRUE(table);
+    EXPECT_NE(table->find("CenterTolerance=0.01"), std::string::npos);
+
+    auto& app = wxGetApp();
+    ASSERT_NE(app.MainFrame, nullptr);
+    EXPECT_TRUE(app.MainFrame->IsShown());
+    EXPECT_EQ(app.ParamSetName, "");
+    EXPECT_TRUE(app.InitDone);
+    const auto log = TempConfigDir::Read(dir.Data() / "log.txt");
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(InOrder(*log, {"start of log", "load parameter files", "Talvex2App::OnInit()", "InitMachine()",
+                               "Init() ok"}))
+        << *log;
+
+    // Closing the window ends the run with the last log line.
+    app.MainFrame->Close();
+    test::PumpEvents(100);
+    EXPECT_EQ(app.MainFrame, nullptr);
+    test::StopApp();
+    const auto finished = TempConfigDir::Read(dir.Data() / "log.txt");
+    ASSERT_TRUE(finished);
+    EXPECT_NE(finished->find("end of log\n", finished->size() - 12), std::string::npos) << *finished;
+}
+
+TEST(Talvex2App, NextStartLoadsTheStoredLanguageWithoutAsking)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
+    dir.Write("config/ParameterTable.txt", "Language=English\r\n");
+    for (const char* name : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
+        dir.Write(std::string("config/") + name, "");
+    ModalAnswerer answerer;
+    ASSERT_TRUE(test::StartApp());
+    EXPECT_TRUE(answerer.Seen().empty()) << answerer.Seen()[0].title;
+    EXPECT_EQ(ActiveLanguageCatalog(), "English");
+    EXPECT_EQ(GetMachineSettings().Language, "English");
+    ASSERT_NE(wxGetApp().MainFrame, nullptr);
+    test::StopApp();
+}
+
+} // namespace
+} // namespace talvex
