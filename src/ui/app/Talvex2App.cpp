@@ -26,7 +26,6 @@
 
 #include <filesystem>
 #include <future>
-#include <sys/stat.h>
 #include <wx/cmdline.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -151,10 +150,9 @@ bool Talvex2App::OnInit()
 
     // 5, 6: one instance per user data folder, so runs with folders of their own never collide.
     const std::string dataDir = GetUserDataDir();
+    // The user's umask stays in force: a world-writable folder would let others replace the log.
     std::error_code ec;
-    const mode_t oldMask = umask(0);
     std::filesystem::create_directories(dataDir, ec);
-    umask(oldMask);
     InstanceChecker = std::make_unique<wxSingleInstanceChecker>();
     if (InstanceChecker->Create(AppText(kProgramName), wxString::FromUTF8(dataDir)) &&
         InstanceChecker->IsAnotherRunning()) {
