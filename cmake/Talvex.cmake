@@ -11,7 +11,7 @@ endfunction()
 # wx targets: the GUI (core+gl+base) and wxBase alone for the few core services that use it.
 # COMPONENTS adds further GUI libraries (for example stc) to the GUI set.
 function(talvex_wx_target target)
-  cmake_parse_arguments(ARG "BASE_ONLY" "" "COMPONENTS" ${ARGN})
+  cmake_parse_arguments(ARG "BASE_ONLY;GUI_NEUTRAL" "" "COMPONENTS" ${ARGN})
   if(ARG_BASE_ONLY)
     set(_components base)
   else()
@@ -22,8 +22,9 @@ function(talvex_wx_target target)
   execute_process(COMMAND ${wxWidgets_CONFIG_EXECUTABLE} --libs ${_components} OUTPUT_VARIABLE _libs OUTPUT_STRIP_TRAILING_WHITESPACE)
   separate_arguments(_cflags UNIX_COMMAND "${_cflags}")
   separate_arguments(_libs UNIX_COMMAND "${_libs}")
-  # A GUI target may link a wxBase-only library: "no GUI" stays that library's own setting.
-  if(ARG_BASE_ONLY)
+  # GUI_NEUTRAL: a wxBase-only library whose headers carry no toolkit types, which GUI targets
+  # link too: "no GUI" stays its own setting.
+  if(ARG_GUI_NEUTRAL)
     list(FILTER _cflags EXCLUDE REGEX "^-DwxUSE_GUI=0$")
     target_compile_definitions(${target} PRIVATE wxUSE_GUI=0)
   endif()

@@ -140,5 +140,29 @@ TEST(Talvex2App, NextStartLoadsTheStoredLanguageWithoutAsking)
     test::StopApp();
 }
 
+TEST(Talvex2App, AFolderArgumentIsRefusedAndTheFirstStartGoesOn)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    const std::string folder = (dir.Root() / "resources").string();
+    const char* args[] = {"talvex", folder.c_str(), nullptr};
+    auto& app = wxGetApp();
+    app.argc = 2;
+    app.argv.Init(2, const_cast<char**>(args));
+
+    ModalAnswerer answerer;
+    answerer.Answer(wxID_OK);     // the invalid-argument message
+    answerer.Answer(wxID_CANCEL); // the language chooser
+    ASSERT_TRUE(test::StartApp());
+    ASSERT_EQ(answerer.Seen().size(), 2u);
+    EXPECT_EQ(answerer.Seen()[0].message, "Program was called with invalid argument: " + folder +
+                                              "\nParameters will default to previous settings.");
+    EXPECT_EQ(answerer.Seen()[1].title, "Talvex2T translation");
+    // The first start's machine is set up all the same, and the window gets no parameter set.
+    EXPECT_TRUE(GetAxisMap().IsAxisUsed(2));
+    EXPECT_EQ(app.ParamSetName, "");
+    test::StopApp();
+}
+
 } // namespace
 } // namespace talvex
