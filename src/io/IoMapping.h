@@ -15,6 +15,7 @@
 #include "io/NameCache.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -24,6 +25,8 @@
 namespace talvex {
 
 class ParaFile;
+class RaskModule;
+class StopCondition;
 
 class IoMapping {
 public:
@@ -54,8 +57,21 @@ public:
     // Gives the pin-model modules consecutive ranges from 0 in list order; returns the count.
     int NumberPins();
     int TotalPins() const;
+    // Opens every module of the list through the driver, types it from its identification and
+    // puts its pin-model object in place of the record, numbering the pins anew. 0 when a module
+    // could not be found, opened or recognised, 1 when one has too old firmware (the later of
+    // the two in list order wins), else the primary module's type. When an object was
+    // replaced the signals are cleared: the caller reads the mapping again. GUI thread.
+    int CheckModulesOpen();
     // Closes every open module through the driver and clears the output words.
     void CloseModules();
+    // Switches the outputs off in the module words and sends the words of the open modules at
+    // once, with the primary module's PWM at 0 %. Unless all, outputs whose SafetyLevel has
+    // bit 0 stay as they are, but safety loops 11 and 12 only with "RedundantCircuit" and servo
+    // enable 1 only with "EnablePermanent". Each bit changes by an atomic read-modify-write, so
+    // bits the worker sets meanwhile survive. A thread other than the GUI thread holds
+    // ReadLock() around the call.
+    void AllOutputsOff(bool all);
     // CloseModules, ClearSignals, then every module object deleted.
     void ClearModules();
 
@@ -123,6 +139,23 @@ public:
     NameCache& Aliases() { return aliases_; }
     const NameCache& Aliases() const { return aliases_; }
 
+    // --- stop conditions (io/StopCondition.h) ---------------------------------------------
+    // Zero masks to the first module and no software stop condition.
+    void ClearStopCondition();
+    // The stop condition the back end checks in software while it moves; null when none.
+    StopCondition* SoftwareStopCondition() const { return softwareStop_.load(); }
+    void SetSoftwareStopCondition(StopCondition* condition) { softwareStop_ = condition; }
+    // Clears the reference only while it names this condition.
+    void ForgetStopCondition(const StopCondition* condition);
+
+    // --- handwheel-module signals ---------------------------------------------------------
+    // The first handwheel module of the list; null when there is none.
+    RaskModule* FindHandwheelModule() const;
+    // Binds its buttons and LEDs to the predefined signals 60..79. Inputs the mapping already
+    // assigned keep their pin, outputs get the LED as one more pin; a refused addition is
+    // skipped. False without a handwheel module.
+    bool BuildHandwheelSignals();
+
 private:
     bool AssignInputPinLocked(int id, const IoPin& pin, bool invert, const std::string& name);
     bool AssignInputModbusLocked(int id, const IoPin& pin, double minVal, double maxVal, std::uint32_t minReg,
@@ -150,6 +183,7 @@ private:
     std::vector<BackupSignal> inputBackups_;
     std::vector<BackupSignal> outputBackups_;
     NameCache aliases_;
+    std::atomic<StopCondition*> softwareStop_{nullptr};
 };
 
 // The one mapping of the process. Creating it points the Modbus carrier at the first module

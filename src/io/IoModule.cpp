@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "core/Translate.h"
 #include "driver/TalvDriver.h"
+#include "io/ModuleType.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -135,6 +136,26 @@ const std::string& DirectionName(int index)
 }
 
 // --- IoModuleBase ---------------------------------------------------------------------------
+
+bool IoModule::QueryInfo(ModuleInfoRecord& record) const
+{
+    TalvDriver* driver = ActiveDriver();
+    if (!driver)
+        return false;
+    std::uint32_t id = GetModuleId();
+    if (id == 0) {
+        MacBytes mac{};
+        address.CopyTo(mac.data());
+        id = address.valid ? driver->SearchModule(mac) : 0;
+    }
+    return id != 0 && driver->GetModuleInfo(id, &record);
+}
+
+int IoModule::GetType() const
+{
+    ModuleInfoRecord record;
+    return QueryInfo(record) ? ModuleTypeOf(record) : kModuleUnknown;
+}
 
 IoModuleBase::~IoModuleBase()
 {

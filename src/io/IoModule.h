@@ -6,6 +6,7 @@
 // Pin operations take local pin numbers (0 .. PinCount() - 1); a module's local pin p has the
 // global number GetPinBase() + p. Pin claims are made and released by the I/O mapping only.
 // The input and output words are read and written by the back end's worker and the GUI thread.
+#include "driver/DriverRecords.h"
 #include "io/MacAddress.h"
 
 #include <array>
@@ -30,6 +31,12 @@ public:
     // The driver's id of the opened module; 0 while it is not open.
     std::uint32_t GetModuleId() const { return moduleId_.load(); }
     void SetModuleId(std::uint32_t id) { moduleId_ = id; }
+
+    // The driver's identification of the module: by its id, or while it is not open by its
+    // address (which may scan). False when it is not found or without a driver.
+    bool QueryInfo(ModuleInfoRecord& record) const;
+    // The module type the identification gives (ModuleType.h); 0 when it cannot be read.
+    int GetType() const;
 
     std::string identity;    // "<name> #<address bytes 2..5>"
     std::string description; // the identity, or product name and alias

@@ -1,6 +1,7 @@
 #pragma once
 // Collects the driver's trace lines that reach the application log while it lives (errors
-// and warnings by default), and restores the log's level and mask afterwards.
+// and warnings by default; other categories when asked), and restores the log's level and
+// mask afterwards.
 #include "core/Logging.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace talvex::test {
 
 class TraceCapture {
 public:
-    explicit TraceCapture(int level = 1)
+    explicit TraceCapture(int level = 1, int mask = kLogNetworkDriver)
         : sink_([this](std::string_view line) {
               std::lock_guard lock(mutex_);
               lines_.emplace_back(line);
@@ -21,7 +22,7 @@ public:
           level_(GetLogLevel()), mask_(GetLogMask())
     {
         SetLogLevel(level);
-        SetLogMask(kLogNetworkDriver);
+        SetLogMask(mask);
     }
     ~TraceCapture()
     {

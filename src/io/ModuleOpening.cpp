@@ -1,0 +1,169 @@
+// Opening the module list through the driver, and switching every output off after a stop.
+#include "core/Logging.h"
+#include "driver/TalvDriver.h"
+#include "io/IoMapping.h"
+#include "io/ModuleType.h"
+#include "machine/MachineSettings.h"
+
+#include <typeinfo>
+
+namespace talvex {
+
+namespace {
+
+constexpr int kLogOpening = kLogUserActions | 3; // 0x13
+constexpr int kLogOutputsOff = kLogInOutput | 3; // 0x83
+
+// The pin-model object a module type is driven through; null for types without one.
+std::unique_ptr<IoModuleBase> MakePinModel(int type)
+{
+    switch (type) {
+    case kModuleCncBrik:
+        return std::make_unique<CncBrikModule>();
+    case kModuleNetWix:
+    case kModuleQuorvan:
+        return std::make_unique<NetWixModule>();
+    case kModuleNetRask3:
+        return std::make_unique<RaskModule>(0);
+    case kModuleNetRask4:
+        return std::make_unique<RaskModule>(1);
+    case kModuleNetWix2:
+        return std::make_unique<NetWix2Module>();
+    case kModuleMicroBrik:
+        return std::make_unique<MicroBrikModule>();
+    case kModuleNetPortix1:
+        return std::make_unique<PortixModule>();
+    default:
+        return nullptr;
+    }
+}
+
+// The record already is the object the type asks for (a handwheel module of its variant, too).
+bool IsPinModelOf(const IoModule& record, int type)
+{
+    const std::unique_ptr<IoModuleBase> wanted = MakePinModel(type);
+    if (!wanted || typeid(record) != typeid(*wanted))
+        return false;
+    const auto* rask = dynamic_cast<const RaskModule*>(&record);
+    return !rask || rask->GetVariant() == static_cast<const RaskModule&>(*wanted).GetVariant();
+}
+
+} // namespace
+
+int IoMapping::CheckModulesOpen()
+{
+    TalvDriver* driver = ActiveDriver();
+    int result = 0;
+    bool changed = false;
+    int pins = 0;
+    for (std::size_t i = 0; i < modules_.size(); ++i) {
+        IoModule* record = modules_[i].get();
+        if (const std::uint32_t openId = record->GetModuleId(); openId != 0) {
+            if (i == 0)
+                result = record->GetType();
+            LogMessage(kLogOpening, "Module %08X already open", openId);
+            aliases_.MarkInUse(record->address);
+        } else {
+            std::uint32_t id = 0;
+            bool opened = false;
+            if (driver && record->address.valid) {
+                MacBytes mac{};
+                record->address.CopyTo(mac.data());
+                id = driver->SearchModule(mac);
+                opened = id != 0 && driver->OpenModule(id, false);
+            }
+            ModuleInfoRecord info;
+            const int type = opened && driver->GetModuleInfo(id, &info) ? ModuleTypeOf(info) : kModuleUnknown;
+            if (opened && i == 0)
+                result = type;
+            std::unique_ptr<IoModuleBase> made;
+            IoModule* object = nullptr;
+            if (opened && type == kModuleFirmwareTooOld) {
+                result = kModuleFirmwareTooOld;
+                object = record;
+            } else if (opened && type > kModuleFirmwareTooOld) {
+                if (!IsPinModelOf(*record, type))
+                    made = MakePinModel(type);
+                object = made ? made.get() : record;
+            } else if (opened) {
+                driver->CloseModule(id);
+            }
+            if (object) {
+                object->SetModuleId(id);
+                object->address = record->address;
+                driver->GetModuleInfo(id, &info);
+                object->identity = ModuleIdText(info);
+                object->description = ModuleDescription(info);
+                aliases_.MarkInUse(object->address);
+                if (made) {
+                    AddModule(std::move(made)); // deletes the record
+                    changed = true;
+                }
+                LogMessage(kLogOpening, "Opened module %s ok, alias %s", object->identity.c_str(),
+                           object->description.c_str());
+            } else {
+                result = 0;
+                LogMessage(kLogOpening, "Opening module %08X failed", id);
+            }
+        }
+        std::unique_lock lock(mutex_);
+        if (auto* model = dynamic_cast<IoModuleBase*>(modules_[i].get())) {
+            model->SetPinBase(pins);
+            pins += model->PinCount();
+        }
+    }
+    {
+        std::unique_lock lock(mutex_);
+        totalPins_ = pins;
+    }
+    LogMessage(kLogOpening, "CheckModulesOpen result=%d changed=%d", result, changed ? 1 : 0);
+    if (changed)
+        ClearSignals();
+    return result;
+}
+
+void IoMapping::AllOutputsOff(bool all)
+{
+    const MachineSettings& settings = GetMachineSettings();
+    const bool keepSafetyLoops = settings.RedundantCircuit != 0;
+    const bool keepEnable = settings.EnablePermanent;
+    LogMessage(kLogOutputsOff, "AllOutputsOff() keepS=%d keepE=%d", keepSafetyLoops ? 1 : 0,
+               keepEnable ? 1 : 0);
+
+    OutputSignal* out = nullptr;
+    IoPin* pin = nullptr;
+    int slot = 0;
+    while (NextOutputPin(out, pin, slot)) {
+        if (!all && (out->SafetyLevel & 1) != 0) {
+            const bool loopGoesOff = (out->id == 11 || out->id == 12) && !keepSafetyLoops;
+            const bool enableGoesOff = out->id == 1 && !keepEnable;
+            if (!loopGoesOff && !enableGoesOff)
+                continue;
+        }
+        IoModuleBase* module = out->modules[static_cast<std::size_t>(slot)];
+        if (!module)
+            continue;
+        const int bit = module->OutputBit(pin->GetNumber() - module->GetPinBase());
+        if (bit >= 0 && bit < 32)
+            module->outputWord.fetch_and(~(std::uint32_t{1} << bit));
+        out->IsOn = false;
+        out->ForceNext = all;
+    }
+
+    TalvDriver* driver = ActiveDriver();
+    for (std::size_t i = 0; i < modules_.size(); ++i) {
+        auto* module = dynamic_cast<IoModuleBase*>(modules_[i].get());
+        const std::uint32_t id = module ? module->GetModuleId() : 0;
+        if (id == 0)
+            continue;
+        const std::uint32_t word = module->outputWord.load();
+        LogMessage(kLogOutputsOff, "AllOutputsOff() i=%d mod=%X state=%X", static_cast<int>(i), id, word);
+        if (!driver)
+            continue;
+        driver->SetOutputs(id, static_cast<std::uint16_t>(word), nullptr, false);
+        if (i == 0)
+            driver->SetPwm(id, 0.0, nullptr, false, 0.0);
+    }
+}
+
+} // namespace talvex
