@@ -2,6 +2,7 @@
 // The driver with emulated modules on one wire: the in-process wire by default, or the two
 // ends of a veth pair. The driver and the emulator share a clock the test moves by hand, or
 // the system clock.
+#include "VethEnds.h"
 #include "driver/InProcessTransport.h"
 #include "driver/TalvDriver.h"
 #include "module-emulator/ModuleEmulator.h"
@@ -35,6 +36,11 @@ public:
         emulator = std::make_unique<emu::ModuleEmulator>(std::move(moduleEnd), clock);
         Start(std::move(adapters), scanCycleMicros);
     }
+    // The driver on the adapter end of a wire (a veth pair), the emulator on the module end.
+    DriverBench(DriverClock& clock, WireEnds ends, int32_t scanCycleMicros = 200000)
+        : DriverBench(clock, std::move(ends.module), OneAdapter(std::move(ends.adapter)), scanCycleMicros)
+    {
+    }
     ~DriverBench()
     {
         driver.reset();
@@ -63,6 +69,12 @@ public:
     std::unique_ptr<TalvDriver> driver;
 
 private:
+    static std::vector<OpenedAdapter> OneAdapter(OpenedAdapter adapter)
+    {
+        std::vector<OpenedAdapter> adapters;
+        adapters.push_back(std::move(adapter));
+        return adapters;
+    }
     void Start(std::vector<OpenedAdapter> adapters, int32_t scanCycleMicros)
     {
         source_ = std::make_unique<PresetAdapterSource>(std::move(adapters));

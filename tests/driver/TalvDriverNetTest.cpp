@@ -18,10 +18,7 @@ TEST(DriverNetTest, ScanOpenStreamAndCloseAnEmulatedModule)
 {
     TALVEX_REQUIRE_NET_ROOT();
     VethPair veth;
-    WireEnds ends = OpenVethEnds(veth);
-    std::vector<OpenedAdapter> adapters;
-    adapters.push_back(std::move(ends.adapter));
-    DriverBench bench(SystemClock::Instance(), std::move(ends.module), std::move(adapters));
+    DriverBench bench(SystemClock::Instance(), OpenVethEnds(veth));
     emu::EmulatedModule& module = bench.AddModule(0x2024);
     // Twenty times real time: 10000 positions in 2.5 s.
     bench.emulator->SetTimeScale(20);

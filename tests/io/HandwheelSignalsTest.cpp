@@ -1,26 +1,17 @@
 // The handwheel module's buttons and LEDs as signals 60..79, beside what the mapping already
 // assigned.
-#include "io/IoMapping.h"
+#include "ModuleObjects.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-namespace talvex {
+namespace talvex::test {
 namespace {
 
 IoPin ModulePin(int n)
 {
     return IoPin(IoPin::kModulePin, n, 0, 0, 0);
-}
-
-template <class M, class... A> M* AddObject(IoMapping& mapping, const char* mac, A... args)
-{
-    auto module = std::make_unique<M>(args...);
-    module->address = ParseMac(mac);
-    M* raw = module.get();
-    mapping.AddModule(std::move(module));
-    return raw;
 }
 
 // A NetWix2 (50 pins) first, so the handwheel module's pins start at 50.
@@ -139,4 +130,4 @@ TEST_F(HandwheelSignalsTest, NoHandwheelModule)
 }
 
 } // namespace
-} // namespace talvex
+} // namespace talvex::test

@@ -1,6 +1,7 @@
 #pragma once
 // Emulated modules on one wire and a mapping whose module list names them as closed records,
 // with the driver installed as the process's while the line lives.
+#include "ModuleObjects.h"
 #include "driver/DriverBench.h"
 #include "io/IoMapping.h"
 #include "support/ManualClock.h"

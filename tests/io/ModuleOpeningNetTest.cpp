@@ -1,7 +1,6 @@
 // The module list opened over a veth pair through the capture library: two emulated modules
 // are found, opened and typed, and switching all outputs off reaches both.
 #include "ModuleLine.h"
-#include "driver/VethEnds.h"
 #include "io/ModuleType.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +12,7 @@ TEST(ModuleOpeningNetTest, TwoModulesOpenedAndSwitchedOff)
 {
     TALVEX_REQUIRE_NET_ROOT();
     VethPair veth;
-    WireEnds ends = OpenVethEnds(veth);
-    std::vector<OpenedAdapter> adapters;
-    adapters.push_back(std::move(ends.adapter));
-    DriverBench bench(SystemClock::Instance(), std::move(ends.module), std::move(adapters));
+    DriverBench bench(SystemClock::Instance(), OpenVethEnds(veth));
     struct Uninstall {
         ~Uninstall() { SetActiveDriver(nullptr); }
     } uninstall; // after the mapping has closed its modules

@@ -30,14 +30,8 @@ class StopConditionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto cnc = std::make_unique<CncBrikModule>();
-        cnc->address = ParseMac("02:00:01:01:00:00");
-        primary = cnc.get();
-        mapping.AddModule(std::move(cnc));
-        auto wix2 = std::make_unique<NetWix2Module>();
-        wix2->address = ParseMac("02:00:02:01:00:00");
-        second = wix2.get();
-        mapping.AddModule(std::move(wix2));
+        primary = AddObject<CncBrikModule>(mapping, "02:00:01:01:00:00");
+        second = AddObject<NetWix2Module>(mapping, "02:00:02:01:00:00");
         mapping.NumberPins();
         MapStopInputs(mapping);
     }
@@ -163,9 +157,7 @@ TEST(StopConditionWithoutModulesTest, APrimaryWithoutPinsLeavesEverythingToSoftw
     auto record = std::make_unique<IoModule>();
     record->address = ParseMac("02:00:01:01:00:00");
     mapping.AddModule(std::move(record));
-    auto wix2 = std::make_unique<NetWix2Module>();
-    wix2->address = ParseMac("02:00:02:01:00:00");
-    mapping.AddModule(std::move(wix2));
+    AddObject<NetWix2Module>(mapping, "02:00:02:01:00:00");
     mapping.NumberPins(); // the NetWix2 from 0
     ASSERT_TRUE(mapping.AssignInputPin(30, ModulePin(23), false, ""));
     StopCondition condition(30, false, false, mapping);
