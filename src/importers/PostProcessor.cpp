@@ -134,12 +134,8 @@ int PostProcessor::FindOrAddLayer(const std::string& name)
         AddLayer(name);
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < layers.size(); ++i) {
-            if (layers[i].name != name)
-                continue;
-            // Multi-tool drawings validate their layers by parameter texts afterwards.
-            if (smartWopMultiTool)
-                layers[i].used = false;
-            return static_cast<int>(i);
+            if (layers[i].name == name)
+                return static_cast<int>(i);
         }
         if (pass == 0)
             AddLayer(name);
@@ -151,6 +147,9 @@ void PostProcessor::AddLayer(const std::string& name)
 {
     tLayer& layer = layers.emplace_back();
     layer.name = name;
+    // Multi-tool drawings make a layer used by its parameter text, before or after its geometry.
+    if (smartWopMultiTool)
+        layer.used = false;
     joinIndex.emplace_back(LayerJoinIndex{EndpointIndex(joinTolerance), 0, false});
     LogMessage(kLogImportVerbose, "PP: Layer added.");
     LogMessage(kLogImportDebug, "add LAYER: %s \n", name.c_str());

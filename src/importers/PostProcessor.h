@@ -29,6 +29,9 @@
 
 namespace talvex {
 
+class ToolTable;
+struct ToolRecord;
+
 // Largest magnitude of a coordinate, radius, angle (degrees) or bulge that collection takes.
 inline constexpr double kImportBound = 1e9;
 // A polyline span whose arc lies closer than this to its chord (mm) is straight.
@@ -37,6 +40,9 @@ inline constexpr double kStraightSagitta = 1e-6;
 inline constexpr double kBulgeEpsilon = 2.220446049250313e-16;
 // Per-axis tolerance within which chain ends join.
 inline constexpr double kJoinTolerance = 0.01;
+
+// Program lines end with carriage return and line feed.
+inline constexpr std::string_view kProgramLineEnd = "\r\n";
 
 // Log codes of the import category: 1028 verbose, 1030 debug.
 inline constexpr int kLogImportVerbose = 1028;
@@ -135,6 +141,8 @@ struct DrawingExtents {
     DrawingExtents() { Reset(); }
     // min at the largest double, max at its negative, sizes 0.
     void Reset();
+    // No point has widened the extents since the last Reset.
+    bool IsEmpty() const { return min.x > max.x; }
 };
 
 struct tLayer : LayerParams {
@@ -198,6 +206,15 @@ struct CircleRecord {
 struct VertexRecord {
     double x = 0.0, y = 0.0, z = 0.0;
     double bulge = 0.0;
+};
+
+// A layer-table entry and a TEXT entity as a reader reports them.
+struct LayerRecord {
+    std::string name;
+    std::int32_t flags = 0;
+};
+struct TextRecord {
+    std::string text;
 };
 
 // What collection took, refused and dropped since the last Clear: for a reader's check.
@@ -283,6 +300,85 @@ public:
     // scaling, reversing): the join index is rebuilt when next needed.
     void InvalidateJoinIndex();
 
+    // Layer parameters from layer names and texts. Every layer a reader reports passes
+    // PP_SmartWOP: ordinary layers take the default feeds and speed; in SmartWOP mode the
+    // upper-cased layer name, in multi-tool mode the upper-cased text, is read by its grammar.
+    void PP_SmartWOP(const LayerRecord& record, std::int32_t colour, const std::string& text);
+    // A TEXT entity: read in multi-tool mode unless it lies on the layer "TEXT".
+    void ParseLayerText(const TextRecord& text, const std::string& layerName);
+    // After reading. SmartWOP mode: CompleteSmartWopLayers. Multi-tool mode: every used layer
+    // takes the top of material, drilling values and the data of its tool; false, naming the
+    // cause in failure, without a workpiece thickness or when a used layer finds no tool.
+    bool ApplySmartWopTools(std::string* failure = nullptr);
+    // SmartWOP mode: when the feed, tool and workpiece definitions were all given but came after
+    // the layers, completes the layers now (as a layer after the definitions would have); false,
+    // naming the definition, when one is missing or invalid. True in the other modes.
+    bool CompleteSmartWopLayers(std::string* failure = nullptr);
+    // The number after the first occurrence of key: the run of "0123456789-_" behind it, "_" read
+    // as the point; 0 for a run that is no number. False when the key does not occur.
+    static bool ValueAfterKey(std::string_view text, std::string_view key, double& value);
+    // The first record of the tool table with that number.
+    bool ToolInTable(int number, ToolRecord& record) const;
+    // The tool table ToolInTable walks; null for the process-wide one.
+    void SetToolTable(const ToolTable* table) { toolTable = table; }
+
+    // Extents, scale and optimisation.
+    // Drawing extents over the used layers, the zero offset of the zero-offset mode and the scaled
+    // extents. Without any point the extents stay reset and the offset is 0.
+    void ComputeExtents();
+    // Multiplies all geometry, the drill points and the zero offset by the scale, in place.
+    void ApplyScale();
+    // Reverses the order and direction of the segment's elements; gives its new first start and
+    // last end.
+    void ReverseSegment(int layer, int segment, tPoint& first, tPoint& last);
+    // The first segment from index on that is enabled, open and not empty.
+    bool NextOpenSegment(int layer, int& index, tPoint& first, tPoint& last) const;
+    // One pass merging open segments of the layer that meet end to end into the lower one; true
+    // when something was merged.
+    bool OptimizeSegment(int layer);
+    // Merges every layer until nothing meets, marks layers without entities unused and computes
+    // the extents.
+    void Optimize();
+
+    // Words and lines. A word begins with a blank; X, Y, Z, I, K and F words equal to the value
+    // last written are left out. Numbers take the form of FormatGCodeNumber; a value that is not
+    // finite throws GCodeWordError.
+    static std::string GWord(std::string_view g);
+    std::string XWord(double x);
+    std::string YWord(double y);
+    std::string ZWord(double z, bool modal);
+    std::string IWord(double i);
+    std::string KWord(double k);
+    std::string RWord(double r);
+    static std::string PWord(double p);
+    static std::string QWord(double q);
+    std::string FeedWord(double f);
+    // The value cut toward zero.
+    static std::string SWord(double s);
+    std::string RapidXY(double x, double y);
+    std::string RapidZ(double z, bool modal);
+    std::string DrillXYZ(double x, double y, double z);
+    std::string ArcBlock(double endX, double endY, double centreX, double centreY, bool clockwise, double feed);
+    std::string ArcBlockZ(double endX, double endY, double centreX, double centreY, bool clockwise, double feed,
+                          double z);
+    std::string M15Block(double r);
+    std::string M14Block(double p, double q);
+    std::string RotationBlock(double x, double y, double r);
+    static std::string RotationOffBlock() { return "G69"; }
+    // The line as it goes into the program: empty stays empty; with line numbers the counter
+    // grows by 10, "N<counter> " goes in front and pairs of blanks become one; then the line end.
+    std::string FormatLine(std::string_view line);
+    // Appends the lines of one element of a contour; the first element starts the cut.
+    void WriteElement(const tElement& e, bool& firstElement, std::string& out, bool useElementZ, double zBase,
+                      bool insidePass);
+
+    // Tool changes: appends the lines that put the layer's (drill) tool or the segment's own
+    // tool (segment -1 for none) and its spindle speed in place, by the mode.
+    void ToolChange(std::string& out, int layer, bool drillTool, int segment);
+    // Multi-tool mode: takes the cutting values of the first listed tool with that number; false,
+    // changing nothing, when there is none.
+    bool SelectSmartWopTool(int number);
+
     const CollectCounts& Counts() const { return counts; }
     LayerMeasure MeasureLayer(int layer) const;
     int SegmentCounter() const { return segmentCounter; }
@@ -357,6 +453,13 @@ private:
     // Counts and logs a refused entity; always false.
     bool Refuse(const char* entity, const char* reason);
     void Drop(const char* entity, const char* reason);
+    // The completion values of a SmartWOP layer once the definitions are known.
+    void CompleteSmartWopLayer(tLayer& layer) const;
+    void ReadSmartWopName(int layer, const std::string& upper);
+    void ReadMultiToolText(int layer, const std::string& upper);
+    // FormatLine, appended to out.
+    void AppendLine(std::string& out, std::string_view line);
+    std::string ArcWords(double endX, double endY, double centreX, double centreY, bool clockwise);
     // Appends a new segment holding the element; returns its index.
     int NewSegment(int layer, EndsVector<tElement> elements, bool closed);
     // Puts the element before the segment's first or after its last element.
@@ -382,6 +485,7 @@ private:
     tPolyLine openPolyline;
     CollectCounts counts;
     std::vector<LayerJoinIndex> joinIndex; // parallel to layers
+    const ToolTable* toolTable = nullptr;
 };
 
 // The check of the layer dialog: every layer is accepted.

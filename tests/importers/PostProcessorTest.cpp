@@ -80,10 +80,13 @@ TEST(PostProcessorModel, LayersAreFoundByExactName)
     EXPECT_TRUE(l.used);
     EXPECT_EQ(l.extents.min.x, kLargest);
     EXPECT_EQ(l.extents.max.z, -kLargest);
-    // Multi-tool drawings have parameter texts validate each layer afterwards.
+    // Multi-tool drawings make a new layer used by its parameter text; finding a layer again
+    // leaves its flag alone.
     pp.SetSmartWOPMultiTool(true);
     EXPECT_EQ(pp.FindOrAddLayer("CONTOUR"), 1);
-    EXPECT_FALSE(pp.layers[1].used);
+    EXPECT_TRUE(pp.layers[1].used);
+    EXPECT_EQ(pp.FindOrAddLayer("Texts"), 3);
+    EXPECT_FALSE(pp.layers[3].used);
 }
 
 TEST(PostProcessorModel, JoinIndexFollowsSegmentsChangedOutsideCollection)
