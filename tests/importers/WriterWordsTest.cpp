@@ -14,8 +14,8 @@
 namespace talvex {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 class Writer : public testing::TestWithParam<const char*> {
 protected:
@@ -59,7 +59,7 @@ TEST_P(Writer, NumbersHaveOneFormWithoutExponentOrNegativeZero)
     EXPECT_EQ(pp.XWord(1234.56789), " X1234.5679");
     EXPECT_EQ(PostProcessor::SWord(12000.9), " S12000");
     // A value that is not finite stops the write.
-    for (double bad : {kNaN, kInf, -kInf}) {
+    for (double bad : {kNotANumber, kInfinity, -kInfinity}) {
         EXPECT_THROW(pp.XWord(bad), GCodeWordError);
         EXPECT_THROW(pp.FeedWord(bad), GCodeWordError);
         EXPECT_THROW(PostProcessor::SWord(bad), GCodeWordError);
