@@ -1,10 +1,13 @@
 #include "platform/KeepAwake.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace talvex {
@@ -54,12 +57,30 @@ GDBusConnection* Connect(bool system, std::string& why)
         why = "no bus";
         return nullptr;
     }
+    // Connecting and the bus's greeting have no timeout of their own: a bus that accepts and
+    // then stays silent is given up after the same second as a call.
+    GCancellable* cancel = g_cancellable_new();
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(doneMutex);
+        if (!doneSignal.wait_for(lock, std::chrono::milliseconds(kCallTimeoutMs), [&] { return done; }))
+            g_cancellable_cancel(cancel);
+    });
     GError* error = nullptr;
     GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
         address.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+        nullptr, cancel, &error);
+    {
+        std::lock_guard lock(doneMutex);
+        done = true;
+    }
+    doneSignal.notify_one();
+    watchdog.join();
+    g_object_unref(cancel);
     if (!connection) {
         why = error ? error->message : "cannot connect";
         g_clear_error(&error);
@@ -123,13 +144,12 @@ std::string InhibitScreensaver(AwakeHolds& holds, std::string_view who, std::str
 
 std::vector<std::string> KeepSystemAwake(std::string_view who, std::string_view why)
 {
-    static std::once_flag once;
+    static std::mutex holdsMutex;
+    std::lock_guard lock(holdsMutex);
+    AwakeHolds& holds = Holds();
     std::vector<std::string> report;
-    std::call_once(once, [&] {
-        AwakeHolds& holds = Holds();
-        report.push_back(InhibitSleep(holds, who, why));
-        report.push_back(InhibitScreensaver(holds, who, why));
-    });
+    report.push_back(InhibitSleep(holds, who, why));
+    report.push_back(InhibitScreensaver(holds, who, why));
     return report;
 }
 

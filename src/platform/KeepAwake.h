@@ -9,8 +9,8 @@
 
 namespace talvex {
 
-// Asks both buses once; later calls do nothing. `who` names the program to the buses. Returns
-// one line per bus saying what came of it.
+// Asks both buses; start-up calls it once. `who` names the program to the buses. Returns one
+// line per bus saying what came of it.
 std::vector<std::string> KeepSystemAwake(std::string_view who, std::string_view why);
 
 } // namespace talvex
