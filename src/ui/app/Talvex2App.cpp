@@ -20,9 +20,9 @@
 #include "machine/ToolTable.h"
 #include "motion/base/LogicArray.h"
 #include "platform/KeepAwake.h"
-#include "ui/app/MainWindowShell.h"
 #include "ui/app/StarterMachine.h"
 #include "ui/dialogs/LanguageChooser.h"
+#include "ui/main/Talvex2Frame.h"
 
 #include <filesystem>
 #include <future>
@@ -222,6 +222,8 @@ bool Talvex2App::OnInit()
     if (auto* receiver = dynamic_cast<UserChangeReceiver*>(MainFrame))
         users.SetMainFrame(receiver);
     LogMessage(kAppLogMessage, "hardware connection not built yet: no back end");
+    // The hardware dialog and the main poll close the splash screen once they exist.
+    CloseSplash();
 
     // 22..25.
     wxLogMessage("Init() ok");
@@ -280,7 +282,7 @@ void Talvex2App::ChooseLanguageIfNeeded(bool filesExisted)
 
 void Talvex2App::CreateMainFrame()
 {
-    MainFrame = CreateMainWindow(ParamSetName);
+    MainFrame = new Talvex2Frame(nullptr, ParamSetName);
     MainFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == MainFrame)
             MainFrame = nullptr;

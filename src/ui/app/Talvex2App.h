@@ -11,13 +11,13 @@
 #include <wx/log.h>
 #include <wx/splash.h>
 
-class wxFrame;
 class wxKeyEvent;
 class wxSingleInstanceChecker;
 
 namespace talvex {
 
 class MachineState;
+class Talvex2Frame;
 
 // What the key filter needs of the hotkey table.
 class HotkeyPort {
@@ -61,7 +61,7 @@ public:
     void SetHotkeys(HotkeyPort* hotkeys) { Hotkeys = hotkeys; }
 
     // The main window; cleared when it is destroyed.
-    wxFrame* MainFrame = nullptr;
+    Talvex2Frame* MainFrame = nullptr;
     // The parameter-set name the main window was given.
     wxString ParamSetName;
     // The variables and modal state of the real machine, loaded at start-up; the real back end

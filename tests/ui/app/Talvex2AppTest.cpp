@@ -1,6 +1,7 @@
 // The real start-up of the application, each case in a process and folders of its own, every
 // box answered by the modal answerer.
 #include "ui/app/Talvex2App.h"
+#include "ui/main/Talvex2Frame.h"
 
 #include "core/ParaFile.h"
 #include "core/lang/LanguageCatalog.h"
