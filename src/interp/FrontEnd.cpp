@@ -2,6 +2,8 @@
 
 #include "machine/MachineState.h"
 
+#include <utility>
+
 namespace talvex {
 
 void FrontEnd::StartProgram(const std::string&) {}
@@ -42,6 +44,25 @@ AxisVector ReadbackMachinePosition(FrontEnd& stage, const MachineState& view)
     AxisVector position = view.GetMachinePosition();
     stage.ReadbackPosition(position);
     return position;
+}
+
+namespace {
+ToolOrientationReceiver& OrientationReceiver()
+{
+    static ToolOrientationReceiver receiver;
+    return receiver;
+}
+} // namespace
+
+ToolOrientationReceiver SetToolOrientationReceiver(ToolOrientationReceiver receiver)
+{
+    return std::exchange(OrientationReceiver(), std::move(receiver));
+}
+
+void SendToolOrientation(const Vector3D& orientation)
+{
+    if (const ToolOrientationReceiver& receiver = OrientationReceiver())
+        receiver(orientation);
 }
 
 } // namespace talvex

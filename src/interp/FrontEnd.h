@@ -18,6 +18,7 @@
 #include "interp/ThcState.h"
 #include "machine/MachineCommand.h"
 
+#include <functional>
 #include <string>
 
 namespace talvex {
@@ -86,5 +87,11 @@ protected:
 // The stage's ReadbackPosition, seeded with the view's machine position: a stage that does not
 // answer yields where the view already is, never an undefined vector.
 AxisVector ReadbackMachinePosition(FrontEnd& stage, const MachineState& view);
+
+// Where the interpreter sends the orientation of each tool it selects: the 3-D view installs
+// itself, nothing by default. Returns the receiver installed before.
+using ToolOrientationReceiver = std::function<void(const Vector3D& orientation)>;
+ToolOrientationReceiver SetToolOrientationReceiver(ToolOrientationReceiver receiver);
+void SendToolOrientation(const Vector3D& orientation);
 
 } // namespace talvex

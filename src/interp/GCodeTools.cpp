@@ -67,6 +67,7 @@ bool GCodeParser::TrySetTool(int number, int place, bool writeUsed, bool applyVa
     SetToolVariables(tool, writeUsed);
     ownState_->SetToolOffset(tool.offset.x, tool.offset.y, tool.offset.z, tool.altZaxis);
     ownState_->EnableToolOffset(ownState_->GetCurrTransNum() >= 1);
+    SendToolOrientation(tool.orientation);
 
     toolMaxSpeed_ = tool.maxRpm;
     chain_->SetMaxRpm(toolMaxSpeed_);

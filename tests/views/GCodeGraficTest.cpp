@@ -5,9 +5,14 @@
 #include "views/view3d/GCodeGrafic.h"
 
 #include "core/GuiParameters.h"
+#include "core/Logging.h"
 #include "interp/InterpreterFixture.h"
+#include "machine/MachineSettings.h"
+#include "machine/MachineState.h"
+#include "machine/ToolTable.h"
 #include "support/FakeBackEnd.h"
 #include "support/GuiTest.h"
+#include "views/preview/ToolDisplay.h"
 
 #include <GL/gl.h>
 #include <X11/Xlib.h>
@@ -17,7 +22,11 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,10 +37,19 @@ struct Rgb8 {
     int r, g, b;
 };
 
-bool IsBlack(Rgb8 c) { return c.r < 16 && c.g < 16 && c.b < 16; }
-bool IsRed(Rgb8 c) { return c.r > 200 && c.g < 40 && c.b < 40; }
+bool IsBlack(Rgb8 c)
+{
+    return c.r < 16 && c.g < 16 && c.b < 16;
+}
+bool IsRed(Rgb8 c)
+{
+    return c.r > 200 && c.g < 40 && c.b < 40;
+}
 // The range colour (0.913, 0.305, 0.055).
-bool IsOrange(Rgb8 c) { return std::abs(c.r - 233) < 12 && std::abs(c.g - 78) < 12 && c.b < 40; }
+bool IsOrange(Rgb8 c)
+{
+    return std::abs(c.r - 233) < 12 && std::abs(c.g - 78) < 12 && c.b < 40;
+}
 
 class RunningBackEnd : public FakeBackEnd {
 public:
@@ -57,8 +75,9 @@ protected:
     // `msPerRead`, so a frame (read at its start and its end) takes that long.
     std::unique_ptr<GCodeGrafic> MakeCanvas(wxFrame& frame)
     {
-        auto canvas = std::make_unique<GCodeGrafic>(&frame, wxID_ANY, wxDefaultPosition, wxSize(400, 300), 0,
-                                                    "ignored", nullptr, [this] { return now_ += msPerRead_; });
+        auto canvas =
+            std::make_unique<GCodeGrafic>(&frame, wxID_ANY, wxDefaultPosition, wxSize(400, 300), 0, "ignored",
+                                          nullptr, [this] { return now_ += msPerRead_; });
         canvas->BindEvents();
         canvas->SetMachineState(&view_);
         frame.SendSizeEvent();
@@ -103,8 +122,9 @@ protected:
             ADD_FAILURE() << "no X display";
             return pixels;
         }
-        XImage* image = XGetImage(display, static_cast<Window>(canvas.GetXWindow()), 0, 0,
-                                  static_cast<unsigned>(width_), static_cast<unsigned>(height_), AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(display, static_cast<Window>(canvas.GetXWindow()), 0, 0, static_cast<unsigned>(width_),
+                      static_cast<unsigned>(height_), AllPlanes, ZPixmap);
         if (image) {
             for (int y = 0; y < height_; ++y)
                 for (int x = 0; x < width_; ++x) {
@@ -352,9 +372,10 @@ TEST_F(GraficTest, ViewMenuAndDoubleClick)
         EXPECT_FLOAT_EQ(centredX, -centre_[0]);
 
         std::unique_ptr<wxMenu> menu = canvas->CreateViewMenu();
-        const std::pair<int, bool> ticks[] = {{GCodeGrafic::kMenu3D, false},      {GCodeGrafic::kMenuTop, true},
-                                              {GCodeGrafic::kMenuRight, false},   {GCodeGrafic::kMenuFront, false},
-                                              {GCodeGrafic::kMenuMachine, true}, {GCodeGrafic::kMenuSimpleMachine, false}};
+        const std::pair<int, bool> ticks[] = {
+            {GCodeGrafic::kMenu3D, false},     {GCodeGrafic::kMenuTop, true},
+            {GCodeGrafic::kMenuRight, false},  {GCodeGrafic::kMenuFront, false},
+            {GCodeGrafic::kMenuMachine, true}, {GCodeGrafic::kMenuSimpleMachine, false}};
         for (auto [id, ticked] : ticks)
             EXPECT_EQ(menu->IsChecked(id), ticked) << id;
 
@@ -402,6 +423,257 @@ TEST_F(GraficTest, ViewMenuAndDoubleClick)
         Frame(*canvas);
         EXPECT_FLOAT_EQ(canvas->Camera().panX, centredX);
         EXPECT_FLOAT_EQ(canvas->Camera().panY, 0); // front view: minus the program's Z centre
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Models, tool shapes and the trail
+
+class GraficModelTest : public GraficTest {
+protected:
+    // The shipped models in the test's resources folder, less the files named.
+    void InstallModels(std::initializer_list<const char*> without = {})
+    {
+        const std::filesystem::path from = TALVEX_RESOURCES;
+        for (const char* folder : {"stl", "tools"})
+            std::filesystem::copy(from / folder, dir_.Resources() / folder,
+                                  std::filesystem::copy_options::recursive);
+        for (const char* file : without)
+            std::filesystem::remove(dir_.Resources() / "tools" / file);
+    }
+    // Feedback of whatever `draw` renders.
+    static std::vector<GLfloat> Feedback(const std::function<void()>& draw)
+    {
+        std::vector<GLfloat> buffer(1 << 21);
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        draw();
+        const GLint n = glRenderMode(GL_RENDER);
+        buffer.resize(static_cast<std::size_t>(std::max(n, 0)));
+        return buffer;
+    }
+    struct Tokens {
+        std::vector<std::vector<std::array<float, 7>>> polygons; // x, y, z, r, g, b, a
+        std::vector<std::array<std::array<float, 7>, 2>> lines;
+    };
+    static Tokens Parse(const std::vector<GLfloat>& b)
+    {
+        Tokens t;
+        const auto vertex = [&](std::size_t i) {
+            std::array<float, 7> v;
+            std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(i), 7, v.begin());
+            return v;
+        };
+        for (std::size_t i = 0; i < b.size();) {
+            const auto token = static_cast<GLenum>(b[i]);
+            if (token == GL_POLYGON_TOKEN) {
+                const auto n = static_cast<std::size_t>(b[i + 1]);
+                std::vector<std::array<float, 7>> polygon;
+                for (std::size_t k = 0; k < n; ++k)
+                    polygon.push_back(vertex(i + 2 + 7 * k));
+                t.polygons.push_back(polygon);
+                i += 2 + 7 * n;
+            } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+                t.lines.push_back({vertex(i + 1), vertex(i + 8)});
+                i += 15;
+            } else if (token == GL_POINT_TOKEN) {
+                i += 8;
+            } else {
+                ADD_FAILURE() << "token " << token;
+                break;
+            }
+        }
+        return t;
+    }
+    // Triangles a list draws under a plain orthographic projection.
+    static std::size_t Triangles(unsigned list)
+    {
+        return Parse(Feedback([&] {
+                   glMatrixMode(GL_PROJECTION);
+                   glLoadIdentity();
+                   glOrtho(-200, 200, -200, 200, -200, 200);
+                   glMatrixMode(GL_MODELVIEW);
+                   glLoadIdentity();
+                   glCallList(list);
+               }))
+            .polygons.size();
+    }
+    Tokens FrameTokens(GCodeGrafic& canvas)
+    {
+        return Parse(Feedback([&] { Frame(canvas); }));
+    }
+};
+
+TEST_F(GraficModelTest, ToolShapesFromTheToolsFolderAndTheDefaultForAMissingOne)
+{
+    InstallModels({"drill.stl"});
+    std::vector<std::string> log;
+    ScopedLogSink sink([&](std::string_view line) { log.emplace_back(line); });
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        EXPECT_EQ(canvas->ToolShapeList(1), 0u);
+        Enable(*canvas);
+        for (int type = 0; type < kToolShapeCount; ++type)
+            EXPECT_GT(Triangles(canvas->ToolShapeList(type)), 10u) << type;
+        EXPECT_EQ(Triangles(canvas->ToolShapeList(2)), Triangles(canvas->ToolShapeList(17)));
+        EXPECT_NE(Triangles(canvas->ToolShapeList(3)), Triangles(canvas->ToolShapeList(17)));
+        for (const int type : {18, 19, -1})
+            EXPECT_EQ(canvas->ToolShapeList(type), canvas->ToolShapeList(17)) << type;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    });
+    const bool named = std::any_of(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("Grafic: file not found:") != std::string::npos &&
+               l.find("drill.stl") != std::string::npos;
+    });
+    EXPECT_TRUE(named);
+}
+
+TEST_F(GraficModelTest, FoamCutterDrawsTheWireBetweenItsTwoEnds)
+{
+    GetGuiParameters().viewMode = kViewTop;
+    GetMachineSettings().MachineType = kFoamCutter;
+    GetMachineSettings().FoamWireLen = 50;
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        Enable(*canvas);
+        canvas->SetToolPosition(Axes({10, 20, 0, 30, 45}), false);
+        const Tokens t = FrameTokens(*canvas);
+        const auto wire = std::find_if(t.lines.begin(), t.lines.end(), [](const auto& l) {
+            return std::abs(l[0][3] - 0.6f) < 0.01f && std::abs(l[0][4] - 0.6f) < 0.01f;
+        });
+        ASSERT_NE(wire, t.lines.end());
+        // The top view at zoom 1: one pixel per mm; X/Y (10, 20) to U/V (30, 45).
+        EXPECT_NEAR((*wire)[1][0] - (*wire)[0][0], 20, 0.5);
+        EXPECT_NEAR((*wire)[1][1] - (*wire)[0][1], 25, 0.5);
+        EXPECT_TRUE(t.polygons.empty());
+    });
+}
+
+TEST_F(GraficModelTest, ToolSpinsWithTheSpindleTurnsWithCAndHidesForNoTool)
+{
+    InstallModels();
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        Enable(*canvas);
+        canvas->SetToolPosition(Axes({1, 1, 1}), false);
+        const auto first = [&] {
+            const Tokens t = FrameTokens(*canvas);
+            std::vector<std::array<float, 3>> positions;
+            if (!t.polygons.empty())
+                for (const auto& v : t.polygons.front())
+                    positions.push_back({v[0], v[1], v[2]});
+            return positions;
+        };
+        const auto still = first();
+        ASSERT_FALSE(still.empty());
+        EXPECT_EQ(first(), still);
+        view_.SetModalFlag(0, true); // spindle clockwise
+        first();
+        EXPECT_NE(first(), still);
+        view_.SetModalFlag(0, false);
+
+        // A knife turns with C, not with time.
+        SetTangentialToolActive(true);
+        canvas->SetToolPosition(Axes({1, 1, 1, 0, 0, 0}), false);
+        const auto c0 = first();
+        EXPECT_EQ(first(), c0);
+        canvas->SetToolPosition(Axes({1, 1, 1, 0, 0, 90}), false);
+        EXPECT_NE(first(), c0);
+        SetTangentialToolActive(false);
+
+        // With tools in the table, "no tool" shows nothing.
+        ToolRecord tool;
+        tool.number = 3;
+        tool.type = 2;
+        GetToolTable().Put(tool);
+        canvas->Tools().ReloadTools();
+        EXPECT_TRUE(FrameTokens(*canvas).polygons.empty());
+        canvas->SetCurrentTool(3);
+        EXPECT_FALSE(FrameTokens(*canvas).polygons.empty());
+    });
+}
+
+TEST_F(GraficModelTest, WorkpieceStandsOnTheWorkZeroWithItsTopAtTheOffset)
+{
+    GetGuiParameters().viewMode = kViewFront;
+    // A slab 10 x 10 x 5: its top and bottom faces.
+    std::string bytes(80, ' ');
+    const std::uint32_t count = 4;
+    bytes.append(reinterpret_cast<const char*>(&count), 4);
+    const float tris[4][12] = {{0, 0, 1, 0, 0, 5, 10, 0, 5, 10, 10, 5},
+                               {0, 0, 1, 0, 0, 5, 10, 10, 5, 0, 10, 5},
+                               {0, 0, -1, 0, 0, 0, 10, 10, 0, 10, 0, 0},
+                               {0, 0, -1, 0, 0, 0, 0, 10, 0, 10, 10, 0}};
+    for (const auto& t : tris) {
+        bytes.append(reinterpret_cast<const char*>(t), sizeof t);
+        bytes.append(2, '\0');
+    }
+    const std::string path = dir_.Write("slab.stl", bytes).string();
+    const std::string broken = dir_.Write("broken.stl", bytes.substr(0, 50)).string();
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        Enable(*canvas);
+        ASSERT_TRUE(canvas->LoadWorkpieceModel(path, false));
+        Vector3D min, max;
+        canvas->GetWorkpieceBounds(min, max);
+        EXPECT_DOUBLE_EQ(max.z, 5);
+        EXPECT_DOUBLE_EQ(max.x, 10);
+        canvas->SetWorkpieceOffset({1, 2, 3});
+        canvas->SetToolPosition(Axes({-50, 0, 0}), false); // a scene, not the logo
+        const Tokens t = FrameTokens(*canvas);
+        ASSERT_EQ(t.polygons.size(), 4u);
+        float top = -1e9f, bottom = 1e9f, left = 1e9f, right = -1e9f;
+        for (const auto& polygon : t.polygons)
+            for (const auto& v : polygon) {
+                top = std::max(top, v[1]);
+                bottom = std::min(bottom, v[1]);
+                left = std::min(left, v[0]);
+                right = std::max(right, v[0]);
+            }
+        // The front view at zoom 1 with the machine zero in the middle of the window.
+        const wxSize size = canvas->GetClientSize();
+        EXPECT_NEAR(top, size.y / 2 + 3, 0.5);
+        EXPECT_NEAR(bottom, size.y / 2 - 2, 0.5);
+        EXPECT_NEAR(left, size.x / 2 + 1, 0.5);
+        EXPECT_NEAR(right, size.x / 2 + 11, 0.5);
+
+        // A file that cannot be read empties the model and keeps the canvas drawing.
+        EXPECT_FALSE(canvas->LoadWorkpieceModel(broken, false));
+        EXPECT_TRUE(FrameTokens(*canvas).polygons.empty());
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    });
+}
+
+TEST_F(GraficModelTest, FramesWithLogoToolTrailAndWorkpieceLeaveNoError)
+{
+    InstallModels();
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        Enable(*canvas);
+        const std::string missing = (dir_.Root() / "missing.stl").string();
+        for (int i = 0; i < 20; ++i) {
+            GetGuiParameters().viewMode = i % 4;
+            if (i == 5) {
+                EXPECT_FALSE(canvas->LoadWorkpieceModel(missing, false));
+            }
+            if (i >= 3)
+                canvas->SetToolPosition(Axes({static_cast<double>(i), 2, 3}), i % 2 == 0);
+            if (i == 10)
+                Preview(*canvas);
+            if (i == 0) { // the idle frame reads and draws the logo
+                const Tokens t = FrameTokens(*canvas);
+                EXPECT_FALSE(t.polygons.empty()) << t.lines.size();
+            } else
+                Frame(*canvas);
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "frame " << i;
+            GLint depth = -1;
+            glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+            EXPECT_EQ(depth, 0) << "frame " << i;
+            GLint clientDepth = -1;
+            glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &clientDepth);
+            EXPECT_EQ(clientDepth, 0) << "frame " << i;
+        }
+        EXPECT_TRUE(canvas->HasRendered());
     });
 }
 

@@ -128,5 +128,31 @@ TEST_F(ToolDisplayTest, RecordsFromTheToolTable)
     EXPECT_EQ(display.ToolRecordCount(), 6);
 }
 
+TEST(ToolShapes, TypesWithoutAShapeOfTheirOwnGetTheDefault)
+{
+    EXPECT_STREQ(ToolShapes()[kDefaultToolShape].file, "default.stl");
+    for (const int type : {18, 19, -1, 1000})
+        EXPECT_EQ(ToolShapeIndex(type), kDefaultToolShape) << type;
+    for (int type = 0; type < kToolShapeCount; ++type)
+        EXPECT_EQ(ToolShapeIndex(type), type);
+}
+
+TEST(ToolShapes, PlacementsBringTheTipToTheOrigin)
+{
+    // Box (-1, -2, -3) .. (3, 4, 5): centring moves each axis by size / 2 - max = -1.
+    const std::array<float, 3> min{-1, -2, -3}, max{3, 4, 5};
+    struct Case {
+        int placement;
+        std::array<float, 3> translation;
+        float turnX;
+    };
+    const Case cases[] = {{0, {-1, -1, 3}, 270}, {1, {-1, 2, -1}, 0}, {2, {-1, -1, -5}, 90}};
+    for (const Case& c : cases) {
+        const ShapePlacement p = PlaceToolShape(c.placement, min, max);
+        EXPECT_EQ(p.translation, c.translation) << c.placement;
+        EXPECT_EQ(p.turnX, c.turnX) << c.placement;
+    }
+}
+
 } // namespace
 } // namespace talvex::test

@@ -751,5 +751,73 @@ TEST_F(PreviewTest, ProgramThroughTheInterpreter)
     EXPECT_FLOAT_EQ(stage.LineTags()[6].y, 10);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The machine path trail
+
+TEST_F(PreviewTest, TrailCapacityIsClampedAndWrittenBack)
+{
+    for (const auto& [asked, kept] : {std::pair{5000, 10000}, {2000000, 1000000}, {20000, 20000}}) {
+        GetGuiParameters().toolPathMaxLines = asked;
+        stage.ResetToolPath();
+        EXPECT_EQ(stage.Trail().Capacity(), kept);
+        EXPECT_EQ(GetGuiParameters().toolPathMaxLines, kept);
+        // Seeded with the actual position.
+        EXPECT_TRUE(stage.Trail().HasPoints());
+        EXPECT_EQ(stage.Trail().Size(), 1);
+    }
+}
+
+TEST_F(PreviewTest, TrailRingKeepsTheNewestAndDrawsAsOneStrip)
+{
+    GetGuiParameters().toolPathMaxLines = 10000;
+    stage.ResetToolPath();
+    for (int i = 1; i <= 10000; ++i)
+        stage.SetToolPosition(Axes({static_cast<double>(i), 0, 0}), false);
+    const GcgToolPath& trail = stage.Trail();
+    ASSERT_EQ(trail.Size(), 9999);
+    EXPECT_FLOAT_EQ(trail.At(0).position[0], 2);
+    EXPECT_FLOAT_EQ(trail.At(9998).position[0], 10000);
+    // The strips drawn visit every point in order, with no gap where the ring wraps.
+    for (int extra = 0; extra < 3; ++extra) {
+        std::vector<float> drawn;
+        for (const GcgToolPath::Span& span : trail.Spans())
+            for (int k = 0; k < span.count; ++k)
+                drawn.push_back(trail.Slots()[span.first + k].position[0]);
+        std::vector<float> expected;
+        for (int i = 0; i < trail.Size(); ++i)
+            expected.push_back(trail.At(i).position[0]);
+        // A wrapped ring repeats the point where its two strips meet.
+        drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+        EXPECT_EQ(drawn, expected) << extra;
+        stage.SetToolPosition(Axes({20000.0 + extra, 0, 0}), false);
+    }
+}
+
+TEST_F(PreviewTest, TrailPointsColourAndRepeats)
+{
+    stage.ResetToolPath();
+    stage.SetToolPosition(Axes({1, 2, 3}), true);
+    stage.SetToolPosition(Axes({1, 2, 3}), true);  // unchanged
+    stage.SetToolPosition(Axes({1, 2, 3}), false); // only the flag changed
+    ASSERT_EQ(stage.Trail().Size(), 2);
+    stage.SetToolPosition(Axes({4, 5, 6}), false);
+    const GcgToolPath& trail = stage.Trail();
+    ASSERT_EQ(trail.Size(), 3);
+    EXPECT_EQ(trail.At(1).colour, GcgToolPath::kRunningColour);
+    EXPECT_EQ(trail.At(2).colour, GcgToolPath::kIdleColour);
+    // Drawing axes (x, z, -y).
+    EXPECT_EQ(trail.At(2).position, (std::array<float, 3>{4, 6, -5}));
+    EXPECT_DOUBLE_EQ(stage.Tools().ToolShapePosition()[0], 4);
+
+    // The marked tool shows its Z from A.
+    stage.SetMarkedTool(view_.GetCurrToolNumber(), true);
+    stage.SetToolPosition(Axes({7, 8, 9, 42}), false);
+    EXPECT_DOUBLE_EQ(stage.Tools().ToolShapePosition()[2], 42);
+    stage.SetMarkedTool(view_.GetCurrToolNumber(), false);
+    stage.SetToolPosition(Axes({7, 8, 42, 42}), false);
+    ASSERT_EQ(stage.Trail().Size(), 5);
+    EXPECT_EQ(stage.Trail().At(3).position, stage.Trail().At(4).position);
+}
+
 } // namespace
 } // namespace talvex::test

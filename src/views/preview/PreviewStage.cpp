@@ -124,6 +124,7 @@ void PreviewStage::StartProgram(const std::string&)
     // The open object belongs to the current tool, so a T to it starts none.
     tools_.lastToolRecord = tools_.currentToolRecord;
     rotaryView_.Setup(actual);
+    trail_.Reset();
     estimatedTime_ = 0;
     currentFeed_ = settings.DefaultFeed;
 
@@ -219,6 +220,37 @@ void PreviewStage::SetMarkedTool(int toolNumber, bool marked)
 {
     markedToolNumber_ = toolNumber;
     toolMarked_ = marked;
+}
+
+void PreviewStage::SetToolPosition(const AxisVector& position, bool running)
+{
+    if (position == lastToolPosition_ || !attachedState)
+        return;
+    lastToolPosition_ = position;
+    AxisVector p = position;
+    const int tool = attachedState->GetCurrToolNumber();
+    if (toolMarked_ && tool == markedToolNumber_)
+        p[2] = p[3];
+    if (!trail_.HasPoints())
+        rotaryView_.Setup(p);
+    if (rotaryView_.active) {
+        rotaryView_.centre[rotaryView_.axisIndex] = p[rotaryView_.axisIndex];
+        const AxisVector turned = rotaryView_.Apply(p);
+        trail_.AddPoint(Vector3D(turned[0], turned[1], turned[2]), running);
+    } else {
+        trail_.AddPoint(Vector3D(p[0], p[1], p[2]), running);
+    }
+    tools_.currentToolRecord = tools_.FindToolRecord(tool);
+    tools_.SetToolShapePosition(p);
+}
+
+void PreviewStage::ResetToolPath()
+{
+    AxisVector actual;
+    if (BackEnd* backEnd = ActiveBackEnd())
+        backEnd->GetActPos(actual);
+    rotaryView_.Setup(actual);
+    trail_.Reset();
 }
 
 void PreviewStage::SetTotalLines(int n)

@@ -21,6 +21,7 @@
 #include "views/preview/RotaryAxisView.h"
 #include "views/preview/SegmentBuffer.h"
 #include "views/preview/ToolDisplay.h"
+#include "views/preview/ToolPath.h"
 
 #include <array>
 #include <string>
@@ -85,6 +86,12 @@ public:
     void SetToolOnCursor(int line);
     // The tool whose Z is shown from A (the view's "marked tool").
     void SetMarkedTool(int toolNumber, bool marked);
+    // The machine's actual position (machine coordinates) from the main window's poll: the trail
+    // grows by it and the tool shape follows. An unchanged position adds nothing.
+    void SetToolPosition(const AxisVector& position, bool running);
+    // Re-arms the drum view and reseeds the trail with the actual position.
+    void ResetToolPath();
+    const GcgToolPath& Trail() const { return trail_; }
 
     ToolDisplay& Tools() { return tools_; }
     const ToolDisplay& Tools() const { return tools_; }
@@ -133,6 +140,8 @@ private:
     void ReportOutOfMemory(const char* where);
 
     ToolDisplay tools_;
+    GcgToolPath trail_;
+    AxisVector lastToolPosition_;
     std::vector<DisplayObject> objects_;
     std::vector<unsigned> retiredLists_;
     int currentObject_ = -1;

@@ -22,6 +22,49 @@ Vector3D ShapeScale(double dia, double len)
 
 } // namespace
 
+const std::array<ToolShape, kToolShapeCount>& ToolShapes()
+{
+    static constexpr std::array<ToolShape, kToolShapeCount> shapes{{
+        {"custom.stl", 0, false},
+        {"endmill.stl", 1, false},
+        {"drill.stl", 0, false},
+        {"ballnose.stl", 0, true},
+        {"vtip.stl", 0, false},
+        {"tslot.stl", 0, true},
+        {"torus.stl", 0, false},
+        {"lollipop.stl", 0, true},
+        {"countersink.stl", 0, true},
+        {"dovetail.stl", 0, true},
+        {"reamer.stl", 0, false},
+        {"tapdrill.stl", 1, false},
+        {"centerdrill.stl", 0, false},
+        {"knife.stl", 2, false},
+        {"roller.stl", 0, false},
+        {"beam.stl", 0, false},
+        {"point.stl", 0, false},
+        {"default.stl", 0, false},
+    }};
+    return shapes;
+}
+
+int ToolShapeIndex(int toolType)
+{
+    return toolType >= 0 && toolType < kToolShapeCount ? toolType : kDefaultToolShape;
+}
+
+ShapePlacement PlaceToolShape(int placement, const std::array<float, 3>& min, const std::array<float, 3>& max)
+{
+    const auto centre = [&](std::size_t i) { return (max[i] - min[i]) / 2 - max[i]; };
+    switch (placement) {
+    case 1:
+        return {{centre(0), -min[1], centre(2)}, 0};
+    case 2:
+        return {{centre(0), centre(1), -max[2]}, 90};
+    default:
+        return {{centre(0), centre(1), -min[2]}, 270};
+    }
+}
+
 ToolDisplay::ToolDisplay()
 {
     AddToolRecord(0);

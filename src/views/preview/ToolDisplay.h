@@ -6,6 +6,7 @@
 #include "core/AxisVector.h"
 #include "core/Vector3D.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,32 @@ struct ToolDisplayRecord {
     int material = 1;     // palette entry
     bool visible = true;
 };
+
+// The 18 tool shapes, indexed by tool type: an STL file of the tools folder, how its model is
+// brought into the tool frame and whether the file holds a second solid (the shank).
+struct ToolShape {
+    const char* file;
+    int placement;
+    bool secondSolid;
+};
+inline constexpr int kToolShapeCount = 18;
+inline constexpr int kDefaultToolShape = 17; // "default.stl"
+const std::array<ToolShape, kToolShapeCount>& ToolShapes();
+// The shape of a tool type: types without a shape of their own (18, 19, any outside 0..17) get
+// the default shape.
+int ToolShapeIndex(int toolType);
+
+// The move that brings a model with the given box into the tool frame (tool axis up, tip at 0),
+// then a turn about X in degrees:
+// 0: the model's z is the tool axis: centred in x and y, lowest z to the tip, turned 270 degrees;
+// 1: the model is y-up already: centred in x and z, lowest y to the tip;
+// 2: the model's z points down the tool: centred in x and y, highest z to the tip, turned 90.
+struct ShapePlacement {
+    std::array<float, 3> translation{};
+    float turnX = 0;
+};
+ShapePlacement PlaceToolShape(int placement, const std::array<float, 3>& min,
+                              const std::array<float, 3>& max);
 
 class ToolDisplay {
 public:

@@ -1,14 +1,20 @@
 #include "views/view3d/GCodeGrafic.h"
 
+#include "core/Directories.h"
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MessageList.h"
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
+#include "machine/AxisConfig.h"
 #include "machine/BackEnd.h"
+#include "machine/MachineSettings.h"
+#include "machine/MachineState.h"
+#include "views/view3d/StlImport.h"
 
 #include <GL/gl.h>
 #include <cmath>
+#include <fstream>
 #include <vector>
 
 #include <wx/dcclient.h>
@@ -17,8 +23,12 @@
 namespace talvex {
 namespace {
 
-constexpr int kToolShapeCount = 18;
 constexpr int kLogMessageLevel = kLogAlways | 3;
+constexpr int kShapeMaterial = 3;
+constexpr int kShankMaterial = 9;
+constexpr int kToolMaterial = 9;
+constexpr int kWorkpieceMaterial = 16;
+constexpr std::array<float, 3> kWireColour{0.6f, 0.6f, 0.6f};
 
 class GlMaterialTarget : public MaterialTarget {
 public:
@@ -63,9 +73,23 @@ std::vector<int> ChooseAttributes(const int* requested)
 const int* GCodeGrafic::DefaultAttributes()
 {
     // Pairs of name and value (the value of the two flags is ignored), ended by 0.
-    static const int list[] = {WX_GL_RGBA,      1, WX_GL_DOUBLEBUFFER, 1, WX_GL_MIN_RED,     8,
-                               WX_GL_MIN_GREEN, 8, WX_GL_MIN_BLUE,     8, WX_GL_MIN_ALPHA,   8,
-                               WX_GL_DEPTH_SIZE, 16, WX_GL_STENCIL_SIZE, 0, 0};
+    static const int list[] = {WX_GL_RGBA,
+                               1,
+                               WX_GL_DOUBLEBUFFER,
+                               1,
+                               WX_GL_MIN_RED,
+                               8,
+                               WX_GL_MIN_GREEN,
+                               8,
+                               WX_GL_MIN_BLUE,
+                               8,
+                               WX_GL_MIN_ALPHA,
+                               8,
+                               WX_GL_DEPTH_SIZE,
+                               16,
+                               WX_GL_STENCIL_SIZE,
+                               0,
+                               0};
     return list;
 }
 
@@ -82,10 +106,13 @@ GCodeGrafic::GCodeGrafic(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Tools().ReloadTools();
     SetCurrentTool(0);
+    Tools().SetToolShapePosition(RealState().GetMachinePosition());
+    SetToolOrientationReceiver([this](const Vector3D& v) { Tools().SetToolOrientation(v); });
 }
 
 GCodeGrafic::~GCodeGrafic()
 {
+    SetToolOrientationReceiver({});
     // The context's lists go with it; deleting them first keeps a shared context clean.
     if (glContext_ && GetXWindow() && glContext_->SetCurrent(*this))
         DeleteDisplayLists();
@@ -239,20 +266,124 @@ void GCodeGrafic::DeleteDisplayLists()
     if (logo_.list != 0)
         glDeleteLists(logo_.list, 1);
     logo_.list = 0;
+    if (workpiece_.list != 0)
+        glDeleteLists(workpiece_.list, 1);
+    workpiece_.list = 0;
     if (toolShapeLists_ != 0)
         glDeleteLists(toolShapeLists_, 2 * kToolShapeCount);
     if (toolShapeListBase_ != 0)
         glDeleteLists(toolShapeListBase_, kToolShapeCount);
     toolShapeLists_ = toolShapeListBase_ = 0;
+    toolShapesLoaded_ = false;
 }
 
-// The two ranges the tool shapes are compiled into; the shapes themselves are not read yet.
 void GCodeGrafic::LoadToolShapes()
 {
-    if (toolShapeLists_ == 0)
-        toolShapeLists_ = glGenLists(2 * kToolShapeCount);
-    if (toolShapeListBase_ == 0)
-        toolShapeListBase_ = glGenLists(kToolShapeCount);
+    toolShapesLoaded_ = true;
+    toolShapeLists_ = glGenLists(2 * kToolShapeCount);
+    if (toolShapeLists_ == 0) {
+        LogMessage(kLogMessageLevel, "Grafic: Error to generate Shapehelplist");
+        Print(Translate("Grafic: out of memory"));
+    }
+    toolShapeListBase_ = glGenLists(kToolShapeCount);
+    if (toolShapeListBase_ == 0) {
+        LogMessage(kLogMessageLevel, "Grafic: Error to generate Shapelist");
+        Print(Translate("Grafic: out of memory"));
+    }
+    if (toolShapeLists_ == 0 || toolShapeListBase_ == 0)
+        return;
+    for (int i = 0; i < kToolShapeCount; ++i)
+        LoadToolShape(i);
+}
+
+// Shape i: its solids into lists 2i and 2i + 1, then list i of the base range draws them placed
+// and coloured. Both solids are placed by the box of the whole model, so a shank stays on its
+// cutter.
+void GCodeGrafic::LoadToolShape(int i)
+{
+    ToolShape shape = ToolShapes()[static_cast<std::size_t>(i)];
+    std::string path = GetToolsDir() + "/" + shape.file;
+    LogMessage(kLogMessageLevel, "ToolsShapeN %d, %s", i, path.c_str());
+    if (!std::ifstream(path)) {
+        LogMessage(kLogMessageLevel, "Grafic: file not found: %s", path.c_str());
+        shape = ToolShapes()[kDefaultToolShape];
+        path = GetToolsDir() + "/" + shape.file;
+    }
+    const unsigned first = toolShapeLists_ + 2 * static_cast<unsigned>(i);
+    std::array<float, 3> min{}, max{};
+    if (ImportSTL(path, first, 0) || ImportSTLbin(path, first)) {
+        min = LastStlImport().min;
+        max = LastStlImport().max;
+    }
+    const bool second = shape.secondSolid && ImportSTL(path, first + 1, 1);
+    if (second)
+        for (std::size_t k = 0; k < 3; ++k) {
+            min[k] = std::min(min[k], LastStlImport().min[k]);
+            max[k] = std::max(max[k], LastStlImport().max[k]);
+        }
+    const ShapePlacement place = PlaceToolShape(shape.placement, min, max);
+    const auto placeAndCall = [&](int material, unsigned list) {
+        glPushMatrix();
+        ApplyMaterial(materials_, material);
+        if (place.turnX != 0)
+            glRotatef(place.turnX, 1, 0, 0);
+        glTranslatef(place.translation[0], place.translation[1], place.translation[2]);
+        glCallList(list);
+        glPopMatrix();
+    };
+    glNewList(toolShapeListBase_ + static_cast<unsigned>(i), GL_COMPILE);
+    placeAndCall(kShapeMaterial, first);
+    if (second)
+        placeAndCall(kShankMaterial, first + 1);
+    glEndList();
+}
+
+unsigned GCodeGrafic::ToolShapeList(int toolType) const
+{
+    return toolShapeListBase_ == 0 ? 0 : toolShapeListBase_ + static_cast<unsigned>(ToolShapeIndex(toolType));
+}
+
+bool GCodeGrafic::LoadWorkpieceModel(const std::string& path, bool)
+{
+    auto mesh = std::make_unique<StlMesh>();
+    const bool read = ReadStlBinary(path, *mesh).Ok();
+    if (read) {
+        SetLastStlImport(*mesh);
+        workpiece_.min = mesh->min;
+        workpiece_.max = mesh->max;
+        workpiece_.size = mesh->size;
+    } else {
+        mesh->Clear();
+    }
+    pendingWorkpiece_ = std::move(mesh);
+    return read;
+}
+
+void GCodeGrafic::GetWorkpieceBounds(Vector3D& min, Vector3D& max) const
+{
+    min = {workpiece_.min[0], workpiece_.min[1], workpiece_.min[2]};
+    max = {workpiece_.max[0], workpiece_.max[1], workpiece_.max[2]};
+}
+
+void GCodeGrafic::SetWorkpieceOffset(const Vector3D& offset)
+{
+    workpiece_.offset = {static_cast<float>(offset.x), static_cast<float>(offset.y),
+                         static_cast<float>(offset.z)};
+}
+
+// The workpiece read since the last frame, into its list (made at the first model).
+void GCodeGrafic::CompileWorkpiece()
+{
+    if (!pendingWorkpiece_)
+        return;
+    const std::unique_ptr<StlMesh> mesh = std::move(pendingWorkpiece_);
+    if (workpiece_.list == 0)
+        workpiece_.list = glGenLists(1);
+    if (workpiece_.list == 0) {
+        LogMessage(kLogMessageLevel, "Grafic: Error to generate workpiece list");
+        return;
+    }
+    CompileStlMesh(*mesh, workpiece_.list);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -291,20 +422,21 @@ void GCodeGrafic::Render()
     }
     SetCurrent(*glContext_);
     CompilePendingObjects();
+    CompileWorkpiece();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     BeginFrame();
-    if (toolShapeLists_ == 0) {
+    if (!toolShapesLoaded_) {
         LoadToolShapes();
         lightsReady_ = false;
         return;
     }
     const std::int64_t frameStart = clock_();
-    // No trail yet: without a shown program the idle logo swings.
-    if (!IsProgramShown()) {
+    // Without a shown program and a travelled path the idle logo swings.
+    if (!IsProgramShown() && !Trail().HasPoints()) {
         DrawIdleLogo();
         return;
     }
-    if (logoShown_) {
+    if (logoShown_ && IsProgramShown()) {
         logoShown_ = false;
         camera_.mouseMode = ViewCamera::kReset;
     }
@@ -313,6 +445,7 @@ void GCodeGrafic::Render()
         camera_.mouseMode = ViewCamera::kNone;
     }
     ApplyViewTransform();
+    DrawTrail();
 
     RotaryAxisView& rotary = RotaryView();
     if (rotary.active) {
@@ -327,6 +460,8 @@ void GCodeGrafic::Render()
         DrawObjects();
     if (rotary.active)
         glPopMatrix();
+    DrawTool();
+    DrawWorkpiece();
 
     glFlush();
     SwapBuffers();
@@ -340,12 +475,17 @@ void GCodeGrafic::DrawIdleLogo()
 {
     logoShown_ = true;
     if (logo_.list == 0) {
-        // No model reader yet: the logo stays an empty list.
         logo_ = ModelRecord{};
         logo_.list = glGenLists(1);
-        if (logo_.list != 0) {
-            glNewList(logo_.list, GL_COMPILE);
-            glEndList();
+        const std::string path = GetStlDir() + "/logo.stl";
+        if (logo_.list != 0 && (ImportSTL(path, logo_.list, 0) || ImportSTLbin(path, logo_.list))) {
+            const StlImportResult& r = LastStlImport();
+            logo_.min = r.min;
+            logo_.max = r.max;
+            logo_.size = r.size;
+            logo_.largest = r.largest;
+            // The logo light stands above the model.
+            lightsReady_ = false;
         }
     }
     glPushMatrix();
@@ -397,7 +537,94 @@ void GCodeGrafic::ApplyRotaryTransform()
 
 bool GCodeGrafic::IsIdleScene() const
 {
-    return !IsProgramShown() && !IsPreviewStarted();
+    return !IsProgramShown() && !Trail().HasPoints() && !IsPreviewStarted();
+}
+
+void GCodeGrafic::DrawTrail()
+{
+    const GcgToolPath& trail = Trail();
+    if (!trail.HasPoints())
+        return;
+    glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glDisable(GL_LIGHTING);
+    const GcgToolPath::Point* slots = trail.Slots();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(GcgToolPath::Point), slots->position.data());
+    glColorPointer(3, GL_FLOAT, sizeof(GcgToolPath::Point), slots->colour.data());
+    for (const GcgToolPath::Span& span : trail.Spans())
+        if (span.count > 0)
+            glDrawArrays(GL_LINE_STRIP, span.first, span.count);
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+void GCodeGrafic::DrawTool()
+{
+    const ToolDisplay& tools = Tools();
+    const AxisVector& p = tools.ToolShapePosition();
+    const auto f = [](double v) { return static_cast<float>(v); };
+    if (GetMachineSettings().MachineType == kFoamCutter) {
+        // The hot wire from the X/Y end at height 0 to the U/V end at the wire length.
+        const int u = tools.WireAxisU() >= 0 ? tools.WireAxisU() : 3;
+        const int v = tools.WireAxisV() >= 0 ? tools.WireAxisV() : 4;
+        glPushAttrib(GL_LIGHTING_BIT | GL_CURRENT_BIT);
+        glDisable(GL_LIGHTING);
+        glColor3fv(kWireColour.data());
+        glBegin(GL_LINES);
+        glVertex3f(f(p[0]), 0, f(-p[1]));
+        glVertex3f(f(p[u]), f(GetMachineSettings().FoamWireLen), f(-p[v]));
+        glEnd();
+        glPopAttrib();
+        return;
+    }
+    // With tools in the table, "no tool" shows nothing.
+    if (tools.ToolRecordCount() > 1 && tools.currentToolRecord == 0)
+        return;
+    const MachineState* state = GetMachineState();
+    animation_.toolSpinMode = 0;
+    if (state && state->TestModalBit(0))
+        animation_.toolSpinMode = 3;
+    else if (state && state->TestModalBit(1))
+        animation_.toolSpinMode = 4;
+    const ToolDisplayRecord& record = tools.Record(tools.currentToolRecord);
+    glPushMatrix();
+    SetBlending(false);
+    ApplyMaterial(materials_, kToolMaterial);
+    glTranslatef(f(p[0]), f(p[2]), f(-p[1]));
+    if (IsKnifeToolActive())
+        glRotatef(f(p[5]), 0, 1, 0);
+    else if (animation_.toolSpinMode != 0)
+        glRotatef(static_cast<float>(animation_.toolSpinAngle), 0, 1, 0);
+    glScalef(f(record.shapeScale.x), f(record.shapeScale.z), f(record.shapeScale.y));
+    if (const unsigned list = ToolShapeList(record.toolType))
+        glCallList(list);
+    SetBlending(true);
+    glPopMatrix();
+}
+
+// On the work zero plus the offset, its top at that height, in drawing axes.
+void GCodeGrafic::DrawWorkpiece()
+{
+    if (workpiece_.list == 0)
+        return;
+    AxisVector zero;
+    if (const MachineState* state = GetMachineState())
+        zero = state->GetCurrTransformation().GetTotalOffset();
+    const float x = static_cast<float>(zero[0]) + workpiece_.offset[0];
+    const float y = static_cast<float>(zero[1]) + workpiece_.offset[1];
+    const float z = static_cast<float>(zero[2]) - workpiece_.size[2] + workpiece_.offset[2];
+    glPushMatrix();
+    SetBlending(false);
+    ApplyMaterial(materials_, kWorkpieceMaterial);
+    glTranslatef(x, z, -y);
+    glRotatef(180, 0, 0, 1);
+    glRotatef(180, 0, 1, 0);
+    glRotatef(90, 1, 0, 0);
+    glCallList(workpiece_.list);
+    SetBlending(true);
+    glPopMatrix();
 }
 
 void GCodeGrafic::BeginFrame()
@@ -572,7 +799,8 @@ std::unique_ptr<wxMenu> GCodeGrafic::CreateViewMenu() const
     const GuiParameters& gui = GetGuiParameters();
     auto menu = std::make_unique<wxMenu>();
     menu->AppendCheckItem(kMenu3D, wxString::FromUTF8(Translate("3D-View")))->Check(gui.viewMode == kView3D);
-    menu->AppendCheckItem(kMenuTop, wxString::FromUTF8(Translate("Top-View")))->Check(gui.viewMode == kViewTop);
+    menu->AppendCheckItem(kMenuTop, wxString::FromUTF8(Translate("Top-View")))
+        ->Check(gui.viewMode == kViewTop);
     menu->AppendCheckItem(kMenuRight, wxString::FromUTF8(Translate("Right View")))
         ->Check(gui.viewMode == kViewRight);
     menu->AppendCheckItem(kMenuFront, wxString::FromUTF8(Translate("Front-View")))

@@ -9,6 +9,7 @@
 // camera; the next frame shows the result. GUI thread only.
 #include "views/preview/Material.h"
 #include "views/preview/PreviewStage.h"
+#include "views/stl/StlReader.h"
 #include "views/view3d/ViewCamera.h"
 
 #include <array>
@@ -33,6 +34,12 @@ struct ModelRecord {
     unsigned list = 0;
     std::array<float, 3> min{}, max{}, size{};
     int largest = 0;
+};
+
+// A model the horseshoe import shows on the work zero.
+struct WorkpieceModel {
+    unsigned list = 0;
+    std::array<float, 3> min{}, max{}, size{}, offset{};
 };
 
 struct LightRecord {
@@ -86,6 +93,15 @@ public:
     void StartProgram(const std::string& fileName) override;
     void EndProgram() override;
 
+    // Reads a binary STL file as the workpiece model, compiled at the next frame. False when it
+    // cannot be read: the model is then empty. The flag is not used.
+    bool LoadWorkpieceModel(const std::string& path, bool flag);
+    void GetWorkpieceBounds(Vector3D& min, Vector3D& max) const;
+    // Drawn at the work zero plus this offset, its top at that height.
+    void SetWorkpieceOffset(const Vector3D& offset);
+    // The list that draws a tool type's shape placed and coloured; 0 before the shapes are loaded.
+    unsigned ToolShapeList(int toolType) const;
+
     // The pop-up menu of view modes and machine model, check marks as the settings stand.
     std::unique_ptr<wxMenu> CreateViewMenu() const;
     void OnViewMenu(wxCommandEvent& event);
@@ -105,6 +121,11 @@ private:
     void CompileObject(DisplayObject& object);
     void DeleteDisplayLists();
     void LoadToolShapes();
+    void LoadToolShape(int index);
+    void CompileWorkpiece();
+    void DrawTrail();
+    void DrawTool();
+    void DrawWorkpiece();
     void BeginFrame();
     void InitLights();
     void ApplyLights();
@@ -136,6 +157,9 @@ private:
     int logoMaterial_ = 1;
     unsigned toolShapeListBase_ = 0;
     unsigned toolShapeLists_ = 0;
+    bool toolShapesLoaded_ = false;
+    WorkpieceModel workpiece_;
+    std::unique_ptr<StlMesh> pendingWorkpiece_; // read, waiting for the next frame's context
     std::int64_t lastRenderTime_ = 0;
     int longestIdleRenderTime_ = 0;
 };
