@@ -1,8 +1,10 @@
 #include "ProgramRunner.h"
 
+#include "core/Error.h"
 #include "core/Logging.h"
 #include "core/ParameterFiles.h"
 #include "core/Parameters.h"
+#include "interp/GCodeParser.h"
 #include "machine/AxisConfig.h"
 #include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"
@@ -13,6 +15,7 @@
 #include "motion/base/SoftLimits.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -189,6 +192,62 @@ void CountingStage::SetLineTag(int line)
 {
     ++lines;
     FrontEnd::SetLineTag(line);
+}
+
+namespace {
+
+// Whether a line begins with "%" (after blanks and comments), where a program starts.
+bool HasStartLine(const std::string& file)
+{
+    FileParser reader;
+    reader.NewMainFile(file);
+    try {
+        return reader.GetCurrentLine() != 0 && reader.SkipToLabel("%", true);
+    } catch (const Error_t&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void RunProgramFile(const std::string& file, ProgramRun& run)
+{
+    MachineState view("Run");
+    run.stage.SetMachineState(&view);
+    SetActiveState(view);
+
+    GCodeParser parser;
+    parser.NewMainFile(file);
+    if (parser.GetCurrentLine() == 0 && parser.GetTextControl()->GetError() != TextControl::kStatusOk) {
+        run.readable = false;
+        SetActiveState(RealState());
+        return;
+    }
+    run.startLine = HasStartLine(file);
+    parser.SetRunRange(0, 0);
+    parser.Attach(&run.stage, &view);
+    parser.Rewind();
+    parser.ClearUsedOffsets();
+    const auto begin = std::chrono::steady_clock::now();
+    run.stop = kStopError;
+    std::string failure;
+    try {
+        run.stop = parser.ExecuteProgram("%");
+    } catch (const Error_t& error) {
+        failure = ErrorText(error);
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const int rangeErrors = parser.GetRangeErrorCount();
+    if (!failure.empty()) {
+        run.errors = 1;
+        run.error = failure;
+        run.afterEnd = true;
+    } else if (run.stop == kStopError) {
+        run.errors = rangeErrors > 0 ? rangeErrors : 1;
+        run.error = parser.GetErrorMessage();
+    }
+    run.stage.SetMachineState(nullptr);
+    SetActiveState(RealState());
 }
 
 } // namespace talvex::bench

@@ -72,4 +72,18 @@ private:
     AxisVector machine_; // where the last move ended, machine coordinates
 };
 
+// One run of a program file through the preview chain on the bench machine (which must exist),
+// from its "%" line, with the counting stage: what run_program and import_drawing report.
+struct ProgramRun {
+    bool readable = true;   // false: the file could not be read, nothing ran
+    bool startLine = false; // a line begins with "%"
+    int stop = 0;           // the interpreter's stop state
+    int errors = 0;         // 0 when the program ran through
+    std::string error;      // the first error's text
+    bool afterEnd = false;  // the error came after the program's end
+    double seconds = 0;
+    CountingStage stage;
+};
+void RunProgramFile(const std::string& file, ProgramRun& run);
+
 } // namespace talvex::bench

@@ -6,11 +6,8 @@
 
 #include "core/Directories.h"
 #include "core/ParameterFiles.h"
-#include "interp/GCodeParser.h"
 #include "machine/MachineSettings.h"
-#include "machine/MachineState.h"
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -48,49 +45,19 @@ bool ApplySettings(const std::vector<Setting>& settings)
     return true;
 }
 
-// Whether a line begins with "%" (after blanks and comments), where a program starts.
-bool HasStartLine(const std::string& file)
-{
-    FileParser reader;
-    reader.NewMainFile(file);
-    try {
-        return reader.GetCurrentLine() != 0 && reader.SkipToLabel("%", true);
-    } catch (const Error_t&) {
-        return false;
-    }
-}
-
 int Run(const std::string& file, const std::vector<Setting>& settings)
 {
     bench::BenchMachine machine;
     if (!ApplySettings(settings))
         return 2;
-    MachineState view("Run");
-    bench::CountingStage stage;
-    stage.SetMachineState(&view);
-    SetActiveState(view);
-
-    GCodeParser parser;
-    parser.NewMainFile(file);
-    if (parser.GetCurrentLine() == 0 && parser.GetTextControl()->GetError() != TextControl::kStatusOk) {
+    bench::ProgramRun run;
+    bench::RunProgramFile(file, run);
+    if (!run.readable) {
         std::printf("error: cannot read %s\n", file.c_str());
-        SetActiveState(RealState());
         return 2;
     }
-    const bool startLine = HasStartLine(file);
-    parser.SetRunRange(0, 0);
-    parser.Attach(&stage, &view);
-    parser.Rewind();
-    parser.ClearUsedOffsets();
-    const auto begin = std::chrono::steady_clock::now();
-    int stop = kStopError;
-    std::string failure;
-    try {
-        stop = parser.ExecuteProgram("%");
-    } catch (const Error_t& error) {
-        failure = ErrorText(error);
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const bench::CountingStage& stage = run.stage;
+    const double seconds = run.seconds;
 
     std::printf("file: %s\n", file.c_str());
     // As the machine holds them (after its checks).
@@ -99,24 +66,16 @@ int Run(const std::string& file, const std::vector<Setting>& settings)
         GetMachineSettings().KeyText(name, held);
         std::printf("setting %s: %s\n", name.c_str(), held.c_str());
     }
-    if (!startLine)
+    if (!run.startLine)
         std::printf("note: no line begins with \"%%\", so no line runs\n");
     std::printf("lines: %lld\n", stage.lines);
     std::printf("moves: %lld\n", stage.straightMoves + stage.circularMoves);
     std::printf("straight moves: %lld\n", stage.straightMoves);
     std::printf("circular moves: %lld\n", stage.circularMoves);
-    const int rangeErrors = parser.GetRangeErrorCount();
-    int errors = 0;
-    if (!failure.empty())
-        errors = 1;
-    else if (stop == kStopError)
-        errors = rangeErrors > 0 ? rangeErrors : 1;
-    std::printf("errors: %d\n", errors);
-    if (!failure.empty())
-        std::printf("error: %s (after the program's end)\n", failure.c_str());
-    else if (stop == kStopError)
-        std::printf("error: %s\n", parser.GetErrorMessage().c_str());
-    std::printf("stop state: %d\n", stop);
+    std::printf("errors: %d\n", run.errors);
+    if (run.errors > 0)
+        std::printf("error: %s%s\n", run.error.c_str(), run.afterEnd ? " (after the program's end)" : "");
+    std::printf("stop state: %d\n", run.stop);
     const char* const names[3] = {"X", "Y", "Z"};
     const double mins[3] = {stage.min.x, stage.min.y, stage.min.z};
     const double maxs[3] = {stage.max.x, stage.max.y, stage.max.z};
@@ -126,7 +85,6 @@ int Run(const std::string& file, const std::vector<Setting>& settings)
     }
     std::printf("length mm: %.3f\n", stage.length);
     std::printf("lines per second: %.0f\n", seconds > 0 ? static_cast<double>(stage.lines) / seconds : 0.0);
-    SetActiveState(RealState());
     return 0;
 }
 

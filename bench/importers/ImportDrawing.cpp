@@ -1,0 +1,239 @@
+// import_drawing FILE [--settings FILE] [--kind KIND]: imports a copy of a drawing in a private
+// temporary folder, with the import settings of a "GuiSettings.txt"-form file or the defaults,
+// runs the program through the preview chain on the bench machine and prints what came out, one
+// "name: value" a line. The way to check the importers against drawings from other programs.
+// Without --kind the drawing import's chain decides; kinds built so far: hpgl.
+#include "../interp/ProgramRunner.h"
+
+#include "core/MessageBoxHook.h"
+#include "core/ParaFile.h"
+#include "importers/DrawingImport.h"
+#include "importers/importhpgl.h"
+#include "machine/ToolTable.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace talvex;
+
+constexpr const char* kUsage = "usage: import_drawing FILE [--settings FILE] [--kind hpgl]\n";
+
+// A private folder, removed with the object.
+class PrivateFolder {
+public:
+    PrivateFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "talvex-import-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a temporary folder");
+        path_ = pattern;
+    }
+    ~PrivateFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::vector<std::string> errors;
+
+// An importer that only answers whether it accepts the file.
+class KindProbe : public DrawingImporter {
+public:
+    explicit KindProbe(std::unique_ptr<DrawingImporter> importer) : importer_(std::move(importer)) {}
+    int Load() override { return importer_->Load(); }
+    bool Convert(wxWindow*) override { return false; }
+    std::string GetOutputName() override { return {}; }
+
+private:
+    std::unique_ptr<DrawingImporter> importer_;
+};
+
+void PrintLines(const char* name, const std::string& text)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > at)
+            std::printf("%s: %s\n", name, text.substr(at, end - at).c_str());
+        at = end + 1;
+    }
+}
+
+// The reader's account of an HP-GL plot, by the scale rule with the settings used.
+void ReportHpgl(const importhpgl& plot)
+{
+    for (const HPGL_Parser::CommandCount& c : plot.CommandCounts())
+        std::printf("%s %s: %lld\n", c.supported ? "command" : "unsupported", c.name.c_str(), c.count);
+    struct PenSums {
+        long long paths = 0, plunges = 0;
+        double length = 0;
+    };
+    std::map<int, PenSums> sums;
+    for (const HpglPath& path : plot.paths) {
+        PenSums& s = sums[path.pen];
+        ++s.paths;
+        if (!path.penUp) {
+            ++s.plunges;
+            s.length += plot.PathLength(path);
+        }
+    }
+    for (const auto& [pen, s] : sums) {
+        const int index = plot.FindItemByType(pen);
+        const char* state = index < 0 ? " (no pen record: skipped)"
+                                      : (plot.pens[static_cast<std::size_t>(index)].active ? "" : " (inactive)");
+        std::printf("pen %d paths: %lld%s\n", pen, s.paths, state);
+        std::printf("pen %d pen-down length mm: %.3f\n", pen, s.length);
+        std::printf("pen %d plunges: %lld\n", pen, s.plunges);
+    }
+    double sx = 0, sy = 0;
+    plot.OutputScale(sx, sy);
+    std::printf("extent min x: %.3f\n", plot.minX * sx);
+    std::printf("extent max x: %.3f\n", plot.maxX * sx);
+    std::printf("extent min y: %.3f\n", plot.minY * sy);
+    std::printf("extent max y: %.3f\n", plot.maxY * sy);
+    std::printf("discarded by IN or DF paths: %lld\n", plot.discardedPaths);
+    std::printf("discarded by IN or DF items: %lld\n", plot.discardedItems);
+    std::printf("skipped commands: %lld\n", plot.skippedCommands);
+    for (const std::string& m : plot.Messages())
+        std::printf("message: %s\n", m.c_str());
+    if (plot.MessageCount() > static_cast<long long>(plot.Messages().size()))
+        std::printf("messages not shown: %lld\n", plot.MessageCount() - static_cast<long long>(plot.Messages().size()));
+}
+
+// Imports the copy; the program's name, or empty.
+std::string ImportHpgl(const std::string& copy, ParaFile& settings)
+{
+    importhpgl plot(copy);
+    const int score = plot.Load();
+    std::printf("kind: hpgl\n");
+    std::printf("score: %d\n", score);
+    std::printf("point density: %.3f\n", plot.PointDensity());
+    if (score <= 0) {
+        errors.push_back("not accepted as HP-GL (two or fewer items per 100 bytes)");
+        return {};
+    }
+    plot.PrepareSettings(settings);
+    PrintLines("import error box", plot.StartConversion());
+    const bool written = plot.RunConversion(settings);
+    ReportHpgl(plot);
+    if (!plot.GetError().empty())
+        errors.push_back(plot.GetError());
+    // The shop has every tool the program changes to.
+    for (const HpglPen& pen : plot.pens) {
+        ToolRecord tool;
+        tool.number = pen.tool;
+        tool.place = pen.tool;
+        if (tool.number > 0)
+            GetToolTable().Put(tool);
+    }
+    return written ? plot.GetFileName() : std::string();
+}
+
+int Run(const std::string& file, const std::string& settingsFile, const std::string& kind)
+{
+    bench::BenchMachine machine;
+    PrivateFolder folder;
+    const fs::path copy = folder.Path() / fs::path(file).filename();
+    std::error_code ec;
+    if (!fs::copy_file(file, copy, ec)) {
+        std::printf("error: cannot read %s: %s\n", file.c_str(), ec.message().c_str());
+        return 2;
+    }
+    const fs::path settingsCopy = folder.Path() / "GuiSettings.txt";
+    if (!settingsFile.empty() && !fs::copy_file(settingsFile, settingsCopy, ec)) {
+        std::printf("error: cannot read %s: %s\n", settingsFile.c_str(), ec.message().c_str());
+        return 2;
+    }
+    ParaFile settings(ParaFile::kUpdate);
+    if (settingsFile.empty() ? !settings.Create(settingsCopy) : !settings.Open(settingsCopy)) {
+        std::printf("error: settings: %s\n", settings.LastError().c_str());
+        return 2;
+    }
+    std::printf("file: %s\n", file.c_str());
+
+    std::string program;
+    if (kind == "hpgl") {
+        program = ImportHpgl(copy.string(), settings);
+    } else {
+        // The chain decides the kind in its order (the readers built so far); the import then
+        // runs with the settings given.
+        DrawingImportChain chain;
+        // The chain's "no filter" box is reported as an error line.
+        const auto previousBox = SetMessageBoxHandler([](std::string_view, std::string_view) {});
+        chain.Set(ImporterSlot::kHpgl, [](const std::string& name) -> std::unique_ptr<DrawingImporter> {
+            return std::make_unique<KindProbe>(std::make_unique<importhpgl>(name));
+        });
+        const DrawingImportResult result = chain.Import(copy.string(), nullptr);
+        SetMessageBoxHandler(previousBox);
+        if (result.outcome == DrawingImportResult::Outcome::kNoFilter) {
+            std::printf("kind: none\n");
+            errors.push_back("No matching import filter found.");
+        } else if (result.importer == ImporterSlot::kHpgl) {
+            program = ImportHpgl(copy.string(), settings);
+        }
+    }
+
+    if (!program.empty()) {
+        bench::ProgramRun run;
+        bench::RunProgramFile(program, run);
+        std::printf("program lines: %lld\n", run.stage.lines);
+        std::printf("program length mm: %.3f\n", run.stage.length);
+        if (!run.readable)
+            errors.push_back("cannot read the program");
+        else if (run.errors > 0)
+            errors.push_back("interpreter: " + run.error);
+    }
+    std::printf("errors: %zu\n", errors.size());
+    for (const std::string& e : errors)
+        PrintLines("error", e);
+    return errors.empty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string file;
+    std::string settings;
+    std::string kind;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--settings" || arg == "--kind") && i + 1 < argc) {
+            (arg == "--settings" ? settings : kind) = argv[++i];
+        } else if (file.empty() && !arg.empty() && arg[0] != '-') {
+            file = arg;
+        } else {
+            std::fprintf(stderr, "%s", kUsage);
+            return 2;
+        }
+    }
+    if (file.empty() || !(kind.empty() || kind == "hpgl")) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    try {
+        return Run(file, settings, kind);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "import_drawing: %s\n", e.what());
+        return 1;
+    }
+}
