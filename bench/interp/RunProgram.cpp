@@ -1,16 +1,27 @@
-// run_program [--set NAME=VALUE]... FILE: runs a G-code file through the preview chain on a
-// machine of its own and prints what the interpreter made of it, one "name: value" a line. The
-// way to check the interpreter against real programs. --set changes a machine setting of that
-// machine, by its key in the parameter file (--set ModalG53=2, --set CenterTolerance=0.02).
+// run_program [--set NAME=VALUE]... [--demo] FILE: runs a G-code file through the preview chain
+// on a machine of its own and prints what the interpreter made of it, one "name: value" a line.
+// The way to check the interpreter against real programs. --set changes a machine setting of
+// that machine, by its key in the parameter file (--set ModalG53=2, --set CenterTolerance=0.02).
+//
+// --demo runs the file on the simulation back end instead (every axis at 100 units per second),
+// in simulated time, so nothing waits, and prints what a machine's displays would show every
+// 100 ms of it; a program stop is held for a second and then resumed.
 #include "ProgramRunner.h"
 
 #include "core/Directories.h"
 #include "core/ParameterFiles.h"
+#include "interp/GCodeParser.h"
+#include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
+#include "machine/MachineState.h"
+#include "motion/Simulation.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,7 +31,7 @@ using namespace talvex;
 
 using Setting = std::pair<std::string, std::string>;
 
-constexpr const char* kUsage = "usage: run_program [--set NAME=VALUE]... FILE\n";
+constexpr const char* kUsage = "usage: run_program [--set NAME=VALUE]... [--demo] FILE\n";
 
 // Applies the settings to the machine; false, with the reason told, at the first that is refused.
 bool ApplySettings(const std::vector<Setting>& settings)
@@ -45,11 +56,94 @@ bool ApplySettings(const std::vector<Setting>& settings)
     return true;
 }
 
-int Run(const std::string& file, const std::vector<Setting>& settings)
+// Simulated time, a thousand times faster than real time; every 100 ms of it the displays are
+// printed.
+class SampleClock : public SimulationClock {
+public:
+    void Sleep(int milliseconds) override
+    {
+        const long long before = elapsed;
+        elapsed += milliseconds;
+        if (sim && before / 100 != elapsed / 100) {
+            AxisVector p;
+            sim->GetActPos(p);
+            std::printf("at %.1f s: line %d X %.3f Y %.3f Z %.3f F %.0f S %.0f%s\n", elapsed / 100 / 10.0,
+                        sim->GetCursor(), p[0], p[1], p[2], sim->GetFeed(), sim->GetSpindleSpeed(),
+                        (sim->GetFlags() & kRunHold) != 0 ? " held" : "");
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(milliseconds));
+    }
+
+    std::atomic<long long> elapsed{0};
+    Simulation* sim = nullptr;
+};
+
+int RunDemo(const std::string& file)
+{
+    for (AxisRecord& axis : GetAxisParameters().Axes)
+        axis.MaxVelocity = 100;
+    MachineState view("Sim");
+    SetActiveState(view);
+    GCodeParser parser;
+    parser.NewMainFile(file);
+    SampleClock clock;
+    int result = 0;
+    {
+        Simulation sim(parser, &clock);
+        clock.sim = &sim;
+        sim.SetMachineState(&view);
+        if (!sim.Init()) {
+            std::printf("error: the simulation does not start\n");
+            SetActiveState(RealState());
+            return 1;
+        }
+        SetActiveBackEnd(&sim);
+        parser.SetRunRange(0, 0);
+        parser.Attach(&sim, &view);
+        parser.Rewind();
+        parser.ClearUsedOffsets();
+        sim.RunProgram();
+        long long heldSince = -1;
+        for (;;) {
+            const int flags = sim.GetFlags();
+            if ((flags & (kRunExecuting | kRunHold)) == 0)
+                break;
+            if ((flags & kRunHold) != 0 && (flags & kRunExecuting) == 0) {
+                if (heldSince < 0) {
+                    heldSince = clock.elapsed;
+                    std::printf("hold at line %d\n", sim.GetCursor());
+                } else if (clock.elapsed >= heldSince + 1000) {
+                    std::printf("resume\n");
+                    sim.Resume();
+                    heldSince = -1;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const int flags = sim.GetFlags();
+        AxisVector p;
+        sim.GetActPos(p);
+        std::printf("file: %s\n", file.c_str());
+        std::printf("simulated seconds: %.2f\n", clock.elapsed / 1000.0);
+        std::printf("end position: X %.3f Y %.3f Z %.3f\n", p[0], p[1], p[2]);
+        std::printf("run: %s\n", (flags & kRunError) != 0 ? "ended with an error" : "done");
+        if (!parser.IsOk())
+            std::printf("error: %s\n", parser.GetErrorMessage().c_str());
+        SetActiveBackEnd(nullptr);
+        clock.sim = nullptr;
+        result = (flags & kRunError) != 0 ? 1 : 0;
+    }
+    SetActiveState(RealState());
+    return result;
+}
+
+int Run(const std::string& file, const std::vector<Setting>& settings, bool demo)
 {
     bench::BenchMachine machine;
     if (!ApplySettings(settings))
         return 2;
+    if (demo)
+        return RunDemo(file);
     bench::ProgramRun run;
     bench::RunProgramFile(file, run);
     if (!run.readable) {
@@ -94,9 +188,12 @@ int main(int argc, char** argv)
 {
     std::vector<Setting> settings;
     std::string file;
+    bool demo = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--set") {
+        if (arg == "--demo") {
+            demo = true;
+        } else if (arg == "--set") {
             const std::string assignment = i + 1 < argc ? argv[++i] : "";
             const auto eq = assignment.find('=');
             if (eq == std::string::npos || eq == 0) {
@@ -116,7 +213,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        return Run(file, settings);
+        return Run(file, settings, demo);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "run_program: %s\n", e.what());
         return 1;

@@ -1,4 +1,5 @@
-// run_program with --set: the machine settings it takes, the ones it refuses, and what it prints.
+// run_program with --set: the machine settings it takes, the ones it refuses, and what it prints;
+// with --demo: a run on the simulated machine.
 #include "support/TempConfigDir.h"
 
 #include <cstdio>
@@ -72,6 +73,18 @@ TEST_F(RunProgramTest, RefusesUnknownNamesAndUnreadableValues)
         EXPECT_NE(outcome.output.find(c.message), std::string::npos) << c.arguments << "\n" << outcome.output;
         EXPECT_EQ(outcome.output.find("file: "), std::string::npos) << c.arguments << "\n" << outcome.output;
     }
+}
+
+TEST_F(RunProgramTest, DemoRunsTheProgramOnTheSimulatedMachine)
+{
+    const std::string program =
+        dir_.Write("demo.nc", "%\nG1 X10 F600\nM0\nG2 X30 I10 J0\nG4 P0.5\nG0 X0\nM30\n").string();
+    const Outcome demo = RunProgram("--demo " + program);
+    ASSERT_EQ(demo.status, 0) << demo.output;
+    for (const char* line : {"at 0.5 s: line 2 X 4.900 Y 0.000 Z 0.000 F 600 S 0\n", "hold at line 3\n",
+                             "resume\n", "end position: X 0.000 Y 0.000 Z 0.000\n", "run: done\n"})
+        EXPECT_NE(demo.output.find(line), std::string::npos) << line << "\n" << demo.output;
+    EXPECT_EQ(demo.output.find("error"), std::string::npos) << demo.output;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace talvex {
 namespace {
 
@@ -91,9 +93,14 @@ TEST_F(FastForwardTest, OnAKnifeCutterCFollowsTheTangentAtTheArcsEnd)
     const Case cases[] = {
         {"G0 X10 Y0\nG3 X0 Y10 I-10 J0 F600\n", 180.0}, // counter-clockwise, ends at 90 degrees
         {"G0 X0 Y10\nG2 X10 Y0 I0 J-10 F600\n", -90.0}, // clockwise, ends at 0 degrees
+        // Under a work offset (G54: X100 Y50) the arc and its tangent are the same.
+        {"G54\nG0 X10 Y0\nG3 X0 Y10 I-10 J0 F600\n", 180.0},
     };
     for (const Case& c : cases) {
-        const AxisVector reached = RunTo(std::string("%\n") + c.arc + "G1 X0\n", 4, Axes({}));
+        const std::string program = std::string("%\n") + c.arc + "G1 X0\n";
+        // Started at the closing G1: the arc is the last line run.
+        const int startLine = static_cast<int>(std::count(program.begin(), program.end(), '\n'));
+        const AxisVector reached = RunTo(program, startLine, Axes({}));
         EXPECT_NEAR(reached[5], c.c, 1e-9) << c.arc;
     }
 }

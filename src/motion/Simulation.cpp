@@ -1,0 +1,904 @@
+#include "motion/Simulation.h"
+
+#include "core/Error.h"
+#include "core/Geometry.h"
+#include "core/MessageList.h"
+#include "interp/GCodeParser.h"
+#include "interp/JogTarget.h"
+#include "io/IoMapping.h"
+#include "machine/AxisMap.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineCommand.h"
+#include "machine/MachineSettings.h"
+#include "machine/MachineState.h"
+#include "motion/base/CornerVelocity.h"
+#include "motion/base/SoftLimits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <thread>
+
+namespace talvex {
+
+namespace {
+
+constexpr int kAxisC = 5;
+constexpr std::uint32_t kRunStartClears =
+    kRunBreakRequested | kRunHold | kRunDone | kRunError | kRunNoBreakException | kRunDeferredBreak;
+// A piece of a mapped or distorted path is laid again when it comes out longer or shorter than
+// this band around one step's travel.
+constexpr double kPieceTooLong = 1.4;
+constexpr double kPieceTooShort = 0.7;
+// Tries to fit a piece into the band before it is taken as it is.
+constexpr int kPieceFits = 20;
+
+double Tolerance()
+{
+    return GetAxisParameters().PositionTolerance;
+}
+
+Vector3D PointOf(const AxisVector& p)
+{
+    return {p[0], p[1], p[2]};
+}
+
+// Distances that sum up in steps count as reached within this share of the whole.
+bool Below(double travel, double length)
+{
+    return travel < length - length * 1e-9;
+}
+
+} // namespace
+
+void SteadySimulationClock::Sleep(int milliseconds)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto step = std::chrono::milliseconds(milliseconds);
+    if (deadline_ + std::chrono::milliseconds(100) < now)
+        deadline_ = now;
+    deadline_ += step;
+    std::this_thread::sleep_until(deadline_);
+}
+
+Simulation::Simulation(GCodeParser& interpreter, SimulationClock* clock)
+    : parser_(&interpreter), clock_(clock ? clock : &steadyClock_),
+      programmedS_(GetMachineSettings().DefaultRPM)
+{
+}
+
+Simulation::~Simulation()
+{
+    // The worker must not run on members that are going.
+    Quit();
+}
+
+// ---- worker -------------------------------------------------------------------------------
+
+bool Simulation::Init()
+{
+    return Start();
+}
+
+void Simulation::WorkerLoop()
+{
+    while ((runState.load() & kRunTerminate) == 0)
+        WorkerStep();
+}
+
+void Simulation::WorkerStep()
+{
+    WorkCmd* command = GetCommand();
+    if (!command)
+        return;
+    bool replied = false;
+    try {
+        Execute(*command, replied);
+    } catch (const Error_t& error) {
+        runState &= ~kRunExecuting;
+        Print(ErrorText(error));
+    } catch (const std::exception& error) {
+        runState &= ~kRunExecuting;
+        Print(error.what());
+    }
+    if (!replied)
+        command->Reply();
+}
+
+void Simulation::Execute(WorkCmd& command, bool& replied)
+{
+    switch (command.code) {
+    case kWorkRun:
+        RunInterpreter(command, replied);
+        break;
+    case kWorkJog:
+    case kWorkMoveTo:
+        RunActivity(command, replied);
+        break;
+    case kWorkStop:
+    case kWorkStopJog:
+        StopCommand();
+        break;
+    case kWorkResume:
+        // A jog in the hold must end before the program goes on.
+        if ((runState.load() & kRunHold) != 0 && !holdActivity_)
+            runState =
+                (runState.load() & ~(kRunBreakRequested | kRunHold | kRunError | kRunNoBreakException)) |
+                kRunExecuting;
+        break;
+    case kWorkQuit:
+        runState |= kRunTerminate;
+        break;
+    case kWorkThc:
+        GetThc().SetEnabled(command.flag1);
+        break;
+    default:
+        break;
+    }
+}
+
+void Simulation::RunInterpreter(WorkCmd& command, bool& replied)
+{
+    const std::uint32_t state = runState.load();
+    // Busy, or a program waits at a program stop: a second run would start under it.
+    if ((state & (kRunExecuting | kRunHold)) != 0)
+        return;
+    const std::string* text = command.Text();
+    // An MDI line needs the machine's view, a program an interpreter attached to a chain.
+    if (text ? !attachedState : !parser_->GetChain())
+        return;
+    runState = (state & ~kRunStartClears) | kRunExecuting;
+    timeCarry_ = 0;
+
+    GCodeParser* const mainParser = parser_;
+    const std::string line = text ? *text : std::string();
+    std::unique_ptr<GCodeParser> mdi;
+    if (text) {
+        mdi = std::make_unique<GCodeParser>(FileParser::kMdiText, line);
+        mdi->Attach(this, attachedState);
+        parser_ = mdi.get();
+    }
+    command.Reply();
+    replied = true;
+
+    GCodeParser& parser = *parser_;
+    GetThc().Arm();
+    parser.SetProgressHook(this);
+    bool ok = false;
+    try {
+        parser.ExecuteProgram("%");
+        ok = parser.IsOk();
+    } catch (const Error_t& error) {
+        // Errors after the program's end (its end macros) reach here; the program's own are the
+        // interpreter's.
+        Print(ErrorText(error));
+    } catch (const std::exception& error) {
+        Print(error.what());
+    }
+    parser.SetProgressHook(nullptr);
+    parser_ = mainParser;
+    mdi.reset();
+    GetThc().Reset();
+    feed_ = 0;
+    maxFeed_ = 0;
+
+    std::uint32_t end = runState.load() & ~kRunExecuting;
+    if (!ok)
+        end |= kRunError;
+    if ((end & kRunBreakRequested) == 0)
+        end |= kRunDone;
+    runState = end;
+}
+
+void Simulation::RunActivity(WorkCmd& command, bool& replied)
+{
+    const std::uint32_t state = runState.load();
+    if ((state & kRunExecuting) != 0)
+        return;
+    const bool inHold = (state & kRunHold) != 0;
+    if (inHold)
+        runState = (state & ~(kRunBreakRequested | kRunNoBreakException)) | kRunExecuting;
+    else
+        runState = (state & ~kRunStartClears) | kRunExecuting;
+    const bool jog = command.code == kWorkJog;
+    const JogRequest jogRequest = JogRequestOf(command);
+    const MoveRequest moveRequest = MoveRequestOf(command);
+    // A move outside a program belongs to no program line; a held program keeps its line.
+    if (!inHold)
+        SetLineTag(0);
+    command.Reply();
+    replied = true;
+
+    timeCarry_ = 0;
+    holdActivity_ = inHold;
+    ++activityDepth_;
+    struct ActivityEnd {
+        Simulation& self;
+        ~ActivityEnd()
+        {
+            --self.activityDepth_;
+            self.holdActivity_ = false;
+        }
+    } activityEnd{*this};
+    if (jog)
+        SimulateJog(jogRequest);
+    else
+        SimulateMoveTo(moveRequest);
+
+    // The machine stands: the feed display drops to 0 as on a machine.
+    feed_ = 0;
+    // A stop during a move in the hold ended only that move: the program stays held.
+    if (inHold)
+        runState &= ~(kRunExecuting | kRunBreakRequested | kRunNoBreakException);
+    else
+        runState &= ~kRunExecuting;
+}
+
+void Simulation::StopCommand()
+{
+    const std::uint32_t state = runState.load();
+    if (holdActivity_) {
+        runState |= kRunBreakRequested;
+        return;
+    }
+    // A held program unwinds from here and runs its stop macro: it executes again until it has
+    // ended, so nothing else starts under it.
+    if ((state & (kRunExecuting | kRunHold)) != 0)
+        runState = (state | kRunBreakRequested | kRunExecuting) & ~kRunHold;
+}
+
+int Simulation::Callback(int)
+{
+    bool stepped = false;
+    if (IsCommandPending()) {
+        WorkerStep();
+        stepped = true;
+    }
+    const std::uint32_t state = runState.load();
+    // A break that was taken already does not throw again, so the end macros of a stopped run
+    // still run; a second stop breaks them too.
+    if ((state & kRunTerminate) != 0 || (stepped && (state & kRunBreakRequested) != 0))
+        Raise(kErrUserBreak);
+    return static_cast<int>(state);
+}
+
+void Simulation::Raise(int code)
+{
+    // A jog or move has no program position, and must not mark a held program as failed.
+    if (activityDepth_ > 0 || !parser_)
+        throw Error_t(code);
+    RaiseParserError(*parser_, code);
+}
+
+void Simulation::RaiseRangeError(int check, int code)
+{
+    if (check != 0)
+        Raise((check & kRangeKeepout) != 0 ? kErrKeepoutCollision : code);
+}
+
+void Simulation::Wait(int milliseconds)
+{
+    clock_->Sleep(milliseconds);
+}
+
+// ---- BackEnd: posting and direct operations -------------------------------------------------
+
+void Simulation::RunProgram()
+{
+    WorkCmd command(kWorkRun);
+    SendCommand(command);
+}
+
+void Simulation::Stop(bool flag)
+{
+    WorkCmd command(kWorkStop);
+    command.flag1 = flag;
+    SendCommand(command);
+}
+
+void Simulation::Resume()
+{
+    WorkCmd command(kWorkResume);
+    SendCommand(command);
+}
+
+void Simulation::Jog(int axis, bool positive, double step, double speed, bool snap)
+{
+    JogTwoAxes(axis, positive, -1, false, step, speed, snap);
+}
+
+void Simulation::JogTwoAxes(int axis, bool positive, int axis2, bool positive2, double step, double speed,
+                            bool snap)
+{
+    WorkCmd command = JogCommand({axis, positive, axis2, positive2, step, speed, snap});
+    SendCommand(command);
+}
+
+void Simulation::MoveTo(const AxisVector& target, double feed, double safeZ, bool direct)
+{
+    WorkCmd command = MoveCommand({target, feed, safeZ, direct});
+    SendCommand(command);
+}
+
+void Simulation::ExecuteMdi(const std::string& text)
+{
+    const std::string copy = text;
+    WorkCmd command(kWorkRun);
+    command.SetText(&copy);
+    SendCommand(command);
+}
+
+void Simulation::StopJog()
+{
+    WorkCmd command(kWorkStopJog);
+    SendCommand(command);
+}
+
+void Simulation::SetThc(bool on)
+{
+    WorkCmd command(kWorkThc);
+    command.flag1 = on;
+    SendCommand(command);
+}
+
+void Simulation::SetOutputNow(int signal, bool on)
+{
+    if (OutputSignal* output = GetIoMapping().GetOutputSignal(signal))
+        output->IsOn = on;
+}
+
+bool Simulation::GetOutput(int signal)
+{
+    const OutputSignal* output = GetIoMapping().GetOutputSignal(signal);
+    return output && output->IsOn.load();
+}
+
+bool Simulation::GetInput(int signal)
+{
+    if (signal == 1)
+        return false;
+    const InputSignal* input = GetIoMapping().GetInputSignal(signal);
+    // The raw level of an idle input is low.
+    return input && input->Invert;
+}
+
+void Simulation::SetFeedOverride(double percent)
+{
+    feedFactor_ = percent / 100.0;
+}
+
+void Simulation::SetSpindleOverride(double percent)
+{
+    const double s = programmedS_.load();
+    const double limit = maxRpm_.load();
+    if (limit != 0 && s > 0 && s * percent / 100.0 > limit)
+        percent = limit / s * 100.0;
+    spindleOverride_ = percent;
+}
+
+double Simulation::GetFeedOverride()
+{
+    return feedFactor_.load() * 100.0;
+}
+
+double Simulation::GetSpindleOverride()
+{
+    return spindleOverride_.load();
+}
+
+void Simulation::GetActPos(AxisVector& position)
+{
+    position = Position();
+}
+
+double Simulation::GetFeed()
+{
+    return feed_.load() * 60.0;
+}
+
+double Simulation::GetSpindleSpeed()
+{
+    return spindleSpeed_.load();
+}
+
+int Simulation::GetCursor()
+{
+    return cursor_.load();
+}
+
+// ---- FrontEnd -------------------------------------------------------------------------------
+
+void Simulation::SetLineTag(int line)
+{
+    FrontEnd::SetLineTag(line);
+    cursor_ = line;
+}
+
+void Simulation::SetMaxRpm(double rpm)
+{
+    maxRpm_ = rpm;
+}
+
+void Simulation::ReadbackPosition(AxisVector& position)
+{
+    position = Position();
+}
+
+void Simulation::WaitForMachine()
+{
+    if (attachedState)
+        attachedState->SetPosition(attachedState->GetCurrTransformation().FromMachine(Position()));
+}
+
+void Simulation::SetArcStart(const Vector3D& start, bool)
+{
+    if (attachedState)
+        attachedState->SetArcStart(start);
+}
+
+AxisVector Simulation::Position() const
+{
+    std::lock_guard lock(positionMutex_);
+    return position_;
+}
+
+void Simulation::SetPosition(const AxisVector& position)
+{
+    std::lock_guard lock(positionMutex_);
+    position_ = position;
+}
+
+double Simulation::EffectiveFeed() const
+{
+    return std::min(feed_.load() * feedFactor_.load(), maxFeed_.load());
+}
+
+void Simulation::AddLine(const AxisVector& target, double feed, bool rapid, const Condition*,
+                         bool noTangentialTurn)
+{
+    if (!attachedState)
+        return;
+    MachineState& view = *attachedState;
+    const Transformation& level = view.GetCurrTransformation();
+    AxisVector start = Position();
+    const AxisVector end = level.ToMachine(target);
+    const bool knife = IsKnifeToolActive();
+    // The knife turns on the spot; its turn is no part of the move.
+    if (knife && !noTangentialTurn)
+        start[kAxisC] = end[kAxisC];
+    AxisVector delta = end - start;
+    double length = delta.Length();
+    if (length < Tolerance())
+        return;
+    view.SetLineRef(lineTag);
+
+    if (rapid) {
+        if (knife && std::fabs(delta[kAxisC]) > Tolerance()) {
+            // The short way round.
+            delta[kAxisC] = std::remainder(delta[kAxisC], 360.0);
+            length = delta.Length();
+        }
+        double time = 0;
+        const AxisParameters& axes = GetAxisParameters();
+        for (int i = 0; i < kAxisCount; ++i) {
+            const double v = axes.Axes[static_cast<std::size_t>(i)].MaxVelocity;
+            if (v > 0)
+                time = std::max(time, std::fabs(delta[i]) / v);
+        }
+        if (time > 0) {
+            feed_ = length / time;
+            // The override may slow a rapid down, never speed it past the slowest axis.
+            maxFeed_ = feed_.load();
+            AddLineInternal(delta, length, true);
+        }
+    } else if (feed > 0) {
+        feed_ = feed;
+        double limit = 1.5 * feed;
+        LimitFeedByAxisVelocity(delta, limit);
+        maxFeed_ = limit;
+        if (knife) {
+            AxisVector turned = Position();
+            turned[kAxisC] = end[kAxisC];
+            SetPosition(turned);
+        }
+        if (level.IsMappingActive())
+            AddMappedLine(target, feed);
+        else
+            AddLineInternal(delta, length, false);
+    }
+    // A feed of 0 would never arrive: such a move ends at once.
+    view.SetPosition(target);
+    SetPosition(end);
+}
+
+void Simulation::AddMappedLine(const AxisVector& target, double feed)
+{
+    const Transformation& level = attachedState->GetCurrTransformation();
+    const AxisVector from = attachedState->GetPosition();
+    const AxisVector way = target - from;
+    const double length = way.Length();
+    const bool knife = IsKnifeToolActive();
+    const double knifeC = level.ToMachine(target)[kAxisC];
+    LayPieces(
+        length, feed * kStepSeconds / level.GetScale(),
+        [&](double s) {
+            AxisVector point = level.ToMachine(from + way * (s / length));
+            if (knife)
+                point[kAxisC] = knifeC;
+            return point;
+        },
+        [this] { return EffectiveFeed() * kStepSeconds; },
+        [this](const AxisVector& point, const AxisVector& piece, double pieceLength) {
+            AddLineInternal(piece, pieceLength, false);
+            SetPosition(point);
+        });
+}
+
+void Simulation::LayPieces(double end, double h, const std::function<AxisVector(double)>& pointAt,
+                           const std::function<double()>& stepTravel,
+                           const std::function<void(const AxisVector&, const AxisVector&, double)>& run)
+{
+    MachineState& view = *attachedState;
+    double s = 0;
+    int tries = 0;
+    AxisVector reached = Position();
+    while (s < end) {
+        const double expected = stepTravel();
+        if (expected <= 0) {
+            // Held by a feed override of 0 %.
+            Wait(kStepMs);
+            Callback(0);
+            continue;
+        }
+        s += h;
+        const bool last = s >= end;
+        if (last)
+            s = end;
+        const AxisVector point = pointAt(s);
+        const AxisVector piece = point - reached;
+        const double pieceLength = piece.Length();
+        if (!last && ++tries < kPieceFits &&
+            (pieceLength > kPieceTooLong * expected || pieceLength < kPieceTooShort * expected)) {
+            s -= h;
+            h *= expected / std::max(pieceLength, 1e-12);
+            continue;
+        }
+        tries = 0;
+        RaiseRangeError(CheckSoftLimitsLine(view, false, reached, point, true), kErrNumberOutOfRange);
+        run(point, piece, pieceLength);
+        reached = point;
+    }
+}
+
+void Simulation::AddLineInternal(const AxisVector& delta, double length, bool rapid)
+{
+    if (length <= 0)
+        return;
+    if (!rapid) {
+        double limit = maxFeed_.load();
+        LimitFeedByAxisVelocity(delta, limit);
+        maxFeed_ = limit;
+    }
+    const AxisVector start = Position();
+    double lastFeed = EffectiveFeed();
+    double travel = timeCarry_ * lastFeed;
+    while (Below(travel, length)) {
+        SetPosition(start + delta * (travel / length));
+        const double feed = EffectiveFeed();
+        if (feed > 0)
+            lastFeed = feed;
+        travel += feed * kStepSeconds;
+        Wait(kStepMs);
+        Callback(0);
+    }
+    timeCarry_ = lastFeed > 0 ? std::max(0.0, (travel - length) / lastFeed) : 0.0;
+}
+
+void Simulation::AddArc(const AxisVector& target, const Vector3D& centre, double feed, int normalAxis,
+                        bool clockwise)
+{
+    if (!attachedState || normalAxis < 0 || normalAxis > 2)
+        return;
+    MachineState& view = *attachedState;
+    const Transformation& level = view.GetCurrTransformation();
+    const int i1 = (normalAxis + 1) % 3;
+    const int i2 = (normalAxis + 2) % 3;
+    const AxisVector start = view.GetPosition();
+    const ArcTangentSet arc = ArcTangents(start[i1], start[i2], centre.AtConst(i1),
+                                          centre.AtConst(i2), target[i1], target[i2], clockwise);
+    const bool knife = IsKnifeToolActive();
+    double knifeTime = 0;
+    if (knife) {
+        if (normalAxis != 2)
+            Raise(kErrKnifeNotXy);
+        const double v = GetAxisParameters().Axes[kAxisC].MaxVelocity;
+        knifeTime = v > 0 ? std::fabs(arc.span) / v : 0.0;
+    }
+    const int check = CheckSoftLimitsArc(view, PointOf(start), centre, PointOf(target), clockwise, normalAxis,
+                                         arc.radius, arc.startAngle, arc.endAngle, arc.span);
+    RaiseRangeError(check, kErrArcOutOfRange);
+
+    const double scale = level.GetScale();
+    const double helix = target[normalAxis] - start[normalAxis];
+    const double arcLength = std::fabs(arc.startAngle - arc.endAngle) * arc.radius * std::numbers::pi / 180.0;
+    const double length = Length2D(arcLength, helix) * scale;
+    if (length < Tolerance())
+        return;
+    if (arc.span < 90 &&
+        (1 - std::cos(arc.span * std::numbers::pi / 180.0)) * arc.radius * scale < Tolerance()) {
+        AddLine(target, feed, false, nullptr, false);
+        return;
+    }
+    view.SetLineRef(lineTag);
+    if (feed > 0) {
+        const double duration = std::max(length / feed, knifeTime);
+        const double knifeOffset = arc.endAngle > arc.startAngle ? 90.0 : -90.0;
+        feed_ = feed;
+        maxFeed_ = 1.5 * feed;
+        if (!level.IsDistortedOrMapped()) {
+            double limit = maxFeed_.load();
+            CheckCircularVelocity(level, normalAxis, arcLength * scale, helix * scale, arc.radius * scale,
+                                  limit);
+            maxFeed_ = limit;
+            AddPlainArc(start, centre, normalAxis, arc.radius, arc.startAngle, arc.endAngle, helix, duration,
+                        knifeOffset);
+        } else {
+            AddPiecedArc(start, centre, normalAxis, arc.radius, arc.startAngle, arc.endAngle, helix, duration,
+                         knifeOffset);
+        }
+    }
+    view.SetPosition(target);
+    SetPosition(level.ToMachine(target));
+}
+
+namespace {
+
+// The point of an arc at the angle and height, in program coordinates.
+AxisVector ArcPoint(const AxisVector& start, const Vector3D& centre, int normalAxis, double radius,
+                    double angle, double height)
+{
+    AxisVector p = start;
+    const int i1 = (normalAxis + 1) % 3;
+    const int i2 = (normalAxis + 2) % 3;
+    double x = 0;
+    double y = 0;
+    PolarToCartesian(angle, radius, x, y);
+    p[i1] = centre.AtConst(i1) + x;
+    p[i2] = centre.AtConst(i2) + y;
+    p[normalAxis] = height;
+    return p;
+}
+
+} // namespace
+
+void Simulation::AddPlainArc(const AxisVector& start, const Vector3D& centre, int normalAxis, double radius,
+                             double startAngle, double endAngle, double helix, double duration,
+                             double knifeOffset)
+{
+    const Transformation& level = attachedState->GetCurrTransformation();
+    const bool knife = IsKnifeToolActive();
+    const double programmed = feed_.load();
+    // The share of the arc done so far; at the programmed feed it grows by 10 ms / duration a step.
+    double lastRate = EffectiveFeed() / programmed / duration;
+    double done = timeCarry_ * lastRate;
+    while (Below(done, 1.0)) {
+        const double angle = startAngle + done * (endAngle - startAngle);
+        AxisVector point = level.ToMachine(
+            ArcPoint(start, centre, normalAxis, radius, angle, start[normalAxis] + done * helix));
+        if (knife)
+            point[kAxisC] = angle + knifeOffset;
+        SetPosition(point);
+        const double rate = EffectiveFeed() / programmed / duration;
+        if (rate > 0)
+            lastRate = rate;
+        done += rate * kStepSeconds;
+        Wait(kStepMs);
+        Callback(0);
+    }
+    timeCarry_ = lastRate > 0 ? std::max(0.0, (done - 1.0) / lastRate) : 0.0;
+}
+
+void Simulation::AddPiecedArc(const AxisVector& start, const Vector3D& centre, int normalAxis, double radius,
+                              double startAngle, double endAngle, double helix, double duration,
+                              double knifeOffset)
+{
+    const Transformation& level = attachedState->GetCurrTransformation();
+    const bool knife = IsKnifeToolActive();
+    LayPieces(
+        1.0, kStepSeconds / duration,
+        [&](double u) {
+            const double angle = startAngle + u * (endAngle - startAngle);
+            AxisVector point = level.ToMachine(
+                ArcPoint(start, centre, normalAxis, radius, angle, start[normalAxis] + u * helix));
+            if (knife)
+                point[kAxisC] = angle + knifeOffset;
+            return point;
+        },
+        [this] { return EffectiveFeed() * kStepSeconds; },
+        [this](const AxisVector& point, const AxisVector& piece, double pieceLength) {
+            AddLineInternal(piece, pieceLength, false);
+            SetPosition(point);
+        });
+}
+
+void Simulation::AddCmd(const MachineCommand& command)
+{
+    if (attachedState)
+        attachedState->SetLineRef(lineTag);
+    switch (command.code) {
+    case 'G':
+        if (command.number == 4)
+            SimulateDwell(command.value);
+        else if (command.number == 74)
+            SimulateHome(static_cast<int>(command.value));
+        break;
+    case 'M':
+        if (command.number == 0 || command.number == 1)
+            SimulatePause();
+        else if (command.number == 3)
+            spindleSpeed_ = programmedS_.load();
+        else if (command.number == 4)
+            spindleSpeed_ = -programmedS_.load();
+        else if (command.number == 5)
+            spindleSpeed_ = 0.0;
+        break;
+    case 'S': {
+        double s = command.value;
+        const double limit = maxRpm_.load();
+        if (limit != 0) {
+            s = std::min(s, limit);
+            if (s * spindleOverride_.load() / 100.0 > limit)
+                spindleOverride_ = 100.0;
+        }
+        programmedS_ = s;
+        if (attachedState && attachedState->TestModalBit(kModalSpindleCw))
+            spindleSpeed_ = s;
+        else if (attachedState && attachedState->TestModalBit(kModalSpindleCcw))
+            spindleSpeed_ = -s;
+        break;
+    }
+    default:
+        break;
+    }
+    if (attachedState)
+        MachineState::ExecuteStateChange(*attachedState, command);
+}
+
+void Simulation::SimulateDwell(double seconds)
+{
+    if (!(seconds > 0))
+        return;
+    timeCarry_ += seconds;
+    // Within a nanosecond a step is due: sums of 10 ms do not come out exact.
+    while (timeCarry_ >= kStepSeconds - 1e-9) {
+        timeCarry_ = std::max(0.0, timeCarry_ - kStepSeconds);
+        Wait(kStepMs);
+        Callback(0);
+    }
+}
+
+void Simulation::SimulateHome(int mask)
+{
+    const AxisMap& map = GetAxisMap();
+    const AxisParameters& axes = GetAxisParameters();
+    AxisVector position = Position();
+    for (int i = 0; i < kAxisCount; ++i) {
+        if (!map.IsAxisUsed(i) || (mask & (1 << i)) == 0)
+            continue;
+        const AxisRecord& axis = axes.Axes[static_cast<std::size_t>(i)];
+        switch (axis.HomeSwitchMode) {
+        case 0:
+            break;
+        case 1:
+            position[i] = axis.MinPosition;
+            break;
+        case 2:
+            position[i] = axis.MaxPosition;
+            break;
+        default:
+            position[i] = axis.HomePosition;
+            break;
+        }
+    }
+    SetPosition(position);
+}
+
+void Simulation::SimulatePause()
+{
+    runState = (runState.load() & ~kRunExecuting) | kRunHold;
+    while ((runState.load() & kRunHold) != 0) {
+        Wait(kHoldPollMs);
+        Callback(0);
+    }
+}
+
+void Simulation::SimulateJog(const JogRequest& jog)
+{
+    if (!attachedState || jog.axis < 0 || jog.axis >= kAxisCount || jog.axis2 >= kAxisCount)
+        return;
+    MachineState& view = *attachedState;
+    try {
+        AxisVector direction;
+        direction[jog.axis] = jog.positive ? 1.0 : -1.0;
+        if (jog.axis2 >= 0)
+            direction[jog.axis2] = jog.positive2 ? 1.0 : -1.0;
+        const AxisVector start = Position();
+        double speed = jog.speed;
+        AxisVector target = ComputeJogTarget(*this, start, direction, speed, jog.step, jog.snap);
+        if (view.TestModalBit(kModalToolLength) && ClipToKeepout(PointOf(start), target) &&
+            PositionsEqual(target, start))
+            throw Error_t(kErrKeepoutCollision);
+        if (!(speed > 0))
+            return;
+        const Transformation& level = view.GetCurrTransformation();
+        if (!level.IsMappingActive()) {
+            SimulateStraightMove(target, speed);
+            return;
+        }
+        // A straight jog in program coordinates bends on the surface map: pieces of one step.
+        const AxisVector from = level.FromMachine(start);
+        const AxisVector way = level.FromMachine(target) - from;
+        const double length = way.Length();
+        const double expected = speed * kStepSeconds;
+        LayPieces(
+            length, expected / level.GetScale(),
+            [&](double s) { return level.ToMachine(from + way * (s / length)); },
+            [expected] { return expected; },
+            [this, speed](const AxisVector& point, const AxisVector&, double) {
+                SimulateStraightMove(point, speed);
+            });
+    } catch (const Error_t& error) {
+        if (error.code != kErrUserBreak)
+            Print(ErrorText(error));
+    }
+}
+
+void Simulation::SimulateMoveTo(const MoveRequest& move)
+{
+    try {
+        double speed = move.speed;
+        if (speed <= 0) {
+            double fastest = 0;
+            for (const AxisRecord& axis : GetAxisParameters().Axes)
+                fastest = std::max(fastest, axis.MaxVelocity);
+            speed = 3 * fastest;
+        }
+        const int w = GetAxisMap().IndexOfLetter('W');
+        const bool hasW = w >= 0 && GetMachineSettings().TreatWasZ;
+        if (!move.direct) {
+            AxisVector up = Position();
+            // W rises with Z, and never comes down before the last move.
+            const double wHeight = hasW ? std::max(move.target[w], up[w]) : 0.0;
+            up[2] = move.safeZ;
+            if (hasW)
+                up[w] = wHeight;
+            SimulateStraightMove(up, speed);
+            AxisVector across = move.target;
+            across[2] = move.safeZ;
+            if (hasW)
+                across[w] = wHeight;
+            SimulateStraightMove(across, speed);
+        }
+        SimulateStraightMove(move.target, speed);
+    } catch (const Error_t& error) {
+        if (error.code != kErrUserBreak)
+            Print(ErrorText(error));
+    }
+}
+
+void Simulation::SimulateStraightMove(const AxisVector& target, double speed)
+{
+    const AxisVector delta = target - Position();
+    const double length = delta.Length();
+    if (length < Tolerance() || !(speed > 0))
+        return;
+    maxFeed_ = 1.5 * speed;
+    feed_ = speed;
+    AddLineInternal(delta, length, false);
+    SetPosition(target);
+}
+
+} // namespace talvex

@@ -1,0 +1,99 @@
+#pragma once
+// The worker commands of the machine back ends (the real machine and the simulation): their
+// codes and which WorkCmd field carries what. A BackEnd operation builds its command here and
+// posts it; the worker reads it back here, so both sides agree on the fields.
+#include "core/AxisVector.h"
+#include "core/WorkerThread.h"
+
+#include <cstdint>
+
+namespace talvex {
+
+enum WorkCode : std::int32_t {
+    kWorkRun = 1, // RunProgram (no text), ExecuteMdi (the text)
+    kWorkStop = 2,
+    kWorkResume = 3,
+    kWorkFeedOverride = 4,    // value1 = percent
+    kWorkSpindleOverride = 5, // value1 = percent; flag1: fold the override into the torch voltage
+    kWorkQuit = WorkerThread::kQuitCode,
+    kWorkJog = 7,
+    kWorkMoveTo = 8,
+    kWorkStopJog = 9,
+    kWorkPollIdle = 10,
+    kWorkOutputBuffered = 11, // arg1 = output id, flag1 = state, value1 = analog value
+    kWorkHome = 12,           // arg1 = axis mask
+    kWorkFlush = 13,
+    kWorkOutputNow = 14, // arg1 = output id, flag1 = state
+    kWorkUnlockDoor = 15,
+    kWorkThc = 16,          // flag1 = on
+    kWorkHandwheelJog = 17, // flag1 = on, arg1 = axis, value1 = step, value2 = speed, flag2 = mode
+};
+
+// Command 7. Steps in machine units, speeds in units per second; a step of 0 or less jogs on
+// until stopped, a speed of 0 or less is the fastest the moving axes allow.
+struct JogRequest {
+    int axis = 0;
+    bool positive = false;
+    int axis2 = -1; // -1: one axis only
+    bool positive2 = false;
+    double step = 0;
+    double speed = 0;
+    bool snap = false; // a stepped target lands on the grid of the step
+};
+
+inline WorkCmd JogCommand(const JogRequest& jog)
+{
+    WorkCmd command(kWorkJog);
+    command.arg1 = jog.axis;
+    command.arg2 = jog.axis2;
+    command.flag1 = jog.positive;
+    command.flag2 = jog.positive2;
+    command.value1 = jog.step;
+    command.value2 = jog.speed;
+    command.flag3 = jog.snap;
+    return command;
+}
+
+inline JogRequest JogRequestOf(const WorkCmd& command)
+{
+    JogRequest jog;
+    jog.axis = command.arg1;
+    jog.positive = command.flag1;
+    jog.axis2 = command.arg2;
+    jog.positive2 = command.flag2;
+    jog.step = command.value1;
+    jog.speed = command.value2;
+    jog.snap = command.flag3;
+    return jog;
+}
+
+// Command 8: the direct move of BackEnd::MoveTo. A speed of 0 or less means three times the
+// fastest axis.
+struct MoveRequest {
+    AxisVector target;
+    double speed = 0;
+    double safeZ = 0;
+    bool direct = false; // no detour over the safe height
+};
+
+inline WorkCmd MoveCommand(const MoveRequest& move)
+{
+    WorkCmd command(kWorkMoveTo);
+    command.position = move.target;
+    command.value1 = move.speed;
+    command.value2 = move.safeZ;
+    command.flag1 = move.direct;
+    return command;
+}
+
+inline MoveRequest MoveRequestOf(const WorkCmd& command)
+{
+    MoveRequest move;
+    move.target = command.position;
+    move.speed = command.value1;
+    move.safeZ = command.value2;
+    move.direct = command.flag1;
+    return move;
+}
+
+} // namespace talvex
