@@ -228,8 +228,7 @@ void Simulation::RunActivity(WorkCmd& command, bool& replied)
     else
         SimulateMoveTo(moveRequest);
 
-    // The machine stands: the feed display drops to 0 as on a machine.
-    feed_ = 0;
+    // The feed display keeps the move's speed until the next move.
     // A stop during a move in the hold ended only that move: the program stays held.
     if (inHold)
         runState &= ~(kRunExecuting | kRunBreakRequested | kRunNoBreakException);
