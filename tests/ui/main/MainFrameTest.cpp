@@ -203,6 +203,12 @@ struct BadPicture {
     const char* button;
 };
 
+// CTest names the cases by this, so they read the same in every build.
+void PrintTo(const BadPicture& bad, std::ostream* os)
+{
+    *os << bad.file;
+}
+
 class MainFramePictureTest : public MainFrameTest, public ::testing::WithParamInterface<BadPicture> {};
 
 TEST_P(MainFramePictureTest, BadPictureLeavesItsButtonBareWithOneLogLine)
