@@ -3,11 +3,13 @@
 // memory a compiled segment takes, frame times by view mode and segment count, and the road of
 // a rebuild for the generated 5M-line surfacing program up to its first frame.
 #include "../interp/ProgramRunner.h"
+#include "StlFiles.h"
 
 #include "core/GuiParameters.h"
 #include "interp/GCodeParser.h"
 #include "machine/MachineState.h"
 #include "views/view3d/GCodeGrafic.h"
+#include "views/view3d/StlImport.h"
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -187,6 +190,76 @@ void BM_SurfacingFirstFrame(benchmark::State& state)
     Clear();
 }
 BENCHMARK(BM_SurfacingFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A model of 1M triangles into a display list, and the memory the list keeps once the mesh is
+// freed.
+void BM_StlCompile(benchmark::State& state)
+{
+    const auto triangles = static_cast<std::uint32_t>(state.range(0));
+    const bench::StlFile file(triangles, false);
+    Clear();
+    double bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto mesh = std::make_unique<StlMesh>();
+        ReadStlBinary(file.Path(), *mesh);
+        malloc_trim(0);
+        const double before = ResidentBytes();
+        const GLuint list = glGenLists(1);
+        state.ResumeTiming();
+        CompileStlMesh(*mesh, list);
+        glFinish();
+        state.PauseTiming();
+        const double meshBytes = static_cast<double>(mesh->triangles.capacity() * sizeof(StlTriangle));
+        mesh.reset();
+        malloc_trim(0);
+        bytes = ResidentBytes() - before + meshBytes;
+        glDeleteLists(list, 1);
+        state.ResumeTiming();
+    }
+    state.counters["rss_bytes_per_triangle"] = bytes / triangles;
+}
+BENCHMARK(BM_StlCompile)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Frames with a workpiece model of 1M triangles shown.
+void BM_WorkpieceFrame(benchmark::State& state)
+{
+    GetGuiParameters().viewMode = kView3D;
+    const bench::StlFile file(static_cast<std::uint32_t>(state.range(0)), false);
+    Clear();
+    if (!canvas->LoadWorkpieceModel(file.Path(), false))
+        state.SkipWithError("the model was not read");
+    DrawFrame();
+    for (auto _ : state)
+        DrawFrame();
+    canvas->LoadWorkpieceModel("", false);
+    Clear();
+}
+BENCHMARK(BM_WorkpieceFrame)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Frames with a trail of 100k and 1M points.
+void BM_TrailFrame(benchmark::State& state)
+{
+    GetGuiParameters().viewMode = kView3D;
+    const auto points = static_cast<int>(state.range(0));
+    Clear();
+    GetGuiParameters().toolPathMaxLines = points + 1;
+    canvas->ResetToolPath();
+    AxisVector p;
+    for (int i = 1; i < points; ++i) {
+        p[0] = (i % 1000) * 0.25;
+        p[1] = (i / 1000) * 0.25;
+        canvas->SetToolPosition(p, (i / 1000) % 2 == 0);
+    }
+    DrawFrame();
+    for (auto _ : state)
+        DrawFrame();
+    state.counters["points"] = canvas->Trail().Size();
+    GetGuiParameters().toolPathMaxLines = 100000;
+    canvas->ResetToolPath();
+    Clear();
+}
+BENCHMARK(BM_TrailFrame)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
