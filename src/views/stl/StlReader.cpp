@@ -13,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <new>
+#include <sys/mman.h>
 #include <string_view>
 
 namespace talvex {
@@ -27,6 +28,17 @@ constexpr std::size_t kBinaryHeader = 84;
 constexpr std::size_t kBinaryRecord = 50;
 // Binary records read at a time.
 constexpr std::size_t kRecordBatch = 4096;
+
+// A large model's triangles live in freshly mapped memory: on huge pages the first touch of each
+// 2 MiB costs one fault instead of 512.
+void AdviseHugePages(const void* data, std::size_t bytes)
+{
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 bool IsFinite(const StlTriangle& t)
 {
@@ -330,6 +342,7 @@ StlReadResult ReadStlBinary(const std::string& path, StlMesh& mesh)
     }
     try {
         mesh.triangles.reserve(static_cast<std::size_t>(records));
+        AdviseHugePages(mesh.triangles.data(), mesh.triangles.capacity() * sizeof(StlTriangle));
         std::vector<unsigned char> batch(kRecordBatch * kBinaryRecord);
         for (std::uint64_t done = 0; done < records;) {
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kRecordBatch, records - done));
