@@ -41,6 +41,9 @@ void TimerEvent::Detach()
         clock.Remove(this);
     if (std::this_thread::get_id() != clock.thread_.get_id())
         clock.fireDone_.wait(lock, [&] { return clock.firing_ != this; });
+    // The action that fired during the wait may have armed the event again.
+    if (state_ == kArmed)
+        clock.Remove(this);
     clock.events_.erase(this);
     owner_ = nullptr;
     state_ = kDestroyed;

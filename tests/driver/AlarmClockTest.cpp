@@ -199,6 +199,30 @@ TEST_F(AlarmClockTest, EventDestroyedWhileItFiresIsWaitedFor)
     EXPECT_TRUE(finishedWhenDestroyed);
 }
 
+TEST_F(AlarmClockTest, EventReArmedByItsOwnFiringWhileDestroyedIsNotLeftArmed)
+{
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    TimeoutEvent* self = nullptr;
+    auto event = std::make_unique<TimeoutEvent>(alarm, [&] {
+        entered.set_value();
+        released.wait();
+        self->Start(1000);
+    });
+    self = event.get();
+    event->Start(1000);
+    clock.Advance(1000);
+    ASSERT_EQ(entered.get_future().wait_for(kPatience), std::future_status::ready);
+
+    std::thread destroyer([&] { event.reset(); });
+    // Give the destroyer time to reach its wait for the firing action.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+    destroyer.join();
+    EXPECT_EQ(alarm.ArmedCount(), 0u);
+}
+
 TEST(AlarmClock, EventsOutlivingTheServiceAreDetached)
 {
     ManualClock clock;
