@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kStartupLogMessage = 3;
 constexpr int kStartupFilterLog = 0x15;
-constexpr int kStartupUserAction = 0x13;
 
 // The toolkit's default caption of a message box without one of its own.
 const char* const kStartupDefaultCaption = "Message";
@@ -30,13 +29,6 @@ CpuTimes& CpuBaseline()
 {
     static CpuTimes baseline;
     return baseline;
-}
-
-bool OpenManualNamed(std::string_view baseName)
-{
-    const std::string path = ManualPath(std::string(baseName).c_str());
-    LogMessage(kStartupUserAction, "Open PDF: %s", path.c_str());
-    return OpenManual(path);
 }
 
 } // namespace
@@ -128,21 +120,6 @@ KeyDecision KeyRepeatFilter::Decide(bool hotkeysActive, KeyKind kind, int keyCod
     lastType_ = type;
     lastKeyCode_ = keyCode;
     return KeyDecision::kDispatch;
-}
-
-std::string ManualPath(const char* baseName)
-{
-    return GetHelpDir() + Translate(baseName) + ".pdf";
-}
-
-bool OpenUserManual()
-{
-    return OpenManualNamed(kUserManualName);
-}
-
-bool OpenReferenceManual()
-{
-    return OpenManualNamed(kReferenceManualName);
 }
 
 } // namespace talvex

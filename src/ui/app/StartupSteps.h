@@ -1,6 +1,8 @@
 #pragma once
 // The steps of start-up that need no window: trimming the log, checking the command-line
 // argument, the processor-load check, the key filter's decision and the manual commands.
+#include "core/Manuals.h"
+
 #include <cstdint>
 #include <string>
 
@@ -46,12 +48,5 @@ private:
     int lastType_ = 0;
     int lastKeyCode_ = 0;
 };
-
-// --- manuals -------------------------------------------------------------------------------
-// The help folder, the current translation of the base name and ".pdf".
-std::string ManualPath(const char* baseName);
-// Logs "Open PDF: %s" and opens the manual (an error box when that fails).
-bool OpenUserManual();
-bool OpenReferenceManual();
 
 } // namespace talvex

@@ -23,6 +23,7 @@
 #include "ui/app/StarterMachine.h"
 #include "ui/dialogs/LanguageChooser.h"
 #include "ui/main/Talvex2Frame.h"
+#include "views/view3d/GCodeGrafic.h"
 
 #include <filesystem>
 #include <future>
@@ -221,13 +222,16 @@ bool Talvex2App::OnInit()
     wxLogMessage("InitMachine()");
     if (auto* receiver = dynamic_cast<UserChangeReceiver*>(MainFrame))
         users.SetMainFrame(receiver);
-    LogMessage(kAppLogMessage, "hardware connection not built yet: no back end");
+    if (MainFrame)
+        MainFrame->InitMachine();
     // The hardware dialog and the main poll close the splash screen once they exist.
     CloseSplash();
 
     // 22..25.
     wxLogMessage("Init() ok");
     SetSystemTimer(10000);
+    if (MainFrame)
+        MainFrame->glCanvas1->EnableDrawing();
     EnableIdleHandler(true);
     const double load = GetCpuLoad();
     if (CpuLoadNeedsWarning(load))

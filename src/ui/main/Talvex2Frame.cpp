@@ -1,15 +1,54 @@
 #include "ui/main/Talvex2Frame.h"
 
+#include "core/GuiParameters.h"
+#include "core/Logging.h"
+#include "core/Manuals.h"
+#include "core/ParaFile.h"
+#include "core/ParameterFiles.h"
+#include "core/ProgramConstants.h"
+#include "core/Translate.h"
+#include "driver/LogClient.h"
+#include "driver/TalvDriver.h"
+#include "interp/PrgExecState.h"
+#include "machine/MachineSettings.h"
+#include "machine/MachineState.h"
+#include "machine/MachineTimer.h"
+#include "motion/Simulation.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/dialogs/AskPresenter.h"
 #include "ui/main/ControlIds.h"
+#include "ui/main/FrameBindings.h"
 #include "ui/main/PageBlocks.h"
+#include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/ImagePanel.h"
+#include "views/MessageList.h"
+#include "views/TextDisplay.h"
+#include "views/view3d/GCodeGrafic.h"
 
 #include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
+#include <wx/filedlg.h>
 #include <wx/icon.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
 
 namespace talvex {
+
+namespace {
+
+GCodeGrafic* g_mainGrafic = nullptr;
+
+} // namespace
+
+GCodeGrafic* MainGrafic()
+{
+    return g_mainGrafic;
+}
 
 Talvex2Frame::Talvex2Frame(wxWindow* parent, const wxString&, wxWindowID)
 {
@@ -53,9 +92,41 @@ Talvex2Frame::Talvex2Frame(wxWindow* parent, const wxString&, wxWindowID)
     BuildCustomPage(custom);
 
     AssembleNotebook();
+    BuildMenus();
+    BuildProgramFileDialog();
+    timer1.SetOwner(this, ControlId("ID_TIMER1"));
+    BuildJogImages();
+    BuildStatusBar();
+    messagePopup.Append(ControlId("ID_MENU_CLEAR_MESSAGES"), PageText("Clear"), wxEmptyString, wxITEM_NORMAL);
+    timer2.SetOwner(this, ControlId("ID_TIMER2"));
+    timer2.Start(1000, wxTIMER_CONTINUOUS);
+    BuildMacroImages();
+    BuildFileDialogs();
+    CreateToolBar1();
+    FitFrame();
+    Center(wxBOTH);
+    ConnectEvents();
+    RegisterControls();
+    RunConstructionSequence();
 }
 
-Talvex2Frame::~Talvex2Frame() = default;
+Talvex2Frame::~Talvex2Frame()
+{
+    timer1.Stop();
+    timer2.Stop();
+    // Nobody may reach the back ends, the 3-D view or the support object once they are gone.
+    if (simulation && ActiveBackEnd() == simulation.get())
+        SetActiveBackEnd(nullptr);
+    if (g_mainGrafic == glCanvas1)
+        g_mainGrafic = nullptr;
+    if (standin::SupportObject() == support.get())
+        standin::SetSupportObject(nullptr);
+    InstallAskPresenter(nullptr);
+    simulation.reset();
+    // In toolbar mode the menu bar is not the frame's to delete.
+    if (GetMenuBar() != menuBar)
+        delete menuBar;
+}
 
 void Talvex2Frame::AssembleNotebook()
 {
@@ -69,6 +140,225 @@ void Talvex2Frame::AssembleNotebook()
     rootSizer->SetSizeHints(panel1);
     frameSizer->Add(panel1, 1, wxALL | wxEXPAND, 0);
     SetSizer(frameSizer);
+}
+
+void Talvex2Frame::SetJogArrowPictures()
+{
+    for (const JogArrowPicture& arrow : JogArrowPictures())
+        if (auto* button = FindControl<wxBitmapButton>(arrow.button))
+            button->SetBitmapLabel(jogImages.GetBitmap(arrow.picture));
+}
+
+void Talvex2Frame::RegisterControls() {}
+
+void Talvex2Frame::RunConstructionSequence()
+{
+    GuiParameters& gui = GetGuiParameters();
+    // 1, 2
+    menuCameras->Enable(true);
+    SetTitle(wxString::FromUTF8(FormatTranslated("%s Main Screen", std::string(kProgramName).c_str())));
+    // 3, 4
+    support = std::make_unique<standin::Support>();
+    standin::SetSupportObject(support.get());
+    if (gui.camSupport) {
+        LogMessage(kLogAlways | 3, "camera not built yet: CAMSUPPORT is set, no camera made");
+    }
+    // 6: window geometry of the main window's slot.
+    const WindowRestore restore = gui.LoadWindowPosAndSize(kMainWindow, false);
+    if (restore.resize)
+        SetSize(restore.width, restore.height);
+    if (restore.move)
+        Move(restore.x, restore.y);
+    if (restore.maximise)
+        Maximize(true);
+    // 7: the list Print writes into, and its mirrors on the other pages.
+    listCtrl2->RegisterForPrint();
+    for (MessageMirror* mirror : {listCtrl3, listCtrl1, listCtrl6})
+        mirror->Attach(listCtrl2);
+    // 8
+    const std::array<wxPanel*, 4> pages = {panel2, panel3, panel5, panel4};
+    for (int i = 0; i < 4; ++i)
+        coordDisplays[i] = std::make_unique<standin::CoordDisplay>(pages[i], coordinateGrids[i], i);
+    shownCoordDisplay = coordDisplays[0].get();
+    // 9
+    ConfigureAxisDisplays();
+    UpdateToolOrMaterialLabels();
+    // 10..12: both back ends; the simulation serves until the hardware is connected.
+    simulation = std::make_unique<Simulation>(parser);
+    simulation->Init();
+    simulation->SetMachineState(&SimState());
+    realMachine = std::make_unique<standin::RealMachine>(parser);
+    realMachine->Init();
+    realMachine->SetMachineState(&RealState());
+    activeBackEnd = nullptr;
+    SetActiveBackEnd(simulation.get());
+    // 13, 14
+    machineTimer = std::make_unique<MachineTimer>();
+    UpdateSoftLimits(true);
+    // 15
+    glCanvas1->BindEvents();
+    g_mainGrafic = glCanvas1;
+    // 16
+    actionState = 0;
+    jogSpeed = 100.0 / 60.0;
+    jogStep = 0.0;
+    jogSpeedIndex = -1;
+    jogStepIndex = 0;
+    LoadJogSettings();
+    FillJogSpeedLists();
+    // 17, 18
+    SetFloatValidator(textCtrl5, 0.0, 1000.0, nullptr);
+    diagnosticsShown = false;
+    // 19: tool-length compensation as it was at the last shutdown (#939).
+    const int modal = static_cast<int>(RealState().GetVar(939));
+    lengthCompensationOn = (modal & 0x40) != 0;
+    ApplyLengthCompensation();
+    UpdateOffset(true);
+    FillOffsetChoices();
+    // 20, 21
+    jogButtonHeld = false;
+    for (const char* name : JogArrowBindOrder())
+        if (wxWindow* button = FindControl(name))
+            BindJogButton(button);
+    for (wxWindow* list : std::initializer_list<wxWindow*>{listCtrl2, listCtrl3, listCtrl1, listCtrl6})
+        list->Bind(wxEVT_RIGHT_DOWN, &Talvex2Frame::OnMessageListRightDown, this);
+    // 22
+    hotkeys = std::make_unique<standin::Hotkeys>();
+    hotkeys->SetMainFrame(this);
+    Bind(wxEVT_ACTIVATE, &Talvex2Frame::OnActivate, this);
+    for (wxWindow* estop : std::initializer_list<wxWindow*>{staticBitmap2, staticBitmap5, staticBitmap3, staticBitmap8})
+        estop->Bind(wxEVT_LEFT_DCLICK, &Talvex2Frame::OnReconnectHardware, this);
+    // 23, 24
+    BindCodeListSelection(true);
+    recentFiles = std::make_unique<standin::RecentFiles>();
+    menuRecentFiles = new wxMenuItem(fileMenu, ControlId("ID_MENU_RECENT_FILES"), PageText("Recent files"),
+                                     wxEmptyString, wxITEM_NORMAL, recentFiles.release());
+    fileMenu->Insert(1, menuRecentFiles);
+    // 25, 26
+    prgExecState = std::make_unique<PrgExecState>(nullptr);
+    StartTimer1();
+    // 27, 28
+    LogMessage(kLogUserActions | 2, "Startup Version: %s", std::string(kProgramVersion).c_str());
+    SetLogMask(gui.logMask);
+    TalvDriver* driver = ActiveDriver();
+    if (driver)
+        driver->Trace().SetMask(static_cast<uint32_t>(gui.logMask));
+    SetLogLevel(gui.logLevel);
+    if (driver)
+        driver->Trace().SetLevel(static_cast<uint32_t>(gui.logLevel));
+    // 29, 30
+    LoadUserMacroIcons();
+    PublishConfigVariables();
+    ApplyDisplayOptions();
+    if (GetMachineSettings().DefaultCv)
+        RealState().SetModalFlag(7, true);
+    // 31..33: the window starts in toolbar mode.
+    InitOnScreenKeyboard();
+    SetMenuBar(nullptr);
+    programListShown = true;
+    graficShown = true;
+    cameraShown = false;
+    screenArrangement = -1;
+    BuildToolbar();
+    ArrangeScreenPanels();
+    // 34..38
+    menuUpdate->Enable(false);
+    ShowConfiguredAxes();
+    standin::ApplyToolTipSettings();
+    imagePanel1->SetDoubleBuffered(true);
+    // 39, 40
+    ReadHotkeys();
+    UpdateHotkeyButtonLabels();
+    // 41, 42
+    bitmapButton62->Show(gui.powerButtonShow);
+    panel2->SetSizer(programSizer, false);
+    programSizer->Fit(panel2);
+    programSizer->SetSizeHints(panel2);
+    // 43
+    ApplySpecialGuiMode();
+    InstallAskPresenter(this);
+}
+
+void Talvex2Frame::ReadHotkeys()
+{
+    // A parameter set named for the frame carries its own table; without a "Hotkeys" section
+    // the table stays as it is.
+    if (paramSetName.empty()) {
+        hotkeys->ImportFile(true, GetParameterFile(ParamFile::Hotkeys));
+        return;
+    }
+    ParaFile file(ParaFile::kSectionRead);
+    if (file.OpenSection(paramSetName.utf8_string(), "Hotkeys"))
+        hotkeys->ImportFile(true, file);
+    file.Close();
+}
+
+void Talvex2Frame::ApplySpecialGuiMode()
+{
+    std::string mode;
+    GetParameterFile(ParamFile::Users).GetString("SpecialGUIMode", mode);
+    if (mode == "HorseShoe")
+        guiMode = 2;
+}
+
+// ---- commands of the construction's own items -------------------------------------------
+
+void Talvex2Frame::OnGenericButton(wxCommandEvent& event)
+{
+    LogMessage(kLogAlways | 3, "control registry not built yet: control %d", event.GetId());
+}
+
+void Talvex2Frame::OnFeedSlider(wxCommandEvent&)
+{
+    ForwardSlider(slider2);
+}
+
+void Talvex2Frame::OnSpindleSlider(wxCommandEvent&)
+{
+    ForwardSlider(slider1);
+}
+
+void Talvex2Frame::OnPlasmaSlider(wxCommandEvent&)
+{
+    ForwardSlider(slider3);
+}
+
+void Talvex2Frame::ForwardSlider(wxSlider* slider)
+{
+    // Sliders reach the registry's dispatcher the way picture buttons do: by their own id.
+    wxCommandEvent command(wxEVT_BUTTON, slider->GetId());
+    command.SetEventObject(slider);
+    command.SetInt(slider->GetValue());
+    OnGenericButton(command);
+}
+
+void Talvex2Frame::OnMessageListRightDown(wxMouseEvent& event)
+{
+    auto* list = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (!list)
+        return;
+    PopupMenu(&messagePopup, ScreenToClient(list->ClientToScreen(event.GetPosition())));
+}
+
+void Talvex2Frame::OnClearMessages(wxCommandEvent&)
+{
+    // The mirrors show the one list: clearing it clears them all.
+    listCtrl2->Clear();
+}
+
+void Talvex2Frame::OpenUserManual(wxCommandEvent&)
+{
+    talvex::OpenUserManual();
+}
+
+void Talvex2Frame::OpenReferenceManual(wxCommandEvent&)
+{
+    talvex::OpenReferenceManual();
+}
+
+void Talvex2Frame::OnAbout(wxCommandEvent&)
+{
+    ShowAboutDialog(this);
 }
 
 wxWindow* Talvex2Frame::FindControlWindow(std::string_view name) const

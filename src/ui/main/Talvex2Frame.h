@@ -3,11 +3,15 @@
 // Diagnostics, Custom) with every control, laid out and in their initial state. The controls
 // are members named after their window names ("ID_BITMAPBUTTON4" is bitmapButton4, the lamp
 // "ID_LED_BITMAPBUTTON23" is ledBitmapButton23); each also carries the window id ControlId gives
-// its name. Menus, status bar, toolbar, bindings, the control registry and the back ends are
-// added on top of this. GUI thread only.
+// its name. On top of the pages the constructor builds the menus, status bar, file dialogs and
+// toolbar, connects every event, registers the controls with the control registry and creates
+// what the window owns besides controls: both back ends with the simulation active, the timers,
+// the message list's mirrors. GUI thread only.
 #include "interp/GCodeParser.h"
+#include "ui/main/FrameStandIns.h"
 
 #include <array>
+#include <memory>
 #include <string_view>
 #include <wx/frame.h>
 #include <wx/imaglist.h>
@@ -18,30 +22,45 @@ class wxBitmapButton;
 class wxBoxSizer;
 class wxButton;
 class wxCheckBox;
+class wxActivateEvent;
+class wxBookCtrlEvent;
 class wxCheckListBox;
 class wxChoice;
 class wxFlexGridSizer;
 class wxGauge;
 class wxListBox;
+class wxFileDialog;
 class wxListCtrl;
+class wxListEvent;
 class wxNotebook;
 class wxPanel;
 class wxSlider;
 class wxSpinButton;
+class wxSpinEvent;
+class wxStatusBar;
 class wxStaticBitmap;
 class wxStaticText;
 class wxTextCtrl;
 class wxToggleButton;
+class wxToolBar;
+class wxToolBarToolBase;
 
 namespace talvex {
 
 class GCodeGrafic;
 class MessageList;
 class MessageMirror;
+class BackEnd;
+class MachineTimer;
 class PageBuilder;
+class PrgExecState;
+class Simulation;
 class TextDisplay;
 class wxImagePanel;
 class wxLed;
+
+// The process-wide 3-D view: the main window's, while it exists.
+GCodeGrafic* MainGrafic();
 
 class Talvex2Frame : public wxFrame {
 public:
@@ -60,9 +79,207 @@ public:
     // ---- members built before the window ------------------------------------------------
     GCodeParser parser; // the embedded interpreter, built first
     wxMenu messagePopup{0L};
-    wxTimer timer1; // main poll; owner, id and interval are set later
-    wxTimer timer2; // statistics
-    wxImageList pictures64{64, 64, false, 0};
+    wxTimer timer1; // main poll, every 40 ms once the construction ends
+    wxTimer timer2; // statistics, every second from the start
+    wxImageList jogImages{32, 32, true, 1};     // the jog arrows' pictures, by index
+    wxImageList macroImages{64, 64, true, 1};    // the user macros' default pictures
+
+    // ---- menus, status bar, file dialogs, toolbar -----------------------------------------
+    wxMenuBar* menuBar = nullptr; // owned by the frame also while the toolbar replaces it
+    wxMenu *fileMenu = nullptr, *configMenu = nullptr, *calibrationMenu = nullptr, *userMenu = nullptr,
+           *supportMenu = nullptr, *helpMenu = nullptr, *toolbarMenu = nullptr;
+    wxMenuItem *menuOpenNcFile = nullptr, *menuRecentFiles = nullptr, *menuCreateNcFile = nullptr,
+               *menuImportDrawing = nullptr, *menuCloseNcFile = nullptr, *menuImportSettings = nullptr,
+               *menuExportSettings = nullptr, *menuQuit = nullptr;
+    wxMenuItem *menuMachine = nullptr, *menuOffsets = nullptr, *menuTools = nullptr, *menuHardware = nullptr,
+               *menuCameras = nullptr, *menuHotkeys = nullptr, *menuMacros = nullptr, *menuUser = nullptr,
+               *menuLanguage = nullptr, *menuCalibration = nullptr, *menuGuiSettings = nullptr;
+    wxMenuItem *menuCalibPwm = nullptr, *menuAxisScale = nullptr, *menuSpindleMapping = nullptr;
+    wxMenuItem *menuLogin = nullptr, *menuLogout = nullptr;
+    wxMenuItem *menuUpdate = nullptr, *menuSendRequest = nullptr, *menuLogfileOptions = nullptr;
+    wxMenuItem *menuUserManual = nullptr, *menuReferenceManual = nullptr, *menuAbout = nullptr;
+    wxMenuItem* menuShowToolbar = nullptr;
+    wxStatusBar* statusBar1 = nullptr;
+    wxFileDialog* programFileDialog = nullptr;
+    wxFileDialog* newFileDialog = nullptr;
+    wxFileDialog* updateFileDialog = nullptr;
+    wxToolBar* toolBar1 = nullptr;
+    wxToolBarToolBase *toolHome = nullptr, *toolJog = nullptr, *toolCustom = nullptr, *toolDiag = nullptr,
+                      *toolGCode = nullptr, *toolCam = nullptr, *toolGrafic = nullptr, *toolImport = nullptr,
+                      *toolKeyb = nullptr, *toolShowMenu = nullptr;
+
+    // ---- objects the construction creates -------------------------------------------------
+    std::unique_ptr<standin::Support> support;
+    std::unique_ptr<standin::VideoCam> camera; // only with "CAMSUPPORT"
+    std::array<std::unique_ptr<standin::CoordDisplay>, 4> coordDisplays;
+    std::unique_ptr<Simulation> simulation;
+    std::unique_ptr<standin::RealMachine> realMachine;
+    std::unique_ptr<MachineTimer> machineTimer;
+    std::unique_ptr<standin::Hotkeys> hotkeys;
+    std::unique_ptr<standin::RecentFiles> recentFiles;
+    std::unique_ptr<PrgExecState> prgExecState;
+
+    // ---- state the behaviour reads and changes --------------------------------------------
+    double feedOverride = 100.0, spindleOverride = 100.0, torchVoltageOverride = 100.0;
+    double feedHoldOverride = 0.0; // the feed override saved by a feed hold; 0 none
+    int runFromLine = 0;
+    wxWindow* settingsDialog = nullptr;
+    wxWindow* pwmCalibrationDialog = nullptr;
+    wxWindow* connectionProblemDialog = nullptr;
+    int estopShown = -1;
+    int estopDeferred = 0;
+    int statusLightRequested = 0;
+    int statusLightShown = -1; // -1: the first update always draws
+    int actionState = 0;       // machine action in progress; 0 none
+    double jogSpeed = 100.0 / 60.0;
+    double jogStep = 0.0; // 0: continuous
+    int jogSpeedIndex = -1;
+    int jogStepIndex = 0;
+    bool diagnosticsShown = false;
+    bool jogButtonHeld = false;
+    standin::CoordDisplay* shownCoordDisplay = nullptr;
+    BackEnd* activeBackEnd = nullptr; // set by the hardware connection
+    bool programListShown = true, graficShown = true, cameraShown = false;
+    int screenArrangement = -1;
+    // Until the control registry holds them: the on state of the length-compensation buttons
+    // and the GUI mode (2: the special mode).
+    bool lengthCompensationOn = false;
+    int guiMode = 0;
+    // Kept empty: a parameter set given on the command line is imported by the application.
+    wxString paramSetName;
+
+    // ---- operations -----------------------------------------------------------------------
+    // True: the toolbar replaces the menu bar; false: the menu bar comes back. The frame keeps
+    // its size either way.
+    void ShowToolbarMode(bool toolbar);
+    // Selecting a line of the program list reaches OnCodeListLine only while bound; focusing
+    // one always does.
+    void BindCodeListSelection(bool bind);
+    void BindJogButton(wxWindow* button);
+    // A 40 ms continuous poll.
+    void StartTimer1();
+    // Connects the modules, or the simulation in demo mode.
+    void InitMachine();
+
+    // ---- handlers -------------------------------------------------------------------------
+    // Program page
+    void OnProgramButton(wxCommandEvent& event);
+    void OnRewind(wxCommandEvent& event);
+    void OnMenuFileOpen(wxCommandEvent& event);
+    void OnEditProgram(wxCommandEvent& event);
+    void OnCodeListLine(wxListEvent& event);
+    // Picture buttons and sliders reach the control registry by the sender's id.
+    void OnGenericButton(wxCommandEvent& event);
+    void OnFeedSlider(wxCommandEvent& event);
+    void OnSpindleSlider(wxCommandEvent& event);
+    void OnPlasmaSlider(wxCommandEvent& event);
+    void OnAutoVolt(wxCommandEvent& event);
+    void OnToolChange(wxCommandEvent& event);
+    void OnTrajectoryButton(wxCommandEvent& event);
+    void OnM3Button(wxCommandEvent& event);
+    void OnM4Button(wxCommandEvent& event);
+    void OnM7Button(wxCommandEvent& event);
+    void OnM8Button(wxCommandEvent& event);
+    void OnParkButton(wxCommandEvent& event);
+    void OnToolsButton(wxCommandEvent& event);
+    void OnMdi(wxCommandEvent& event);
+    void OnHomeAll(wxCommandEvent& event);
+    void OnCameraButton(wxCommandEvent& event);
+    void OnZeroButton(wxCommandEvent& event);
+    void OnLengthCompButton(wxCommandEvent& event);
+    void OnShutdownButton(wxCommandEvent& event);
+    // Jog/Setup page
+    void OnJogSpeedList(wxCommandEvent& event);
+    void OnJogStepCheck(wxCommandEvent& event);
+    void OnJogStepText(wxCommandEvent& event);
+    void OnJogStepList(wxCommandEvent& event);
+    void OnJogSpeedSpinUp(wxSpinEvent& event);
+    void OnJogSpeedSpinDown(wxSpinEvent& event);
+    void OnRotate(wxCommandEvent& event);
+    void OnParkToggle(wxCommandEvent& event);
+    void OnZeroToggle(wxCommandEvent& event);
+    void OnCoordChoice(wxCommandEvent& event);
+    void OnSoftLimits(wxCommandEvent& event);
+    // Diagnostics page
+    void OnOutputToggled(wxCommandEvent& event);
+    void OnOutputDoubleClick(wxCommandEvent& event);
+    void OnResetUserTimer(wxCommandEvent& event);
+    void OnResetPartCounter(wxCommandEvent& event);
+    // Custom page
+    void OnMacroListSelected(wxListEvent& event);
+    void OnMacroListDeselected(wxListEvent& event);
+    void OnMacroListActivated(wxListEvent& event);
+    void OnRunSelectedMacro(wxCommandEvent& event);
+    void OnStopMacro(wxCommandEvent& event);
+    // Notebook and menus
+    void OnNotebookPageChanged(wxBookCtrlEvent& event);
+    void OnCreateNcFile(wxCommandEvent& event);
+    void OnMenuImportDrawing(wxCommandEvent& event);
+    void OnCloseNcFile(wxCommandEvent& event);
+    void OnImportSettings(wxCommandEvent& event);
+    void OnExportSettings(wxCommandEvent& event);
+    void OnQuit(wxCommandEvent& event);
+    void OnMenuMachine(wxCommandEvent& event);
+    void OnMenuOffsets(wxCommandEvent& event);
+    void OnMenuTools(wxCommandEvent& event);
+    void OnMenuHardware(wxCommandEvent& event);
+    void OnCameraSetup(wxCommandEvent& event);
+    void OnMenuHotkeys(wxCommandEvent& event);
+    void OnMenuMacros(wxCommandEvent& event);
+    void OnMenuUsers(wxCommandEvent& event);
+    void OnLanguage(wxCommandEvent& event);
+    void OnMenuCalibPwm(wxCommandEvent& event);
+    void OnMenuAxisScale(wxCommandEvent& event);
+    void OnSpindleMapping(wxCommandEvent& event);
+    void OnMenuGuiSettings(wxCommandEvent& event);
+    void OnMenuLogin(wxCommandEvent& event);
+    void OnMenuLogout(wxCommandEvent& event);
+    void OnDownloadUpdate(wxCommandEvent& event);
+    void OnSupportRequest(wxCommandEvent& event);
+    void OnLogfileOptions(wxCommandEvent& event);
+    void OpenUserManual(wxCommandEvent& event);
+    void OpenReferenceManual(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnShowToolbar(wxCommandEvent& event);
+    void OnClearMessages(wxCommandEvent& event);
+    // Timers
+    void OnTimer1(wxTimerEvent& event);
+    void OnStatisticsTimer(wxTimerEvent& event);
+    // Toolbar
+    void SelectMainScreen(wxCommandEvent& event);
+    void SelectJogScreen(wxCommandEvent& event);
+    void SelectCustomScreen(wxCommandEvent& event);
+    void SelectDiagnosticsScreen(wxCommandEvent& event);
+    void OnToggleProgramList(wxCommandEvent& event);
+    void OnToggleCamera(wxCommandEvent& event);
+    void OnToggleGraphics(wxCommandEvent& event);
+    void OnToolbarImport(wxCommandEvent& event);
+    void OnVirtualKeyboard(wxCommandEvent& event);
+    void OnShowMenu(wxCommandEvent& event);
+    // Frame and bindings of the construction
+    void OnClose(wxCloseEvent& event);
+    void OnJogMouse(wxMouseEvent& event);
+    void OnMessageListRightDown(wxMouseEvent& event);
+    void OnActivate(wxActivateEvent& event);
+    void OnReconnectHardware(wxMouseEvent& event);
+
+    // Operations of the behaviour the construction calls; stand-ins until their items exist.
+    void ConfigureAxisDisplays();
+    void UpdateToolOrMaterialLabels();
+    void UpdateSoftLimits(bool init);
+    void LoadJogSettings();
+    void FillJogSpeedLists();
+    void ApplyLengthCompensation();
+    void UpdateOffset(bool init);
+    void FillOffsetChoices();
+    void LoadUserMacroIcons();
+    void PublishConfigVariables();
+    void ApplyDisplayOptions();
+    void InitOnScreenKeyboard();
+    void BuildToolbar();
+    void ArrangeScreenPanels();
+    void ShowConfiguredAxes();
+    void UpdateHotkeyButtonLabels();
 
     // ---- frame ----------------------------------------------------------------------------
     wxBoxSizer* frameSizer = nullptr;
@@ -183,6 +400,27 @@ private:
     void BuildDiagnosticsPage(PageBuilder& page);
     void BuildCustomPage(PageBuilder& page);
     void AssembleNotebook();
+    // Generated layout on top of the pages.
+    void BuildMenus();
+    void BuildStatusBar();
+    void BuildProgramFileDialog();
+    void BuildFileDialogs();
+    void CreateToolBar1();
+    // Sizers fit the frame again; its smallest size stays 1024 x 600.
+    void FitFrame();
+    void BuildJogImages();
+    void BuildMacroImages();
+    // Event table and registry (tables in FrameBindings.cpp).
+    void ConnectEvents();
+    void SetJogArrowPictures();
+    void RegisterControls();
+    // The hand-written part of the construction.
+    void RunConstructionSequence();
+    void ReadHotkeys();
+    void ForwardSlider(wxSlider* slider);
+    void ApplySpecialGuiMode();
+
+    bool codeListSelectionBound_ = false;
 };
 
 } // namespace talvex

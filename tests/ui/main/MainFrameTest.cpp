@@ -2,9 +2,11 @@
 // program's pictures: every control of the page tables, the recipes' initial states, a hidden
 // control's place, the smallest frame size, and a missing or unreadable picture.
 #include "ui/main/ControlIds.h"
+#include "ui/main/FrameFixture.h"
 #include "ui/main/PageTables.h"
 #include "ui/main/Talvex2Frame.h"
 
+#include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "support/GuiTest.h"
 #include "support/TempConfigDir.h"
@@ -30,53 +32,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public FrameFixture {
 protected:
-    void SetUp() override
-    {
-        for (const char* folder : {"images", "images_tw"})
-            fs::copy(fs::path(TALVEX_SOURCE_RESOURCES) / folder, dirs_.Resources() / folder,
-                     fs::copy_options::recursive);
-    }
-    void TearDown() override
-    {
-        if (frame_)
-            frame_->Destroy();
-        PumpEvents(10);
-    }
-
-    // Builds the frame while the log is captured, shows it and lays it out.
+    // Builds the frame, shows it and lays it out.
     Talvex2Frame& Open()
     {
-        {
-            ScopedLogSink sink([this](std::string_view line) {
-                std::lock_guard lock(logMutex_);
-                log_.emplace_back(line);
-            });
-            frame_ = new Talvex2Frame(nullptr);
-        }
+        Build();
         frame_->SetSize(1100, 700);
-        frame_->Show();
-        for (int i = 0; i < 100 && !frame_->IsShownOnScreen(); ++i)
-            PumpEvents(10);
-        PumpEvents(50);
-        return *frame_;
+        return Show();
     }
-    std::vector<std::string> PictureLines()
-    {
-        std::lock_guard lock(logMutex_);
-        std::vector<std::string> lines;
-        for (const std::string& line : log_)
-            if (line.find("Picture") != std::string::npos)
-                lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> PictureLines() { return LinesWith("Picture"); }
     wxWindow* Control(const char* name) const { return wxWindow::FindWindowById(ControlId(name), frame_); }
-
-    TempConfigDir dirs_;
-    Talvex2Frame* frame_ = nullptr;
-    std::mutex logMutex_;
-    std::vector<std::string> log_;
 };
 
 void ForEachWindow(wxWindow* root, const std::function<void(wxWindow*)>& visit)
@@ -88,7 +54,10 @@ void ForEachWindow(wxWindow* root, const std::function<void(wxWindow*)>& visit)
 
 TEST_F(MainFrameTest, EveryControlOfThePageTablesStandsAsListed)
 {
+    // The power-off button stays only where the settings ask for it.
+    GetGuiParameters().powerButtonShow = true;
     Talvex2Frame& frame = Open();
+    GetGuiParameters().powerButtonShow = false;
     EXPECT_TRUE(PictureLines().empty()) << PictureLines().front();
 
     for (const PageTable& table : MainWindowTables()) {

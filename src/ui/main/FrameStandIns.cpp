@@ -1,0 +1,176 @@
+// The main window's commands and operations whose items are not built yet: each logs its name
+// once per call and does nothing. Frame, mouse and page events go on to the toolkit's own
+// handling. Each item replaces its entries here.
+#include "ui/main/FrameStandIns.h"
+
+#include "core/Logging.h"
+#include "core/ParaFile.h"
+#include "ui/main/Talvex2Frame.h"
+
+#include <wx/bookctrl.h>
+#include <wx/listctrl.h>
+#include <wx/spinbutt.h>
+
+namespace talvex {
+
+namespace standin {
+
+namespace {
+Support* g_support = nullptr;
+} // namespace
+
+Support* SupportObject()
+{
+    return g_support;
+}
+
+void SetSupportObject(Support* support)
+{
+    g_support = support;
+}
+
+bool Hotkeys::ImportFile(bool, ParaFile& file)
+{
+    return file.IsOpened();
+}
+
+} // namespace standin
+
+namespace {
+
+void NotBuiltYet(const char* command)
+{
+    LogMessage(kLogAlways | 3, "%s: not built yet", command);
+}
+
+} // namespace
+
+// Commands of the pages, menus and toolbar.
+#define FRAME_STAND_IN(name, Event)                                                                                   \
+    void Talvex2Frame::name(Event&) { NotBuiltYet("Talvex2Frame::" #name); }
+FRAME_STAND_IN(OnProgramButton, wxCommandEvent)
+FRAME_STAND_IN(OnRewind, wxCommandEvent)
+FRAME_STAND_IN(OnMenuFileOpen, wxCommandEvent)
+FRAME_STAND_IN(OnEditProgram, wxCommandEvent)
+FRAME_STAND_IN(OnCodeListLine, wxListEvent)
+FRAME_STAND_IN(OnAutoVolt, wxCommandEvent)
+FRAME_STAND_IN(OnToolChange, wxCommandEvent)
+FRAME_STAND_IN(OnTrajectoryButton, wxCommandEvent)
+FRAME_STAND_IN(OnM3Button, wxCommandEvent)
+FRAME_STAND_IN(OnM4Button, wxCommandEvent)
+FRAME_STAND_IN(OnM7Button, wxCommandEvent)
+FRAME_STAND_IN(OnM8Button, wxCommandEvent)
+FRAME_STAND_IN(OnParkButton, wxCommandEvent)
+FRAME_STAND_IN(OnToolsButton, wxCommandEvent)
+FRAME_STAND_IN(OnMdi, wxCommandEvent)
+FRAME_STAND_IN(OnHomeAll, wxCommandEvent)
+FRAME_STAND_IN(OnCameraButton, wxCommandEvent)
+FRAME_STAND_IN(OnZeroButton, wxCommandEvent)
+FRAME_STAND_IN(OnLengthCompButton, wxCommandEvent)
+FRAME_STAND_IN(OnShutdownButton, wxCommandEvent)
+FRAME_STAND_IN(OnJogSpeedList, wxCommandEvent)
+FRAME_STAND_IN(OnJogStepCheck, wxCommandEvent)
+FRAME_STAND_IN(OnJogStepText, wxCommandEvent)
+FRAME_STAND_IN(OnJogStepList, wxCommandEvent)
+FRAME_STAND_IN(OnJogSpeedSpinUp, wxSpinEvent)
+FRAME_STAND_IN(OnJogSpeedSpinDown, wxSpinEvent)
+FRAME_STAND_IN(OnRotate, wxCommandEvent)
+FRAME_STAND_IN(OnParkToggle, wxCommandEvent)
+FRAME_STAND_IN(OnZeroToggle, wxCommandEvent)
+FRAME_STAND_IN(OnCoordChoice, wxCommandEvent)
+FRAME_STAND_IN(OnSoftLimits, wxCommandEvent)
+FRAME_STAND_IN(OnOutputToggled, wxCommandEvent)
+FRAME_STAND_IN(OnOutputDoubleClick, wxCommandEvent)
+FRAME_STAND_IN(OnResetUserTimer, wxCommandEvent)
+FRAME_STAND_IN(OnResetPartCounter, wxCommandEvent)
+FRAME_STAND_IN(OnMacroListSelected, wxListEvent)
+FRAME_STAND_IN(OnMacroListDeselected, wxListEvent)
+FRAME_STAND_IN(OnMacroListActivated, wxListEvent)
+FRAME_STAND_IN(OnRunSelectedMacro, wxCommandEvent)
+FRAME_STAND_IN(OnStopMacro, wxCommandEvent)
+FRAME_STAND_IN(OnCreateNcFile, wxCommandEvent)
+FRAME_STAND_IN(OnMenuImportDrawing, wxCommandEvent)
+FRAME_STAND_IN(OnCloseNcFile, wxCommandEvent)
+FRAME_STAND_IN(OnImportSettings, wxCommandEvent)
+FRAME_STAND_IN(OnExportSettings, wxCommandEvent)
+FRAME_STAND_IN(OnQuit, wxCommandEvent)
+FRAME_STAND_IN(OnMenuMachine, wxCommandEvent)
+FRAME_STAND_IN(OnMenuOffsets, wxCommandEvent)
+FRAME_STAND_IN(OnMenuTools, wxCommandEvent)
+FRAME_STAND_IN(OnMenuHardware, wxCommandEvent)
+FRAME_STAND_IN(OnCameraSetup, wxCommandEvent)
+FRAME_STAND_IN(OnMenuHotkeys, wxCommandEvent)
+FRAME_STAND_IN(OnMenuMacros, wxCommandEvent)
+FRAME_STAND_IN(OnMenuUsers, wxCommandEvent)
+FRAME_STAND_IN(OnLanguage, wxCommandEvent)
+FRAME_STAND_IN(OnMenuCalibPwm, wxCommandEvent)
+FRAME_STAND_IN(OnMenuAxisScale, wxCommandEvent)
+FRAME_STAND_IN(OnSpindleMapping, wxCommandEvent)
+FRAME_STAND_IN(OnMenuGuiSettings, wxCommandEvent)
+FRAME_STAND_IN(OnMenuLogin, wxCommandEvent)
+FRAME_STAND_IN(OnMenuLogout, wxCommandEvent)
+FRAME_STAND_IN(OnDownloadUpdate, wxCommandEvent)
+FRAME_STAND_IN(OnSupportRequest, wxCommandEvent)
+FRAME_STAND_IN(OnLogfileOptions, wxCommandEvent)
+FRAME_STAND_IN(SelectMainScreen, wxCommandEvent)
+FRAME_STAND_IN(SelectJogScreen, wxCommandEvent)
+FRAME_STAND_IN(SelectCustomScreen, wxCommandEvent)
+FRAME_STAND_IN(SelectDiagnosticsScreen, wxCommandEvent)
+FRAME_STAND_IN(OnToggleProgramList, wxCommandEvent)
+FRAME_STAND_IN(OnToggleCamera, wxCommandEvent)
+FRAME_STAND_IN(OnToggleGraphics, wxCommandEvent)
+FRAME_STAND_IN(OnToolbarImport, wxCommandEvent)
+FRAME_STAND_IN(OnVirtualKeyboard, wxCommandEvent)
+#undef FRAME_STAND_IN
+
+// Events the toolkit goes on handling: the window closes, pages change, buttons press.
+void Talvex2Frame::OnNotebookPageChanged(wxBookCtrlEvent& event)
+{
+    event.Skip();
+}
+
+void Talvex2Frame::OnClose(wxCloseEvent& event)
+{
+    event.Skip();
+}
+
+void Talvex2Frame::OnActivate(wxActivateEvent& event)
+{
+    event.Skip();
+}
+
+void Talvex2Frame::OnJogMouse(wxMouseEvent& event)
+{
+    event.Skip();
+}
+
+void Talvex2Frame::OnReconnectHardware(wxMouseEvent& event)
+{
+    NotBuiltYet("Talvex2Frame::OnReconnectHardware");
+    event.Skip();
+}
+
+// Operations the construction calls.
+#define FRAME_STAND_IN(name)                                                                                          \
+    void Talvex2Frame::name() {}
+FRAME_STAND_IN(ConfigureAxisDisplays)
+FRAME_STAND_IN(UpdateToolOrMaterialLabels)
+FRAME_STAND_IN(LoadJogSettings)
+FRAME_STAND_IN(FillJogSpeedLists)
+FRAME_STAND_IN(ApplyLengthCompensation)
+FRAME_STAND_IN(FillOffsetChoices)
+FRAME_STAND_IN(LoadUserMacroIcons)
+FRAME_STAND_IN(PublishConfigVariables)
+FRAME_STAND_IN(ApplyDisplayOptions)
+FRAME_STAND_IN(InitOnScreenKeyboard)
+FRAME_STAND_IN(BuildToolbar)
+FRAME_STAND_IN(ArrangeScreenPanels)
+FRAME_STAND_IN(ShowConfiguredAxes)
+FRAME_STAND_IN(UpdateHotkeyButtonLabels)
+#undef FRAME_STAND_IN
+
+void Talvex2Frame::UpdateSoftLimits(bool) {}
+
+void Talvex2Frame::UpdateOffset(bool) {}
+
+} // namespace talvex

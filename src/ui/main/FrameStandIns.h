@@ -1,0 +1,80 @@
+#pragma once
+// Objects the main window owns whose own items are not built yet. Each keeps the interface the
+// construction calls and does nothing; its item replaces it (and the member's type) when it
+// lands.
+#include "machine/BackEnd.h"
+
+#include <string>
+#include <wx/menu.h>
+
+class wxFlexGridSizer;
+class wxWindow;
+
+namespace talvex {
+
+class GCodeParser;
+class MachineState;
+class ParaFile;
+
+namespace standin {
+
+// Support requests and support packages.
+class Support {};
+
+// The process-wide support object; null until the main window makes one.
+Support* SupportObject();
+void SetSupportObject(Support* support);
+
+// The camera; made only when camera support is switched on.
+class VideoCam {};
+
+// A page's coordinate read-out: adds no axis rows yet.
+class CoordDisplay {
+public:
+    CoordDisplay(wxWindow* page, wxFlexGridSizer* grid, int index) : page_(page), grid_(grid), index_(index) {}
+    wxWindow* Page() const { return page_; }
+    wxFlexGridSizer* Grid() const { return grid_; }
+    int Index() const { return index_; }
+
+private:
+    wxWindow* page_;
+    wxFlexGridSizer* grid_;
+    int index_;
+};
+
+// The real-machine back end: never connected, its state always 2.
+class RealMachine : public BackEnd {
+public:
+    explicit RealMachine(GCodeParser& interpreter) : interpreter_(interpreter) {}
+    bool Init() override { return true; }
+    int GetState() override { return 2; }
+    void SetMachineState(MachineState* state) { state_ = state; }
+    MachineState* GetMachineState() const { return state_; }
+    GCodeParser& Interpreter() const { return interpreter_; }
+
+private:
+    GCodeParser& interpreter_;
+    MachineState* state_ = nullptr;
+};
+
+// The hotkey table: holds no assignment.
+class Hotkeys {
+public:
+    void SetMainFrame(wxWindow* frame) { frame_ = frame; }
+    // Reads nothing; true when the file was open.
+    bool ImportFile(bool replace, ParaFile& file);
+    wxWindow* MainFrame() const { return frame_; }
+
+private:
+    wxWindow* frame_ = nullptr;
+};
+
+// Tool-tip timing from the GUI settings.
+inline void ApplyToolTipSettings() {}
+
+// The recent-file menu: stays empty.
+class RecentFiles : public wxMenu {};
+
+} // namespace standin
+
+} // namespace talvex

@@ -1,0 +1,95 @@
+#pragma once
+// A test of the main window: private folders with a copy of the program's pictures, the frame
+// built while its log is captured, shown on demand and destroyed at the end.
+#include "ui/main/Talvex2Frame.h"
+
+#include "core/Logging.h"
+#include "support/GuiTest.h"
+#include "support/TempConfigDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace talvex::test {
+
+class FrameFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* folder : {"images", "images_tw"})
+            std::filesystem::copy(std::filesystem::path(TALVEX_SOURCE_RESOURCES) / folder,
+                                  dirs_.Resources() / folder, std::filesystem::copy_options::recursive);
+    }
+    void TearDown() override
+    {
+        if (frame_)
+            frame_->Destroy();
+        PumpEvents(10);
+    }
+
+    Talvex2Frame& Build()
+    {
+        const ScopedLogSink sink = CaptureLog();
+        frame_ = new Talvex2Frame(nullptr);
+        return *frame_;
+    }
+    Talvex2Frame& Show()
+    {
+        frame_->Show();
+        for (int i = 0; i < 100 && !frame_->IsShownOnScreen(); ++i)
+            PumpEvents(10);
+        PumpEvents(50);
+        return *frame_;
+    }
+    void DestroyFrame()
+    {
+        frame_->Destroy();
+        frame_ = nullptr;
+        PumpEvents(10);
+    }
+
+    ScopedLogSink CaptureLog()
+    {
+        return ScopedLogSink([this](std::string_view line) {
+            std::lock_guard lock(logMutex_);
+            log_.emplace_back(line);
+        });
+    }
+    std::vector<std::string> LinesWith(const std::string& text)
+    {
+        std::lock_guard lock(logMutex_);
+        std::vector<std::string> lines;
+        std::copy_if(log_.begin(), log_.end(), std::back_inserter(lines),
+                     [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        return lines;
+    }
+    int LogLines(const std::string& text) { return static_cast<int>(LinesWith(text).size()); }
+    // Lines logged while body runs that contain text.
+    int LinesWhile(const std::string& text, const std::function<void()>& body)
+    {
+        const ScopedLogSink sink = CaptureLog();
+        const int before = LogLines(text);
+        body();
+        return LogLines(text) - before;
+    }
+    void ClearLog()
+    {
+        std::lock_guard lock(logMutex_);
+        log_.clear();
+    }
+
+    TempConfigDir dirs_;
+    Talvex2Frame* frame_ = nullptr;
+
+private:
+    std::mutex logMutex_;
+    std::vector<std::string> log_;
+};
+
+} // namespace talvex::test
