@@ -33,6 +33,9 @@ public:
     // The value of a setting as the file would hold it; false for a key that names no setting.
     bool KeyText(std::string_view key, std::string& text);
 
+    bool IsDemoMode() const { return (DemoMode & 1) != 0; }
+    bool IsHardwareSearchMode() const { return (DemoMode & 2) != 0; }
+
     std::string Language;
     int MachineType = 0; // machine kind 0..6 (AxisConfig.h)
     std::string MachineDescr;
@@ -91,6 +94,8 @@ public:
     double PwmFreq = 0;
     double LaserBias = 0;
     std::string ControllerAdr;
+    // Hardware mode, bit 0 run in demo mode, bit 1 search and open the configured modules at
+    // start: 0 nothing chosen, 1 demo, 2 modules chosen, 3 modules chosen but demo.
     int DemoMode = 0;
     int ToolChangeMode = 0;
     bool AlwaysG79 = false;

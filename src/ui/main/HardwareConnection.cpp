@@ -1,0 +1,191 @@
+#include "ui/main/HardwareConnection.h"
+
+#include "core/Logging.h"
+#include "core/MessageList.h"
+#include "core/Translate.h"
+#include "interp/FrontEnd.h"
+#include "io/IoModule.h"
+#include "machine/BackEnd.h"
+#include "machine/MachineSettings.h"
+#include "machine/MachineState.h"
+#include "ui/main/EstopHandling.h"
+#include "ui/main/ModalGuard.h"
+
+#include <cstring>
+
+namespace talvex {
+
+namespace {
+
+constexpr int kDemoOnly = 1;
+constexpr int kNothingChosen = 0;
+constexpr int kChosenButDemo = 3;
+constexpr int kMaxSpindleSpeedVariable = 927;
+
+constexpr const char* kFirstNotice =
+    "Warning: It is highly recommended to read the user manual\n"
+    "completely before using the software. Failure to obey the\n"
+    "safety rules can result in serious injury or even death as\n"
+    "consequence of faulty or unexpected machine movement.";
+constexpr const char* kSecondNotice =
+    "This software version supports user accounts and access rights.\n"
+    "To obtain accesss to the machine parameter settings it is\n"
+    "necessary to login as administrator. (see Menu - User - login...)\n"
+    "If you have problems, again, please read the manual. (see Menu -\n"
+    "Help - User manual or Online help...)";
+
+} // namespace
+
+std::string DriverErrorText(const DriverErrorRecord& record)
+{
+    return std::string(record.text, strnlen(record.text, DriverErrorRecord::kTextWidth));
+}
+
+HardwareConnection::HardwareConnection(MainWindowState& state, ModalGuard& guard, MachineSettings& settings,
+                                       ModuleMappingPort& mapping, ConnectionPort& port,
+                                       RealMachinePort& realMachine, MachineSide simulation, MachineSide real)
+    : state_(state), guard_(guard), settings_(settings), mapping_(mapping), port_(port),
+      realMachine_(realMachine), sim_(simulation), real_(real)
+{
+}
+
+void HardwareConnection::InitMachine(EstopHandling& estop)
+{
+    // The connection reads and then forgets the parameter set's mapping; its hotkeys follow.
+    const std::string paramSetFile = paramSetFile_;
+    ConnectHardware(true);
+    port_.LoadHotkeys(paramSetFile);
+    if (state_.ActiveMachine)
+        state_.ActiveMachine->SetMaxRpm(ActiveState().GetVar(kMaxSpindleSpeedVariable));
+    estop.UpdateEstop();
+    port_.ShowNotice(1, "Important information", kFirstNotice);
+    port_.ShowNotice(2, "Additional hint", kSecondNotice);
+}
+
+void HardwareConnection::ConnectHardware(bool atStart)
+{
+    mapping_.ClearSignals();
+    mapping_.ClearModules();
+    mapping_.LoadModuleList();
+    IoModule* module = nullptr;
+    {
+        // Also resumes when the operator quits from the network question: a refused close
+        // must not leave the hotkeys dead.
+        ModalGuard::Scope modal(guard_);
+        do {
+            if (atStart && settings_.IsHardwareSearchMode()) {
+                const int result = mapping_.CheckModulesOpen();
+                const bool tooOld = result == 1;
+                if (result >= 2)
+                    break;
+                const int check = CheckNetwork();
+                if (check == kNetworkQuit)
+                    return;
+                HardwareAnswer choice = HardwareAnswer::kDemoMode;
+                if (check == kNetworkOk && settings_.DemoMode != kChosenButDemo)
+                    choice = tooOld ? HardwareAnswer::kOpenDialog : port_.AskHardwareProblem();
+                if (choice == HardwareAnswer::kRetry)
+                    continue;
+                if (choice == HardwareAnswer::kDemoMode) {
+                    settings_.DemoMode = kDemoOnly;
+                    mapping_.ClearModules();
+                } else {
+                    settings_.DemoMode = kNothingChosen;
+                }
+            }
+            if (!atStart || settings_.DemoMode == kNothingChosen) {
+                port_.OpenHardwareDialog();
+                atStart = true;
+            }
+        } while (settings_.IsHardwareSearchMode());
+
+        mapping_.ReadMapping(paramSetFile_);
+        paramSetFile_.clear();
+        module = mapping_.FirstModule();
+    }
+    if (!module) {
+        // The mapping always keeps one module with a pin model.
+        settings_.DemoMode = kDemoOnly;
+        auto standIn = std::make_unique<CncBrikModule>();
+        module = standIn.get();
+        mapping_.AddModule(std::move(standIn));
+    }
+    if (!settings_.IsDemoMode() && !real_.backEnd) {
+        LogMessage(0x12, "no real machine back end: running in demo mode");
+        settings_.DemoMode = kDemoOnly;
+    }
+    if (settings_.IsDemoMode())
+        ActivateSimulation();
+    else
+        ActivateReal(*module);
+
+    MachineState& view = ActiveState();
+    port_.SetViewMachineState(view);
+    port_.FillIoLists();
+    view.SetSoftLimits(port_.SoftLimitsChecked());
+    port_.RefreshOffsets();
+    if (state_.ActiveMachine)
+        state_.ActiveMachine->GetThc().SetEnabled(port_.ThcControlState());
+}
+
+void HardwareConnection::ActivateSimulation()
+{
+    SetActiveBackEnd(sim_.backEnd);
+    state_.ActiveMachine = sim_.stage;
+    MachineState& current = ActiveState();
+    if (&current != sim_.state)
+        sim_.state->Merge(current);
+    SetActiveState(*sim_.state);
+    Print(Translate("Program runs in DEMO MODE"));
+    port_.UpdateStatusText(kStatusDemo);
+}
+
+void HardwareConnection::ActivateReal(const IoModule& module)
+{
+    SetActiveBackEnd(real_.backEnd);
+    state_.ActiveMachine = real_.stage;
+    SetActiveState(*real_.state);
+    Print(FormatTranslated("Hardware connected: %s", module.description.c_str()));
+    realMachine_.InitInOut();
+    state_.TrafficLightShown = kLightNone;
+}
+
+int HardwareConnection::CheckNetwork()
+{
+    DriverErrorRecord record;
+    if (!port_.TakeDriverError(record))
+        return kNetworkOk;
+    Print(DriverErrorText(record));
+    if (record.code != kNoAdapter)
+        return kNetworkOk;
+    if (port_.AskNetworkProblem())
+        return kNetworkDemo;
+    port_.RequestClose();
+    return kNetworkQuit;
+}
+
+void HardwareConnection::MenuHardware()
+{
+    LogMessage(0x13, "UserAction: MenuHardware");
+    if (port_.IsMachineRunning())
+        return;
+    ModalGuard::Scope modal(guard_);
+    if (real_.backEnd && ActiveBackEnd() == real_.backEnd)
+        realMachine_.ShutdownInOut();
+    mapping_.CloseModules();
+    ConnectHardware(false);
+    realMachine_.ClearHomedMask();
+    if (real_.state)
+        real_.state->ClearModalFlag(kModalAllHomed);
+    if (real_.backEnd)
+        real_.backEnd->SetOutputNow(kOutputHomingCompleted, false);
+    port_.ExecuteCommand("CALL \"Startup.txt\"");
+}
+
+bool HardwareConnection::CanReconnect() const
+{
+    return state_.LastMachineStatus == kStatusNoConnection ||
+           (state_.LastMachineStatus == kStatusDemo && settings_.DemoMode == kDemoOnly);
+}
+
+} // namespace talvex
