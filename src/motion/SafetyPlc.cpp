@@ -9,26 +9,11 @@
 
 namespace talvex {
 
+using namespace safety_signal;
+
 namespace {
 
 constexpr int kLogSafety = 0x13;
-
-// Predefined signals.
-constexpr int kInEstop = 1;
-constexpr int kInAlarm1 = 2;
-constexpr int kInAlarm2 = 3;
-constexpr int kInStandStill = 5;
-constexpr int kInLoop1 = 6;
-constexpr int kInLoop2 = 7;
-constexpr int kInServoReady = 10; // + drive channel
-constexpr int kInDoorOpen1 = 58;
-constexpr int kInDoorOpen2 = 59;
-constexpr int kOutServoEnable = 1;
-constexpr int kOutBrake = 9;
-constexpr int kOutUnlockDoor = 10;
-constexpr int kOutLoop1 = 11;
-constexpr int kOutLoop2 = 12;
-constexpr int kOutServoEnableInverted = 17;
 
 constexpr std::uint32_t kInterlockMask = 0xFF;
 constexpr std::uint32_t kDoorMask = 0xF00;

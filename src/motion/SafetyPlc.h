@@ -13,6 +13,33 @@
 
 namespace talvex {
 
+// The predefined signals of the safety logic and the servo and door sequence.
+namespace safety_signal {
+constexpr int kInEstop = 1;
+constexpr int kInAlarm1 = 2;
+constexpr int kInAlarm2 = 3;
+constexpr int kInStandStill = 5;
+constexpr int kInLoop1 = 6;
+constexpr int kInLoop2 = 7;
+constexpr int kInServoReady = 10; // + drive channel
+constexpr int kInDoorOpen1 = 58;
+constexpr int kInDoorOpen2 = 59;
+constexpr int kOutServoEnable = 1;
+constexpr int kOutCurrentLow = 2;
+constexpr int kOutSpindleCw = 3;
+constexpr int kOutSpindleCcw = 4;
+constexpr int kOutChargePump = 6;
+constexpr int kOutMist = 7;
+constexpr int kOutFlood = 8;
+constexpr int kOutBrake = 9;
+constexpr int kOutUnlockDoor = 10;
+constexpr int kOutLoop1 = 11;
+constexpr int kOutLoop2 = 12;
+constexpr int kOutServoEnableInverted = 17;
+constexpr int kOutCurrentLowInverted = 18;
+constexpr int kOutHomed = 27;
+} // namespace safety_signal
+
 // What the safety logic reads and drives: the real machine's signals, module and clock.
 class SafetyIo {
 public:

@@ -153,40 +153,12 @@ void Simulation::RunInterpreter(WorkCmd& command, bool& replied)
     runState = (state & ~kRunStartClears) | kRunExecuting;
     timeCarry_ = 0;
 
-    GCodeParser* const mainParser = parser_;
-    const std::string line = text ? *text : std::string();
-    std::unique_ptr<GCodeParser> mdi;
-    if (text) {
-        mdi = std::make_unique<GCodeParser>(FileParser::kMdiText, line);
-        mdi->Attach(this, attachedState);
-        parser_ = mdi.get();
-    }
-    command.Reply();
-    replied = true;
-
-    GCodeParser& parser = *parser_;
-    GetThc().Arm();
-    parser.SetProgressHook(this);
-    bool ok = false;
-    try {
-        parser.ExecuteProgram("%");
-        ok = parser.IsOk();
-    } catch (const Error_t& error) {
-        // Errors after the program's end (its end macros) reach here; the program's own are the
-        // interpreter's.
-        Print(ErrorText(error));
-    } catch (const std::exception& error) {
-        Print(error.what());
-    }
-    parser.SetProgressHook(nullptr);
-    parser_ = mainParser;
-    mdi.reset();
-    GetThc().Reset();
+    const InterpreterRun run = RunInterpreterFor(command, replied, parser_, *this, attachedState, *this);
     feed_ = 0;
     maxFeed_ = 0;
 
     std::uint32_t end = runState.load() & ~kRunExecuting;
-    if (!ok)
+    if (!run.ok)
         end |= kRunError;
     if ((end & kRunBreakRequested) == 0)
         end |= kRunDone;
@@ -284,64 +256,6 @@ void Simulation::Wait(int milliseconds)
 }
 
 // ---- BackEnd: posting and direct operations -------------------------------------------------
-
-void Simulation::RunProgram()
-{
-    WorkCmd command(kWorkRun);
-    SendCommand(command);
-}
-
-void Simulation::Stop(bool flag)
-{
-    WorkCmd command(kWorkStop);
-    command.flag1 = flag;
-    SendCommand(command);
-}
-
-void Simulation::Resume()
-{
-    WorkCmd command(kWorkResume);
-    SendCommand(command);
-}
-
-void Simulation::Jog(int axis, bool positive, double step, double speed, bool snap)
-{
-    JogTwoAxes(axis, positive, -1, false, step, speed, snap);
-}
-
-void Simulation::JogTwoAxes(int axis, bool positive, int axis2, bool positive2, double step, double speed,
-                            bool snap)
-{
-    WorkCmd command = JogCommand({axis, positive, axis2, positive2, step, speed, snap});
-    SendCommand(command);
-}
-
-void Simulation::MoveTo(const AxisVector& target, double feed, double safeZ, bool direct)
-{
-    WorkCmd command = MoveCommand({target, feed, safeZ, direct});
-    SendCommand(command);
-}
-
-void Simulation::ExecuteMdi(const std::string& text)
-{
-    const std::string copy = text;
-    WorkCmd command(kWorkRun);
-    command.SetText(&copy);
-    SendCommand(command);
-}
-
-void Simulation::StopJog()
-{
-    WorkCmd command(kWorkStopJog);
-    SendCommand(command);
-}
-
-void Simulation::SetThc(bool on)
-{
-    WorkCmd command(kWorkThc);
-    command.flag1 = on;
-    SendCommand(command);
-}
 
 void Simulation::SetOutputNow(int signal, bool on)
 {

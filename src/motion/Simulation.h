@@ -25,6 +25,7 @@
 #include "interp/FrontEnd.h"
 #include "machine/BackEnd.h"
 #include "motion/WorkCommands.h"
+#include "motion/WorkerBackEnd.h"
 
 #include <atomic>
 #include <chrono>
@@ -54,7 +55,7 @@ private:
     std::chrono::steady_clock::time_point deadline_{};
 };
 
-class Simulation : public FrontEnd, public BackEnd, public WorkerThread {
+class Simulation : public FrontEnd, public WorkerBackEnd {
 public:
     static constexpr int kStepMs = 10;
     static constexpr double kStepSeconds = 0.01;
@@ -64,9 +65,6 @@ public:
     // is the one RunProgram runs, the clock lives as long as this object.
     explicit Simulation(GCodeParser& interpreter, SimulationClock* clock = nullptr);
     ~Simulation() override;
-
-    // The executing bit of the run-state word, not whether the worker thread runs.
-    using BackEnd::IsRunning;
 
     // ---- FrontEnd: called by the interpreter in the worker ---------------------------------
     void AddLine(const AxisVector& target, double feed, bool rapid, const Condition* until,
@@ -85,21 +83,11 @@ public:
 
     // ---- BackEnd -------------------------------------------------------------------------
     bool Init() override;
-    void RunProgram() override;
-    void Stop(bool flag) override;
-    void Resume() override;
-    void Jog(int axis, bool positive, double step, double speed, bool snap) override;
-    void JogTwoAxes(int axis, bool positive, int axis2, bool positive2, double step, double speed,
-                    bool snap) override;
-    void MoveTo(const AxisVector& target, double feed, double safeZ, bool direct) override;
-    void ExecuteMdi(const std::string& text) override;
-    void StopJog() override;
     // Stores the state of a mapped output; nothing for an output without a signal.
     void SetOutputNow(int signal, bool on) override;
     // An idle input: false, or true for an inverted one; the emergency stop (1) is never pressed.
     bool GetInput(int signal) override;
     bool GetOutput(int signal) override;
-    void SetThc(bool on) override;
     // Acts at once, also on a move under way.
     void SetFeedOverride(double percent) override;
     // Kept so that S times the override stays within the maximum spindle speed.

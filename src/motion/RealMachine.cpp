@@ -1,0 +1,924 @@
+#include "motion/RealMachine.h"
+
+#include "core/Logging.h"
+#include "core/MessageList.h"
+#include "interp/FileParser.h"
+#include "interp/GCodeParser.h"
+#include "io/IoMapping.h"
+#include "machine/AxisConfig.h"
+#include "machine/AxisMap.h"
+#include "machine/MachineCommand.h"
+#include "machine/MachineSettings.h"
+#include "machine/StateChange.h"
+
+#include <cmath>
+#include <exception>
+#include <memory>
+
+namespace talvex {
+
+using namespace safety_signal;
+
+namespace {
+
+constexpr std::uint32_t kRealStartClears =
+    kRunBreakRequested | kRunHold | kRunDone | kRunError | kRunNoBreakException | kRunDeferredBreak;
+// Modal bit of the actual-state view: every axis is homed.
+constexpr int kModalAllHomed = 9;
+constexpr int kDwellStepMs = 40;
+
+// GetState's detail flags.
+enum StateFlag : int {
+    kStateReady = 0x001,
+    kStateEstop = 0x002,
+    kStateNotReady = 0x004,
+    kStateAlarm = 0x008,
+    kStateCircuit = 0x010,
+    kStateDoor = 0x020,
+    kStateMaintenance = 0x040,
+    kStateVariable941 = 0x100,
+};
+
+} // namespace
+
+std::int64_t SteadyMachineClock::Milliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void SteadyMachineClock::Sleep(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+RealMachine::RealMachine(GCodeParser& interpreter, MachineClock* clock)
+    : parser_(&interpreter), clock_(clock ? clock : &steadyClock_)
+{
+    lookahead_.Merge(RealState());
+}
+
+RealMachine::~RealMachine()
+{
+    // The shutdown posts to the worker, so it runs while the worker still serves; the worker
+    // must then end before the members it uses go.
+    ShutdownInOut();
+    Quit();
+}
+
+// ---- worker -------------------------------------------------------------------------------
+
+bool RealMachine::Init()
+{
+    StateChange::Init();
+    return Start();
+}
+
+void RealMachine::WorkerLoop()
+{
+    workerId_ = std::this_thread::get_id();
+    while ((runState.load() & kRunTerminate) == 0)
+        WorkerStep();
+}
+
+void RealMachine::WorkerStep()
+{
+    WorkCmd* command = GetCommand();
+    if (!command)
+        return;
+    bool replied = false;
+    ++stepDepth_;
+    try {
+        Execute(*command, replied);
+    } catch (const Error_t& error) {
+        // A command taken inside a running activity's break check leaves that activity's bit.
+        if (stepDepth_ == 1)
+            runState &= ~kRunExecuting;
+        Print(ErrorText(error));
+    } catch (const std::exception& error) {
+        if (stepDepth_ == 1)
+            runState &= ~kRunExecuting;
+        Print(error.what());
+    }
+    --stepDepth_;
+    if (!replied)
+        command->Reply();
+}
+
+void RealMachine::Execute(WorkCmd& command, bool& replied)
+{
+    switch (command.code) {
+    case kWorkRun:
+        RunInterpreter(command, replied);
+        break;
+    case kWorkStop:
+    case kWorkStopJog:
+        StopCommand();
+        break;
+    case kWorkResume:
+        ResumeCommand();
+        break;
+    case kWorkFeedOverride:
+        feedOverride_ = command.value1;
+        if ((runState.load() & kRunExecuting) != 0)
+            ChangeFeedOverride(command.value1);
+        break;
+    case kWorkSpindleOverride:
+        spindleOverride_ = command.value1;
+        ChangeSpindleOverride(command.value1);
+        break;
+    case kWorkQuit:
+        runState |= kRunTerminate;
+        break;
+    case kWorkJog:
+    case kWorkMoveTo:
+    case kWorkHome:
+        RunActivity(command, replied);
+        break;
+    case kWorkPollIdle:
+        if ((runState.load() & kRunExecuting) == 0) {
+            DoPollIo(true);
+            EndMotionTick();
+        }
+        break;
+    case kWorkOutputBuffered:
+        SetQueuedOutput(command.arg1, command.flag1, command.value1);
+        break;
+    case kWorkFlush:
+        WaitForMachine();
+        break;
+    case kWorkOutputNow:
+        SetOutput(command.arg1, command.flag1, true);
+        break;
+    case kWorkUnlockDoor:
+        ExecuteUnlockDoor();
+        break;
+    case kWorkThc:
+        GetThc().SetEnabled(command.flag1);
+        break;
+    case kWorkHandwheelJog:
+        if (command.flag1)
+            StartHandwheelJog(command, replied);
+        else
+            StopHandwheelJog();
+        break;
+    default:
+        break;
+    }
+}
+
+void RealMachine::RunInterpreter(WorkCmd& command, bool& replied)
+{
+    const std::uint32_t state = runState.load();
+    // Busy, or a program waits at a program stop: a second run would start under it.
+    if ((state & (kRunExecuting | kRunHold)) != 0)
+        return;
+    const std::string* text = command.Text();
+    MachineState* view = attachedState ? attachedState : &RealState();
+    if (!text && !parser_->GetChain())
+        return;
+    runState = (state & ~kRealStartClears) | kRunExecuting;
+
+    // The interpreter clears the break before the end macros of a stopped run: its error tells
+    // that the run was broken off (by a deferred break too).
+    const InterpreterRun run = RunInterpreterFor(command, replied, parser_, *this, view, *this);
+    feed_ = 0;
+
+    std::uint32_t end = runState.load() & ~(kRunExecuting | kRunDeferredBreak);
+    if (!run.ok)
+        end |= kRunError;
+    if (run.broken)
+        end |= kRunBreakRequested;
+    if ((end & kRunBreakRequested) == 0)
+        end |= kRunDone;
+    runState = end;
+}
+
+void RealMachine::RunActivity(WorkCmd& command, bool& replied)
+{
+    const std::uint32_t state = runState.load();
+    if ((state & kRunExecuting) != 0)
+        return;
+    // In a program stop the activity keeps the hold: the program goes on only on Resume.
+    const bool inHold = (state & kRunHold) != 0;
+    if (inHold)
+        runState = (state & ~(kRunBreakRequested | kRunNoBreakException)) | kRunExecuting;
+    else
+        runState = (state & ~kRealStartClears) | kRunExecuting;
+    const int code = command.code;
+    const JogRequest jog = JogRequestOf(command);
+    const MoveRequest move = MoveRequestOf(command);
+    const int mask = command.arg1;
+    // A move outside a program belongs to no program line; a held program keeps its line.
+    if (!inHold)
+        SetLineTag(0);
+    command.Reply();
+    replied = true;
+
+    holdActivity_ = inHold;
+    ++activityDepth_;
+    try {
+        if (code == kWorkJog)
+            ExecuteJog(jog);
+        else if (code == kWorkMoveTo)
+            ExecuteMoveTo(move);
+        else
+            ExecuteHome(mask, 0);
+    } catch (const Error_t& error) {
+        if (error.code != kErrUserBreak)
+            Print(ErrorText(error));
+    } catch (const std::exception& error) {
+        Print(error.what());
+    }
+    --activityDepth_;
+    holdActivity_ = false;
+    // A stop during an activity in the hold ended only that activity: the program stays held.
+    if (inHold)
+        runState &= ~(kRunExecuting | kRunBreakRequested | kRunNoBreakException);
+    else
+        runState &= ~kRunExecuting;
+}
+
+void RealMachine::StartHandwheelJog(WorkCmd& command, bool& replied)
+{
+    if ((runState.load() & kRunExecuting) != 0)
+        return;
+    command.Reply();
+    replied = true;
+    ExecuteHandwheelJog(command);
+}
+
+void RealMachine::StopCommand()
+{
+    if (runPhase_.load() != 0)
+        LogMessage(0x14, "StopJog/Prg != execStd");
+    const std::uint32_t state = runState.load();
+    if ((state & kRunHandwheelJog) != 0) {
+        StopHandwheelJog();
+        return;
+    }
+    if (holdActivity_) {
+        // Ends the activity started in the hold, not the held program.
+        LogMessage(0x23, "StopJog/Prg stateBreak");
+        runState |= kRunBreakRequested;
+        return;
+    }
+    if ((state & (kRunExecuting | kRunHold)) == 0) {
+        EndMotion();
+        return;
+    }
+    const bool held = (state & kRunHold) != 0;
+    // M53 holds a stop off for a program only; a jog or move always stops.
+    if (!held && activityDepth_ == 0 && RealState().TestModalBit(kModalNoStop)) {
+        LogMessage(0x23, "StopJog/Prg deferred Break");
+        runState = (state | kRunDeferredBreak) & ~kRunHold;
+        return;
+    }
+    LogMessage(0x23, "StopJog/Prg stateBreak");
+    // A held program unwinds from here and runs its end macros: it executes again until it has
+    // ended, so nothing else starts under it.
+    runState = ((state | kRunBreakRequested) & ~kRunHold) | (held ? kRunExecuting : 0u);
+}
+
+void RealMachine::ResumeCommand()
+{
+    const std::uint32_t state = runState.load();
+    // An activity in the hold must end before the program goes on.
+    if ((state & kRunHold) == 0 || holdActivity_ || (state & kRunHandwheelJog) != 0)
+        return;
+    runState = (state & ~(kRunBreakRequested | kRunHold | kRunError | kRunNoBreakException | kRunDeferredBreak)) |
+               kRunExecuting;
+}
+
+int RealMachine::Callback(int)
+{
+    if (!IsCommandPending())
+        return static_cast<int>(runState.load());
+    WorkerStep();
+    const std::uint32_t state = runState.load();
+    if ((state & (kRunBreakRequested | kRunTerminate)) != 0 && (state & kRunNoBreakException) == 0 &&
+        runPhase_.load() <= 0) {
+        waitingForStop_ = false;
+        LogMessage(0x23, "Throw UserBreak m_state= %X", static_cast<unsigned>(state));
+        Raise(kErrUserBreak);
+    }
+    return static_cast<int>(state);
+}
+
+void RealMachine::Raise(int code)
+{
+    // An activity has no program position, and must not mark a held program as failed.
+    if (activityDepth_ > 0 || !parser_)
+        throw Error_t(code);
+    RaiseParserError(*parser_, code);
+}
+
+void RealMachine::RaiseMotionError(const Error_t& error)
+{
+    if (error.code == kErrServoNotReady || activityDepth_ > 0 || !parser_)
+        throw error;
+    RaiseParserError(*parser_, error.code);
+}
+
+void RealMachine::ProgramStop()
+{
+    InternalWaitStop(false);
+    EndMotion();
+    runState = (runState.load() & ~kRunExecuting) | kRunHold;
+    while ((runState.load() & kRunHold) != 0) {
+        clock_->Sleep(kHoldPollMs);
+        Callback(0);
+        DoPollIo(true);
+        EndMotionTick();
+    }
+}
+
+void RealMachine::InternalDelay(double seconds)
+{
+    if (!(seconds > 0))
+        return;
+    auto left = static_cast<std::int64_t>(std::llround(seconds * 1000));
+    while (left > 0) {
+        const int step = static_cast<int>(std::min<std::int64_t>(left, kDwellStepMs));
+        clock_->Sleep(step);
+        left -= step;
+        Callback(0);
+        DoPollIo(true);
+        EndMotionTick();
+    }
+}
+
+void RealMachine::DoPollIo(bool keepAlive)
+{
+    ModulePoll poll;
+    if (!PollModule(keepAlive, poll)) {
+        safety_.Cycle(*this, nullptr);
+        return;
+    }
+    bufferLevel_ = poll.bufferLevel;
+    safety_.Cycle(*this, &poll);
+}
+
+// ---- seams ----------------------------------------------------------------------------------
+
+bool RealMachine::PollModule(bool, ModulePoll&)
+{
+    return false;
+}
+
+IoPin RealMachine::InputPin(int signal)
+{
+    const InputSignal* input = GetIoMapping().GetInputSignal(signal);
+    return input ? input->pin : IoPin();
+}
+
+void RealMachine::ExecuteJog(const JogRequest&) {}
+void RealMachine::ExecuteMoveTo(const MoveRequest&) {}
+void RealMachine::ExecuteHome(int, int) {}
+void RealMachine::ExecuteHandwheelJog(const WorkCmd&) {}
+void RealMachine::StopHandwheelJog()
+{
+    runState &= ~kRunHandwheelJog;
+}
+void RealMachine::InternalWaitStop(bool) {}
+
+bool RealMachine::IsOutputMapped(int signal)
+{
+    return GetIoMapping().IsOutputMapped(signal);
+}
+
+void RealMachine::StopModuleMotion() {}
+
+void RealMachine::SetOutput(int signal, bool on, bool)
+{
+    if (OutputSignal* output = GetIoMapping().GetOutputSignal(signal))
+        output->IsOn = on;
+}
+
+bool RealMachine::GetInput(int signal)
+{
+    const InputSignal* input = GetIoMapping().GetInputSignal(signal);
+    return input && input->Invert;
+}
+
+bool RealMachine::GetOutput(int signal)
+{
+    const OutputSignal* output = GetIoMapping().GetOutputSignal(signal);
+    return output && output->IsOn.load();
+}
+
+void RealMachine::SetQueuedOutput(int signal, bool on, double)
+{
+    SetOutput(signal, on, false);
+}
+
+void RealMachine::ChangeFeedOverride(double percent)
+{
+    feedOverrideSent_ = percent;
+}
+
+void RealMachine::ChangeSpindleOverride(double percent)
+{
+    spindleOverrideSent_ = percent;
+}
+
+// ---- FrontEnd -------------------------------------------------------------------------------
+
+void RealMachine::StartProgram(const std::string&)
+{
+    lookahead_.Merge(RealState());
+}
+
+void RealMachine::ClearBreak()
+{
+    runState &= ~(kRunBreakRequested | kRunHold | kRunError | kRunNoBreakException | kRunDeferredBreak);
+}
+
+void RealMachine::SetRunPhase(int phase)
+{
+    runPhase_ = phase;
+    safety_.SetFlag(SafetyPlc::kModeEndMacros, phase == 2);
+}
+
+void RealMachine::ReadbackPosition(AxisVector& position)
+{
+    GetActPos(position);
+}
+
+void RealMachine::AddLine(const AxisVector& target, double, bool, const Condition*, bool)
+{
+    const Error_t error = BeginMotion(false);
+    if (error.code != kOk)
+        RaiseMotionError(error);
+    if (attachedState) {
+        attachedState->SetLineRef(lineTag);
+        attachedState->SetPosition(target);
+    }
+}
+
+void RealMachine::AddArc(const AxisVector& target, const Vector3D& centre, double feed, int, bool)
+{
+    (void)centre;
+    AddLine(target, feed, false, nullptr, false);
+}
+
+void RealMachine::AddCmd(const MachineCommand& command)
+{
+    if (attachedState)
+        attachedState->SetLineRef(lineTag);
+    if (command.code == 'M' && (command.number == 0 || command.number == 1))
+        ProgramStop();
+    else if (command.code == 'G' && command.number == 4)
+        InternalDelay(command.value);
+    if (attachedState)
+        MachineState::ExecuteStateChange(*attachedState, command);
+}
+
+void RealMachine::WaitForMachine()
+{
+    InternalWaitStop(true);
+}
+
+// ---- BackEnd: posting operations -------------------------------------------------------------
+
+void RealMachine::Flush()
+{
+    Post(kWorkFlush);
+}
+
+void RealMachine::Home(int axisMask)
+{
+    Post(kWorkHome, false, axisMask);
+}
+
+void RealMachine::SetOutputNow(int signal, bool on)
+{
+    Post(kWorkOutputNow, on, signal);
+}
+
+void RealMachine::SetOutputBuffered(int signal, bool on)
+{
+    Post(kWorkOutputBuffered, on, signal);
+}
+
+void RealMachine::SetAnalogOutput(int signal, double value)
+{
+    Post(kWorkOutputBuffered, false, signal, value);
+}
+
+void RealMachine::PollIdle()
+{
+    if (safety_.IsReady() && !waitingForStop_.load())
+        Post(kWorkPollIdle);
+}
+
+void RealMachine::SetFeedOverride(double percent)
+{
+    Post(kWorkFeedOverride, false, 0, percent);
+}
+
+void RealMachine::SetSpindleOverride(double percent)
+{
+    Post(kWorkSpindleOverride, false, 0, percent);
+}
+
+void RealMachine::SetVoltageOverride(double percent)
+{
+    SetSpindleOverride(percent);
+}
+
+void RealMachine::ResetVoltageOverride()
+{
+    // The worker first makes the current override part of the nominal torch voltage.
+    Post(kWorkSpindleOverride, true, 0, 100);
+}
+
+void RealMachine::HandwheelJog(bool on, int axis, double step, double speed, bool mode)
+{
+    WorkCmd command(kWorkHandwheelJog);
+    command.flag1 = on;
+    command.arg1 = axis;
+    command.value1 = step;
+    command.value2 = speed;
+    command.flag2 = mode;
+    SendCommand(command);
+}
+
+void RealMachine::UnlockDoor()
+{
+    Post(kWorkUnlockDoor);
+}
+
+// ---- BackEnd: direct operations ---------------------------------------------------------------
+
+void RealMachine::GetActPos(AxisVector& position)
+{
+    std::lock_guard lock(positionMutex_);
+    position = actPos_;
+}
+
+double RealMachine::GetSpindleSpeed()
+{
+    const MachineState& view = attachedState ? *attachedState : RealState();
+    const double s = view.GetVarByLetter('S');
+    if (view.TestModalBit(kModalSpindleCw))
+        return s;
+    if (view.TestModalBit(kModalSpindleCcw))
+        return -s;
+    return 0;
+}
+
+int RealMachine::GetCursor()
+{
+    const MachineState& view = attachedState ? *attachedState : RealState();
+    const int line = view.GetLineRef();
+    LogMessage(0x24, "GetCursor CurrLine=%d", line);
+    return line;
+}
+
+void RealMachine::SetHandwheelText(const std::string& text)
+{
+    std::lock_guard lock(handwheelTextMutex_);
+    handwheelText_ = text;
+    handwheelDisplayChanged_ = true;
+}
+
+void RealMachine::SetHandwheelCode(int code)
+{
+    handwheelCode_ = code;
+    handwheelDisplayChanged_ = true;
+}
+
+int RealMachine::GetState()
+{
+    int flags = 0;
+    if (!safety_.IsReady()) {
+        flags = kStateNotReady;
+    } else {
+        if (safety_.IsDoorOpen(*this))
+            flags |= kStateDoor;
+        if (safety_.EstopActive())
+            flags |= kStateEstop;
+        // A value that is not a number is not 0 either.
+        if (RealState().GetVar(941) != 0)
+            flags |= kStateVariable941;
+        if (GetInput(kInAlarm1) || GetInput(kInAlarm2))
+            flags |= kStateAlarm;
+        if (!safety_.CircuitOk())
+            flags |= kStateCircuit;
+        if (flags != 0 && safety_.HasModeFlag(SafetyPlc::kModeMaintenance))
+            flags |= kStateMaintenance;
+        if (flags == 0)
+            flags = kStateReady;
+    }
+    if (safety_.TakeAlarmLatch()) {
+        LogMessage(0xb1, "Stall possible, new homing required");
+        RealState().ClearModalFlag(kModalAllHomed);
+        // The worker cannot wait for its own reply: it sets the output in the stream itself.
+        if (OnWorker())
+            SetQueuedOutput(kOutHomed, false, 0);
+        else
+            SetOutputBuffered(kOutHomed, false);
+    }
+    stateFlags_ = flags;
+
+    const bool doorMode3 = GetMachineSettings().SafetyDoorMode == 3;
+    if ((flags & kStateNotReady) != 0)
+        return 2;
+    if ((flags & kStateEstop) != 0)
+        return 1;
+    if ((flags & kStateVariable941) != 0)
+        return 8;
+    if ((flags & kStateMaintenance) != 0)
+        return 6;
+    if ((flags & kStateDoor) != 0 && !doorMode3)
+        return 5;
+    if ((flags & kStateAlarm) != 0)
+        return 3;
+    if ((flags & kStateCircuit) != 0)
+        return 4;
+    if ((flags & kStateDoor) != 0)
+        return 5;
+    return 0;
+}
+
+int RealMachine::GetMotionError()
+{
+    return safety_.GetError(*this, GetState());
+}
+
+// ---- module link ----------------------------------------------------------------------------
+
+bool RealMachine::InitInOut()
+{
+    LogMessage(0x8005, "InitInOut OpenModule");
+    if (!OpenModules())
+        return false;
+    safety_.SetMotionState(SafetyPlc::kIdle);
+    SetupServoReady();
+    safety_.SetConnectionState(1);
+    return true;
+}
+
+void RealMachine::ShutdownInOut()
+{
+    LogMessage(0x8003, "ShutdownInOut()");
+    if (safety_.IsReady()) {
+        safety_.Freeze();
+        ServosOff(true);
+        noMotionTime_ = 0;
+        GetIoMapping().AllOutputsOff(true);
+        SetOutputBuffered(kOutServoEnableInverted, true);
+        clock_->Sleep(100);
+        safety_.SetConnectionState(0);
+    }
+    CloseModules();
+}
+
+// ---- safety sequence around motion ----------------------------------------------------------
+
+Error_t RealMachine::BeginMotion(bool allowDoorOpen)
+{
+    if (safety_.IsMotionState())
+        return Error_t();
+    if (!safety_.IsReady())
+        return Error_t(kErrNetwork);
+    Error_t error;
+    int mask = 0;
+    std::uint32_t target = SafetyPlc::kDoorActive;
+    noMotionTime_ = 0;
+    bool ok = safety_.DoorState() > 1535;
+    if (!ok) {
+        const bool busy = safety_.MotionState() != SafetyPlc::kIdle;
+        const int doorMode = GetMachineSettings().SafetyDoorMode;
+        if (doorMode == 1 || doorMode == 2) {
+            if (!busy && safety_.IsDoorOpen(*this)) {
+                LogMessage(0x11, "BeginMotion not OK, door open");
+                return Error_t(kErrSafetyDoorOpen);
+            }
+            SetOutput(kOutUnlockDoor, false, false);
+            LogMessage(0x83, "BeginMotion lock door, servos on");
+        } else if (doorMode == 3 && safety_.IsDoorOpen(*this)) {
+            if (!allowDoorOpen && !busy) {
+                LogMessage(0x11, "BeginMotion not OK, door open");
+                return Error_t(kErrSafetyDoorOpen);
+            }
+            target = SafetyPlc::kDoorLimited;
+            LogMessage(0x83, "BeginMotion door open, servos on, speed limited");
+        }
+        SetOutput(kOutChargePump, true, false);
+        SetOutput(kOutServoEnable, true, false);
+        SetOutput(kOutServoEnableInverted, false, false);
+        mask = WaitServosReady();
+        if (mask != 0) {
+            error = Error_t(kErrServoNotReady);
+        } else {
+            LogMessage(0x83, "BeginMotion WaitServoReady OK");
+            const int state = GetState();
+            const bool doorAllowed = state == 5 && ((allowDoorOpen && doorMode == 3) || busy);
+            if (!doorAllowed && state != 0 && state != 6) {
+                error = Error_t(safety_.GetError(*this, state));
+                LogMessage(0x81, "BeginMotion error=%d", error.code);
+            }
+        }
+        ok = error.code == kOk;
+        if (ok) {
+            SetOutput(kOutBrake, true, false);
+            if (IsOutputMapped(kOutBrake) && !safety_.BrakeSettled()) {
+                LogMessage(0x83, "BeginMotion start brake delay");
+                InternalDelay(GetMachineSettings().BrakeDelay);
+            }
+        } else {
+            LogMessage(0x81, "BeginMotion not OK, Disable");
+            SetOutput(kOutServoEnable, false, false);
+            SetOutput(kOutServoEnableInverted, true, false);
+            safety_.SetDoorState(SafetyPlc::kDoorLocked);
+        }
+    }
+    if (ok) {
+        LogMessage(0x83, "BeginMotion currHi");
+        SetOutput(kOutCurrentLow, false, false);
+        SetOutput(kOutCurrentLowInverted, true, false);
+        safety_.SetDoorState(target);
+    }
+    return error.SetArg(mask);
+}
+
+bool RealMachine::BeginMotionChecked()
+{
+    const Error_t error = BeginMotion(true);
+    if (error.code == kOk)
+        return true;
+    Print(ErrorText(error));
+    return false;
+}
+
+void RealMachine::SetupServoReady()
+{
+    bool used = false;
+    bool shares = false;
+    const IoPin estop = InputPin(kInEstop);
+    const AxisMap& map = GetAxisMap();
+    for (int n = 0; n < 9; ++n) {
+        if (!map.IsAxisUsed(n))
+            continue;
+        const IoPin ready = InputPin(kInServoReady + n);
+        if (!ready.IsAssigned())
+            continue;
+        used = true;
+        // One drive on the e-stop's pin is enough to make a pressed e-stop look like not ready.
+        shares = shares || ready.Equals(estop);
+    }
+    servoReadyUsed_ = used;
+    servoReadySharesEstop_ = shares;
+}
+
+int RealMachine::ServoReadyMask()
+{
+    if (!servoReadyUsed_.load())
+        return 0;
+    const AxisMap& map = GetAxisMap();
+    int mask = 0;
+    for (int n = 0; n < 9; ++n) {
+        if (!map.IsAxisUsed(n))
+            continue;
+        const int channel = map.MasterChannelOfAxis(n);
+        const int slave = map.SlaveChannel(n);
+        const bool notReady =
+            !GetInput(kInServoReady + channel) || (slave >= 0 && !GetInput(kInServoReady + slave));
+        if (notReady) {
+            LogMessage(0x85, "WaitServosReady inReady%d=0", n);
+            mask |= 1 << n;
+        }
+    }
+    return mask;
+}
+
+int RealMachine::WaitServosReady()
+{
+    int mask = 0;
+    for (int i = 0; i < kServoTries; ++i) {
+        mask = ServoReadyMask();
+        if (mask == 0 && !(servoReadySharesEstop_.load() && safety_.IsStopped())) {
+            DoPollIo(true);
+            clock_->Sleep(100);
+            DoPollIo(true);
+            return 0;
+        }
+        clock_->Sleep(50);
+        Callback(0);
+        DoPollIo(true);
+    }
+    return mask;
+}
+
+void RealMachine::EndMotion()
+{
+    if (noMotionTime_.load() == 0) {
+        noMotionTime_ = 1;
+        LogMessage(0x83, "EndMotion Timer start");
+    } else {
+        LogMessage(0x83, "EndMotion Timer re-start");
+    }
+}
+
+void RealMachine::EndMotionTick()
+{
+    int count = noMotionTime_.load();
+    if (count == 0)
+        return;
+    LogMessage(0x83, "noMotionTime=%d", count);
+    if (count == kCurrentLowTicks)
+        CurrentLow();
+    if (count == kServosOffTicks) {
+        ServosOff(false);
+        count = -1;
+    }
+    noMotionTime_ = count + 1;
+}
+
+void RealMachine::CurrentLow()
+{
+    const std::uint32_t door = safety_.DoorState();
+    if (door == SafetyPlc::kDoorActive) {
+        LogMessage(0x83, "State changed: active -> ready, EndMotion, currLow");
+        safety_.SetDoorState(SafetyPlc::kDoorReady);
+    } else if (door == SafetyPlc::kDoorLimited) {
+        LogMessage(0x83, "State changed: limited -> open, EndMotion, currLow");
+        safety_.SetDoorState(SafetyPlc::kDoorOpen);
+    } else {
+        LogMessage(0x83, "EndMotion, currLow");
+    }
+    SetOutput(kOutCurrentLow, true, false);
+    SetOutput(kOutCurrentLowInverted, false, false);
+}
+
+void RealMachine::ServosOff(bool force)
+{
+    force = force || safety_.EstopActive();
+    const std::uint32_t door = safety_.DoorState();
+    std::uint32_t newDoor = 0;
+    if (door == SafetyPlc::kDoorReady || door == SafetyPlc::kDoorActive) {
+        newDoor = SafetyPlc::kDoorLocked;
+        LogMessage(0x83, "State changed: ready -> locked, ServosOff");
+    } else if (door == SafetyPlc::kDoorLimited) {
+        newDoor = SafetyPlc::kDoorOpen;
+        LogMessage(0x83, "State changed: limited -> open, ServosOff");
+    } else {
+        return;
+    }
+    EndMotion();
+    const MachineSettings& settings = GetMachineSettings();
+    if (settings.EnablePermanent && !force) {
+        newDoor = SafetyPlc::kDoorReady;
+        LogMessage(0x83, "enablePermanent -> stay on");
+        SetOutput(kOutServoEnable, true, false);
+        SetOutput(kOutServoEnableInverted, false, false);
+    } else {
+        if (IsOutputMapped(kOutBrake) &&
+            (IsOutputMapped(kOutServoEnable) || IsOutputMapped(kOutServoEnableInverted))) {
+            // The brake holds Z before the drives let go.
+            SetOutput(kOutBrake, false, false);
+            clock_->Sleep(static_cast<int>(std::lround(settings.BrakeDelay * 1000)));
+            LogMessage(0x83, "enable off after brake delay");
+        }
+        SetOutput(kOutServoEnable, false, false);
+        SetOutput(kOutServoEnableInverted, true, false);
+    }
+    SetOutput(kOutCurrentLow, true, false);
+    SetOutput(kOutCurrentLowInverted, false, false);
+    safety_.SetDoorState(newDoor);
+}
+
+bool RealMachine::ExecuteUnlockDoor()
+{
+    if (safety_.DoorState() == SafetyPlc::kDoorReady) {
+        for (const int output : {kOutSpindleCw, kOutSpindleCcw, kOutMist, kOutFlood})
+            SetOutput(output, false, false);
+        ServosOff(true);
+        safety_.SetDoorState(SafetyPlc::kDoorLocked);
+    }
+    if (safety_.DoorState() != SafetyPlc::kDoorLocked)
+        return false;
+    LogMessage(0x83, "State changed: Door locked -> unlock door");
+    SetOutput(kOutUnlockDoor, true, false);
+    safety_.SetDoorState(SafetyPlc::kDoorUnlocked);
+    return true;
+}
+
+bool RealMachine::IsSpeedLimited()
+{
+    return safety_.DoorState() == SafetyPlc::kDoorLimited;
+}
+
+void RealMachine::SetMaintenanceMode(bool on)
+{
+    safety_.SetFlag(SafetyPlc::kModeMaintenance, on);
+    if (on)
+        LogMessage(0x11, "State changed: entering maintenance mode");
+    else
+        LogMessage(0x11, "State changed: leaving maintenance mode");
+}
+
+} // namespace talvex

@@ -1,0 +1,251 @@
+#pragma once
+// The back end that drives the real motion and I/O modules. It is the last stage of the
+// interpreter's chain, the BackEnd the main window, hotkeys and handwheels command, and a worker
+// thread that executes everything that moves the machine or waits for it: program runs, MDI
+// lines, jogs, direct moves, homing, handwheel jog and the idle I/O poll.
+//
+// Threads: a BackEnd operation that needs the worker posts a WorkCmd and waits for the reply;
+// the long ones are replied to before they start, so the caller is free at once. While an
+// activity runs, commands reach it through the break check (Callback), which the interpreter and
+// every wait of the motion pipeline call. The getters read atomic fields in the caller's thread.
+// The run-state word is written by the worker only.
+//
+// Program stop (M0, M1): the program waits with the hold bit set and the executing bit clear. A
+// jog, direct move, homing or handwheel jog may run meanwhile; it keeps the hold, and a stop
+// while it runs ends only that activity. Only Resume continues the program; Stop with no activity
+// running ends it with the user break. A program run or MDI line is refused during the hold.
+//
+// The safety logic (SafetyPlc) runs at every I/O poll; around motion this class adds the servo
+// and door sequence: BeginMotion before it, the end-of-motion timer after it (current lowered
+// after 5 idle ticks, servos off after 60), unlocking the door and maintenance mode.
+//
+// Hooks marked "filled in by" are the seams of the parts that come with the I/O service, the
+// motion pipeline and the activities; here they do the least that keeps the sequence sound, and
+// tests override them.
+#include "core/AxisVector.h"
+#include "core/Error.h"
+#include "core/WorkerThread.h"
+#include "interp/FrontEnd.h"
+#include "io/IoSignal.h"
+#include "machine/BackEnd.h"
+#include "machine/MachineState.h"
+#include "motion/SafetyPlc.h"
+#include "motion/WorkCommands.h"
+#include "motion/WorkerBackEnd.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace talvex {
+
+class GCodeParser;
+
+// The back end's time: the waits of the worker (hold loop, servo-ready tries, brake delay) and
+// the clock of the safety logic. Tests put in a virtual one.
+class MachineClock {
+public:
+    virtual ~MachineClock() = default;
+    virtual std::int64_t Milliseconds() = 0;
+    virtual void Sleep(int milliseconds) = 0;
+};
+
+class SteadyMachineClock : public MachineClock {
+public:
+    std::int64_t Milliseconds() override;
+    void Sleep(int milliseconds) override;
+};
+
+class RealMachine : public FrontEnd, public WorkerBackEnd, private SafetyIo {
+public:
+    static constexpr int kHoldPollMs = 100;
+    static constexpr int kServoTries = 20;
+    // Idle ticks of the end-of-motion timer until the current is lowered and the servos go off.
+    static constexpr int kCurrentLowTicks = 5;
+    static constexpr int kServosOffTicks = 60;
+
+    // Neither argument is owned; without a clock the machine runs in real time.
+    explicit RealMachine(GCodeParser& interpreter, MachineClock* clock = nullptr);
+    // Shuts the I/O down while the worker still serves, then ends the worker.
+    ~RealMachine() override;
+
+    // ---- FrontEnd: called by the interpreter in the worker ---------------------------------
+    void StartProgram(const std::string& fileName) override;
+    void ClearBreak() override;
+    void AddLine(const AxisVector& target, double feed, bool rapid, const Condition* until,
+                 bool noTangentialTurn) override;
+    void AddArc(const AxisVector& target, const Vector3D& centre, double feed, int normalAxis,
+                bool clockwise) override;
+    void AddCmd(const MachineCommand& command) override;
+    void WaitForMachine() override;
+    int GetExecLevel() override { return kExecMachine; }
+    // Phase 2 (the end macros) also keeps a locked door from being taken as pulled open.
+    void SetRunPhase(int phase) override;
+    int GetRunPhase() override { return runPhase_.load(); }
+    void ReadbackPosition(AxisVector& position) override;
+
+    // ---- BackEnd -------------------------------------------------------------------------
+    bool Init() override;
+    void Flush() override;
+    void Home(int axisMask) override;
+    void SetOutputNow(int signal, bool on) override;
+    void SetOutputBuffered(int signal, bool on) override;
+    void SetAnalogOutput(int signal, double value) override;
+    // The signal operations of the I/O service. Filled in by the I/O service: here an input reads
+    // its idle level and an output only keeps its state.
+    void SetOutput(int signal, bool on, bool immediate) override;
+    bool GetInput(int signal) override;
+    bool GetOutput(int signal) override;
+    int GetState() override;
+    int GetStateFlags() override { return stateFlags_.load(); }
+    int GetMotionError() override;
+    // Posts nothing while the module is not open or the worker waits for standstill.
+    void PollIdle() override;
+    void SetFeedOverride(double percent) override;
+    void SetSpindleOverride(double percent) override;
+    void SetVoltageOverride(double percent) override;
+    void ResetVoltageOverride() override;
+    double GetFeedOverride() override { return feedOverride_.load(); }
+    double GetSpindleOverride() override { return spindleOverrideSent_.load(); }
+    void GetActPos(AxisVector& position) override;
+    double GetFeed() override { return feed_.load() * 60.0; }
+    double GetSpindleSpeed() override;
+    int GetCursor() override;
+    int GetBufferLevel() override { return bufferLevel_.load() & 0x7FFF; }
+    int Callback(int line) override;
+    bool IsConnectionBad() override { return connectionBad_.load(); }
+    void HandwheelJog(bool on, int axis, double step, double speed, bool mode) override;
+    void SetHandwheelText(const std::string& text) override;
+    void SetHandwheelCode(int code) override;
+    void UnlockDoor() override;
+    bool IsSpeedLimited() override;
+    void SetMaintenanceMode(bool on) override;
+
+    // ---- module link ----------------------------------------------------------------------
+    // Opens the modules and makes the machine ready; false when no module answered.
+    bool InitInOut();
+    // Puts the machine into a safe state (interlock frozen, servos off, brake engaged, outputs
+    // off) and closes the modules.
+    void ShutdownInOut();
+    // After the I/O was initialised again: no axis counts as homed.
+    void ClearHomedMask() { homedMask_ = 0; }
+    int GetHomedMask() const { return homedMask_.load(); }
+
+    // ---- safety sequence around motion (worker) --------------------------------------------
+    // Powers the servos and locks the door before motion. Returns 0 or the error that refuses
+    // motion; with -105 its detail is the mask of the drives not ready.
+    Error_t BeginMotion(bool allowDoorOpen);
+    // BeginMotion for jogs and direct moves (the door may be open in door mode 3); an error is
+    // posted to the message list.
+    bool BeginMotionChecked();
+    void SetupServoReady();
+    int ServoReadyMask();
+    int WaitServosReady();
+    // Starts the end-of-motion timer; EndMotionTick counts it on.
+    void EndMotion();
+    void EndMotionTick();
+    void CurrentLow();
+    void ServosOff(bool force);
+    bool ExecuteUnlockDoor();
+    bool ServoReadySharesEstop() const { return servoReadySharesEstop_.load(); }
+    int NoMotionTime() const { return noMotionTime_.load(); }
+
+    // The hold of M0 and M1, in the worker.
+    void ProgramStop();
+
+    const SafetyPlc& Safety() const { return safety_; }
+
+protected:
+    void WorkerLoop() override;
+
+    // One I/O poll: reads the module and steps the safety logic.
+    void DoPollIo(bool keepAlive);
+
+    // ---- seams -----------------------------------------------------------------------------
+    // Filled in by the I/O service: opens the modules (true when the primary one answered) and
+    // closes them again.
+    virtual bool OpenModules() { return false; }
+    virtual void CloseModules() {}
+    // Filled in by the position streaming: reads the primary module's state; false without a
+    // module to read.
+    virtual bool PollModule(bool keepAlive, ModulePoll& poll);
+    // The pin of an input signal; an unassigned pin when there is none.
+    virtual IoPin InputPin(int signal);
+    // Filled in by the activities: a jog, a direct move, homing and the handwheel jog, each run in
+    // the worker until it ends or a break unwinds it.
+    virtual void ExecuteJog(const JogRequest& jog);
+    virtual void ExecuteMoveTo(const MoveRequest& move);
+    virtual void ExecuteHome(int axisMask, int mode);
+    virtual void ExecuteHandwheelJog(const WorkCmd& command);
+    virtual void StopHandwheelJog();
+    // Filled in by the stop synchronisation: waits until the module stands.
+    virtual void InternalWaitStop(bool sync);
+    // A dwell: the break check, the I/O poll and the end-of-motion timer run on meanwhile.
+    void InternalDelay(double seconds);
+
+    // SafetyIo
+    bool IsOutputMapped(int signal) override;
+    void StopModuleMotion() override;
+    std::int64_t Milliseconds() override { return clock_->Milliseconds(); }
+
+    MachineClock& Clock() { return *clock_; }
+    SafetyPlc& SafetyLogic() { return safety_; }
+    bool OnWorker() const { return workerId_.load() == std::this_thread::get_id(); }
+
+private:
+    void WorkerStep();
+    void Execute(WorkCmd& command, bool& replied);
+    void RunInterpreter(WorkCmd& command, bool& replied);
+    void RunActivity(WorkCmd& command, bool& replied);
+    void StartHandwheelJog(WorkCmd& command, bool& replied);
+    void StopCommand();
+    void ResumeCommand();
+    [[noreturn]] void Raise(int code);
+    void RaiseMotionError(const Error_t& error);
+    // The output set in the motion stream (worker command 11).
+    void SetQueuedOutput(int signal, bool on, double value);
+    void ChangeFeedOverride(double percent);
+    void ChangeSpindleOverride(double percent);
+
+    GCodeParser* parser_;
+    SteadyMachineClock steadyClock_;
+    MachineClock* clock_;
+    // The modal state as the look-ahead sees it.
+    MachineState lookahead_{"Lookahead"};
+    SafetyPlc safety_;
+
+    std::atomic<double> feedOverride_{100};
+    std::atomic<double> spindleOverride_{100};
+    std::atomic<double> spindleOverrideSent_{100};
+    std::atomic<double> feedOverrideSent_{-1};
+    std::atomic<double> feed_{0}; // units per second
+    std::atomic<int> bufferLevel_{0};
+    std::atomic<bool> connectionBad_{false};
+    std::atomic<int> stateFlags_{0};
+    std::atomic<bool> waitingForStop_{false};
+    std::atomic<int> noMotionTime_{0};
+    std::atomic<bool> servoReadyUsed_{false};
+    std::atomic<bool> servoReadySharesEstop_{false};
+    std::atomic<int> runPhase_{0};
+    std::atomic<int> homedMask_{0};
+
+    mutable std::mutex positionMutex_;
+    AxisVector actPos_; // machine coordinates
+
+    std::mutex handwheelTextMutex_;
+    std::string handwheelText_;
+    std::atomic<int> handwheelCode_{0};
+    std::atomic<bool> handwheelDisplayChanged_{false};
+
+    // Worker only: nesting of steps (commands run inside the break check), activities outside
+    // the interpreter, and whether the running one was started in a program stop.
+    int stepDepth_ = 0;
+    int activityDepth_ = 0;
+    bool holdActivity_ = false;
+    std::atomic<std::thread::id> workerId_{};
+};
+
+} // namespace talvex
