@@ -5,6 +5,8 @@
 #include "interp/FileParser.h"
 #include "interp/GCodeParser.h"
 #include "io/IoMapping.h"
+#include "io/Modbus.h"
+#include "motion/base/LogicArray.h"
 #include "machine/AxisConfig.h"
 #include "machine/AxisMap.h"
 #include "machine/MachineCommand.h"
@@ -26,6 +28,7 @@ constexpr std::uint32_t kRealStartClears =
 // Modal bit of the actual-state view: every axis is homed.
 constexpr int kModalAllHomed = 9;
 constexpr int kDwellStepMs = 40;
+constexpr int kInArcOk = 57;
 
 // GetState's detail flags.
 enum StateFlag : int {
@@ -326,7 +329,8 @@ void RealMachine::ProgramStop()
     InternalWaitStop(false);
     EndMotion();
     runState = (runState.load() & ~kRunExecuting) | kRunHold;
-    while ((runState.load() & kRunHold) != 0) {
+    // The quit ends the hold too: in the end macros the break check does not throw for it.
+    while ((runState.load() & (kRunHold | kRunTerminate)) == kRunHold) {
         clock_->Sleep(kHoldPollMs);
         Callback(0);
         DoPollIo(true);
@@ -399,7 +403,42 @@ void RealMachine::SetOutput(int signal, bool on, bool)
 bool RealMachine::GetInput(int signal)
 {
     const InputSignal* input = GetIoMapping().GetInputSignal(signal);
-    return input && input->Invert;
+    if (!input)
+        return false;
+    const IoPin& pin = input->pin;
+    bool high = false;
+    if (pin.IsModulePin()) {
+        const IoModuleBase* module = input->module;
+        if (!module) {
+            // The arc-OK signal of a plasma machine without its own pin: the arc voltage lies
+            // within the torch height control's window.
+            const MachineSettings& settings = GetMachineSettings();
+            if (signal == kInArcOk && settings.MachineType == kPlasmaCutter && settings.ThcUseLimits) {
+                const double volts = GetSpindleAnalog();
+                return settings.ThcMinVolt <= volts && volts <= settings.ThcMaxVolt;
+            }
+            return input->Invert;
+        }
+        const int bit = module->InputBit(pin.GetNumber() - module->GetPinBase());
+        high = bit >= 0 && bit < 32 && ((module->inputWord.load() >> bit) & 1u) != 0;
+    } else if (pin.IsLogicNet()) {
+        high = GetLogicArray().GetNet(pin.GetNumber());
+    } else if (pin.IsModbus()) {
+        // A register that is not configured reads 0.
+        const ModbusRegister* reg = GetModbus().FindRegister(pin.RegisterKey(false));
+        const int bit = pin.GetBit();
+        high = reg && bit >= 0 && bit < 32 && ((static_cast<std::uint32_t>(reg->value.load()) >> bit) & 1u) != 0;
+    }
+    return high != input->Invert;
+}
+
+double RealMachine::GetAnalogInput(int signal)
+{
+    const InputSignal* input = GetIoMapping().GetInputSignal(signal);
+    if (!input || !input->HasRange || !input->pin.IsModbus())
+        return 0;
+    const ModbusRegister* reg = GetModbus().FindRegister(input->pin.RegisterKey(false));
+    return reg ? RegisterToValue(*input, static_cast<std::uint32_t>(reg->value.load())) : 0.0;
 }
 
 bool RealMachine::GetOutput(int signal)

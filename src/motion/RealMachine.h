@@ -94,10 +94,15 @@ public:
     void SetOutputNow(int signal, bool on) override;
     void SetOutputBuffered(int signal, bool on) override;
     void SetAnalogOutput(int signal, double value) override;
-    // The signal operations of the I/O service. Filled in by the I/O service: here an input reads
-    // its idle level and an output only keeps its state.
+    // An output's state is kept in its signal. Filled in by the I/O service: the write to the
+    // module pins, nets and registers.
     void SetOutput(int signal, bool on, bool immediate) override;
+    // Through the mapping: a module pin's bit of the module's last input word, a net of the logic
+    // array, a bit of a Modbus register's last value (0 for a register that is not configured),
+    // each turned over by the signal's Invert. An input without a signal reads false.
     bool GetInput(int signal) override;
+    // A ranged input on a Modbus register, scaled; 0 for any other.
+    double GetAnalogInput(int signal) override;
     bool GetOutput(int signal) override;
     int GetState() override;
     int GetStateFlags() override { return stateFlags_.load(); }

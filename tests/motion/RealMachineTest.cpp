@@ -3,7 +3,10 @@
 #include "motion/RealMachine.h"
 
 #include "interp/InterpreterFixture.h"
+#include "core/ParaFile.h"
 #include "io/IoMapping.h"
+#include "io/Modbus.h"
+#include "motion/base/LogicArray.h"
 #include "machine/AxisConfig.h"
 
 #include <gtest/gtest.h>
@@ -726,6 +729,156 @@ TEST_F(RealMachineTest, AStopInTheHoldEndsTheProgramWithTheUserBreak)
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(parser_.GetErrorCode(), kErrUserBreak);
     EXPECT_EQ(Flags() & (kRunDone | kRunError | kRunBreakRequested), kRunError | kRunBreakRequested);
+}
+
+TEST_F(RealMachineTest, QuittingEndsAHoldAlsoWhileTheEndMacrosRun)
+{
+    Start();
+    StartProgram("%\nM0\n#1=1\n");
+    ASSERT_TRUE(WaitForHold());
+    machine_->SetRunPhase(2); // the break check does not throw now
+    machine_.reset();         // returns: the worker has ended
+    EXPECT_EQ(machine_, nullptr);
+}
+
+} // namespace
+} // namespace talvex
+
+namespace talvex {
+namespace {
+
+// ---- signals through the mapping --------------------------------------------------------------
+
+// The real signal operations, with the arc voltage the position read-back would report.
+class SignalMachine : public RealMachine {
+public:
+    using RealMachine::RealMachine;
+    double GetSpindleAnalog() override { return arcVolts; }
+    double arcVolts = 0;
+};
+
+IoPin ModbusPin(int device, int reg, int bit)
+{
+    return IoPin(IoPin::kModbus, 0, device, reg, bit);
+}
+
+class RealMachineSignalTest : public test::InterpreterFixture {
+protected:
+    void SetUp() override
+    {
+        InterpreterFixture::SetUp();
+        IoMapping& mapping = GetIoMapping();
+        mapping.ClearModules();
+        auto cnc = std::make_unique<CncBrikModule>();
+        cnc->address = ParseMac("00:00:00:00:00:01");
+        cnc_ = cnc.get();
+        mapping.AddModule(std::move(cnc));
+        mapping.NumberPins();
+        mapping.BuildDefaultSignals();
+        GetModbus().AddRegister(1, "drive", 0x11, "load", 100, false, false);
+        GetModbus().AddRegister(1, "drive", 0x12, "gone", 100, false, false);
+    }
+    void TearDown() override
+    {
+        GetIoMapping().ClearModules();
+        GetModbus().ClearAll();
+        InterpreterFixture::TearDown();
+    }
+    void SetModuleInput(int pin, bool on)
+    {
+        const std::uint32_t bit = 1u << cnc_->InputBit(pin);
+        if (on)
+            cnc_->inputWord |= bit;
+        else
+            cnc_->inputWord &= ~bit;
+    }
+    static void SetRegister(int reg, std::int32_t value)
+    {
+        GetModbus().FindRegister(ModbusRegisterKey(1, reg, false))->value = value;
+    }
+
+    CncBrikModule* cnc_ = nullptr;
+    VirtualClock clock_;
+};
+
+TEST_F(RealMachineSignalTest, InputsReadTheirPinsTurnedOverByInvert)
+{
+    IoMapping& mapping = GetIoMapping();
+    ASSERT_TRUE(mapping.AssignInputPin(150, IoPin(IoPin::kModulePin, 22, 0, 0, 0), false, "clamp"));
+    ASSERT_TRUE(mapping.AssignInputPin(151, IoPin(IoPin::kModulePin, 23, 0, 0, 0), true, "door"));
+    ASSERT_TRUE(mapping.AssignInputPin(152, IoPin(IoPin::kLogicNet, 3, 0, 0, 0), false, "net"));
+    ASSERT_TRUE(mapping.AssignInputPin(153, ModbusPin(1, 0x11, 2), false, "bit"));
+    ASSERT_TRUE(mapping.AssignInputPin(154, ModbusPin(1, 0x12, 0), true, "gone"));
+    GetModbus().DeleteRegister(ModbusRegisterKey(1, 0x12, false));
+    // Net 3 on: the inverse of an input that reads off without a back end.
+    ParaFile logic(ParaFile::kUpdate);
+    logic.AddLine("OR,#N3,!#X0");
+    GetLogicArray().Load(logic);
+    GetLogicArray().Execute(nullptr);
+    ASSERT_TRUE(GetLogicArray().GetNet(3));
+
+    SignalMachine machine(parser_, &clock_);
+    struct Case {
+        const char* name;
+        bool pin22, pin23;
+        std::int32_t reg;
+        std::map<int, bool> expected;
+    };
+    const Case cases[] = {
+        {"all low", false, false, 0, {{150, false}, {151, true}, {152, true}, {153, false}, {154, true}}},
+        {"pins high", true, true, 0, {{150, true}, {151, false}}},
+        {"register bit 2", false, false, 4, {{153, true}}},
+        {"other register bits", false, false, 0x7FFB, {{153, false}}},
+        {"no signal", false, false, 0, {{160, false}, {4000, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetModuleInput(22, c.pin22);
+        SetModuleInput(23, c.pin23);
+        SetRegister(0x11, c.reg);
+        for (const auto& [signal, on] : c.expected)
+            EXPECT_EQ(machine.GetInput(signal), on) << "input " << signal;
+    }
+}
+
+TEST_F(RealMachineSignalTest, ArcOkOfAPlasmaMachineWithoutAPinIsTheVoltageWindow)
+{
+    MachineSettings& settings = GetMachineSettings();
+    settings.MachineType = kPlasmaCutter;
+    settings.ThcUseLimits = true;
+    settings.ThcMinVolt = 100;
+    settings.ThcMaxVolt = 140;
+    SignalMachine machine(parser_, &clock_);
+    struct Case {
+        double volts;
+        bool useLimits;
+        bool arcOk;
+    };
+    // Without the limits an input without a pin reads its Invert, as any other.
+    const bool idle = GetIoMapping().GetInputSignal(57)->Invert;
+    const Case cases[] = {{99.9, true, false}, {100, true, true}, {140, true, true}, {140.1, true, false},
+                          {120, false, idle}, {0, false, idle}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.volts << " V, limits " << c.useLimits);
+        settings.ThcUseLimits = c.useLimits;
+        machine.arcVolts = c.volts;
+        EXPECT_EQ(machine.GetInput(57), c.arcOk);
+    }
+}
+
+TEST_F(RealMachineSignalTest, AnAnalogInputIsItsRegisterScaled)
+{
+    IoMapping& mapping = GetIoMapping();
+    ASSERT_TRUE(mapping.AssignInputModbus(160, ModbusPin(1, 0x11, 0), 0, 10, 0, 1000, "pressure"));
+    ASSERT_TRUE(mapping.AssignInputModbus(161, ModbusPin(1, 0x11, 0), 2, 4, 500, 500, "flat"));
+    ASSERT_TRUE(mapping.AssignInputPin(162, ModbusPin(1, 0x11, 1), false, "digital"));
+    SetRegister(0x11, 250);
+    SignalMachine machine(parser_, &clock_);
+    EXPECT_DOUBLE_EQ(machine.GetAnalogInput(160), 2.5);
+    // Equal register limits give the lower end, never a division by zero.
+    EXPECT_DOUBLE_EQ(machine.GetAnalogInput(161), 2.0);
+    EXPECT_EQ(machine.GetAnalogInput(162), 0.0) << "no range";
+    EXPECT_EQ(machine.GetAnalogInput(163), 0.0) << "no signal";
 }
 
 } // namespace
