@@ -1,5 +1,7 @@
 #include "importers/GCodeNumber.h"
 
+#include "core/TextDecoding.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -40,6 +42,20 @@ std::string FormatGCodeNumber(double value, const char* word)
     if (s.back() == '.')
         s.pop_back();
     return Signed(value < 0.0, std::move(s));
+}
+
+std::string CommentSafeName(std::string_view name)
+{
+    std::string text = DecodeText(name).text;
+    for (char& c : text) {
+        if (c == '(')
+            c = '[';
+        else if (c == ')')
+            c = ']';
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    }
+    return text;
 }
 
 std::string FormatGCodeWhole(double value, const char* word)

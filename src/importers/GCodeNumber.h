@@ -3,6 +3,7 @@
 // (under GTK the C library takes the user's locale, where "%f" may write a comma).
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace talvex {
 
@@ -21,5 +22,9 @@ std::string FormatGCodeNumber(double value, const char* word = "");
 // Rounded half away from zero to a whole number, never "-0" (S values). Throws like
 // FormatGCodeNumber.
 std::string FormatGCodeWhole(double value, const char* word = "");
+
+// A name as a comment shows it: UTF-8, no bracket that would end the comment early (parentheses
+// become square brackets), no control character that would break the line ("?" instead).
+std::string CommentSafeName(std::string_view name);
 
 } // namespace talvex

@@ -14,26 +14,6 @@
 
 namespace talvex {
 
-namespace {
-
-// The input name as the comment line shows it: UTF-8, no bracket that would end the comment
-// early, no control character that would break the line.
-std::string CommentSafeName(const std::string& name)
-{
-    std::string text = DecodeText(name).text;
-    for (char& c : text) {
-        if (c == '(')
-            c = '[';
-        else if (c == ')')
-            c = ']';
-        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    }
-    return text;
-}
-
-} // namespace
-
 struct HPGL_Parser::Writer {
     explicit Writer(std::string& program) : out(program) {}
 

@@ -372,6 +372,28 @@ public:
     void WriteElement(const tElement& e, bool& firstElement, std::string& out, bool useElementZ, double zBase,
                       bool insidePass);
 
+    // The program. WriteGCode writes fileName + ".nc" whole or not at all: the text is built in
+    // memory and replaces the file only once complete; appending adds it to the file's present
+    // text (a missing file counts as empty) and leaves out "%". The drawing itself is not changed:
+    // the scale is applied to a copy, so writing twice gives the same program. False, with the
+    // reason in GetWriteError, when a value is refused or the file cannot be written; the file
+    // then stays as it was.
+    bool WriteGCode(const std::string& fileName, bool append = false, int firstLineNumber = 0);
+    // The text WriteGCode would write (without the text appended to); false with the reason.
+    bool MakeProgram(const std::string& fileName, bool append, int firstLineNumber, std::string& program);
+    const std::string& GetWriteError() const { return writeError; }
+    // The ramp list of currentSegment: its elements, the first part of the path descending from 0
+    // to -depthPerPass over rampLength (measured in the plan), the rest at -depthPerPass; the
+    // element in which the ramp ends is split. A full circle is the clockwise turn from its top
+    // point that the writer cuts. True when the ramp ended within the segment; descent is the
+    // depth reached, walked the length of the elements visited until then.
+    bool MakeAnfahrt(double& descent, double& walked);
+    // A CLAMEX slot for the element: to its midpoint, the coordinate system turned by its
+    // direction, the slot profile, the turn undone.
+    void WriteCentreMark(const tElement& e, std::string& out, double clamexValue);
+    // The slot profile about centre x (in the turned system), in the plane of X and Z.
+    void WriteClamex(std::string& out, double clamexValue, double cx, double feed);
+
     // Tool changes: appends the lines that put the layer's (drill) tool or the segment's own
     // tool (segment -1 for none) and its spindle speed in place, by the mode.
     void ToolChange(std::string& out, int layer, bool drillTool, int segment);
@@ -476,6 +498,24 @@ private:
     void IndexSegmentAdded(int layer);
     void IndexEndMoved(int layer, int segment, bool atEnd, const tPoint& old);
 
+    // The writer's parts; they throw GCodeWordError for a value that cannot be written.
+    void BuildProgram(const std::string& fileName, bool append, int firstLineNumber, std::string& program);
+    void WriteHeader(const std::string& fileName, std::string& program) const;
+    void WriteClamexLayers(std::string& body);
+    // The yield and log lines of a segment; true, with its comment written, when it is cut.
+    bool BeginSegment(std::string& body, int layer, int segmentIndex);
+    void WriteDrillLayers(std::string& body);
+    void WriteDrillLayer(const tLayer& layer, std::string& body, bool& firstPoint);
+    void WriteContourLayers(std::string& body);
+    void WriteContourSegment(const tLayer& layer, int layerIndex, int segmentIndex, std::string& body);
+    void WritePasses(const tLayer& layer, std::string& body);
+    void WriteProgramEnd(std::string& program);
+    // Number of passes and their depth for D = top - final depth; 1 pass for the cases without
+    // a sound division.
+    void PlanPasses(const tLayer& layer, double d);
+    void SetPassCount(double passes);
+
+    std::string writeError;
     double joinTolerance = kJoinTolerance;
     bool smartWopMode = false;
     bool smartWopMultiTool = false;

@@ -4,6 +4,7 @@
 
 #include "core/Logging.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -187,29 +188,37 @@ std::string PostProcessor::RotationBlock(double x, double y, double r)
 
 std::string PostProcessor::FormatLine(std::string_view line)
 {
-    if (line.empty())
-        return {};
     std::string text;
-    if (!lineNumbers) {
-        text = line;
-        text += kProgramLineEnd;
-        return text;
-    }
-    lineCounter += 10;
-    const std::string numbered = "N" + std::to_string(lineCounter) + " " + std::string(line);
-    text.reserve(numbered.size() + kProgramLineEnd.size());
-    for (std::size_t k = 0; k < numbered.size(); ++k) {
-        text += numbered[k];
-        if (numbered[k] == ' ' && k + 1 < numbered.size() && numbered[k + 1] == ' ')
-            ++k;
-    }
-    text += kProgramLineEnd;
+    AppendLine(text, line);
     return text;
 }
 
 void PostProcessor::AppendLine(std::string& out, std::string_view line)
 {
-    out += FormatLine(line);
+    if (line.empty())
+        return;
+    if (!lineNumbers) {
+        out += line;
+        out += kProgramLineEnd;
+        return;
+    }
+    lineCounter += 10;
+    char number[16];
+    const auto end = std::to_chars(number, number + sizeof number, lineCounter).ptr;
+    // "N<counter> " and the line, each pair of blanks made one, pairs taken from the left.
+    out += 'N';
+    out.append(number, end);
+    out += ' ';
+    bool blankOpen = true; // the last blank written may take the next one in
+    for (const char c : line) {
+        if (c == ' ' && blankOpen) {
+            blankOpen = false;
+            continue;
+        }
+        out += c;
+        blankOpen = c == ' ';
+    }
+    out += kProgramLineEnd;
 }
 
 void PostProcessor::WriteElement(const tElement& e, bool& firstElement, std::string& out, bool useElementZ,
@@ -252,10 +261,11 @@ void PostProcessor::WriteElement(const tElement& e, bool& firstElement, std::str
     case kElementArc:
     case kElementPolyArc:
         if (e.type == kElementArc)
-            LogMessage(kLogImportDebug, "Arc, X: %f Y: %f CX: %f CY %f", e.end.x, e.end.y, e.centre.x, e.centre.y);
+            LogMessage(kLogImportDebug, "Arc, X: %f Y: %f CX: %f CY %f", e.end.x, e.end.y, e.centre.x,
+                       e.centre.y);
         else
-            LogMessage(kLogImportDebug, "PolyArc, X: %f Y: %f CX: %f CY %f CW; %d", e.end.x, e.end.y, e.centre.x,
-                       e.centre.y, e.clockwise ? 1 : 0);
+            LogMessage(kLogImportDebug, "PolyArc, X: %f Y: %f CX: %f CY %f CW; %d", e.end.x, e.end.y,
+                       e.centre.x, e.centre.y, e.clockwise ? 1 : 0);
         if (useElementZ)
             AppendLine(out, ArcBlockZ(e.end.x, e.end.y, e.centre.x, e.centre.y, e.clockwise, currentXYFeed,
                                       e.end.z + zBase));
