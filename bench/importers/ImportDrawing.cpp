@@ -2,15 +2,22 @@
 // temporary folder, with the import settings of a "GuiSettings.txt"-form file or the defaults,
 // runs the program through the preview chain on the bench machine and prints what came out, one
 // "name: value" a line. The way to check the importers against drawings from other programs.
-// Without --kind the drawing import's chain decides; kinds built so far: hpgl.
+// Without --kind the drawing import's chain decides, and a file no member accepts is tried as a
+// Gerber photoplot (which the chain does not offer); kinds built so far: hpgl, gerber.
 #include "../interp/ProgramRunner.h"
 
+#include "core/Directories.h"
 #include "core/MessageBoxHook.h"
 #include "core/ParaFile.h"
 #include "importers/DrawingImport.h"
+#include "importers/Gerber_RS274X.h"
 #include "importers/importhpgl.h"
+#include "machine/AxisMap.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineSettings.h"
 #include "machine/ToolTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -26,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace talvex;
 
-constexpr const char* kUsage = "usage: import_drawing FILE [--settings FILE] [--kind hpgl]\n";
+constexpr const char* kUsage = "usage: import_drawing FILE [--settings FILE] [--kind hpgl|gerber]\n";
 
 // A private folder, removed with the object.
 class PrivateFolder {
@@ -98,8 +105,9 @@ void ReportHpgl(const importhpgl& plot)
     }
     for (const auto& [pen, s] : sums) {
         const int index = plot.FindItemByType(pen);
-        const char* state = index < 0 ? " (no pen record: skipped)"
-                                      : (plot.pens[static_cast<std::size_t>(index)].active ? "" : " (inactive)");
+        const char* state = index < 0
+                                ? " (no pen record: skipped)"
+                                : (plot.pens[static_cast<std::size_t>(index)].active ? "" : " (inactive)");
         std::printf("pen %d paths: %lld%s\n", pen, s.paths, state);
         std::printf("pen %d pen-down length mm: %.3f\n", pen, s.length);
         std::printf("pen %d plunges: %lld\n", pen, s.plunges);
@@ -116,7 +124,8 @@ void ReportHpgl(const importhpgl& plot)
     for (const std::string& m : plot.Messages())
         std::printf("message: %s\n", m.c_str());
     if (plot.MessageCount() > static_cast<long long>(plot.Messages().size()))
-        std::printf("messages not shown: %lld\n", plot.MessageCount() - static_cast<long long>(plot.Messages().size()));
+        std::printf("messages not shown: %lld\n",
+                    plot.MessageCount() - static_cast<long long>(plot.Messages().size()));
 }
 
 // Imports the copy; the program's name, or empty.
@@ -148,6 +157,65 @@ std::string ImportHpgl(const std::string& copy, ParaFile& settings)
     return written ? plot.GetFileName() : std::string();
 }
 
+// Imports the copy as a Gerber photoplot with the dispenser defaults; the program's name, or empty.
+std::string ImportGerber(const std::string& copy)
+{
+    Gerber_RS274X board(copy);
+    const int score = board.Load();
+    std::printf("kind: gerber\n");
+    std::printf("score: %d\n", score);
+    for (const GerberAperture& a : board.apertures)
+        std::printf("aperture D%d: %c %.4f x %.4f mm, flashes %lld\n", a.code, a.shape, a.sizeX, a.sizeY,
+                    static_cast<long long>(a.flashCount));
+    std::printf("units: %s\n", board.inches ? "inch" : "mm");
+    std::printf("flashes: %lld\n", static_cast<long long>(board.flashedPads));
+    std::printf("draws: %lld\n", static_cast<long long>(board.draws));
+    std::printf("draw length mm: %.3f\n", board.drawLength);
+    std::printf("pads from draws and regions: %lld\n", static_cast<long long>(board.joinedPads));
+    std::printf("pads: %zu\n", board.flashes.size());
+    if (!board.flashes.empty()) {
+        double x0 = board.flashes[0].x, x1 = x0, y0 = board.flashes[0].y, y1 = y0;
+        for (const GerberFlash& f : board.flashes) {
+            x0 = std::min(x0, f.x);
+            x1 = std::max(x1, f.x);
+            y0 = std::min(y0, f.y);
+            y1 = std::max(y1, f.y);
+        }
+        std::printf("pad extent x: %.3f .. %.3f\n", x0, x1);
+        std::printf("pad extent y: %.3f .. %.3f\n", y0, y1);
+    }
+    const GerberSkips& k = board.skips;
+    std::printf("skipped flashes of apertures without size: %lld\n",
+                static_cast<long long>(k.unsizedFlashes));
+    std::printf("skipped draws without aperture size: %lld\n", static_cast<long long>(k.drawsWithoutSize));
+    std::printf("skipped arcs: %lld\n", static_cast<long long>(k.arcs));
+    std::printf("skipped selections of unknown apertures: %lld\n",
+                static_cast<long long>(k.unknownApertures));
+    std::printf("skipped bad D codes: %lld\n", static_cast<long long>(k.badDCodes));
+    std::printf("ignored blocks: %lld\n", static_cast<long long>(k.ignoredBlocks));
+    if (score <= 0) {
+        errors.push_back(board.GetError().empty() ? "not accepted as Gerber (no aperture or no pad)"
+                                                  : board.GetError());
+        return {};
+    }
+    if (!board.ConvertWithDefaults()) {
+        errors.push_back(board.GetError());
+        return {};
+    }
+    // The dispenser's machine: an A axis, tool 1 and the shop's own (here empty) G79 macro.
+    GetAxisMap().Build({1, 2, 3, 4}, kMillingMachine, GetAxisParameters());
+    ToolRecord tool;
+    tool.number = tool.place = 1;
+    GetToolTable().Put(tool);
+    fs::create_directories(GetMacroDir());
+    std::FILE* macro = std::fopen((fs::path(GetMacroDir()) / "G79.txt").c_str(), "wb");
+    if (macro) {
+        std::fputs("%\r\nM99\r\nSimulation\r\nM99\r\n", macro);
+        std::fclose(macro);
+    }
+    return board.GetFileName();
+}
+
 int Run(const std::string& file, const std::string& settingsFile, const std::string& kind)
 {
     bench::BenchMachine machine;
@@ -173,6 +241,8 @@ int Run(const std::string& file, const std::string& settingsFile, const std::str
     std::string program;
     if (kind == "hpgl") {
         program = ImportHpgl(copy.string(), settings);
+    } else if (kind == "gerber") {
+        program = ImportGerber(copy.string());
     } else {
         // The chain decides the kind in its order (the readers built so far); the import then
         // runs with the settings given.
@@ -185,8 +255,12 @@ int Run(const std::string& file, const std::string& settingsFile, const std::str
         const DrawingImportResult result = chain.Import(copy.string(), nullptr);
         SetMessageBoxHandler(previousBox);
         if (result.outcome == DrawingImportResult::Outcome::kNoFilter) {
-            std::printf("kind: none\n");
-            errors.push_back("No matching import filter found.");
+            if (Gerber_RS274X(copy.string()).Load() > 0) {
+                program = ImportGerber(copy.string());
+            } else {
+                std::printf("kind: none\n");
+                errors.push_back("No matching import filter found.");
+            }
         } else if (result.importer == ImporterSlot::kHpgl) {
             program = ImportHpgl(copy.string(), settings);
         }
@@ -226,7 +300,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (file.empty() || !(kind.empty() || kind == "hpgl")) {
+    if (file.empty() || !(kind.empty() || kind == "hpgl" || kind == "gerber")) {
         std::fprintf(stderr, "%s", kUsage);
         return 2;
     }

@@ -44,6 +44,18 @@ std::string FormatGCodeNumber(double value, const char* word)
     return Signed(value < 0.0, std::move(s));
 }
 
+std::string FormatGCodeFixed(double value, int decimals, const char* word)
+{
+    if (!std::isfinite(value))
+        ThrowNotFinite(word);
+    decimals = decimals < 0 ? 0 : (decimals > 9 ? 9 : decimals);
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, decimals);
+    std::string digits(buf, r.ptr);
+    const bool zero = digits.find_first_not_of("0.") == std::string::npos;
+    return value < 0.0 && !zero ? "-" + digits : digits;
+}
+
 std::string CommentSafeName(std::string_view name)
 {
     std::string text = DecodeText(name).text;

@@ -23,6 +23,10 @@ std::string FormatGCodeNumber(double value, const char* word = "");
 // FormatGCodeNumber.
 std::string FormatGCodeWhole(double value, const char* word = "");
 
+// Exactly `decimals` decimals (up to 9), "." as the point in every locale, never "-0.000"; the
+// form of "%.3f" in comments and the dispenser program. Throws like FormatGCodeNumber.
+std::string FormatGCodeFixed(double value, int decimals, const char* word = "");
+
 // A name as a comment shows it: UTF-8, no bracket that would end the comment early (parentheses
 // become square brackets), no control character that would break the line ("?" instead).
 std::string CommentSafeName(std::string_view name);

@@ -358,9 +358,10 @@ public:
     std::string RapidXY(double x, double y);
     std::string RapidZ(double z, bool modal);
     std::string DrillXYZ(double x, double y, double z);
-    std::string ArcBlock(double endX, double endY, double centreX, double centreY, bool clockwise, double feed);
-    std::string ArcBlockZ(double endX, double endY, double centreX, double centreY, bool clockwise, double feed,
-                          double z);
+    std::string ArcBlock(double endX, double endY, double centreX, double centreY, bool clockwise,
+                         double feed);
+    std::string ArcBlockZ(double endX, double endY, double centreX, double centreY, bool clockwise,
+                          double feed, double z);
     std::string M15Block(double r);
     std::string M14Block(double p, double q);
     std::string RotationBlock(double x, double y, double r);
@@ -373,12 +374,14 @@ public:
                       bool insidePass);
 
     // The program. WriteGCode writes fileName + ".nc" whole or not at all: the text is built in
-    // memory and replaces the file only once complete; appending adds it to the file's present
-    // text (a missing file counts as empty) and leaves out "%". The drawing itself is not changed:
+    // memory and replaces the file only once complete; appending adds it to appendTo when given
+    // (the horseshoe's outline copy), else to the file's present text (a missing file counts as
+    // empty), in the same write, and leaves out "%". The drawing itself is not changed:
     // the scale is applied to a copy, so writing twice gives the same program. False, with the
     // reason in GetWriteError, when a value is refused or the file cannot be written; the file
     // then stays as it was.
-    bool WriteGCode(const std::string& fileName, bool append = false, int firstLineNumber = 0);
+    bool WriteGCode(const std::string& fileName, bool append = false, int firstLineNumber = 0,
+                    const std::string* appendTo = nullptr);
     // The text WriteGCode would write (without the text appended to); false with the reason.
     bool MakeProgram(const std::string& fileName, bool append, int firstLineNumber, std::string& program);
     const std::string& GetWriteError() const { return writeError; }

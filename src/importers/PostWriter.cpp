@@ -52,13 +52,7 @@ void PutText(std::string& out, std::string_view text)
 // Three decimals with a point in every locale, as the comments show depths.
 std::string Fixed3(double value, const char* what)
 {
-    if (!std::isfinite(value))
-        throw GCodeWordError(std::string(what) + " is not a finite number");
-    if (std::fabs(value) < 0.0005)
-        value = 0.0;
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
-    return std::string(buf, r.ptr);
+    return FormatGCodeFixed(value, 3, what);
 }
 
 // Puts a layer's name in front of the reason of a refused value.
@@ -98,14 +92,17 @@ private:
 
 } // namespace
 
-bool PostProcessor::WriteGCode(const std::string& fileName, bool append, int firstLineNumber)
+bool PostProcessor::WriteGCode(const std::string& fileName, bool append, int firstLineNumber,
+                               const std::string* appendTo)
 {
     std::string program;
     if (!MakeProgram(fileName, append, firstLineNumber, program))
         return false;
     const std::filesystem::path file = fileName + ".nc";
     std::string text;
-    if (append) {
+    if (append && appendTo) {
+        text = *appendTo;
+    } else if (append) {
         std::error_code ec;
         if (std::filesystem::exists(file, ec)) {
             std::ifstream in(file, std::ios::binary);

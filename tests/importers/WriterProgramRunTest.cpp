@@ -1,6 +1,7 @@
 // Every program of the writer's cases through the interpreter: no error, and the feed moves at
 // the final depth trace the drawing's contours within 0.01 mm and add up to their length.
 #include "PostDrawings.h"
+#include "importers/Gerber_RS274X.h"
 #include "importers/PostProcessor.h"
 #include "interp/InterpreterFixture.h"
 #include "machine/MachineSettings.h"
@@ -157,6 +158,30 @@ TEST_F(WriterProgramRun, EveryProgramRunsAndTracesItsDrawing)
         }
         EXPECT_NEAR(cut, drawn, 0.01) << program;
     }
+}
+
+// The dispenser program on a machine with an A axis; G79 is the shop's own macro.
+TEST_F(WriterProgramRun, DispenserProgramRuns)
+{
+    std::ofstream(std::filesystem::path(GetMacroDir()) / "G79.txt") << "%\r\nM99\r\nSimulation\r\nM99\r\n";
+    const auto file = dir_.Write("board.gbr", "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD11R,1.2X2.0*%\n"
+                                              "D11*X10000Y10000D03*X30000Y10000D03*D10*X20000Y20000D03*"
+                                              "X0Y0D02*X20000Y0D01*\nM02*\n");
+    Gerber_RS274X g(file.string());
+    ASSERT_EQ(g.Load(), 100) << g.GetError();
+    ASSERT_TRUE(g.ConvertWithDefaults()) << g.GetError();
+    parser_.NewMainFile(g.GetFileName());
+    const int stop = RunLoaded();
+    EXPECT_NE(stop, kStopError) << parser_.GetErrorMessage() << "\n"
+                                << TempConfigDir::Read(g.GetFileName()).value_or("");
+    // Every dot lowers the needle to the dispensing height (the PCB height added) at F5000.
+    int dots = 0;
+    for (const std::string& line : stage_.lines)
+        dots += line.find("AddLine") == 0 && line.find("Z1.81 ") != std::string::npos &&
+                        line.find("F83.3333") != std::string::npos
+                    ? 1
+                    : 0;
+    EXPECT_EQ(dots, 2 * 8 + 1 + 5);
 }
 
 } // namespace

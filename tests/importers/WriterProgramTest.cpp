@@ -231,6 +231,11 @@ TEST_F(WriterProgram, AppendingNumbersAndCustomTexts)
     expected.replace(expected.find(from), from.size(),
                      "(converted from: " + (dir_.Root() / "shoe").string() + ")");
     EXPECT_EQ(TempConfigDir::Read(file).value_or(""), expected);
+    // Or to a text handed over, written with the program in one piece.
+    const std::string outline = "(copied outline)\r\n";
+    ASSERT_TRUE(pp.WriteGCode((dir_.Root() / "shoe").string(), true, 0, &outline));
+    EXPECT_EQ(TempConfigDir::Read(file).value_or(""),
+              outline + expected.substr(expected.find(appended.substr(0, 20))));
 
     pp.lineNumbers = false;
     pp.leadInText = "G17\nG90";
