@@ -212,7 +212,7 @@ void PostProcessor::WriteHeader(const std::string& fileName, std::string& progra
     if (smartWopMode) {
         PutLine(program, "(Filter Version: SmartWOP 1.04 (13.03.2025))");
         PutLine(program, "(Kornau)");
-        PutLine(program, "(www.kornau.de)");
+        PutLine(program, "(www.kornau.example)");
         program += kProgramLineEnd;
     } else if (smartWopMultiTool) {
         PutLine(program, "(Import-Filter Version: SmartWOP 1.05 (12.06.2025))");
@@ -221,7 +221,7 @@ void PostProcessor::WriteHeader(const std::string& fileName, std::string& progra
     } else if (horseShoeMode) {
         PutLine(program, "(Filter Version: HorseShoe Import 1.00)");
         PutLine(program, "(Drevant GmbH & Co. KG)");
-        PutLine(program, "(www.drevant.de)");
+        PutLine(program, "(www.drevant.example)");
         program += kProgramLineEnd;
     } else if (tangentialKnife) {
         PutLine(program, "(Filter Version: Tangentialmesser 1.00)");

@@ -203,7 +203,7 @@ TEST_F(WriterProgram, HeaderOnlyWhenEveryLayerIsDisabled)
               "(End of data)\r\n");
     pp.SetHorseShoeMode(true);
     EXPECT_EQ(Program(pp), "(Talvex2T Import Filter)\r\n(Filter Version: HorseShoe Import 1.00)\r\n"
-                           "(Drevant GmbH & Co. KG)\r\n(www.drevant.de)\r\n\r\n(converted from: part.dxf)\r\n"
+                           "(Drevant GmbH & Co. KG)\r\n(www.drevant.example)\r\n\r\n(converted from: part.dxf)\r\n"
                            "(End of data)\r\n");
 }
 
