@@ -10,6 +10,7 @@
 #include "views/preview/Material.h"
 #include "views/preview/PreviewStage.h"
 #include "views/stl/StlReader.h"
+#include "views/view3d/MachineModel.h"
 #include "views/view3d/ViewCamera.h"
 
 #include <array>
@@ -21,13 +22,6 @@
 class wxMenu;
 
 namespace talvex {
-
-// The machine's working area in drawing-friendly axes: (x, -y, z) for the corners and centre.
-struct MachineFrame {
-    std::array<float, 3> min{}, max{}, size{}, centre{};
-    int largest = 0;
-    float diagonal = 0;
-};
 
 // An imported model's extent (the idle logo).
 struct ModelRecord {
