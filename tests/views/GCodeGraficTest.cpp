@@ -9,6 +9,7 @@
 #include "interp/InterpreterFixture.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
+#include "machine/Transformation.h"
 #include "machine/ToolTable.h"
 #include "support/FakeBackEnd.h"
 #include "support/GuiTest.h"
@@ -552,6 +553,7 @@ TEST_F(GraficModelTest, FoamCutterDrawsTheWireBetweenItsTwoEnds)
 TEST_F(GraficModelTest, ToolSpinsWithTheSpindleTurnsWithCAndHidesForNoTool)
 {
     InstallModels();
+    GetGuiParameters().showCoordSys = false; // the tool's are the only polygons
     RunInWindow([&](wxFrame& frame) {
         auto canvas = MakeCanvas(frame);
         Enable(*canvas);
@@ -675,6 +677,249 @@ TEST_F(GraficModelTest, FramesWithLogoToolTrailAndWorkpieceLeaveNoError)
         }
         EXPECT_TRUE(canvas->HasRendered());
     });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Machine model, arrows, surface grid and the graphics-mode test
+
+class GraficSceneTest : public GraficModelTest {
+protected:
+    void SetUp() override
+    {
+        GraficModelTest::SetUp();
+        AxisParameters& axes = GetAxisParameters();
+        axes.Axes[0].MinPosition = 0;
+        axes.Axes[0].MaxPosition = 600;
+        axes.Axes[1].MinPosition = 0;
+        axes.Axes[1].MaxPosition = 400;
+        axes.Axes[2].MinPosition = -100;
+        axes.Axes[2].MaxPosition = 0;
+    }
+    // The models of the "stl" folder alone: no tool shape draws a polygon.
+    void InstallStl()
+    {
+        std::filesystem::copy(std::filesystem::path(TALVEX_RESOURCES) / "stl", dir_.Resources() / "stl",
+                              std::filesystem::copy_options::recursive);
+    }
+    // What a list draws under an orthographic box of the whole machine.
+    static Tokens ListTokens(unsigned list)
+    {
+        return Parse(Feedback([&] {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(-1000, 1000, -1000, 1000, -1000, 1000);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glCallList(list);
+        }));
+    }
+    static bool HasColour(const std::array<float, 7>& v, float r, float g, float b)
+    {
+        return std::abs(v[3] - r) < 0.01f && std::abs(v[4] - g) < 0.01f && std::abs(v[5] - b) < 0.01f;
+    }
+    static void ExpectCleanGl(int frame)
+    {
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "frame " << frame;
+        GLint depth = -1;
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+        EXPECT_EQ(depth, 0) << "frame " << frame;
+    }
+};
+
+TEST_F(GraficSceneTest, MachineFrameWallsAndKeepOutBox)
+{
+    GetGuiParameters().viewMode = kView3D;
+    GetGuiParameters().showMachine = true;
+    GetGuiParameters().simpleMachine = true;
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        Enable(*canvas);
+        Preview(*canvas);
+        Frame(*canvas);
+        EXPECT_NEAR(canvas->Camera().farPlane, 1456, 0.5);
+        EXPECT_NEAR(canvas->Camera().sceneScale, 1.893, 0.001);
+
+        // The simple machine: twelve grey edges of the travel box.
+        const Tokens box = ListTokens(canvas->MachineFrameList());
+        ASSERT_EQ(box.lines.size(), 12u);
+        for (const auto& line : box.lines)
+            EXPECT_TRUE(HasColour(line[0], 0.5f, 0.5f, 0.5f));
+        EXPECT_TRUE(box.polygons.empty());
+        EXPECT_EQ(canvas->KeepOutList(), 0u);
+
+        // Walls: chequer squares on the floor, the left and the back wall.
+        const Tokens walls = ListTokens(canvas->MachineWallsList());
+        int floor = 0, left = 0, back = 0;
+        for (const auto& polygon : walls.polygons) {
+            const auto same = [&](std::size_t k) {
+                return std::all_of(polygon.begin(), polygon.end(),
+                                   [&](const auto& v) { return std::abs(v[k] - polygon[0][k]) < 1e-3f; });
+            };
+            floor += same(1) ? 1 : 0;
+            left += same(0) ? 1 : 0;
+            back += same(2) ? 1 : 0;
+        }
+        EXPECT_GE(floor, 59 * 39);
+        EXPECT_GE(left, 9 * 39);
+        EXPECT_GE(back, 59 * 9);
+        EXPECT_EQ(floor + left + back, static_cast<int>(walls.polygons.size()));
+
+        // The keep-out area turned on: shown once the machine is rebuilt, in red.
+        GetMachineSettings().AtcHasKeepout = true;
+        GetMachineSettings().AtcKeepoutMin = {500, 0, -50};
+        GetMachineSettings().AtcKeepoutMax = {600, 50, 0};
+        Frame(*canvas);
+        EXPECT_EQ(canvas->KeepOutList(), 0u);
+        canvas->InvalidateMachine();
+        GetGuiParameters().simpleMachine = false;
+        for (int i = 0; i < 20; ++i) {
+            if (i == 10)
+                GetGuiParameters().simpleMachine = true;
+            Frame(*canvas);
+            ExpectCleanGl(i);
+        }
+        ASSERT_NE(canvas->KeepOutList(), 0u);
+        const Tokens keepOut = ListTokens(canvas->KeepOutList());
+        ASSERT_EQ(keepOut.lines.size(), 12u);
+        for (const auto& line : keepOut.lines)
+            EXPECT_TRUE(HasColour(line[1], 0.8f, 0, 0));
+    });
+}
+
+TEST_F(GraficSceneTest, ArrowsStandAtTheWorkOriginWithTheMachineHidden)
+{
+    InstallStl();
+    GetGuiParameters().viewMode = kViewTop;
+    GetGuiParameters().showMachine = false;
+    GetGuiParameters().showCoordSys = true;
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        Enable(*canvas);
+        Preview(*canvas);
+        // The polygons of a frame are the arrows': their box in window pixels.
+        const auto arrowBox = [&] {
+            const Tokens t = FrameTokens(*canvas);
+            std::array<float, 4> b{1e9f, 1e9f, -1e9f, -1e9f};
+            for (const auto& polygon : t.polygons)
+                for (const auto& v : polygon) {
+                    b[0] = std::min(b[0], v[0]);
+                    b[1] = std::min(b[1], v[1]);
+                    b[2] = std::max(b[2], v[0]);
+                    b[3] = std::max(b[3], v[1]);
+                }
+            EXPECT_FALSE(t.polygons.empty());
+            return b;
+        };
+        const std::array<float, 4> atZero = arrowBox();
+        EXPECT_GT(canvas->GetCoordScale(), 0);
+        EXPECT_GT(canvas->Camera().panStep, 0);
+        EXPECT_GT(atZero[2] - atZero[0], 3); // X arrow along the window's x
+        EXPECT_GT(atZero[3] - atZero[1], 3); // Y arrow along its y
+
+        Transformation level;
+        level.SetOffset(Axes({50, 30, 0}));
+        canvas->UpdateMachineTransform(level);
+        const std::array<float, 4> moved = arrowBox();
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(moved[i] - atZero[i], i % 2 == 0 ? 50 : 30, 0.6) << i;
+        ExpectCleanGl(0);
+    });
+}
+
+TEST_F(GraficSceneTest, SurfaceIsTranslucentWithSteepCellsInTheirMaterial)
+{
+    GetGuiParameters().viewMode = kViewTop;
+    GetGuiParameters().showMachine = false;
+    GetGuiParameters().showCoordSys = false;
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        Enable(*canvas);
+        Preview(*canvas);
+        // 2 x 2 cells of 40 mm over the path; the upper right point 30 mm up.
+        std::vector<Vector3D> points;
+        for (int j = 0; j <= 2; ++j)
+            for (int i = 0; i <= 2; ++i)
+                points.emplace_back(10 + i * 40, 10 + j * 40, i == 2 && j == 2 ? 30 : 0);
+        ASSERT_TRUE(canvas->SetSurface(2, 2, points));
+        Tokens t = FrameTokens(*canvas);
+        ASSERT_EQ(t.polygons.size(), 8u);
+        int steep = 0;
+        for (const auto& polygon : t.polygons) {
+            const float alpha = polygon[0][6];
+            EXPECT_LT(alpha, 1.0f);
+            steep += std::abs(alpha - 0.33f) < 0.01f ? 1 : 0;
+        }
+        // Steepness is taken from a cell's lower-left point only: none reaches the upper right.
+        EXPECT_EQ(steep, 0);
+        // The path was drawn first, the surface over it.
+        EXPECT_FALSE(t.lines.empty());
+
+        points[8].z = 0;
+        points[4].z = 30; // the centre: three cells reach it from their lower left
+        ASSERT_TRUE(canvas->SetSurface(2, 2, points));
+        t = FrameTokens(*canvas);
+        ASSERT_EQ(t.polygons.size(), 8u);
+        steep = 0;
+        for (const auto& polygon : t.polygons)
+            steep += std::abs(polygon[0][6] - 0.33f) < 0.01f ? 1 : 0;
+        EXPECT_EQ(steep, 6);
+
+        // Refused: the old surface is gone.
+        EXPECT_FALSE(canvas->SetSurface(2, 2, std::vector<Vector3D>(8)));
+        EXPECT_TRUE(FrameTokens(*canvas).polygons.empty());
+        ExpectCleanGl(0);
+    });
+}
+
+TEST_F(GraficSceneTest, GraficTestRunsToItsEndAndKeepsTheMode)
+{
+    InstallStl();
+    GetGuiParameters().graficMode = 8;
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        Enable(*canvas);
+        canvas->RequestGraficTest();
+        int frames = 0;
+        while (canvas->GraficTest().Requested() && frames < 100) {
+            canvas->OnTimer(); // the test draws at every idle call
+            ++frames;
+        }
+        EXPECT_EQ(frames, 19); // start, 17 for the window's own format, finish
+        EXPECT_FALSE(canvas->GraficTest().Active());
+        EXPECT_EQ(GetGuiParameters().graficMode, 8);
+        EXPECT_FALSE(GetGuiParameters().glVendor.empty());
+        EXPECT_FALSE(GetGuiParameters().glVersion.empty());
+        EXPECT_FALSE(GetGuiParameters().glRenderer.empty());
+        EXPECT_GE(canvas->GraficTest().PixelFormatCount(), 1);
+        EXPECT_EQ(canvas->GraficTest().FastestPixelFormat(), canvas->PixelFormat());
+        Frame(*canvas);
+        ExpectCleanGl(0);
+        EXPECT_TRUE(canvas->HasRendered());
+    });
+}
+
+TEST_F(GraficSceneTest, StoredGraficModeAppliedOnlyWhenTheDisplayHasIt)
+{
+    int own = 0;
+    RunInWindow([&](wxFrame& frame) {
+        auto canvas = MakeCanvas(frame);
+        own = canvas->PixelFormat();
+    });
+    ASSERT_NE(own, 0);
+    for (const int mode : {999999, -1, own}) {
+        GetGuiParameters().graficMode = mode;
+        RunInWindow([&](wxFrame& frame) {
+            SCOPED_TRACE(mode);
+            auto canvas = MakeCanvas(frame);
+            if (mode == own) {
+                EXPECT_EQ(canvas->PixelFormat(), own);
+            }
+            Enable(*canvas);
+            Frame(*canvas);
+            EXPECT_TRUE(canvas->HasRendered());
+            ExpectCleanGl(0);
+        });
+    }
 }
 
 } // namespace

@@ -10,11 +10,14 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
+#include "machine/Transformation.h"
+#include "views/view3d/GlxPixelFormats.h"
 #include "views/view3d/StlImport.h"
 
 #include <GL/gl.h>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include <wx/dcclient.h>
@@ -28,6 +31,13 @@ constexpr int kShapeMaterial = 3;
 constexpr int kShankMaterial = 9;
 constexpr int kToolMaterial = 9;
 constexpr int kWorkpieceMaterial = 16;
+constexpr int kWallMaterial = 9;
+constexpr int kSurfaceMaterial = 29;
+constexpr int kSteepSurfaceMaterial = 30;
+// Of an arrow before the frame's scale: about a tenth of the machine's space diagonal.
+constexpr float kArrowLength = 50;
+constexpr std::array<float, 3> kFrameColour{0.5f, 0.5f, 0.5f};
+constexpr std::array<float, 3> kKeepOutColour{0.8f, 0.0f, 0.0f};
 constexpr std::array<float, 3> kWireColour{0.6f, 0.6f, 0.6f};
 
 class GlMaterialTarget : public MaterialTarget {
@@ -68,6 +78,47 @@ std::vector<int> ChooseAttributes(const int* requested)
     return withoutAlpha;
 }
 
+// Two closed faces and the four edges joining them.
+void DrawWireBox(const WireBox& box)
+{
+    for (std::size_t face = 0; face < 2; ++face) {
+        glBegin(GL_LINE_STRIP);
+        for (std::size_t i = 0; i <= 4; ++i)
+            glVertex3fv(box.corners[face * 4 + i % 4].data());
+        glEnd();
+    }
+    glBegin(GL_LINES);
+    for (std::size_t i = 0; i < 4; ++i) {
+        glVertex3fv(box.corners[i].data());
+        glVertex3fv(box.corners[i + 4].data());
+    }
+    glEnd();
+}
+
+// The last import's box into a model record.
+void CopyImport(ModelRecord& model)
+{
+    const StlImportResult& r = LastStlImport();
+    model.min = r.min;
+    model.max = r.max;
+    model.size = r.size;
+    model.largest = r.largest;
+}
+
+// A wire box list in one colour, unlit.
+void CompileWireBox(unsigned list, const std::optional<WireBox>& box, const std::array<float, 3>& colour)
+{
+    glNewList(list, GL_COMPILE);
+    if (box) {
+        glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT);
+        glDisable(GL_LIGHTING);
+        glColor3fv(colour.data());
+        DrawWireBox(*box);
+        glPopAttrib();
+    }
+    glEndList();
+}
+
 } // namespace
 
 const int* GCodeGrafic::DefaultAttributes()
@@ -93,11 +144,21 @@ const int* GCodeGrafic::DefaultAttributes()
     return list;
 }
 
+wxGLAttributes GCodeGrafic::DisplayAttributes(const int* attributes)
+{
+    wxGLAttributes display;
+    if (AddStoredFormat(display, GetGuiParameters().graficMode))
+        return display;
+    const std::vector<int> list = ChooseAttributes(attributes ? attributes : DefaultAttributes());
+    display.Reset();
+    ParseAttribList(list.data(), display);
+    return display;
+}
+
 GCodeGrafic::GCodeGrafic(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long,
                          const wxString&, const int* attributes, MonotonicMs clock)
-    : wxGLCanvas(parent, id, ChooseAttributes(attributes ? attributes : DefaultAttributes()).data(), pos,
-                 size, wxFULL_REPAINT_ON_RESIZE, "GLCanvas"),
-      clock_(std::move(clock)), redraw_(clock_())
+    : wxGLCanvas(parent, DisplayAttributes(attributes), id, pos, size, wxFULL_REPAINT_ON_RESIZE, "GLCanvas"),
+      clock_(std::move(clock)), redraw_(clock_()), graficTest_(testHost_, GetGuiParameters(), GetStlDir())
 {
     int logoColour = 1;
     if (GetParameterFile(ParamFile::Dealer).GetInt("Logo_color", logoColour))
@@ -140,6 +201,8 @@ void GCodeGrafic::BindEvents()
 void GCodeGrafic::StartProgram(const std::string& fileName)
 {
     longestIdleRenderTime_ = 0;
+    // A new preview rebuilds the machine model at its first frame.
+    machineDirty_ = true;
     PreviewStage::StartProgram(fileName);
     camera_.farExtra = 0;
 }
@@ -275,6 +338,17 @@ void GCodeGrafic::DeleteDisplayLists()
         glDeleteLists(toolShapeListBase_, kToolShapeCount);
     toolShapeLists_ = toolShapeListBase_ = 0;
     toolShapesLoaded_ = false;
+    DeleteMachineLists();
+    if (arrowLists_ != 0)
+        glDeleteLists(arrowLists_, 2);
+    arrowLists_ = 0;
+    if (surfaceList_ != 0)
+        glDeleteLists(surfaceList_, 1);
+    surfaceList_ = 0;
+    surfaceDirty_ = surface_.Shown();
+    if (testLogo_.list != 0)
+        glDeleteLists(testLogo_.list, 1);
+    testLogo_.list = 0;
 }
 
 void GCodeGrafic::LoadToolShapes()
@@ -392,7 +466,7 @@ void GCodeGrafic::CompileWorkpiece()
 void GCodeGrafic::OnTimer()
 {
     const std::int64_t now = clock_();
-    if (!redraw_.Due(now, lastRenderTime_, false))
+    if (!redraw_.Due(now, lastRenderTime_, graficTest_.Requested()))
         return;
     animation_.Advance(redraw_.Step(now));
     Render();
@@ -425,6 +499,11 @@ void GCodeGrafic::Render()
     CompileWorkpiece();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     BeginFrame();
+    if (graficTest_.Requested()) {
+        DrawTestFrame();
+        return;
+    }
+    RefreshMachine();
     if (!toolShapesLoaded_) {
         LoadToolShapes();
         lightsReady_ = false;
@@ -445,6 +524,11 @@ void GCodeGrafic::Render()
         camera_.mouseMode = ViewCamera::kNone;
     }
     ApplyViewTransform();
+    if (GetGuiParameters().showMachine)
+        DrawMachine();
+    coordScale_ = CoordSysScale(camera_.fieldOfView, camera_.sceneScale, true, camera_.zoom);
+    if (GetGuiParameters().showCoordSys)
+        DrawCoordSys();
     DrawTrail();
 
     RotaryAxisView& rotary = RotaryView();
@@ -462,6 +546,7 @@ void GCodeGrafic::Render()
         glPopMatrix();
     DrawTool();
     DrawWorkpiece();
+    DrawSurface();
 
     glFlush();
     SwapBuffers();
@@ -479,32 +564,42 @@ void GCodeGrafic::DrawIdleLogo()
         logo_.list = glGenLists(1);
         const std::string path = GetStlDir() + "/logo.stl";
         if (logo_.list != 0 && (ImportSTL(path, logo_.list, 0) || ImportSTLbin(path, logo_.list))) {
-            const StlImportResult& r = LastStlImport();
-            logo_.min = r.min;
-            logo_.max = r.max;
-            logo_.size = r.size;
-            logo_.largest = r.largest;
+            CopyImport(logo_);
             // The logo light stands above the model.
             lightsReady_ = false;
         }
     }
+    DrawLogoModel(logo_);
+    hasRendered_ = true;
+}
+
+// The test frame, timed.
+void GCodeGrafic::DrawTestFrame()
+{
+    graficTest_.StartFrame();
+    DrawLogoModel(testLogo_);
+    graficTest_.StopFrame();
+}
+
+// The logo or the test model, swinging, alone in the window.
+void GCodeGrafic::DrawLogoModel(const ModelRecord& model)
+{
     glPushMatrix();
     SetBlending(false);
     glLoadIdentity();
     camera_.fieldOfView = 50;
     camera_.UpdateAspect();
-    glTranslatef(0, 0, -0.5f * logo_.size[static_cast<std::size_t>(logo_.largest)] * camera_.focalScale);
+    glTranslatef(0, 0, -0.5f * model.size[static_cast<std::size_t>(model.largest)] * camera_.focalScale);
     glRotatef(animation_.logoSwingY, 0, 1, 0);
     glRotatef(animation_.logoSwingX, 1, 0, 0);
-    glTranslatef(logo_.size[0] / 2 - logo_.max[0], logo_.size[1] / 2 - logo_.max[1],
-                 logo_.size[2] / 2 - logo_.max[2]);
+    glTranslatef(model.size[0] / 2 - model.max[0], model.size[1] / 2 - model.max[1],
+                 model.size[2] / 2 - model.max[2]);
     ApplyMaterial(materials_, logoMaterial_);
-    if (logo_.list != 0)
-        glCallList(logo_.list);
+    if (model.list != 0)
+        glCallList(model.list);
     glPopMatrix();
     glFlush();
     SwapBuffers();
-    hasRendered_ = true;
 }
 
 void GCodeGrafic::DrawObjects()
@@ -629,6 +724,8 @@ void GCodeGrafic::DrawWorkpiece()
 
 void GCodeGrafic::BeginFrame()
 {
+    if (graficTest_.Requested())
+        graficTest_.Setup();
     InitLights();
     glClearColor(0, 0, 0, 0);
     glClearDepth(1);
@@ -647,7 +744,7 @@ void GCodeGrafic::BeginFrame()
     glEnable(GL_LIGHTING);
 
     lights_[0].enabled = true;
-    const bool idleLights = DisplayObjects().empty();
+    const bool idleLights = DisplayObjects().empty() || graficTest_.Requested();
     lights_[1].enabled = lights_[2].enabled = !idleLights;
     lights_[6].enabled = idleLights;
     lights_[7].enabled = false;
@@ -742,6 +839,295 @@ void GCodeGrafic::ApplyLights()
     }
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Machine model and coordinate-system arrows
+
+// The frame record and the camera sizes follow the machine whether it is shown or not: the pan
+// and the arrows need them.
+void GCodeGrafic::RefreshMachine()
+{
+    if (!machineDirty_)
+        return;
+    machineDirty_ = false;
+    DeleteMachineLists();
+    machineTravel_ = CurrentMachineTravel();
+    machineFrame_ = ComputeMachineFrame(machineTravel_);
+    ApplyMachineScale(machineFrame_, GetGuiParameters().viewMode == kView3D, camera_);
+    lightsReady_ = false;
+}
+
+void GCodeGrafic::DeleteMachineLists()
+{
+    if (keepOutList_ != 0)
+        glDeleteLists(keepOutList_, 1);
+    if (machineLists_ != 0)
+        glDeleteLists(machineLists_, 2);
+    keepOutList_ = machineLists_ = 0;
+}
+
+void GCodeGrafic::BuildMachineLists()
+{
+    const MachineSettings& settings = GetMachineSettings();
+    if (settings.AtcHasKeepout) {
+        keepOutList_ = glGenLists(1);
+        if (keepOutList_ == 0) {
+            LogMessage(kLogMessageLevel, "DrawMachine (gcodegrafic): out of memory to create keepout area");
+            Print(Translate("Error in grafic: out of memory"));
+        } else {
+            CompileWireBox(keepOutList_, MachineBox(settings.AtcKeepoutMin, settings.AtcKeepoutMax), kKeepOutColour);
+        }
+    }
+    machineLists_ = glGenLists(2);
+    if (machineLists_ == 0) {
+        LogMessage(kLogMessageLevel, "DrawMachine (gcodegrafic): out of memory to create simple frame");
+        Print(Translate("Error in grafic: out of memory"));
+        return;
+    }
+    const MachineTravel& t = machineTravel_;
+    std::optional<WireBox> frame;
+    if (IsFiniteTravel(t) && t.xmax >= t.xmin && t.ymax >= t.ymin && t.zmax >= t.zmin)
+        frame = MachineBox({t.xmin, t.ymin, t.zmin}, {t.xmax, t.ymax, t.zmax});
+    CompileWireBox(machineLists_, frame, kFrameColour);
+
+    const MachineWalls walls = PlanMachineWalls(t);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glNewList(machineLists_ + 1, GL_COMPILE);
+    glBegin(GL_QUADS);
+    ForEachWallSquare(machineFrame_, walls, [](int, const ChequerSquare& square) {
+        glNormal3fv(square.normal.data());
+        for (const auto& corner : square.corners)
+            glVertex3fv(corner.data());
+    });
+    glEnd();
+    glEndList();
+    if (glGetError() == GL_OUT_OF_MEMORY) {
+        LogMessage(kLogMessageLevel, "DrawMachine (gcodegrafic): Grafic: out of memory to create machinequads");
+        Print(Translate("Grafic: out of memory"));
+    }
+    // Light 1 stands over the machine.
+    lightsReady_ = false;
+}
+
+void GCodeGrafic::DrawMachine()
+{
+    if (machineLists_ == 0)
+        BuildMachineLists();
+    InitLights();
+    if (machineLists_ == 0)
+        return;
+    const bool keepOut = keepOutList_ != 0 && GetMachineSettings().AtcHasKeepout;
+    if (GetGuiParameters().simpleMachine) {
+        glCallList(machineLists_);
+    } else {
+        glPushMatrix();
+        ApplyMaterial(materials_, kWallMaterial);
+        SetBlending(true);
+        glCallList(machineLists_ + 1);
+        SetBlending(false);
+        glPopMatrix();
+    }
+    if (keepOut)
+        glCallList(keepOutList_);
+}
+
+void GCodeGrafic::UpdateMachineTransform(const Transformation& level)
+{
+    coordPose_ = ComputeCoordSysPose(level);
+}
+
+// The arrow model, then a list of three arrows along local x (material 25), -z (27) and y (26):
+// the pose matrix turns them onto X, Y and Z of the coordinate system. The model points along its
+// +z from its base; each arrow is turned so that it starts at the origin and points outwards.
+void GCodeGrafic::LoadArrows()
+{
+    arrowLists_ = glGenLists(2);
+    if (arrowLists_ == 0) {
+        LogMessage(kLogMessageLevel, "DrawCoordSys (gcodegrafic): Out of memory to create Coordsystem");
+        Print(Translate("Grafic: out of memory"));
+        return;
+    }
+    arrow_ = ModelRecord{};
+    arrow_.list = arrowLists_;
+    const std::string path = GetStlDir() + "/arrow.stl";
+    if (ImportSTL(path, arrowLists_, 0) || ImportSTLbin(path, arrowLists_))
+        CopyImport(arrow_);
+    else
+        LogMessage(kLogMessageLevel, "DrawCoordSys (gcodegrafic): cannot load %s", path.c_str());
+    // Centred on its axis, its base at 0, pointing down local z, kArrowLength long whatever the
+    // model's own size.
+    const float length = arrow_.size[2] > 0 ? kArrowLength / arrow_.size[2] : 1.0f;
+    const auto place = [&] {
+        glRotatef(180, 1, 0, 0);
+        glScalef(length, length, length);
+        glTranslatef(-(arrow_.min[0] + arrow_.size[0] / 2), -(arrow_.min[1] + arrow_.size[1] / 2), -arrow_.min[2]);
+        glCallList(arrowLists_);
+    };
+    glNewList(arrowLists_ + 1, GL_COMPILE);
+    glPushMatrix();
+    glRotatef(270, 0, 1, 0);
+    ApplyMaterial(materials_, 25);
+    place();
+    glPopMatrix();
+    glPushMatrix();
+    glRotatef(90, 0, 0, 1);
+    ApplyMaterial(materials_, 27);
+    place();
+    glPopMatrix();
+    glPushMatrix();
+    ApplyMaterial(materials_, 26);
+    glRotatef(90, 1, 0, 0);
+    place();
+    glPopMatrix();
+    glEndList();
+}
+
+void GCodeGrafic::DrawCoordSys()
+{
+    if (arrowLists_ == 0)
+        LoadArrows();
+    if (arrowLists_ == 0)
+        return;
+    const bool view3D = GetGuiParameters().viewMode == kView3D;
+    coordScale_ = CoordSysScale(camera_.fieldOfView, camera_.sceneScale, view3D, camera_.zoom);
+    const std::array<float, 3>& o = coordPose_.origin;
+    glPushMatrix();
+    // Drawn over everything.
+    SetBlending(true);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(o[0], o[2], -o[1]);
+    glMultMatrixf(coordPose_.matrix.m.data());
+    glScalef(coordScale_, coordScale_, coordScale_);
+    glCallList(arrowLists_ + 1);
+    SetBlending(false);
+    glPopMatrix();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Surface map
+
+void GCodeGrafic::ClearSurface()
+{
+    surface_.Clear();
+    surfaceDirty_ = true;
+}
+
+bool GCodeGrafic::SetSurface(int columns, int rows, const std::vector<Vector3D>& points)
+{
+    const bool set = surface_.Set(columns, rows, points);
+    surfaceDirty_ = true;
+    return set;
+}
+
+// Compiled once when set (at the next frame), then one call a frame: a fine grid has millions of
+// triangles.
+void GCodeGrafic::DrawSurface()
+{
+    if (surfaceDirty_) {
+        surfaceDirty_ = false;
+        if (surfaceList_ != 0)
+            glDeleteLists(surfaceList_, 1);
+        surfaceList_ = 0;
+        if (surface_.Shown())
+            surfaceList_ = glGenLists(1);
+        if (surfaceList_ != 0) {
+            glNewList(surfaceList_, GL_COMPILE);
+            ApplyMaterial(materials_, kSurfaceMaterial);
+            bool steepMaterial = false;
+            glBegin(GL_TRIANGLES);
+            surface_.ForEachCell([&](const SurfaceGrid::Triangle& a, const SurfaceGrid::Triangle& b, bool steep) {
+                if (steep != steepMaterial) {
+                    glEnd();
+                    ApplyMaterial(materials_, steep ? kSteepSurfaceMaterial : kSurfaceMaterial);
+                    steepMaterial = steep;
+                    glBegin(GL_TRIANGLES);
+                }
+                for (const SurfaceGrid::Triangle* t : {&a, &b}) {
+                    glNormal3fv(t->normal.data());
+                    for (const auto& v : t->vertices)
+                        glVertex3fv(v.data());
+                }
+            });
+            glEnd();
+            glEndList();
+        }
+    }
+    if (!surface_.Shown() || surfaceList_ == 0)
+        return;
+    glPushMatrix();
+    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
+    glEnable(GL_NORMALIZE);
+    glCallList(surfaceList_);
+    glPopAttrib();
+    glPopMatrix();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The graphics-mode test's window side. X11 cannot change the visual of an existing window: the
+// test measures the canvas's own format only.
+
+std::vector<PixelFormatInfo> GCodeGrafic::TestHost::DescribeFormats(const GlStrings& gl)
+{
+    return DescribeDisplayFormats(IsSoftwareRenderer(gl.renderer));
+}
+
+std::vector<int> GCodeGrafic::TestHost::TestableFormats()
+{
+    const int own = CanvasFormatNumber(canvas_);
+    return own != 0 ? std::vector<int>{own} : std::vector<int>{};
+}
+
+int GCodeGrafic::TestHost::CurrentFormat()
+{
+    return CanvasFormatNumber(canvas_);
+}
+
+bool GCodeGrafic::TestHost::SetFormat(int number)
+{
+    return number == CanvasFormatNumber(canvas_);
+}
+
+GlStrings GCodeGrafic::TestHost::ReadGlStrings()
+{
+    const auto text = [](GLenum name) {
+        const auto* s = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(s ? s : "");
+    };
+    return {text(GL_VENDOR), text(GL_VERSION), text(GL_RENDERER)};
+}
+
+bool GCodeGrafic::TestHost::LoadTestModel(const std::string& path)
+{
+    ModelRecord& model = canvas_.testLogo_;
+    model = ModelRecord{};
+    model.list = glGenLists(1);
+    if (model.list != 0 && (ImportSTL(path, model.list, 0) || ImportSTLbin(path, model.list))) {
+        CopyImport(model);
+        return true;
+    }
+    ReleaseTestModel();
+    return false;
+}
+
+void GCodeGrafic::TestHost::ReleaseTestModel()
+{
+    ModelRecord& model = canvas_.testLogo_;
+    if (model.list != 0)
+        glDeleteLists(model.list, 1);
+    model = ModelRecord{};
+}
+
+int GCodeGrafic::PixelFormat() const
+{
+    return CanvasFormatNumber(*this);
+}
+
+void GCodeGrafic::TestHost::Report(const std::string& text)
+{
+    LogMessage(kLogMessageLevel, "%s", text.c_str());
+    Print(text);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,10 +7,13 @@
 // Frames come only from the application's idle handler through OnTimer, which spaces them by
 // the last frame's render time on a monotonic clock. Mouse and wheel input only change the
 // camera; the next frame shows the result. GUI thread only.
+#include "machine/SurfaceMapping.h"
 #include "views/preview/Material.h"
 #include "views/preview/PreviewStage.h"
 #include "views/stl/StlReader.h"
+#include "views/view3d/GraficModeTest.h"
 #include "views/view3d/MachineModel.h"
+#include "views/view3d/SurfaceGrid.h"
 #include "views/view3d/ViewCamera.h"
 
 #include <array>
@@ -20,8 +23,11 @@
 #include <wx/glcanvas.h>
 
 class wxMenu;
+class wxGLAttributes;
 
 namespace talvex {
+
+class Transformation;
 
 // An imported model's extent (the idle logo).
 struct ModelRecord {
@@ -46,7 +52,7 @@ struct LightRecord {
     bool spot = false;
 };
 
-class GCodeGrafic : public wxGLCanvas, public PreviewStage {
+class GCodeGrafic : public wxGLCanvas, public PreviewStage, public SurfaceDisplay {
 public:
     // ids of the view menu
     enum : int {
@@ -58,8 +64,10 @@ public:
         kMenuSimpleMachine = 2009
     };
     // The attribute list of the main window; null for the same list built in. 8 alpha bits are
-    // asked for only where the display supports them. The style and name given are replaced by
-    // full repaint on resize and "GLCanvas". `clock`: milliseconds of a monotonic clock.
+    // asked for only where the display supports them. A stored graphics mode that names a
+    // format of the display drawing to a window with depth and double buffer replaces the list.
+    // The style and name given are replaced by full repaint on resize and "GLCanvas". `clock`:
+    // milliseconds of a monotonic clock.
     GCodeGrafic(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                 const wxString& name, const int* attributes, MonotonicMs clock = SteadyClockMs());
     ~GCodeGrafic() override;
@@ -77,11 +85,30 @@ public:
 
     bool HasRendered() const { return hasRendered_; }
     int GetRenderTime() const { return static_cast<int>(lastRenderTime_); }
+    // The machine model is rebuilt at the next frame (after machine parameters changed).
     void InvalidateMachine() { machineDirty_ = true; }
+    // The pose of the coordinate-system arrows from the coordinate level in force.
+    void UpdateMachineTransform(const Transformation& level);
+    // The next frame starts the graphics-mode test.
+    void RequestGraficTest() { graficTest_.Request(); }
+    const GraficModeTest& GraficTest() const { return graficTest_; }
+
+    void ClearSurface() override;
+    bool SetSurface(int columns, int rows, const std::vector<Vector3D>& points) override;
+    const SurfaceGrid& Surface() const { return surface_; }
     // Sets `visible` of every display object of the tool; false when none matched.
     bool SetToolVisible(int toolNumber, bool visible);
     const ViewCamera& Camera() const { return camera_; }
     const MachineFrame& GetMachineFrame() const { return machineFrame_; }
+    const CoordSysPose& GetCoordSysPose() const { return coordPose_; }
+    // The arrows' scale of the last scene frame.
+    float GetCoordScale() const { return coordScale_; }
+    // The machine's lists, 0 while not built.
+    unsigned MachineFrameList() const { return machineLists_; }
+    unsigned MachineWallsList() const { return machineLists_ != 0 ? machineLists_ + 1 : 0; }
+    unsigned KeepOutList() const { return keepOutList_; }
+    // The number of the pixel format the window was created with; 0 when unknown.
+    int PixelFormat() const;
     const GcgMaterial& Materials() const { return materials_; }
 
     void StartProgram(const std::string& fileName) override;
@@ -101,7 +128,24 @@ public:
     void OnViewMenu(wxCommandEvent& event);
 
 private:
+    class TestHost : public GraficTestHost {
+    public:
+        explicit TestHost(GCodeGrafic& canvas) : canvas_(canvas) {}
+        std::vector<PixelFormatInfo> DescribeFormats(const GlStrings& gl) override;
+        std::vector<int> TestableFormats() override;
+        int CurrentFormat() override;
+        bool SetFormat(int number) override;
+        GlStrings ReadGlStrings() override;
+        bool LoadTestModel(const std::string& path) override;
+        void ReleaseTestModel() override;
+        void Report(const std::string& text) override;
+
+    private:
+        GCodeGrafic& canvas_;
+    };
+
     static const int* DefaultAttributes();
+    static wxGLAttributes DisplayAttributes(const int* attributes);
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnEraseBackground(wxEraseEvent&) {}
@@ -127,6 +171,15 @@ private:
     bool IsIdleScene() const;
     void ApplyViewTransform();
     void DrawIdleLogo();
+    void DrawLogoModel(const ModelRecord& model);
+    void DrawTestFrame();
+    void RefreshMachine();
+    void DeleteMachineLists();
+    void BuildMachineLists();
+    void DrawMachine();
+    void DrawCoordSys();
+    void LoadArrows();
+    void DrawSurface();
     void DrawObjects();
     void ApplyRotaryTransform();
     void ResetView();
@@ -137,6 +190,20 @@ private:
     ViewAnimation animation_;
     ViewCamera camera_;
     MachineFrame machineFrame_;
+    MachineTravel machineTravel_;
+    unsigned machineLists_ = 0; // the frame box, then the walls
+    unsigned keepOutList_ = 0;
+    bool keepOutShown_ = false; // the keep-out list was built with the area on
+    CoordSysPose coordPose_;
+    float coordScale_ = 0;
+    ModelRecord arrow_;
+    unsigned arrowLists_ = 0; // the arrow model, then the set of three
+    SurfaceGrid surface_;
+    unsigned surfaceList_ = 0;
+    bool surfaceDirty_ = false;
+    TestHost testHost_{*this};
+    GraficModeTest graficTest_;
+    ModelRecord testLogo_;
     ModelRecord logo_;
     GcgMaterial materials_;
     std::array<LightRecord, 8> lights_{};

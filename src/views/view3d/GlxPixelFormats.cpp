@@ -49,6 +49,16 @@ int CanvasFormatNumber(const wxGLCanvas& canvas)
     return value;
 }
 
+bool AddStoredFormat(wxGLAttributes& attributes, int mode)
+{
+    if (mode == 0 || !IsUsableGraficMode(DescribeDisplayFormats(false), mode))
+        return false;
+    attributes.AddAttribute(GLX_FBCONFIG_ID);
+    attributes.AddAttribute(mode);
+    attributes.EndList();
+    return true;
+}
+
 } // namespace talvex
 
 // Xlib's macros stay out of the sources compiled after this one in a batch.

@@ -8,11 +8,15 @@
 #include <vector>
 
 class wxGLCanvas;
+class wxGLAttributes;
 
 namespace talvex {
 
 std::vector<PixelFormatInfo> DescribeDisplayFormats(bool softwareRenderer);
 // The configuration id the canvas was created with; 0 when unknown.
 int CanvasFormatNumber(const wxGLCanvas& canvas);
+// Asks for the display's format `mode` alone when it draws to a window with depth and double
+// buffer (IsUsableGraficMode); false, the attributes untouched, otherwise.
+bool AddStoredFormat(wxGLAttributes& attributes, int mode);
 
 } // namespace talvex
