@@ -747,7 +747,10 @@ TEST_F(GraficSceneTest, MachineFrameWallsAndKeepOutBox)
         EXPECT_TRUE(box.polygons.empty());
         EXPECT_EQ(canvas->KeepOutList(), 0u);
 
-        // Walls: chequer squares on the floor, the left and the back wall.
+        // Walls: built once shown, chequer squares on the floor, the left and the back wall.
+        EXPECT_EQ(canvas->MachineWallsList(), 0u);
+        GetGuiParameters().simpleMachine = false;
+        Frame(*canvas);
         const Tokens walls = ListTokens(canvas->MachineWallsList());
         int floor = 0, left = 0, back = 0;
         for (const auto& polygon : walls.polygons) {

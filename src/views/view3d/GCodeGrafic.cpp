@@ -865,6 +865,7 @@ void GCodeGrafic::DeleteMachineLists()
     if (machineLists_ != 0)
         glDeleteLists(machineLists_, 2);
     keepOutList_ = machineLists_ = 0;
+    wallsBuilt_ = false;
 }
 
 void GCodeGrafic::BuildMachineLists()
@@ -891,7 +892,16 @@ void GCodeGrafic::BuildMachineLists()
         frame = MachineBox({t.xmin, t.ymin, t.zmin}, {t.xmax, t.ymax, t.zmax});
     CompileWireBox(machineLists_, frame, kFrameColour);
 
-    const MachineWalls walls = PlanMachineWalls(t);
+    wallsBuilt_ = false;
+    // Light 1 stands over the machine.
+    lightsReady_ = false;
+}
+
+// The walls only once they are shown: a large machine has up to 300,000 squares.
+void GCodeGrafic::BuildMachineWalls()
+{
+    wallsBuilt_ = true;
+    const MachineWalls walls = PlanMachineWalls(machineTravel_);
     while (glGetError() != GL_NO_ERROR) {
     }
     glNewList(machineLists_ + 1, GL_COMPILE);
@@ -907,8 +917,6 @@ void GCodeGrafic::BuildMachineLists()
         LogMessage(kLogMessageLevel, "DrawMachine (gcodegrafic): Grafic: out of memory to create machinequads");
         Print(Translate("Grafic: out of memory"));
     }
-    // Light 1 stands over the machine.
-    lightsReady_ = false;
 }
 
 void GCodeGrafic::DrawMachine()
@@ -922,6 +930,8 @@ void GCodeGrafic::DrawMachine()
     if (GetGuiParameters().simpleMachine) {
         glCallList(machineLists_);
     } else {
+        if (!wallsBuilt_)
+            BuildMachineWalls();
         glPushMatrix();
         ApplyMaterial(materials_, kWallMaterial);
         SetBlending(true);

@@ -105,7 +105,7 @@ public:
     float GetCoordScale() const { return coordScale_; }
     // The machine's lists, 0 while not built.
     unsigned MachineFrameList() const { return machineLists_; }
-    unsigned MachineWallsList() const { return machineLists_ != 0 ? machineLists_ + 1 : 0; }
+    unsigned MachineWallsList() const { return wallsBuilt_ ? machineLists_ + 1 : 0; }
     unsigned KeepOutList() const { return keepOutList_; }
     // The number of the pixel format the window was created with; 0 when unknown.
     int PixelFormat() const;
@@ -176,6 +176,7 @@ private:
     void RefreshMachine();
     void DeleteMachineLists();
     void BuildMachineLists();
+    void BuildMachineWalls();
     void DrawMachine();
     void DrawCoordSys();
     void LoadArrows();
@@ -193,7 +194,7 @@ private:
     MachineTravel machineTravel_;
     unsigned machineLists_ = 0; // the frame box, then the walls
     unsigned keepOutList_ = 0;
-    bool keepOutShown_ = false; // the keep-out list was built with the area on
+    bool wallsBuilt_ = false;
     CoordSysPose coordPose_;
     float coordScale_ = 0;
     ModelRecord arrow_;
