@@ -1,0 +1,342 @@
+// The control registry's rules over a fake widget port, with real user accounts and a fake
+// back end.
+#include "FakeGuiPort.h"
+#include "core/users/UsersFixture.h"
+#include "machine/MachineSettings.h"
+#include "support/FakeBackEnd.h"
+
+#include <map>
+
+namespace talvex {
+namespace {
+
+using test::FakeGuiPort;
+using test::FakeWidget;
+using G = GUI_Handler;
+
+struct LoginAt : LoginPort {
+    int position = -1;
+    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>&, int) override
+    {
+        return LoginAnswer{position, ""};
+    }
+};
+
+// User positions in the list below.
+enum Who { kAdmin = 1, kDefault = 2, kRoot = 5, kRunner = 6, kPlain = 7, kMistOnly = 8, kImportOnly = 9 };
+
+class GuiHandlerTest : public test::UsersFixture {
+protected:
+    GuiHandlerTest()
+    {
+        UserManagement& u =
+            Load(Users({"1,1,Superuser,!,0", "2,2,Administrator,--,0", "3,3,Default User,--,0",
+                        "4,4,User logged out,--,0", "5,2,Client-Admin,!,0", "6,1,Root,--,0", "7,3,Runner,--,0",
+                        "8,3,Plain,--,0", "9,3,MistOnly,--,0", "10,3,ImportOnly,--,0"}) +
+                 Entry("Secure", 0, "7," + std::to_string(Rights::ActionExecuteProg)) +
+                 Entry("Secure", 1, "9," + std::to_string(Rights::ActionOutputsMist)) +
+                 Entry("Secure", 2, "10," + std::to_string(Rights::MenuFileImportSettings)));
+        u.SetLoginPort(&login_);
+        gui_ = std::make_unique<GUI_Handler>(port_, &commands_, u);
+        SetActiveBackEnd(&backEnd_);
+        GetMachineSettings() = MachineSettings();
+    }
+    ~GuiHandlerTest() override { SetActiveBackEnd(nullptr); }
+
+    void LoginAs(int position)
+    {
+        if (position == 3) {
+            users_->Logout();
+            return;
+        }
+        login_.position = position;
+        ASSERT_TRUE(users_->Login(-1));
+    }
+    // A control registered under the key, as the frame does it.
+    wxWindow* Control(int key, const std::string& name, bool withLed = false, int kind = G::kBitmapButton)
+    {
+        wxWindow* w = port_.Add(name, kind == G::kBitmapButton ? "button" : "toggle");
+        wxWindow* led = withLed ? port_.Add(name + " led", "led") : nullptr;
+        EXPECT_TRUE(gui_->RegisterControl(kind, key, w, led));
+        leds_[w] = led;
+        return w;
+    }
+    wxWindow* Widget(int kind, int key, const std::string& name)
+    {
+        static const char* const classes[] = {"text", "led", "slider", "bitmap"};
+        wxWindow* w = port_.Add(name, classes[kind]);
+        EXPECT_TRUE(gui_->RegisterWidget(kind, key, w));
+        return w;
+    }
+    static FakeWidget& Of(wxWindow* w) { return FakeGuiPort::Of(w); }
+    wxWindow* LedOf(wxWindow* w) { return leds_.at(w); }
+
+    LoginAt login_;
+    FakeGuiPort port_;
+    test::RecordingCommands commands_;
+    test::FakeBackEnd backEnd_;
+    std::unique_ptr<GUI_Handler> gui_;
+    std::map<wxWindow*, wxWindow*> leds_;
+};
+
+TEST_F(GuiHandlerTest, EnablingAKeyAsksItsRightSilently)
+{
+    wxWindow* start = Control(G::KeyStart, "start");
+    wxWindow* stop = Control(G::KeyStop, "stop");
+    struct Case {
+        int who;
+        int key;
+        bool request;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {kRunner, G::KeyStart, true, true},   // holds 11030000
+        {kPlain, G::KeyStart, true, false},   // does not
+        {kRoot, G::KeyStart, true, true},     // superuser level
+        {kRoot, G::KeyStart, false, false},   // no request, no right asked
+        {kPlain, G::KeyStop, true, true},     // no right on the stop button
+        {kDefault, G::KeyStop, true, true},
+        {3, G::KeyStop, true, true},          // logged out
+        {3, G::KeyStart, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "user " << c.who << " key " << c.key << " request " << c.request);
+        LoginAs(c.who);
+        gui_->EnableControl(c.key, !c.request); // from the opposite state
+        gui_->EnableControl(c.key, c.request);
+        wxWindow* w = c.key == G::KeyStart ? start : stop;
+        EXPECT_EQ(gui_->IsControlEnabled(c.key), c.enabled);
+        EXPECT_EQ(Of(w).enabled, c.enabled);
+    }
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+
+    // A key without records changes nothing and answers false.
+    gui_->EnableControl(G::KeyCamera, true);
+    EXPECT_FALSE(gui_->IsControlEnabled(G::KeyCamera));
+    EXPECT_FALSE(gui_->IsControlEnabled(3));
+}
+
+TEST_F(GuiHandlerTest, MistAndFloodAskTheirOwnRights)
+{
+    wxWindow* mist = Control(G::KeyMist, "mist", true);
+    wxWindow* flood = Control(G::KeyFlood, "flood", true);
+    LoginAs(kMistOnly);
+    gui_->EnableControl(G::KeyMist, true);
+    gui_->EnableControl(G::KeyFlood, true);
+    EXPECT_TRUE(Of(mist).enabled);
+    EXPECT_FALSE(Of(flood).enabled);
+    EXPECT_TRUE(Of(LedOf(flood)).enabled) << "the LED is not touched";
+}
+
+TEST_F(GuiHandlerTest, StatesReachEveryCopyAndTheirLeds)
+{
+    wxWindow* cw1 = Control(G::KeySpindleCW, "scw program", true);
+    wxWindow* cw2 = Control(G::KeySpindleCW, "scw jog", true);
+    wxWindow* autoVolt = Control(G::KeyAutoVolt, "AutoVolt", false, G::kToggleControl);
+    gui_->SetControlState(G::KeySpindleCW, true);
+    for (wxWindow* w : {cw1, cw2}) {
+        EXPECT_TRUE(Of(w).pressed) << Of(w).name;
+        EXPECT_TRUE(Of(LedOf(w)).ledOn) << Of(w).name;
+    }
+    EXPECT_TRUE(gui_->GetControlState(G::KeySpindleCW));
+    gui_->SetControlState(G::KeySpindleCW, false);
+    EXPECT_FALSE(Of(cw2).pressed);
+    EXPECT_FALSE(Of(LedOf(cw2)).ledOn);
+
+    gui_->SetControlState(G::KeyAutoVolt, true);
+    EXPECT_TRUE(Of(autoVolt).toggled);
+
+    // No record under key 41: nothing changes, the state stays off.
+    gui_->SetControlState(G::KeyThc, true);
+    EXPECT_FALSE(gui_->GetControlState(G::KeyThc));
+    EXPECT_FALSE(gui_->ToggleControl(G::KeyThc));
+}
+
+TEST_F(GuiHandlerTest, OneOffsetButtonOfTheGroupIsPressed)
+{
+    std::vector<wxWindow*> offsets;
+    for (int key = G::KeyG53; key <= G::KeyG59; ++key)
+        offsets.push_back(Control(key, "g5" + std::to_string(key - G::KeyG53 + 3)));
+    auto pressed = [&] {
+        std::string s;
+        for (wxWindow* w : offsets)
+            s += Of(w).pressed ? '1' : '0';
+        return s;
+    };
+    gui_->SelectOneOfGroup(0);
+    EXPECT_EQ(pressed(), "1000000");
+    gui_->SelectOneOfGroup(3);
+    EXPECT_EQ(pressed(), "0001000");
+    gui_->SelectOneOfGroup(7);
+    EXPECT_EQ(pressed(), "0000000");
+    gui_->SelectOneOfGroup(-1);
+    EXPECT_EQ(pressed(), "0000000");
+}
+
+TEST_F(GuiHandlerTest, ShowControlLabelsAndTooltipsByKind)
+{
+    wxWindow* f1 = Control(G::KeyF1, "f1 program");
+    wxWindow* f1b = Control(G::KeyF1, "f1 jog", true);
+    wxWindow* plain = Control(G::KeyF2, "plain", false, G::kPlainControl);
+    gui_->ShowControl(G::KeyF1, true, "Park");
+    gui_->ShowControl(G::KeyF2, false, "Home");
+    EXPECT_TRUE(Of(f1).shown);
+    EXPECT_EQ(Of(f1b).tooltip, "Park");
+    EXPECT_EQ(Of(f1b).label, "") << "a picture button keeps its picture";
+    EXPECT_EQ(Of(plain).label, "Home");
+    EXPECT_EQ(Of(plain).tooltip, "Home");
+    EXPECT_FALSE(Of(plain).shown);
+
+    gui_->ShowControl(G::KeyF1, false, "");
+    EXPECT_FALSE(Of(f1b).shown);
+    EXPECT_FALSE(Of(LedOf(f1b)).shown);
+    EXPECT_EQ(Of(f1b).tooltip, "Park") << "an empty text keeps the tooltip";
+}
+
+TEST_F(GuiHandlerTest, EventsFindTheirKeyAndReachTheCommands)
+{
+    Control(G::KeyStart, "start");
+    wxWindow* g54 = nullptr;
+    for (int key = G::KeyG53; key <= G::KeyG59; ++key) {
+        wxWindow* w = Control(key, "offset");
+        if (key == G::KeyG54)
+            g54 = w;
+    }
+    struct Routed {
+        int key;
+        const char* call;
+    };
+    const Routed routed[] = {
+        {G::KeyFeedPlus, "IncFeedOverride"},        {G::KeyFeedMinus, "DecFeedOverride"},
+        {G::KeySpindlePlus, "IncSpindleOverride"},  {G::KeySpindleMinus, "DecSpindleOverride"},
+        {G::KeyFeedReset, "SetFeedOverride 100"},   {G::KeySpindleReset, "SetSpindleOverride 100"},
+        {G::KeyJogSpeedPlus, "IncJogSpeed"},        {G::KeyJogSpeedMinus, "DecJogSpeed"},
+        {G::KeyVoltageReset, "SetPlasmaOverride 100"}, {G::KeyVoltageMinus, "DecPlasmaOverride"},
+        {G::KeyVoltagePlus, "IncPlasmaOverride"},   {G::KeyF2, "DispatchFunctionButton 2 1"},
+    };
+    for (const Routed& r : routed) {
+        wxWindow* w = Control(r.key, "routed");
+        wxCommandEvent click(wxEVT_BUTTON, Of(w).id);
+        EXPECT_EQ(gui_->ControlKeyOfEvent(click), r.key);
+        commands_.calls.clear();
+        gui_->OnControlEvent(click);
+        EXPECT_EQ(commands_.calls, std::vector<std::string>{r.call}) << r.key;
+    }
+
+    wxCommandEvent click(wxEVT_BUTTON, Of(g54).id);
+    commands_.calls.clear();
+    gui_->OnControlEvent(click);
+    EXPECT_EQ(commands_.calls, std::vector<std::string>{"OnCoordChoice 1"});
+
+    // Sliders are widgets: their own id routes them with their position.
+    wxWindow* feed = Widget(G::kSliderWidget, G::KeyFeedSlider, "feed slider");
+    wxWindow* spindle = Widget(G::kSliderWidget, G::KeySpindleSlider, "spindle slider");
+    Of(feed).slider = 37;
+    Of(spindle).slider = 120;
+    commands_.calls.clear();
+    wxCommandEvent feedEvent(wxEVT_SLIDER, Of(feed).id), spindleEvent(wxEVT_SLIDER, Of(spindle).id);
+    EXPECT_EQ(gui_->ControlKeyOfEvent(feedEvent), 0);
+    EXPECT_EQ(gui_->KeyOfEvent(feedEvent), G::KeyFeedSlider);
+    gui_->OnControlEvent(feedEvent);
+    gui_->OnControlEvent(spindleEvent);
+    EXPECT_EQ(commands_.calls, (std::vector<std::string>{"SetFeedOverride 37", "SetSpindleOverride 120"}));
+
+    // The start button has a handler of its own; an unknown id does nothing.
+    commands_.calls.clear();
+    wxCommandEvent other(wxEVT_BUTTON, 1);
+    gui_->SetEventIdOfControl(other, G::KeyStart);
+    EXPECT_EQ(gui_->ControlKeyOfEvent(other), G::KeyStart);
+    gui_->OnControlEvent(other);
+    wxCommandEvent unknown(wxEVT_BUTTON, 4242);
+    gui_->SetEventIdOfControl(unknown, G::KeyCamera);
+    EXPECT_EQ(unknown.GetId(), 4242);
+    gui_->OnControlEvent(unknown);
+    EXPECT_TRUE(commands_.calls.empty());
+}
+
+TEST_F(GuiHandlerTest, MaintenanceButtonTogglesAndPassesItsNewState)
+{
+    wxWindow* maintenance = Control(G::KeyMaintenance, "maint");
+    wxCommandEvent click(wxEVT_BUTTON, Of(maintenance).id);
+    gui_->OnControlEvent(click);
+    gui_->OnControlEvent(click);
+    EXPECT_EQ(commands_.calls, (std::vector<std::string>{"EnterMaintenanceMode 1", "EnterMaintenanceMode 0"}));
+    EXPECT_FALSE(Of(maintenance).pressed);
+}
+
+TEST_F(GuiHandlerTest, OperatingModeEnablesOneRunControlUnlessTheMachineRefuses)
+{
+    wxWindow* start = Control(G::KeyStart, "start");
+    wxWindow* runFrom = Control(G::KeyRunFrom, "runfrom");
+    wxWindow* stop = Control(G::KeyStop, "stop");
+    LoginAs(kRunner);
+    auto shown = [&] {
+        return std::string() + (Of(start).enabled ? 'S' : '-') + (Of(runFrom).enabled ? 'R' : '-') +
+               (Of(stop).enabled ? 'T' : '-');
+    };
+    struct Case {
+        int indicator;
+        bool enable;
+        int state;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1, true, 0, "S--"}, {4, true, 0, "S--"}, {2, true, 0, "--T"}, {3, true, 0, "-R-"},
+        {1, false, 0, "---"}, {5, true, 0, "---"},
+        {2, true, 1, "---"}, // e-stop
+        {1, true, 2, "---"}, // no connection
+    };
+    for (const Case& c : cases) {
+        backEnd_.state = c.state;
+        gui_->UpdateOperatingMode(c.indicator, c.enable);
+        EXPECT_EQ(shown(), c.expected) << c.indicator << " state " << c.state;
+    }
+
+    // The execution state drives it.
+    backEnd_.state = 0;
+    PrgExecState exec(gui_.get());
+    exec.SetRunning();
+    EXPECT_EQ(shown(), "--T");
+}
+
+TEST_F(GuiHandlerTest, SpecialGuiModeReadsAsOneForSuperusersAndAdministrators)
+{
+    EXPECT_EQ(gui_->GetGuiMode(), 0);
+    gui_->SetGuiMode(2);
+    const std::pair<int, int> cases[] = {{kRoot, 1}, {kAdmin, 1}, {kPlain, 2}, {3, 2}};
+    for (const auto& [who, mode] : cases) {
+        LoginAs(who);
+        EXPECT_EQ(gui_->GetGuiMode(), mode) << who;
+    }
+    LoginAs(kRoot);
+    gui_->SetGuiMode(0);
+    EXPECT_EQ(gui_->GetGuiMode(), 0);
+}
+
+TEST_F(GuiHandlerTest, RegistrationRecordsIdsAndRefusesWrongWidgets)
+{
+    wxWindow* disabledButton = port_.Add("edit", "button", false);
+    EXPECT_TRUE(gui_->RegisterControl(G::kBitmapButton, G::KeyEdit, disabledButton));
+    EXPECT_FALSE(gui_->IsControlEnabled(G::KeyEdit)) << "copies the widget's enabled state";
+    EXPECT_FALSE(gui_->RegisterControl(G::kBitmapButton, G::KeyEdit, nullptr));
+    EXPECT_EQ(gui_->ControlCount(G::KeyEdit), 1);
+
+    EXPECT_FALSE(gui_->RegisterWidget(G::kSliderWidget, G::KeyFeedSlider, port_.Add("text", "text")));
+    EXPECT_FALSE(gui_->RegisterWidget(G::kTextWidget, G::KeyToolText, nullptr));
+    EXPECT_FALSE(gui_->RegisterWidget(7, G::KeyToolText, port_.Add("text", "text")));
+    EXPECT_EQ(gui_->NextWidget(G::KeyFeedSlider, -1), -1);
+
+    wxWindow* tool1 = Widget(G::kTextWidget, G::KeyToolText, "tool 1");
+    Widget(G::kSliderWidget, G::KeyFeedSlider, "feed");
+    wxWindow* tool2 = Widget(G::kTextWidget, G::KeyToolText, "tool 2");
+    EXPECT_EQ(gui_->NextWidget(G::KeyToolText, -1), 0);
+    EXPECT_EQ(gui_->NextWidget(G::KeyToolText, 0), 2);
+    EXPECT_EQ(gui_->NextWidget(G::KeyToolText, 2), -1);
+    EXPECT_EQ(gui_->WidgetCount(G::KeyToolText), 2);
+    gui_->SetWidgetText(G::KeyToolText, "T3");
+    EXPECT_EQ(Of(tool1).text, "T3");
+    EXPECT_EQ(Of(tool2).text, "T3");
+}
+
+} // namespace
+} // namespace talvex
