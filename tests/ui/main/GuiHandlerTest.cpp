@@ -338,5 +338,185 @@ TEST_F(GuiHandlerTest, RegistrationRecordsIdsAndRefusesWrongWidgets)
     EXPECT_EQ(Of(tool2).text, "T3");
 }
 
+TEST_F(GuiHandlerTest, StatusPicturesAndTooltipsFollowTheMachineState)
+{
+    wxWindow* pages[] = {Widget(G::kBitmapWidget, G::KeyStatusIcon, "program"),
+                         Widget(G::kBitmapWidget, G::KeyStatusIcon, "custom")};
+    gui_->LoadStatusIcons();
+    EXPECT_EQ(port_.loaded, (std::vector<std::string>{"OK_Status.png", "Reset.png", "disconn.png", "Demo_Sign.png",
+                                                      "Door_Sign.png", "Alarm_Sign.png", "SafetyCircuit.png",
+                                                      "Maint_Sign.png", "Handwheel.png", "empty32.png",
+                                                      "attention.png"}));
+    struct Case {
+        int state;
+        int handwheel;
+        int icon;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {-1, 0, 3, "Software runs in demo mode\n(no hardware connected)"},
+        {0, 0, 0, ""},
+        {1, 0, 1, "Emergency Stop active\nplease release button at the machine"},
+        {2, 0, 2, "Hardware disconnected\nuse Configuration -> Hardware or double click to reconnect"},
+        {3, 0, 5, "Alarm input triggered\nsee diagnosis page for details"},
+        {4, 0, 6, "Safety circuit problem\nplease check hardware and wiring"},
+        {5, 0, 4, "Door is open\nplease close before continuing"},
+        {6, 0, 7, "Attention! Maintenance mode\nLimited operation while door is open"},
+        {7, 3, 8, "Handwheel jogging mode is enabled. Set the rotary\nswitch to 'off' to return to normal mode."},
+        {7, 1, 8, "Handwheel jogging mode is enabled. Release the\npushbutton to return to normal mode."},
+        // The machine refuses to move: never "OK".
+        {8, 0, 5, "Machine not ready (status 8)"},
+        {9, 0, 5, "Machine not ready (status 9)"},
+    };
+    for (const Case& c : cases) {
+        GetMachineSettings().HandwheelSource = c.handwheel;
+        Of(pages[1]).shown = false;
+        gui_->UpdateStatusText(c.state);
+        for (wxWindow* w : pages) {
+            EXPECT_EQ(Of(w).picture, c.icon) << c.state;
+            EXPECT_EQ(Of(w).tooltip, c.tooltip) << c.state;
+            EXPECT_TRUE(Of(w).shown);
+        }
+    }
+}
+
+TEST_F(GuiHandlerTest, FeedHoldPaintsTheFeedGroupRed)
+{
+    GuiFrameParts parts;
+    parts.feedGroup = port_.Add("feed box", "window");
+    parts.feedPanel = port_.Add("feed panel", "window");
+    gui_->SetFrameParts(parts);
+    wxWindow* minus = Control(G::KeyFeedMinus, "fm");
+    wxWindow* slider = Widget(G::kSliderWidget, G::KeyFeedSlider, "feed");
+    const wxColour normal = Of(slider).background, red(255, 0, 0);
+    // The colours are painted over so that each step shows whether it repainted them.
+    const wxColour untouched(1, 2, 3);
+    struct Step {
+        double value;
+        wxColour colour;
+        const char* caption;
+    };
+    const Step steps[] = {{100, normal, "Feed 100%"}, {0, red, "Feed 0%"}, {0, red, "Feed 0%"},
+                          {50, normal, "Feed 50%"},   {60, untouched, "Feed 60%"}};
+    for (const Step& s : steps) {
+        for (wxWindow* w : {parts.feedPanel, minus, slider})
+            Of(w).background = untouched;
+        gui_->SetWidgetValue(G::KeyFeedSlider, s.value);
+        EXPECT_EQ(Of(parts.feedGroup).label, s.caption);
+        for (wxWindow* w : {parts.feedPanel, minus, slider})
+            EXPECT_EQ(Of(w).background, s.colour) << s.value << " " << Of(w).name;
+        EXPECT_EQ(Of(slider).slider, static_cast<int>(s.value));
+    }
+}
+
+TEST_F(GuiHandlerTest, AFirstFeedOfZeroTurnsRedAndNoFeedWidgetMeansNothing)
+{
+    GuiFrameParts parts;
+    parts.feedGroup = port_.Add("feed box", "window");
+    gui_->SetFrameParts(parts);
+    gui_->SetWidgetValue(G::KeyFeedSlider, 0);
+    EXPECT_EQ(Of(parts.feedGroup).label, "") << "no feed widget registered";
+    EXPECT_EQ(port_.repaints, 0);
+    wxWindow* slider = Widget(G::kSliderWidget, G::KeyFeedSlider, "feed");
+    gui_->SetWidgetValue(G::KeyFeedSlider, 0);
+    EXPECT_EQ(Of(slider).background, wxColour(255, 0, 0));
+    EXPECT_EQ(port_.repaints, 1);
+}
+
+TEST_F(GuiHandlerTest, ValueDisplaysOfTheOtherKeys)
+{
+    GuiFrameParts parts;
+    parts.spindleGroup = port_.Add("spindle box", "window");
+    gui_->SetFrameParts(parts);
+    wxWindow* spindle = Widget(G::kSliderWidget, G::KeySpindleSlider, "spindle");
+    gui_->SetWidgetValue(G::KeySpindleSlider, 120.9);
+    EXPECT_EQ(Of(spindle).slider, 120);
+    EXPECT_EQ(Of(parts.spindleGroup).label, "Spindle 121%");
+    EXPECT_EQ(Of(spindle).background, wxColour(200, 200, 200));
+
+    wxWindow* limits = Widget(G::kBitmapWidget, G::KeySoftLimitIcon, "limits");
+    gui_->SetWidgetValue(G::KeySoftLimitIcon, 1);
+    EXPECT_EQ(Of(limits).picture, 9);
+    gui_->SetWidgetValue(G::KeySoftLimitIcon, 0);
+    EXPECT_EQ(Of(limits).picture, 11);
+
+    wxWindow* alarms[] = {Widget(G::kWindowWidget, G::KeyAlarm1Led, "alarm 1 program"),
+                          Widget(G::kWindowWidget, G::KeyAlarm1Led, "alarm 1 jog")};
+    gui_->SetWidgetValue(G::KeyAlarm1Led, 1);
+    gui_->SetWidgetValue(G::KeyAlarm1Led, 1);
+    for (wxWindow* w : alarms) {
+        EXPECT_TRUE(Of(w).ledOn);
+        EXPECT_EQ(Of(w).ledSwitches, 1);
+    }
+    gui_->SetWidgetValue(G::KeyAlarm1Led, 0);
+    EXPECT_FALSE(Of(alarms[1]).ledOn);
+    EXPECT_EQ(Of(alarms[1]).ledSwitches, 2);
+}
+
+TEST_F(GuiHandlerTest, JogSpeedTextInTheDisplayUnit)
+{
+    GuiFrameParts parts;
+    parts.jogPageSpeedField = port_.Add("jog page speed", "text");
+    gui_->SetFrameParts(parts);
+    wxWindow* program = Widget(G::kTextWidget, G::KeyJogSpeedText, "program speed");
+    struct Case {
+        double speed;
+        bool inch, rapid;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.1, false, false, "6.0 mm/min"},     {1, false, false, "60 mm/min"},
+        {0.166666, false, false, "10.0 mm/min"}, {1, true, false, "2.362 inch/min"},
+        {0.2, true, false, "0.4724 inch/min"}, {1, false, true, "Rapid move"},
+        {0.01, true, true, "Rapid move"},
+    };
+    for (const Case& c : cases) {
+        GetMachineSettings().DisplayInch = c.inch;
+        gui_->ShowJogSpeed(c.speed, c.rapid);
+        EXPECT_EQ(Of(program).text, c.text) << c.speed;
+        EXPECT_EQ(Of(parts.jogPageSpeedField).text, c.text) << c.speed;
+    }
+}
+
+TEST_F(GuiHandlerTest, PlasmaMachinesShowTheVoltageControlsInsteadOfTheSpindle)
+{
+    GuiFrameParts parts;
+    parts.spindleGroup = port_.Add("spindle box", "window");
+    gui_->SetFrameParts(parts);
+    const int keys[] = {G::KeyPlasmaSpindle, G::KeyLengthComp, G::KeySpindleCW,    G::KeySpindleCCW,
+                        G::KeyMist,          G::KeyFlood,      G::KeySpindleReset, G::KeySpindleMinus,
+                        G::KeySpindlePlus,   G::KeyVoltageReset, G::KeyVoltageMinus, G::KeyVoltagePlus};
+    std::vector<wxWindow*> windows;
+    for (int key : keys)
+        windows.push_back(Control(key, "key " + std::to_string(key), key >= 7 && key <= 10));
+    windows.push_back(Widget(G::kSliderWidget, G::KeySpindleSlider, "spindle"));
+    windows.push_back(Widget(G::kSliderWidget, G::KeyVoltageSlider, "voltage"));
+
+    struct Case {
+        int type;
+        bool m4, m7;
+        const char* caption;
+        const char* shown; // the keys above in order, then the spindle and voltage sliders
+    };
+    const Case cases[] = {
+        {5, false, false, "Voltage %:", "100001000111" "01"},
+        {0, true, true, "Spindle %:", "011111111000" "10"},
+        {0, false, true, "Spindle %:", "011011111000" "10"},
+    };
+    for (const Case& c : cases) {
+        MachineSettings& m = GetMachineSettings();
+        m.MachineType = c.type;
+        m.DisplayM4 = c.m4;
+        m.DisplayM7 = c.m7;
+        gui_->ApplyMachineType();
+        std::string shown;
+        for (wxWindow* w : windows)
+            shown += Of(w).shown ? '1' : '0';
+        EXPECT_EQ(shown, c.shown) << c.type;
+        EXPECT_EQ(Of(LedOf(windows[3])).shown, c.m4) << "the LED goes with its button";
+        EXPECT_EQ(Of(parts.spindleGroup).label, c.caption);
+    }
+}
+
 } // namespace
 } // namespace talvex
