@@ -9,6 +9,7 @@
 // GUI thread only.
 #include "interp/PrgExecState.h"
 #include "ui/main/GuiPort.h"
+#include "ui/main/UserRights.h"
 
 #include <array>
 #include <string>
@@ -27,6 +28,7 @@ struct GuiFrameParts {
     wxWindow* spindleGroup = nullptr;      // the spindle override group's box
     wxWindow* jogPageSpeedField = nullptr; // the jog speed read-out of the jog page
     wxMenuItem* camerasItem = nullptr;     // "Cameras...", enabled for everybody
+    MainMenuItems menu;                    // the items that follow a right
 };
 
 class GUI_Handler : public RunControls {

@@ -68,6 +68,9 @@ public:
     explicit Talvex2Frame(wxWindow* parent, const wxString& parameterSetFile = wxString(), wxWindowID id = -1);
     ~Talvex2Frame() override;
 
+    // Menu items and controls by the current user's rights; after every login and logout.
+    void ApplyUserRights();
+
     // A control by its window name (lamps by the name of their id); null when there is none or
     // it is of another type.
     template <class T = wxWindow>

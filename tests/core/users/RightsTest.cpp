@@ -8,17 +8,10 @@ namespace talvex {
 namespace {
 
 namespace fs = std::filesystem;
+using test::LoginAs;
 using test::UsersFixture;
 
 class CheckRightTest : public UsersFixture {};
-
-struct LoginAs : LoginPort {
-    int position = -1;
-    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>&, int) override
-    {
-        return LoginAnswer{position, ""};
-    }
-};
 
 TEST_F(CheckRightTest, GrantsCoverTheirSubtree)
 {

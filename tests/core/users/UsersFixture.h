@@ -16,6 +16,15 @@
 
 namespace talvex::test {
 
+// A login dialog that answers the user at `position` with an empty password.
+struct LoginAs : LoginPort {
+    int position = -1;
+    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>&, int) override
+    {
+        return LoginAnswer{position, ""};
+    }
+};
+
 class UsersFixture : public ::testing::Test {
 protected:
     UsersFixture()

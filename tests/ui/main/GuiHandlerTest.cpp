@@ -1,83 +1,15 @@
 // The control registry's rules over a fake widget port, with real user accounts and a fake
 // back end.
-#include "FakeGuiPort.h"
-#include "core/users/UsersFixture.h"
-#include "machine/MachineSettings.h"
-#include "support/FakeBackEnd.h"
-
-#include <map>
+#include "GuiHandlerFixture.h"
 
 namespace talvex {
 namespace {
 
 using test::FakeGuiPort;
 using test::FakeWidget;
+using test::GuiHandlerTest;
 using G = GUI_Handler;
-
-struct LoginAt : LoginPort {
-    int position = -1;
-    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>&, int) override
-    {
-        return LoginAnswer{position, ""};
-    }
-};
-
-// User positions in the list below.
-enum Who { kAdmin = 1, kDefault = 2, kRoot = 5, kRunner = 6, kPlain = 7, kMistOnly = 8, kImportOnly = 9 };
-
-class GuiHandlerTest : public test::UsersFixture {
-protected:
-    GuiHandlerTest()
-    {
-        UserManagement& u =
-            Load(Users({"1,1,Superuser,!,0", "2,2,Administrator,--,0", "3,3,Default User,--,0",
-                        "4,4,User logged out,--,0", "5,2,Client-Admin,!,0", "6,1,Root,--,0", "7,3,Runner,--,0",
-                        "8,3,Plain,--,0", "9,3,MistOnly,--,0", "10,3,ImportOnly,--,0"}) +
-                 Entry("Secure", 0, "7," + std::to_string(Rights::ActionExecuteProg)) +
-                 Entry("Secure", 1, "9," + std::to_string(Rights::ActionOutputsMist)) +
-                 Entry("Secure", 2, "10," + std::to_string(Rights::MenuFileImportSettings)));
-        u.SetLoginPort(&login_);
-        gui_ = std::make_unique<GUI_Handler>(port_, &commands_, u);
-        SetActiveBackEnd(&backEnd_);
-        GetMachineSettings() = MachineSettings();
-    }
-    ~GuiHandlerTest() override { SetActiveBackEnd(nullptr); }
-
-    void LoginAs(int position)
-    {
-        if (position == 3) {
-            users_->Logout();
-            return;
-        }
-        login_.position = position;
-        ASSERT_TRUE(users_->Login(-1));
-    }
-    // A control registered under the key, as the frame does it.
-    wxWindow* Control(int key, const std::string& name, bool withLed = false, int kind = G::kBitmapButton)
-    {
-        wxWindow* w = port_.Add(name, kind == G::kBitmapButton ? "button" : "toggle");
-        wxWindow* led = withLed ? port_.Add(name + " led", "led") : nullptr;
-        EXPECT_TRUE(gui_->RegisterControl(kind, key, w, led));
-        leds_[w] = led;
-        return w;
-    }
-    wxWindow* Widget(int kind, int key, const std::string& name)
-    {
-        static const char* const classes[] = {"text", "led", "slider", "bitmap"};
-        wxWindow* w = port_.Add(name, classes[kind]);
-        EXPECT_TRUE(gui_->RegisterWidget(kind, key, w));
-        return w;
-    }
-    static FakeWidget& Of(wxWindow* w) { return FakeGuiPort::Of(w); }
-    wxWindow* LedOf(wxWindow* w) { return leds_.at(w); }
-
-    LoginAt login_;
-    FakeGuiPort port_;
-    test::RecordingCommands commands_;
-    test::FakeBackEnd backEnd_;
-    std::unique_ptr<GUI_Handler> gui_;
-    std::map<wxWindow*, wxWindow*> leds_;
-};
+using enum test::Who;
 
 TEST_F(GuiHandlerTest, EnablingAKeyAsksItsRightSilently)
 {
@@ -101,7 +33,7 @@ TEST_F(GuiHandlerTest, EnablingAKeyAsksItsRightSilently)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "user " << c.who << " key " << c.key << " request " << c.request);
-        LoginAs(c.who);
+        SwitchUser(c.who);
         gui_->EnableControl(c.key, !c.request); // from the opposite state
         gui_->EnableControl(c.key, c.request);
         wxWindow* w = c.key == G::KeyStart ? start : stop;
@@ -120,7 +52,7 @@ TEST_F(GuiHandlerTest, MistAndFloodAskTheirOwnRights)
 {
     wxWindow* mist = Control(G::KeyMist, "mist", true);
     wxWindow* flood = Control(G::KeyFlood, "flood", true);
-    LoginAs(kMistOnly);
+    SwitchUser(kMistOnly);
     gui_->EnableControl(G::KeyMist, true);
     gui_->EnableControl(G::KeyFlood, true);
     EXPECT_TRUE(Of(mist).enabled);
@@ -269,7 +201,7 @@ TEST_F(GuiHandlerTest, OperatingModeEnablesOneRunControlUnlessTheMachineRefuses)
     wxWindow* start = Control(G::KeyStart, "start");
     wxWindow* runFrom = Control(G::KeyRunFrom, "runfrom");
     wxWindow* stop = Control(G::KeyStop, "stop");
-    LoginAs(kRunner);
+    SwitchUser(kRunner);
     auto shown = [&] {
         return std::string() + (Of(start).enabled ? 'S' : '-') + (Of(runFrom).enabled ? 'R' : '-') +
                (Of(stop).enabled ? 'T' : '-');
@@ -305,10 +237,10 @@ TEST_F(GuiHandlerTest, SpecialGuiModeReadsAsOneForSuperusersAndAdministrators)
     gui_->SetGuiMode(2);
     const std::pair<int, int> cases[] = {{kRoot, 1}, {kAdmin, 1}, {kPlain, 2}, {3, 2}};
     for (const auto& [who, mode] : cases) {
-        LoginAs(who);
+        SwitchUser(who);
         EXPECT_EQ(gui_->GetGuiMode(), mode) << who;
     }
-    LoginAs(kRoot);
+    SwitchUser(kRoot);
     gui_->SetGuiMode(0);
     EXPECT_EQ(gui_->GetGuiMode(), 0);
 }

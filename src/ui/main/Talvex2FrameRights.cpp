@@ -1,0 +1,39 @@
+// The main window's menu items and controls by the rights of the user now logged in.
+#include "core/GuiParameters.h"
+#include "ui/main/GUI_Handler.h"
+#include "ui/main/Talvex2Frame.h"
+#include "ui/main/UserRights.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/choice.h>
+#include <wx/slider.h>
+
+namespace talvex {
+
+void Talvex2Frame::ApplyUserRights()
+{
+    GUI_Handler* gui = GetGuiHandler();
+    if (!gui)
+        return;
+    RightsControls controls;
+    controls.feedSlider = slider2;
+    controls.spindleSlider = slider1;
+    controls.voltageSlider = slider3;
+    controls.offsetChoices = {choice2, choice3, choice4};
+    controls.macroStart = bitmapButton42;
+    controls.timerReset = bitmapButton40;
+    controls.partCounterReset = bitmapButton41;
+    controls.mdiButtons = {bitmapButton25, bitmapButton46};
+    const GuiParameters& settings = GetGuiParameters();
+    ApplyRightsTable(*gui, gui->FrameParts().menu, controls, settings.powerButtonShow);
+
+    const WindowRestore restore = settings.LoadWindowPosAndSize(kMainWindow, IsShown());
+    if (restore.resize)
+        SetSize(restore.width, restore.height);
+    if (restore.move)
+        Move(restore.x, restore.y);
+    if (restore.maximise)
+        Maximize();
+}
+
+} // namespace talvex
