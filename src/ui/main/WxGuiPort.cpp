@@ -12,9 +12,26 @@
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
+#include <wx/toplevel.h>
 #include <wx/tooltip.h>
 
 namespace talvex {
+
+namespace {
+
+bool g_toolTipsOn = true;
+
+// GTK 3 ignores its global tooltip switch, so the tips of the windows are taken off their
+// widgets and put back; the tooltip objects keep their texts meanwhile.
+void ApplyToolTipSwitch(wxWindow* window, bool on)
+{
+    if (const wxToolTip* tip = window->GetToolTip())
+        window->GTKApplyToolTip(on ? static_cast<const char*>(tip->GetTip().utf8_str()) : nullptr);
+    for (wxWindow* child : window->GetChildren())
+        ApplyToolTipSwitch(child, on);
+}
+
+} // namespace
 
 bool WxGuiPort::IsWidgetOfKind(wxWindow* window, int kind) const
 {
@@ -68,6 +85,8 @@ void WxGuiPort::SetLabel(wxWindow* window, const std::string& text)
 void WxGuiPort::SetToolTip(wxWindow* window, const std::string& text)
 {
     window->SetToolTip(wxString::FromUTF8(text));
+    if (!g_toolTipsOn)
+        window->GTKApplyToolTip(nullptr);
 }
 
 void WxGuiPort::SetBackground(wxWindow* window, const wxColour& colour)
@@ -157,10 +176,13 @@ void WxGuiPort::RepaintColours(wxWindow* panel)
 void ApplyToolTipSettings()
 {
     const GuiParameters& gui = GetGuiParameters();
+    g_toolTipsOn = gui.toolTipEnable;
     wxToolTip::Enable(gui.toolTipEnable);
     wxToolTip::SetDelay(gui.toolTipDelay);
     wxToolTip::SetAutoPop(gui.toolTipAutoPop);
     wxToolTip::SetReshow(gui.toolTipReShow);
+    for (wxWindow* top : wxTopLevelWindows)
+        ApplyToolTipSwitch(top, g_toolTipsOn);
 }
 
 } // namespace talvex

@@ -39,9 +39,10 @@ private:
     wxWindow* mainWindow_;
 };
 
-// Tooltips on or off and their timing from the GUI settings, for the whole process. GTK takes
-// the switch and the delay; it has no auto-pop or reshow time of its own, so those two are
-// passed on and have no effect there.
+// Tooltips on or off and their timing from the GUI settings, for the whole process. GTK 3
+// ignores the toolkit's global switch, so the switch is applied to the tips of every window
+// that exists and of those the registry sets later; the three times are handed to the toolkit,
+// and GTK 3 keeps its own.
 void ApplyToolTipSettings();
 
 } // namespace talvex

@@ -1,13 +1,18 @@
 // The control registry on real widgets through the toolkit port.
 #include "core/users/UsersFixture.h"
+#include "core/GuiParameters.h"
 #include "support/GuiTest.h"
 #include "ui/main/GUI_Handler.h"
+#include "ui/main/Talvex2Frame.h"
 #include "ui/main/WxGuiPort.h"
 #include "ui/widgets/Led.h"
 
+#include <dlfcn.h>
 #include <filesystem>
 #include <wx/bmpbuttn.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/slider.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
@@ -107,6 +112,86 @@ TEST_F(GuiHandlerWindowTest, AnUnreadableIconLeavesItsSlotEmpty)
         EXPECT_FALSE(picture->GetBitmap().IsOk());
         EXPECT_EQ(picture->GetToolTipText(), "Emergency Stop active\nplease release button at the machine");
     });
+}
+
+// Whether GTK would show a tooltip for the window (looked up in the toolkit already loaded).
+bool GtkHasToolTip(wxWindow* window)
+{
+    using HasToolTip = int (*)(void*);
+    static const auto hasToolTip = reinterpret_cast<HasToolTip>(dlsym(RTLD_DEFAULT, "gtk_widget_get_has_tooltip"));
+    return hasToolTip && hasToolTip(window->GetHandle());
+}
+
+TEST_F(GuiHandlerWindowTest, TheTooltipSwitchReachesEveryWindow)
+{
+    UserManagement& users = Load();
+    RunInWindow([&](wxFrame& frame) {
+        WxGuiPort port(&frame);
+        G gui(port, nullptr, users);
+        auto* before = new wxTextCtrl(&frame, wxID_ANY);
+        before->SetToolTip("set by the page");
+        auto* registered = new wxBitmapButton(&frame, wxID_ANY, Filled(*wxWHITE));
+        ASSERT_TRUE(gui.RegisterControl(G::kBitmapButton, G::KeyF1, registered));
+        ASSERT_TRUE(GtkHasToolTip(before));
+
+        GetGuiParameters().toolTipEnable = false;
+        ApplyToolTipSettings();
+        EXPECT_FALSE(GtkHasToolTip(before));
+        gui.ShowControl(G::KeyF1, true, "Park");
+        EXPECT_FALSE(GtkHasToolTip(registered)) << "set while switched off";
+        EXPECT_EQ(registered->GetToolTipText(), "Park");
+
+        GetGuiParameters().toolTipEnable = true;
+        ApplyToolTipSettings();
+        EXPECT_TRUE(GtkHasToolTip(before));
+        EXPECT_TRUE(GtkHasToolTip(registered));
+        EXPECT_EQ(before->GetToolTipText(), "set by the page");
+    });
+}
+
+TEST_F(GuiHandlerWindowTest, TheMainWindowAppliesTheRightsToItsOwnControls)
+{
+    // Position 5: a user with the settings import only.
+    UserManagement& users = Load(Users({"1,1,Superuser,!,0", "2,2,Administrator,--,0", "3,3,Default User,--,0",
+                                        "4,4,User logged out,--,0", "5,2,Client-Admin,!,0", "6,3,Importer,--,0"}) +
+                                 Entry("Secure", 0, "6," + std::to_string(Rights::MenuFileImportSettings)));
+    LoginAs login;
+    users.SetLoginPort(&login);
+    auto* frame = new Talvex2Frame(nullptr);
+    {
+        WxGuiPort port(frame);
+        G gui(port, nullptr, users);
+        SetGuiHandler(&gui);
+        wxMenu menu;
+        GuiFrameParts parts;
+        parts.menu.importSettings = menu.Append(wxID_ANY, "Import settings");
+        parts.menu.exportSettings = menu.Append(wxID_ANY, "Export settings");
+        gui.SetFrameParts(parts);
+        ASSERT_TRUE(gui.RegisterControl(G::kBitmapButton, G::KeyG54, frame->offsetButtons[1]));
+
+        login.position = 5;
+        ASSERT_TRUE(users.Login(-1));
+        frame->ApplyUserRights();
+        EXPECT_TRUE(parts.menu.importSettings->IsEnabled());
+        EXPECT_FALSE(parts.menu.exportSettings->IsEnabled());
+        for (wxWindow* w : std::initializer_list<wxWindow*>{frame->slider2, frame->slider3, frame->choice2, frame->choice4,
+                                                            frame->bitmapButton42, frame->bitmapButton41,
+                                                            frame->bitmapButton46, frame->offsetButtons[1]})
+            EXPECT_FALSE(w->IsThisEnabled()) << w->GetName();
+
+        login.position = 2; // "Default User"
+        ASSERT_TRUE(users.Login(-1));
+        frame->ApplyUserRights();
+        EXPECT_TRUE(parts.menu.exportSettings->IsEnabled());
+        for (wxWindow* w : std::initializer_list<wxWindow*>{frame->slider2, frame->slider3, frame->choice2, frame->choice4,
+                                                            frame->bitmapButton42, frame->bitmapButton41,
+                                                            frame->bitmapButton46, frame->offsetButtons[1]})
+            EXPECT_TRUE(w->IsThisEnabled()) << w->GetName();
+    }
+    EXPECT_EQ(GetGuiHandler(), nullptr) << "gone with the registry";
+    frame->ApplyUserRights(); // no registry: nothing to do
+    frame->Destroy();
+    PumpEvents(10);
 }
 
 } // namespace
