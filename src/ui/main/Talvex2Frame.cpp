@@ -151,6 +151,17 @@ void Talvex2Frame::SetJogArrowPictures()
 
 void Talvex2Frame::RegisterControls() {}
 
+void Talvex2Frame::RestoreWindowGeometry(bool shown)
+{
+    const WindowRestore restore = GetGuiParameters().LoadWindowPosAndSize(kMainWindow, shown);
+    if (restore.resize)
+        SetSize(restore.width, restore.height);
+    if (restore.move)
+        Move(restore.x, restore.y);
+    if (restore.maximise)
+        Maximize(true);
+}
+
 void Talvex2Frame::RunConstructionSequence()
 {
     GuiParameters& gui = GetGuiParameters();
@@ -164,13 +175,7 @@ void Talvex2Frame::RunConstructionSequence()
         LogMessage(kLogAlways | 3, "camera not built yet: CAMSUPPORT is set, no camera made");
     }
     // 6: window geometry of the main window's slot.
-    const WindowRestore restore = gui.LoadWindowPosAndSize(kMainWindow, false);
-    if (restore.resize)
-        SetSize(restore.width, restore.height);
-    if (restore.move)
-        Move(restore.x, restore.y);
-    if (restore.maximise)
-        Maximize(true);
+    RestoreWindowGeometry(false);
     // 7: the list Print writes into, and its mirrors on the other pages.
     listCtrl2->RegisterForPrint();
     for (MessageMirror* mirror : {listCtrl3, listCtrl1, listCtrl6})

@@ -419,6 +419,8 @@ private:
     void RegisterControls();
     // The hand-written part of the construction.
     void RunConstructionSequence();
+    // Size, position and maximised state from the main window's slot of the GUI settings.
+    void RestoreWindowGeometry(bool shown);
     void ReadHotkeys();
     void ForwardSlider(wxSlider* slider);
     void ApplySpecialGuiMode();

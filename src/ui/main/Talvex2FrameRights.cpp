@@ -24,16 +24,8 @@ void Talvex2Frame::ApplyUserRights()
     controls.timerReset = bitmapButton40;
     controls.partCounterReset = bitmapButton41;
     controls.mdiButtons = {bitmapButton25, bitmapButton46};
-    const GuiParameters& settings = GetGuiParameters();
-    ApplyRightsTable(*gui, gui->FrameParts().menu, controls, settings.powerButtonShow);
-
-    const WindowRestore restore = settings.LoadWindowPosAndSize(kMainWindow, IsShown());
-    if (restore.resize)
-        SetSize(restore.width, restore.height);
-    if (restore.move)
-        Move(restore.x, restore.y);
-    if (restore.maximise)
-        Maximize();
+    ApplyRightsTable(*gui, gui->FrameParts().menu, controls, GetGuiParameters().powerButtonShow);
+    RestoreWindowGeometry(IsShown());
 }
 
 } // namespace talvex
