@@ -17,7 +17,7 @@ struct SingleLineIds {
     wxWindowID panel, label, text;
 };
 
-const SingleLineIds& Ids()
+const SingleLineIds& SingleLineIdSet()
 {
     static const SingleLineIds ids{wxIdManager::ReserveId(), wxIdManager::ReserveId(), wxIdManager::ReserveId()};
     return ids;
@@ -27,17 +27,17 @@ const SingleLineIds& Ids()
 
 wxWindowID SingleLine::PanelId()
 {
-    return Ids().panel;
+    return SingleLineIdSet().panel;
 }
 
 wxWindowID SingleLine::LabelId()
 {
-    return Ids().label;
+    return SingleLineIdSet().label;
 }
 
 wxWindowID SingleLine::TextId()
 {
-    return Ids().text;
+    return SingleLineIdSet().text;
 }
 
 SingleLine::SingleLine(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
