@@ -123,6 +123,24 @@ FRAME_STAND_IN(OnToolbarImport, wxCommandEvent)
 FRAME_STAND_IN(OnVirtualKeyboard, wxCommandEvent)
 #undef FRAME_STAND_IN
 
+// Commands the control registry routes to.
+#define FRAME_STAND_IN(name, ...)                                                                                     \
+    void Talvex2Frame::name(__VA_ARGS__) { NotBuiltYet("Talvex2Frame::" #name); }
+FRAME_STAND_IN(IncFeedOverride)
+FRAME_STAND_IN(DecFeedOverride)
+FRAME_STAND_IN(IncSpindleOverride)
+FRAME_STAND_IN(DecSpindleOverride)
+FRAME_STAND_IN(SetFeedOverride, double)
+FRAME_STAND_IN(SetSpindleOverride, double)
+FRAME_STAND_IN(IncJogSpeed)
+FRAME_STAND_IN(DecJogSpeed)
+FRAME_STAND_IN(SetPlasmaOverride, double)
+FRAME_STAND_IN(DecPlasmaOverride)
+FRAME_STAND_IN(IncPlasmaOverride)
+FRAME_STAND_IN(EnterMaintenanceMode, bool)
+FRAME_STAND_IN(DispatchFunctionButton, int, bool)
+#undef FRAME_STAND_IN
+
 // Events the toolkit goes on handling: the window closes, pages change, buttons press.
 void Talvex2Frame::OnNotebookPageChanged(wxBookCtrlEvent& event)
 {

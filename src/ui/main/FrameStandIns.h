@@ -69,9 +69,6 @@ private:
     wxWindow* frame_ = nullptr;
 };
 
-// Tool-tip timing from the GUI settings.
-inline void ApplyToolTipSettings() {}
-
 // The recent-file menu: stays empty.
 class RecentFiles : public wxMenu {};
 

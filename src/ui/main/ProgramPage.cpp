@@ -74,6 +74,7 @@ void Talvex2Frame::BuildProgramPage(PageBuilder& page)
     auto* controls = new wxBoxSizer(wxVERTICAL);
 
     wxStaticBoxSizer* feedBox = page.Group(wxHORIZONTAL, "Feed 100 %");
+    feedGroup = feedBox->GetStaticBox();
     panel6 = new wxPanel(p, ControlId("ID_PANEL6"), wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL6");
     panel6->SetBackgroundColour(PageGrey());
     auto* feedRow = new wxBoxSizer(wxHORIZONTAL);
@@ -94,6 +95,7 @@ void Talvex2Frame::BuildProgramPage(PageBuilder& page)
     controls->Add(feedBox, 0, R | B | EXP, 5);
 
     wxStaticBoxSizer* spindleBox = page.Group(wxVERTICAL, "Spindle 100 %");
+    spindleGroup = spindleBox->GetStaticBox();
     panel11 =
         new wxPanel(p, ControlId("ID_PANEL11"), wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL11");
     panel11->SetBackgroundColour(PageGrey());

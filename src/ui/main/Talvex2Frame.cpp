@@ -7,6 +7,7 @@
 #include "core/ParameterFiles.h"
 #include "core/ProgramConstants.h"
 #include "core/Translate.h"
+#include "core/users/UserManagement.h"
 #include "driver/LogClient.h"
 #include "driver/TalvDriver.h"
 #include "interp/PrgExecState.h"
@@ -18,6 +19,8 @@
 #include "ui/dialogs/AskPresenter.h"
 #include "ui/main/ControlIds.h"
 #include "ui/main/FrameBindings.h"
+#include "ui/main/GUI_Handler.h"
+#include "ui/main/WxGuiPort.h"
 #include "ui/main/PageBlocks.h"
 #include "ui/widgets/EntryValidators.h"
 #include "ui/widgets/ImagePanel.h"
@@ -33,6 +36,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
+#include <wx/statbox.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -54,6 +58,9 @@ Talvex2Frame::Talvex2Frame(wxWindow* parent, const wxString&, wxWindowID)
 {
     // The pages keep their alignment flags also where a box sizer ignores them.
     wxSizerFlags::DisableConsistencyChecks();
+    guiPort = std::make_unique<WxGuiPort>(this);
+    guiHandler = std::make_unique<GUI_Handler>(*guiPort, this, GetUserManagement());
+    SetGuiHandler(guiHandler.get());
     Create(parent, wxID_ANY, PageText("Talvex II Main Screen"), wxDefaultPosition, wxDefaultSize,
            wxDEFAULT_FRAME_STYLE, "wxID_ANY");
     SetMinSize(wxSize(1024, 600));
@@ -122,6 +129,8 @@ Talvex2Frame::~Talvex2Frame()
     if (standin::SupportObject() == support.get())
         standin::SetSupportObject(nullptr);
     InstallAskPresenter(nullptr);
+    if (GetGuiHandler() == guiHandler.get())
+        SetGuiHandler(nullptr);
     simulation.reset();
     // In toolbar mode the menu bar is not the frame's to delete.
     if (GetMenuBar() != menuBar)
@@ -149,7 +158,56 @@ void Talvex2Frame::SetJogArrowPictures()
             button->SetBitmapLabel(jogImages.GetBitmap(arrow.picture));
 }
 
-void Talvex2Frame::RegisterControls() {}
+void Talvex2Frame::RegisterControls()
+{
+    for (const RegistryEntry& entry : FrameRegistryEntries()) {
+        wxWindow* control = FindControl(entry.control);
+        if (entry.call == RegistryCall::Widget)
+            guiHandler->RegisterWidget(entry.kind, entry.key, control);
+        else
+            guiHandler->RegisterControl(entry.kind, entry.key, control,
+                                        entry.companion ? FindControl(entry.companion) : nullptr);
+    }
+}
+
+void Talvex2Frame::SetRegistryFrameParts()
+{
+    GuiFrameParts parts;
+    parts.feedGroup = feedGroup;
+    parts.feedPanel = panel6;
+    parts.spindleGroup = spindleGroup;
+    parts.jogPageSpeedField = textCtrl7;
+    parts.camerasItem = menuCameras;
+    MainMenuItems& menu = parts.menu;
+    menu.openNc = menuOpenNcFile;
+    menu.recentFiles = menuRecentFiles;
+    menu.createNc = menuCreateNcFile;
+    menu.importDrawing = menuImportDrawing;
+    menu.importSettings = menuImportSettings;
+    menu.exportSettings = menuExportSettings;
+    menu.quit = menuQuit;
+    menu.tools = menuTools;
+    menu.macros = menuMacros;
+    menu.user = menuUser;
+    menu.hardware = menuHardware;
+    menu.hotkeys = menuHotkeys;
+    menu.machine = menuMachine;
+    menu.offsets = menuOffsets;
+    menu.pwm = menuCalibPwm;
+    menu.axisScale = menuAxisScale;
+    menu.language = menuLanguage;
+    menu.guiSettings = menuGuiSettings;
+    menu.spindleMapping = menuSpindleMapping;
+    menu.login = menuLogin;
+    menu.logout = menuLogout;
+    menu.update = menuUpdate;
+    menu.sendRequest = menuSendRequest;
+    menu.logfileOptions = menuLogfileOptions;
+    menu.userManual = menuUserManual;
+    menu.referenceManual = menuReferenceManual;
+    menu.about = menuAbout;
+    guiHandler->SetFrameParts(parts);
+}
 
 void Talvex2Frame::RestoreWindowGeometry(bool shown)
 {
@@ -166,7 +224,8 @@ void Talvex2Frame::RunConstructionSequence()
 {
     GuiParameters& gui = GetGuiParameters();
     // 1, 2
-    menuCameras->Enable(true);
+    SetRegistryFrameParts();
+    guiHandler->LoadStatusIcons();
     SetTitle(wxString::FromUTF8(FormatTranslated("%s Main Screen", std::string(kProgramName).c_str())));
     // 3, 4
     support = std::make_unique<standin::Support>();
@@ -216,7 +275,7 @@ void Talvex2Frame::RunConstructionSequence()
     diagnosticsShown = false;
     // 19: tool-length compensation as it was at the last shutdown (#939).
     const int modal = static_cast<int>(RealState().GetVar(939));
-    lengthCompensationOn = (modal & 0x40) != 0;
+    guiHandler->SetControlState(GUI_Handler::KeyLengthComp, (modal & 0x40) != 0);
     ApplyLengthCompensation();
     UpdateOffset(true);
     FillOffsetChoices();
@@ -239,8 +298,9 @@ void Talvex2Frame::RunConstructionSequence()
     menuRecentFiles = new wxMenuItem(fileMenu, ControlId("ID_MENU_RECENT_FILES"), PageText("Recent files"),
                                      wxEmptyString, wxITEM_NORMAL, recentFiles.release());
     fileMenu->Insert(1, menuRecentFiles);
+    SetRegistryFrameParts();
     // 25, 26
-    prgExecState = std::make_unique<PrgExecState>(nullptr);
+    prgExecState = std::make_unique<PrgExecState>(guiHandler.get());
     StartTimer1();
     // 27, 28
     LogMessage(kLogUserActions | 2, "Startup Version: %s", std::string(kProgramVersion).c_str());
@@ -269,7 +329,8 @@ void Talvex2Frame::RunConstructionSequence()
     // 34..38
     menuUpdate->Enable(false);
     ShowConfiguredAxes();
-    standin::ApplyToolTipSettings();
+    guiHandler->EnableControl(GUI_Handler::KeyEdit, false);
+    ApplyToolTipSettings();
     imagePanel1->SetDoubleBuffered(true);
     // 39, 40
     ReadHotkeys();
@@ -303,14 +364,14 @@ void Talvex2Frame::ApplySpecialGuiMode()
     std::string mode;
     GetParameterFile(ParamFile::Users).GetString("SpecialGUIMode", mode);
     if (mode == "HorseShoe")
-        guiMode = 2;
+        guiHandler->SetGuiMode(2);
 }
 
 // ---- commands of the construction's own items -------------------------------------------
 
 void Talvex2Frame::OnGenericButton(wxCommandEvent& event)
 {
-    LogMessage(kLogAlways | 3, "control registry not built yet: control %d", event.GetId());
+    guiHandler->OnControlEvent(event);
 }
 
 void Talvex2Frame::OnFeedSlider(wxCommandEvent&)

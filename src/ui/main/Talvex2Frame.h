@@ -8,6 +8,7 @@
 // what the window owns besides controls: both back ends with the simulation active, the timers,
 // the message list's mirrors. GUI thread only.
 #include "interp/GCodeParser.h"
+#include "ui/main/GuiPort.h"
 #include "ui/main/FrameStandIns.h"
 
 #include <array>
@@ -37,6 +38,7 @@ class wxPanel;
 class wxSlider;
 class wxSpinButton;
 class wxSpinEvent;
+class wxStaticBox;
 class wxStatusBar;
 class wxStaticBitmap;
 class wxStaticText;
@@ -51,6 +53,8 @@ class GCodeGrafic;
 class MessageList;
 class MessageMirror;
 class BackEnd;
+class GUI_Handler;
+class WxGuiPort;
 class MachineTimer;
 class PageBuilder;
 class PrgExecState;
@@ -62,7 +66,7 @@ class wxLed;
 // The process-wide 3-D view: the main window's, while it exists.
 GCodeGrafic* MainGrafic();
 
-class Talvex2Frame : public wxFrame {
+class Talvex2Frame : public wxFrame, public GuiCommands {
 public:
     // Only the parent is used; the frame is created with wxID_ANY and is not shown.
     explicit Talvex2Frame(wxWindow* parent, const wxString& parameterSetFile = wxString(), wxWindowID id = -1);
@@ -81,6 +85,9 @@ public:
 
     // ---- members built before the window ------------------------------------------------
     GCodeParser parser; // the embedded interpreter, built first
+    // The control registry over its toolkit port; process-wide while the window exists.
+    std::unique_ptr<WxGuiPort> guiPort;
+    std::unique_ptr<GUI_Handler> guiHandler;
     wxMenu messagePopup{0L};
     wxTimer timer1; // main poll, every 40 ms once the construction ends
     wxTimer timer2; // statistics, every second from the start
@@ -144,10 +151,6 @@ public:
     BackEnd* activeBackEnd = nullptr; // set by the hardware connection
     bool programListShown = true, graficShown = true, cameraShown = false;
     int screenArrangement = -1;
-    // Until the control registry holds them: the on state of the length-compensation buttons
-    // and the GUI mode (2: the special mode).
-    bool lengthCompensationOn = false;
-    int guiMode = 0;
     // Kept empty: a parameter set given on the command line is imported by the application.
     wxString paramSetName;
 
@@ -201,7 +204,7 @@ public:
     void OnRotate(wxCommandEvent& event);
     void OnParkToggle(wxCommandEvent& event);
     void OnZeroToggle(wxCommandEvent& event);
-    void OnCoordChoice(wxCommandEvent& event);
+    void OnCoordChoice(wxCommandEvent& event) override;
     void OnSoftLimits(wxCommandEvent& event);
     // Diagnostics page
     void OnOutputToggled(wxCommandEvent& event);
@@ -284,6 +287,21 @@ public:
     void ShowConfiguredAxes();
     void UpdateHotkeyButtonLabels();
 
+    // Commands the control registry routes its buttons and sliders to.
+    void IncFeedOverride() override;
+    void DecFeedOverride() override;
+    void IncSpindleOverride() override;
+    void DecSpindleOverride() override;
+    void SetFeedOverride(double percent) override;
+    void SetSpindleOverride(double percent) override;
+    void IncJogSpeed() override;
+    void DecJogSpeed() override;
+    void SetPlasmaOverride(double percent) override;
+    void DecPlasmaOverride() override;
+    void IncPlasmaOverride() override;
+    void EnterMaintenanceMode(bool on) override;
+    void DispatchFunctionButton(int button, bool pressed) override;
+
     // ---- frame ----------------------------------------------------------------------------
     wxBoxSizer* frameSizer = nullptr;
     wxPanel* panel1 = nullptr; // root panel
@@ -307,6 +325,7 @@ public:
     wxBitmapButton *bitmapButton16 = nullptr, *bitmapButton14 = nullptr, *bitmapButton15 = nullptr;
     wxBitmapButton *bitmapButton52 = nullptr, *bitmapButton53 = nullptr, *bitmapButton54 = nullptr;
     wxSlider *slider2 = nullptr, *slider1 = nullptr, *slider3 = nullptr;
+    wxStaticBox *feedGroup = nullptr, *spindleGroup = nullptr; // their captions show the overrides
     wxCheckBox* checkBox5 = nullptr;
     wxTextCtrl *textCtrl6 = nullptr, *textCtrl1 = nullptr;
     wxBitmapButton *bitmapButton21 = nullptr, *bitmapButton22 = nullptr;
@@ -417,6 +436,8 @@ private:
     void ConnectEvents();
     void SetJogArrowPictures();
     void RegisterControls();
+    // What the registry writes besides its controls, and the menu items that follow rights.
+    void SetRegistryFrameParts();
     // The hand-written part of the construction.
     void RunConstructionSequence();
     // Size, position and maximised state from the main window's slot of the GUI settings.

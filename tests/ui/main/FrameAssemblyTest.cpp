@@ -4,6 +4,7 @@
 #include "ui/main/ControlIds.h"
 #include "ui/main/FrameBindings.h"
 #include "ui/main/FrameFixture.h"
+#include "ui/main/GUI_Handler.h"
 #include "ui/main/PageTables.h"
 #include "ui/main/Talvex2Frame.h"
 
@@ -180,22 +181,22 @@ TEST_F(FrameAssemblyTest, SequenceLeavesTimersBackEndsAndMessageListRunning)
 TEST_F(FrameAssemblyTest, EventsReachTheirHandlersByTheSendersId)
 {
     Talvex2Frame& frame = Build();
-    const std::string registry = "control registry not built yet: control ";
 
-    // A slider goes the way of a picture button, with its own id.
-    for (wxSlider* slider : {frame.slider2, frame.slider1, frame.slider3}) {
-        wxCommandEvent moved(wxEVT_SLIDER, slider->GetId());
-        moved.SetEventObject(slider);
-        EXPECT_EQ(LinesWhile(registry + std::to_string(slider->GetId()),
-                             [&] { slider->GetEventHandler()->ProcessEvent(moved); }),
-                  1)
-            << slider->GetName();
+    // A slider goes the way of a picture button: the registry finds its key by its own id and
+    // routes it to the command of that key.
+    const std::pair<wxWindow*, const char*> routed[] = {
+        {frame.slider2, "Talvex2Frame::SetFeedOverride"},
+        {frame.slider1, "Talvex2Frame::SetSpindleOverride"},
+        {frame.bitmapButton13, "Talvex2Frame::DecFeedOverride"},
+        {frame.bitmapButton52, "Talvex2Frame::DecPlasmaOverride"},
+        {frame.bitmapButton22, "Talvex2Frame::IncJogSpeed"},
+    };
+    for (const auto& [control, command] : routed) {
+        wxCommandEvent event(dynamic_cast<wxSlider*>(control) ? wxEVT_SLIDER : wxEVT_BUTTON, control->GetId());
+        event.SetEventObject(control);
+        EXPECT_EQ(LinesWhile(command, [&] { control->GetEventHandler()->ProcessEvent(event); }), 1)
+            << control->GetName();
     }
-    wxCommandEvent click(wxEVT_BUTTON, frame.bitmapButton13->GetId());
-    click.SetEventObject(frame.bitmapButton13);
-    EXPECT_EQ(LinesWhile(registry + std::to_string(frame.bitmapButton13->GetId()),
-                         [&] { frame.bitmapButton13->GetEventHandler()->ProcessEvent(click); }),
-              1);
 
     // A focused line always reaches the handler; a selected one only while bound.
     auto lineEvent = [&](wxEventType type) {
@@ -325,6 +326,23 @@ TEST_F(FrameAssemblyTest, ConnectionsAndRegistryEntriesMatchThePages)
         EXPECT_EQ(entry->kind, 3);
     for (int key : {3, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 41})
         EXPECT_EQ(byKey.count(key), 0u) << key;
+
+    // The registry took every entry.
+    const GUI_Handler& registry = *frame.guiHandler;
+    EXPECT_EQ(GetGuiHandler(), frame.guiHandler.get());
+    for (const auto& [key, entries] : byKey) {
+        const int count = key > 10000 ? registry.WidgetCount(key) : registry.ControlCount(key);
+        EXPECT_EQ(count, static_cast<int>(entries.size())) << key;
+    }
+    int withLed = 0;
+    for (const GUI_Handler::ControlRecord& record : registry.Controls())
+        if (record.key == 7)
+            withLed += record.led != nullptr;
+    EXPECT_EQ(withLed, 2);
+    for (int key : {3, 30, 39, 41})
+        EXPECT_EQ(registry.ControlCount(key), 0) << key;
+    // The edit button stays off until a program is loaded.
+    EXPECT_FALSE(registry.IsControlEnabled(GUI_Handler::KeyEdit));
 }
 
 struct GuiModeCase {
@@ -353,7 +371,7 @@ TEST_F(FrameAssemblyTest, SettingsDecideGuiModePowerButtonAndCamera)
         gui.camSupport = c.camSupport;
         ClearLog();
         Talvex2Frame& frame = Build();
-        EXPECT_EQ(frame.guiMode, c.guiMode);
+        EXPECT_EQ(frame.guiHandler->GetGuiMode(), c.guiMode);
         EXPECT_EQ(frame.bitmapButton62->IsShown(), c.powerButton);
         EXPECT_EQ(frame.camera, nullptr);
         EXPECT_EQ(LogLines("CAMSUPPORT"), c.camSupport ? 1 : 0);
