@@ -4,6 +4,7 @@
 // window sees them, and writes the last log line at the end.
 #include "core/Logging.h"
 #include "ui/app/StartupSteps.h"
+#include "ui/main/FrameMachineSide.h"
 
 #include <memory>
 #include <string>
@@ -40,7 +41,7 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class Talvex2App : public wxApp {
+class Talvex2App : public wxApp, public FrameAppPort {
 public:
     Talvex2App();
     ~Talvex2App() override;
@@ -51,7 +52,9 @@ public:
 
     void EnableIdleHandler(bool on);
     void OnIdle(wxIdleEvent& event);
-    void CloseSplash();
+    void CloseSplash() override;
+    // Forgets the key filter's last event (the modal guard, at its outermost level).
+    void ClearKeyFilterMemory() override { KeyFilter = KeyRepeatFilter(); }
     // The command-line parameter set: true for a readable file (path set), else false (the
     // invalid-argument message for anything given that is not one).
     bool WasCalledWithArgument(std::string& path);

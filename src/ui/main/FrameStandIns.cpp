@@ -97,7 +97,6 @@ FRAME_STAND_IN(OnQuit, wxCommandEvent)
 FRAME_STAND_IN(OnMenuMachine, wxCommandEvent)
 FRAME_STAND_IN(OnMenuOffsets, wxCommandEvent)
 FRAME_STAND_IN(OnMenuTools, wxCommandEvent)
-FRAME_STAND_IN(OnMenuHardware, wxCommandEvent)
 FRAME_STAND_IN(OnCameraSetup, wxCommandEvent)
 FRAME_STAND_IN(OnMenuHotkeys, wxCommandEvent)
 FRAME_STAND_IN(OnMenuMacros, wxCommandEvent)
@@ -159,12 +158,6 @@ void Talvex2Frame::OnActivate(wxActivateEvent& event)
 
 void Talvex2Frame::OnJogMouse(wxMouseEvent& event)
 {
-    event.Skip();
-}
-
-void Talvex2Frame::OnReconnectHardware(wxMouseEvent& event)
-{
-    NotBuiltYet("Talvex2Frame::OnReconnectHardware");
     event.Skip();
 }
 

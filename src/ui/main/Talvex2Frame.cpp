@@ -1,5 +1,7 @@
 #include "ui/main/Talvex2Frame.h"
 
+#include "ui/main/FrameMachineSide.h"
+
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/Manuals.h"

@@ -59,6 +59,7 @@ class MachineTimer;
 class PageBuilder;
 class PrgExecState;
 class Simulation;
+class FrameMachineSide;
 class TextDisplay;
 class wxImagePanel;
 class wxLed;
@@ -128,6 +129,7 @@ public:
     std::unique_ptr<standin::Hotkeys> hotkeys;
     std::unique_ptr<standin::RecentFiles> recentFiles;
     std::unique_ptr<PrgExecState> prgExecState;
+    std::unique_ptr<FrameMachineSide> machineSide; // made on first use
 
     // ---- state the behaviour reads and changes --------------------------------------------
     double feedOverride = 100.0, spindleOverride = 100.0, torchVoltageOverride = 100.0;
@@ -164,8 +166,14 @@ public:
     void BindJogButton(wxWindow* button);
     // A 40 ms continuous poll.
     void StartTimer1();
-    // Connects the modules, or the simulation in demo mode.
+    // Connects the modules, or the simulation in demo mode, and finishes the machine side's
+    // start-up.
     void InitMachine();
+    // The hardware connection, the 40 ms poll, the status poll and the modal guard.
+    FrameMachineSide& MachineSide();
+    // The modal guard around a modal dialog of the window; always in pairs.
+    void SuspendInputDevices();
+    void ResumeInputDevices();
 
     // ---- handlers -------------------------------------------------------------------------
     // Program page

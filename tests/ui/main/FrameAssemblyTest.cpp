@@ -222,7 +222,7 @@ TEST_F(FrameAssemblyTest, EventsReachTheirHandlersByTheSendersId)
     frame.ProcessWindowEvent(showToolbar);
     EXPECT_EQ(frame.GetMenuBar(), nullptr);
     wxCommandEvent hardware(wxEVT_MENU, ControlId("ID_MENU_HARDWARE"));
-    EXPECT_EQ(LinesWhile("Talvex2Frame::OnMenuHardware", [&] { frame.ProcessWindowEvent(hardware); }), 1);
+    EXPECT_EQ(LinesWhile("UserAction: MenuHardware", [&] { frame.ProcessWindowEvent(hardware); }), 1);
 }
 
 // The class a control needs for the events connected to it.

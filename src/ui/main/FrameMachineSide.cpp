@@ -1,0 +1,452 @@
+#include "ui/main/FrameMachineSide.h"
+
+#include "core/GuiParameters.h"
+#include "core/Logging.h"
+#include "core/ParaFile.h"
+#include "core/ParameterFiles.h"
+#include "core/Translate.h"
+#include "core/users/UserManagement.h"
+#include "driver/TalvDriver.h"
+#include "interp/PrgExecState.h"
+#include "io/IoMapping.h"
+#include "machine/MachineSettings.h"
+#include "machine/MachineState.h"
+#include "motion/Simulation.h"
+#include "ui/dialogs/DontAnoyMsgBox.h"
+#include "ui/dialogs/InformeDialog.h"
+#include "ui/main/Talvex2Frame.h"
+#include "views/MessageList.h"
+#include "views/view3d/GCodeGrafic.h"
+
+#include <algorithm>
+#include <wx/app.h>
+#include <wx/utils.h>
+#include <wx/checkbox.h>
+#include <wx/gauge.h>
+#include <wx/msgdlg.h>
+#include <wx/tglbtn.h>
+
+namespace talvex {
+
+namespace {
+
+constexpr int kMachineSidePlasma = 5;
+
+wxString SideText(const char* english)
+{
+    return wxString::FromUTF8(Translate(english));
+}
+
+// Operations of items not built yet keep their place in the order of the steps.
+void MachineSideNotBuilt(const char* what)
+{
+    LogMessage(0x16, "%s: not built yet", what);
+}
+
+constexpr const char* kHardwareProblemText =
+    "An error occured connecting to a hardware\nmodule. Please check if the machine is\n"
+    "connected and powered on. Do you wish to\nopen the hardware setup dialog? Otherwise,\n"
+    "the software will run in demo mode)";
+
+// The capture library and its permission take the place of the packet driver of other systems.
+constexpr const char* kNetworkProblemText =
+    "There seems to be no active network adaptor. Press OK if\nyou want to run in demo mode. If not "
+    "choose Cancel to quit\nthe program. Please check if libpcap and all network\ndrivers are installed "
+    "correctly and the program may capture\npackets (CAP_NET_RAW). Make sure that the network\nhardware is "
+    "not deactivated by power save mode (especially\nfor battery powered devices like notebooks). Then "
+    "restartthe software.";
+
+} // namespace
+
+FrameMachineSide::FrameMachineSide(Talvex2Frame& frame)
+    : guard(*this, state), estop(state, *this, GetMachineSettings()),
+      connection(state, guard, GetMachineSettings(), *this, *this, *this,
+                 MachineSide{frame.simulation.get(), frame.simulation.get(), &SimState()},
+                 MachineSide{frame.realMachine.get(), nullptr, &RealState()}),
+      poll(state, *this, *this, estop), frame_(frame)
+{
+    // The simulation is the constructor's choice until the connection has settled it.
+    if (ActiveBackEnd() && ActiveBackEnd() == frame.simulation.get())
+        state.ActiveMachine = frame.simulation.get();
+}
+
+FrameMachineSide::~FrameMachineSide() = default;
+
+FrameAppPort* FrameMachineSide::App() const
+{
+    return dynamic_cast<FrameAppPort*>(wxTheApp);
+}
+
+// --- input devices ------------------------------------------------------------------------
+
+void FrameMachineSide::EnableHotkeys(bool) {}
+
+void FrameMachineSide::EnableUsbHandwheel(bool) {}
+
+void FrameMachineSide::ClearKeyFilterMemory()
+{
+    if (FrameAppPort* app = App())
+        app->ClearKeyFilterMemory();
+}
+
+// --- machine status -----------------------------------------------------------------------
+
+bool FrameMachineSide::IsProgramRunning()
+{
+    return frame_.prgExecState && frame_.prgExecState->IsRunning();
+}
+
+void FrameMachineSide::UpdateStatusText(int code)
+{
+    LogMessage(0x16, "status pictures not built yet: status %d", code);
+}
+
+void FrameMachineSide::EnableJogging()
+{
+    MachineSideNotBuilt("Talvex2Frame::EnableJogging");
+}
+
+void FrameMachineSide::RunStartupMacro()
+{
+    MachineSideNotBuilt("Talvex2Frame::RunStartupMacro");
+}
+
+void FrameMachineSide::AllOutputsOff()
+{
+    GetIoMapping().AllOutputsOff(false);
+}
+
+// The buttons' states go to the control registry once it exists.
+void FrameMachineSide::ShowSpindleCw(bool) {}
+void FrameMachineSide::ShowSpindleCcw(bool) {}
+void FrameMachineSide::ShowMist(bool) {}
+void FrameMachineSide::ShowFlood(bool) {}
+void FrameMachineSide::ShowThc(bool) {}
+void FrameMachineSide::ShowAutoVolt(bool) {}
+void FrameMachineSide::ShowMaintenance(bool) {}
+
+bool FrameMachineSide::CheckMaintenanceRight()
+{
+    return GetUserManagement().CheckRight(Rights::Maintenance, false);
+}
+
+bool FrameMachineSide::RunMaintenanceDialog()
+{
+    MachineSideNotBuilt("MaintenanceDialog");
+    return false;
+}
+
+// --- I/O mapping --------------------------------------------------------------------------
+
+void FrameMachineSide::ClearSignals()
+{
+    GetIoMapping().ClearSignals();
+}
+
+void FrameMachineSide::ClearModules()
+{
+    GetIoMapping().ClearModules();
+}
+
+void FrameMachineSide::CloseModules()
+{
+    GetIoMapping().CloseModules();
+}
+
+void FrameMachineSide::LoadModuleList()
+{
+    GetIoMapping().LoadModuleList(GetParameterFile(ParamFile::MappingTable));
+}
+
+int FrameMachineSide::CheckModulesOpen()
+{
+    return GetIoMapping().CheckModulesOpen();
+}
+
+void FrameMachineSide::ReadMapping(const std::string& paramSetFile)
+{
+    if (paramSetFile.empty()) {
+        GetIoMapping().ReadMapping(GetParameterFile(ParamFile::MappingTable));
+        return;
+    }
+    ParaFile section(ParaFile::kSectionRead);
+    if (section.OpenSection(paramSetFile, "ioMapping"))
+        GetIoMapping().ReadMapping(section);
+    section.Close();
+}
+
+IoModule* FrameMachineSide::FirstModule()
+{
+    return GetIoMapping().FirstModule();
+}
+
+void FrameMachineSide::AddModule(std::unique_ptr<IoModule> module)
+{
+    GetIoMapping().AddModule(std::move(module));
+}
+
+// --- real machine -------------------------------------------------------------------------
+
+void FrameMachineSide::InitInOut()
+{
+    MachineSideNotBuilt("RealMachine::InitInOut");
+}
+
+void FrameMachineSide::ShutdownInOut()
+{
+    MachineSideNotBuilt("RealMachine::ShutdownInOut");
+}
+
+void FrameMachineSide::ClearHomedMask()
+{
+    MachineSideNotBuilt("RealMachine::ClearHomedMask");
+}
+
+// --- connection ---------------------------------------------------------------------------
+
+HardwareAnswer FrameMachineSide::AskHardwareProblem()
+{
+    wxMessageDialog question(&frame_, SideText(kHardwareProblemText), SideText("Hardware problem"),
+                             wxYES_NO | wxCANCEL | wxCENTRE);
+    question.SetYesNoCancelLabels(SideText("Open dialog"), SideText("Retry"), SideText("Demo mode"));
+    switch (question.ShowModal()) {
+    case wxID_YES: return HardwareAnswer::kOpenDialog;
+    case wxID_NO: return HardwareAnswer::kRetry;
+    default: return HardwareAnswer::kDemoMode;
+    }
+}
+
+bool FrameMachineSide::AskNetworkProblem()
+{
+    wxMessageDialog question(&frame_, SideText(kNetworkProblemText), SideText("Network problem"),
+                             wxOK | wxCANCEL | wxCENTRE);
+    return question.ShowModal() == wxID_OK;
+}
+
+void FrameMachineSide::RequestClose()
+{
+    frame_.Close(false);
+}
+
+bool FrameMachineSide::OpenHardwareDialog()
+{
+    CloseSplash();
+    LogMessage(0x13, "hardware dialog not built yet: no module chosen");
+    return false;
+}
+
+bool FrameMachineSide::TakeDriverError(DriverErrorRecord& record)
+{
+    TalvDriver* driver = ActiveDriver();
+    return driver && driver->GetError(0, &record, sizeof record);
+}
+
+void FrameMachineSide::SetViewMachineState(MachineState& view)
+{
+    if (frame_.glCanvas1)
+        frame_.glCanvas1->SetMachineState(&view);
+}
+
+void FrameMachineSide::FillIoLists()
+{
+    MachineSideNotBuilt("Talvex2Frame::FillIoLists");
+}
+
+bool FrameMachineSide::SoftLimitsChecked()
+{
+    return frame_.checkBox1 && frame_.checkBox1->GetValue();
+}
+
+void FrameMachineSide::RefreshOffsets()
+{
+    frame_.ApplyLengthCompensation();
+    frame_.UpdateOffset(true);
+}
+
+bool FrameMachineSide::ThcControlState()
+{
+    // No control carries the torch height switch.
+    return false;
+}
+
+void FrameMachineSide::LoadHotkeys(const std::string& paramSetFile)
+{
+    if (!frame_.hotkeys)
+        return;
+    if (paramSetFile.empty()) {
+        frame_.hotkeys->ImportFile(false, GetParameterFile(ParamFile::Hotkeys));
+        return;
+    }
+    ParaFile section(ParaFile::kSectionRead);
+    if (section.OpenSection(paramSetFile, "Hotkeys"))
+        frame_.hotkeys->ImportFile(true, GetParameterFile(ParamFile::Hotkeys));
+    section.Close();
+}
+
+void FrameMachineSide::ShowNotice(int number, const char* caption, const char* text)
+{
+    ShowDontAnoyMsgBox(SideText(text), SideText(caption), number, wxOK, &frame_);
+}
+
+bool FrameMachineSide::IsMachineRunning()
+{
+    BackEnd* backEnd = ActiveBackEnd();
+    if (!IsProgramRunning() && !(backEnd && backEnd->IsRunning()))
+        return false;
+    wxMessageBox(SideText("Please stop the machine, first."), wxMessageBoxCaptionStr, wxOK | wxCENTRE, &frame_);
+    return true;
+}
+
+void FrameMachineSide::ExecuteCommand(const std::string& line)
+{
+    LogMessage(0x16, "Talvex2Frame::ExecuteCommand not built yet: %s", line.c_str());
+}
+
+// --- connection notice --------------------------------------------------------------------
+
+void FrameMachineSide::OpenNotice()
+{
+    notice_ = new InformeDialog(&frame_, -1);
+    notice_->Show(true);
+}
+
+bool FrameMachineSide::IsNoticeCancelled()
+{
+    return notice_ && notice_->cancelled;
+}
+
+void FrameMachineSide::CloseNotice()
+{
+    if (notice_)
+        notice_->Destroy();
+    notice_ = nullptr;
+}
+
+// --- main poll ----------------------------------------------------------------------------
+
+void FrameMachineSide::CloseSplash()
+{
+    if (FrameAppPort* app = App())
+        app->CloseSplash();
+}
+
+void FrameMachineSide::PollInputDevices() {}
+
+void FrameMachineSide::UpdateCoordValues()
+{
+    // Of the coordinate values only the button mirrors exist so far.
+    estop.UpdateSpindleButtons();
+    estop.UpdateCoolantButtons();
+    if (GetMachineSettings().MachineType == kMachineSidePlasma)
+        estop.UpdateThcButtons();
+}
+
+void FrameMachineSide::UpdateMessageList()
+{
+    if (frame_.listCtrl2 && frame_.listCtrl2->IsUpdatePending())
+        frame_.listCtrl2->UpdateDisplay();
+}
+
+void FrameMachineSide::RefreshDiagnostics(int bufferLevel)
+{
+    if (frame_.gauge1)
+        frame_.gauge1->SetValue(std::clamp(bufferLevel, 0, frame_.gauge1->GetRange()));
+}
+
+void FrameMachineSide::ShowAlarmLeds(bool, bool) {}
+
+bool FrameMachineSide::FollowProgram()
+{
+    return false;
+}
+
+bool FrameMachineSide::IsDirectMoveTogglePressed()
+{
+    return (frame_.toggleButton4 && frame_.toggleButton4->GetValue()) ||
+           (frame_.toggleButton5 && frame_.toggleButton5->GetValue());
+}
+
+void FrameMachineSide::ReleaseDirectMoveToggles()
+{
+    for (wxToggleButton* toggle : {frame_.toggleButton4, frame_.toggleButton5})
+        if (toggle)
+            toggle->SetValue(false);
+}
+
+void FrameMachineSide::ResetToolPath()
+{
+    if (frame_.glCanvas1)
+        frame_.glCanvas1->ResetToolPath();
+}
+
+void FrameMachineSide::UpdateSoftLimits(bool on)
+{
+    frame_.UpdateSoftLimits(on);
+}
+
+bool FrameMachineSide::PowerButtonShown()
+{
+    return GetGuiParameters().powerButtonShow;
+}
+
+void FrameMachineSide::ForceCloseWindow()
+{
+    if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
+        top->Close(true);
+}
+
+void FrameMachineSide::UpdateModalStatus() {}
+
+void FrameMachineSide::WakeUpIdle()
+{
+    wxWakeUpIdle();
+}
+
+// --- the window's members ----------------------------------------------------------------
+
+FrameMachineSide& Talvex2Frame::MachineSide()
+{
+    if (!machineSide)
+        machineSide = std::make_unique<FrameMachineSide>(*this);
+    return *machineSide;
+}
+
+void Talvex2Frame::SuspendInputDevices()
+{
+    MachineSide().guard.Suspend();
+}
+
+void Talvex2Frame::ResumeInputDevices()
+{
+    MachineSide().guard.Resume();
+}
+
+void Talvex2Frame::InitMachine()
+{
+    FrameMachineSide& side = MachineSide();
+    side.connection.SetParamSetFile(paramSetName.utf8_string());
+    side.connection.InitMachine(side.estop);
+}
+
+void Talvex2Frame::OnTimer1(wxTimerEvent&)
+{
+    MachineSide().poll.Tick();
+}
+
+void Talvex2Frame::OnMenuHardware(wxCommandEvent&)
+{
+    MachineSide().connection.MenuHardware();
+}
+
+void Talvex2Frame::OnReconnectHardware(wxMouseEvent& event)
+{
+    event.Skip();
+    FrameMachineSide& side = MachineSide();
+    if (!side.connection.CanReconnect())
+        return;
+    LogMessage(0x13, "Trying to reconnect hardware...");
+    wxBusyCursor busy;
+    side.connection.ConnectHardware(true);
+}
+
+} // namespace talvex

@@ -1,0 +1,87 @@
+#include "ui/main/FrameMachineSide.h"
+
+#include "core/GuiParameters.h"
+#include "core/ParameterFiles.h"
+#include "machine/BackEnd.h"
+#include "machine/MachineSettings.h"
+#include "motion/Simulation.h"
+#include "support/FakeBackEnd.h"
+#include "support/ModalAnswerer.h"
+#include "ui/dialogs/DontAnoyMsgBox.h"
+#include "ui/dialogs/InformeDialog.h"
+#include "ui/main/FrameFixture.h"
+
+#include <wx/checkbox.h>
+
+namespace talvex {
+namespace {
+
+using test::Do;
+using test::FakeBackEnd;
+using test::ModalAnswerer;
+using test::ModalStep;
+using test::Press;
+using test::PumpEvents;
+
+class FrameMachineTest : public test::FrameFixture {};
+
+TEST_F(FrameMachineTest, FreshStartRunsInDemoModeAndShowsEachNoticeUntilSilenced)
+{
+    ASSERT_FALSE(OpenParameterFile(GetParameterFile(ParamFile::GuiSettings), "GuiSettings.txt"));
+    GetGuiParameters().ClearDontAnoyFlags();
+    GetMachineSettings().DemoMode = 0;
+    Talvex2Frame& frame = Build();
+    Show();
+
+    ModalAnswerer answerer;
+    // The first notice is ticked "don't show again", the second only confirmed.
+    answerer.Script([](wxDialog& box) -> std::vector<ModalStep> {
+        return {Do([&box] { static_cast<DontAnoyMsgBox&>(box).GetDontShowBox()->SetValue(true); }),
+                Press(box, wxID_OK)};
+    });
+    answerer.Script([](wxDialog& box) -> std::vector<ModalStep> { return {Press(box, wxID_OK)}; });
+    int demoLines = 0;
+    demoLines = LinesWhile("Program runs in DEMO MODE", [&] { frame.InitMachine(); });
+
+    EXPECT_EQ(demoLines, 1);
+    EXPECT_EQ(ActiveBackEnd(), frame.simulation.get());
+    EXPECT_EQ(&ActiveState(), &SimState());
+    EXPECT_EQ(GetMachineSettings().DemoMode, 1);
+    ASSERT_EQ(answerer.Seen().size(), 2u);
+    EXPECT_EQ(answerer.Seen()[0].title, "Important information");
+    EXPECT_EQ(answerer.Seen()[1].title, "Additional hint");
+
+    // A second start-up shows only the notice that was not silenced.
+    answerer.Script([](wxDialog& box) -> std::vector<ModalStep> { return {Press(box, wxID_OK)}; });
+    frame.InitMachine();
+    ASSERT_EQ(answerer.Seen().size(), 3u);
+    EXPECT_EQ(answerer.Seen()[2].title, "Additional hint");
+    EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_EQ(frame.MachineSide().guard.Count(), 0);
+}
+
+TEST_F(FrameMachineTest, PollShowsTheConnectionNoticeWhileTheLinkIsBad)
+{
+    Talvex2Frame& frame = Build();
+    Show();
+    FakeBackEnd link;
+    link.connectionBad = true;
+    SetActiveBackEnd(&link);
+    for (int i = 0; i < 100 && !frame.MachineSide().Notice(); ++i)
+        PumpEvents(10);
+    InformeDialog* notice = frame.MachineSide().Notice();
+    ASSERT_NE(notice, nullptr);
+    PumpEvents(100);
+    EXPECT_EQ(frame.MachineSide().Notice(), notice) << "one notice per outage";
+    EXPECT_TRUE(notice->IsShown());
+    EXPECT_TRUE(frame.IsEnabled());
+
+    link.connectionBad = false;
+    for (int i = 0; i < 100 && frame.MachineSide().Notice(); ++i)
+        PumpEvents(10);
+    EXPECT_EQ(frame.MachineSide().Notice(), nullptr);
+    SetActiveBackEnd(frame.simulation.get());
+}
+
+} // namespace
+} // namespace talvex
