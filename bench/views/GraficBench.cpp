@@ -1,12 +1,14 @@
 // The 3-D view in a window of its own virtual X server (the program restarts itself through
 // xvfb-exec, so no display is needed): compiling the preview's segments into display lists, the
-// memory a compiled segment takes, frame times by view mode and segment count, and the road of
-// a rebuild for the generated 5M-line surfacing program up to its first frame.
+// memory a compiled segment takes, frame times by view mode and segment count, the road of a
+// rebuild for the generated 5M-line surfacing program up to its first frame, and frames with the
+// machine's walls and with a probed surface.
 #include "../interp/ProgramRunner.h"
 #include "StlFiles.h"
 
 #include "core/GuiParameters.h"
 #include "interp/GCodeParser.h"
+#include "machine/AxisParameters.h"
 #include "machine/MachineState.h"
 #include "views/view3d/GCodeGrafic.h"
 #include "views/view3d/StlImport.h"
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <cstdio>
 #include <cstdlib>
@@ -260,6 +263,81 @@ void BM_TrailFrame(benchmark::State& state)
     Clear();
 }
 BENCHMARK(BM_TrailFrame)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Frames of an empty preview in the 3-D view with the chequered walls of a 3000 x 1500 x 300 mm
+// machine.
+void BM_MachineWallsFrame(benchmark::State& state)
+{
+    GuiParameters& gui = GetGuiParameters();
+    gui.viewMode = kView3D;
+    gui.showMachine = true;
+    gui.simpleMachine = false;
+    AxisParameters& axes = GetAxisParameters();
+    const AxisParameters before = axes;
+    axes.Axes[0].MinPosition = 0;
+    axes.Axes[0].MaxPosition = 3000;
+    axes.Axes[1].MinPosition = 0;
+    axes.Axes[1].MaxPosition = 1500;
+    axes.Axes[2].MinPosition = -300;
+    axes.Axes[2].MaxPosition = 0;
+    canvas->InvalidateMachine();
+    Clear();
+    DrawFrame(); // builds the walls
+    for (auto _ : state)
+        DrawFrame();
+    axes = before;
+    gui.simpleMachine = true;
+    canvas->InvalidateMachine();
+    Clear();
+}
+BENCHMARK(BM_MachineWallsFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A probed surface of n x n cells over 250 x 250 mm, gently waved.
+std::vector<Vector3D> SurfacePoints(int n)
+{
+    std::vector<Vector3D> points;
+    points.reserve(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(n + 1));
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            const double x = 250.0 * i / n, y = 250.0 * j / n;
+            points.emplace_back(x, y, 0.5 * std::sin(x / 20) * std::cos(y / 30));
+        }
+    return points;
+}
+
+// Frames with the surface shown over an empty preview: (cells per side).
+void BM_SurfaceFrame(benchmark::State& state)
+{
+    GetGuiParameters().viewMode = kView3D;
+    const int n = static_cast<int>(state.range(0));
+    Clear();
+    canvas->SetSurface(n, n, SurfacePoints(n));
+    DrawFrame(); // compiles the surface
+    for (auto _ : state)
+        DrawFrame();
+    state.counters["triangles"] = 2.0 * n * n;
+    canvas->ClearSurface();
+    DrawFrame();
+}
+BENCHMARK(BM_SurfaceFrame)->Arg(100)->Arg(999)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first frame after the surface was set: the grid compiled into its list, then drawn.
+void BM_SurfaceCompile(benchmark::State& state)
+{
+    GetGuiParameters().viewMode = kView3D;
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<Vector3D> points = SurfacePoints(n);
+    Clear();
+    for (auto _ : state) {
+        canvas->SetSurface(n, n, points);
+        DrawFrame();
+        state.PauseTiming();
+        canvas->ClearSurface();
+        DrawFrame();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SurfaceCompile)->Arg(999)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
