@@ -1,4 +1,5 @@
 #include "ui/main/FrameMachineSide.h"
+#include "ui/main/GUI_Handler.h"
 
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
@@ -98,7 +99,8 @@ bool FrameMachineSide::IsProgramRunning()
 
 void FrameMachineSide::UpdateStatusText(int code)
 {
-    LogMessage(0x16, "status pictures not built yet: status %d", code);
+    if (GUI_Handler* gui = GetGuiHandler())
+        gui->UpdateStatusText(code);
 }
 
 void FrameMachineSide::EnableJogging()

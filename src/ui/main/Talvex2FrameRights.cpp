@@ -1,5 +1,6 @@
 // The main window's menu items and controls by the rights of the user now logged in.
 #include "core/GuiParameters.h"
+#include "ui/main/FrameMachineSide.h"
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/Talvex2Frame.h"
 #include "ui/main/UserRights.h"
@@ -26,6 +27,8 @@ void Talvex2Frame::ApplyUserRights()
     controls.mdiButtons = {bitmapButton25, bitmapButton46};
     ApplyRightsTable(*gui, gui->FrameParts().menu, controls, GetGuiParameters().powerButtonShow);
     RestoreWindowGeometry(IsShown());
+    // A right granted or taken may change what the e-stop state allows.
+    MachineSide().estop.UpdateEstop();
 }
 
 } // namespace talvex
