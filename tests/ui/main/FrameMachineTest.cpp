@@ -12,6 +12,7 @@
 #include "ui/main/FrameFixture.h"
 
 #include <wx/checkbox.h>
+#include <wx/statbmp.h>
 
 namespace talvex {
 namespace {
@@ -50,6 +51,12 @@ TEST_F(FrameMachineTest, FreshStartRunsInDemoModeAndShowsEachNoticeUntilSilenced
     ASSERT_EQ(answerer.Seen().size(), 2u);
     EXPECT_EQ(answerer.Seen()[0].title, "Important information");
     EXPECT_EQ(answerer.Seen()[1].title, "Additional hint");
+    // The status pictures on every page show the demo state.
+    for (const char* name : {"ID_STATICBITMAP2", "ID_STATICBITMAP5", "ID_STATICBITMAP3", "ID_STATICBITMAP8"}) {
+        wxStaticBitmap* picture = frame.FindControl<wxStaticBitmap>(name);
+        ASSERT_NE(picture, nullptr) << name;
+        EXPECT_EQ(picture->GetToolTipText(), "Software runs in demo mode\n(no hardware connected)") << name;
+    }
 
     // A second start-up shows only the notice that was not silenced.
     answerer.Script([](wxDialog& box) -> std::vector<ModalStep> { return {Press(box, wxID_OK)}; });
