@@ -137,10 +137,6 @@ public:
     int runFromLine = 0;
     wxWindow* settingsDialog = nullptr;
     wxWindow* pwmCalibrationDialog = nullptr;
-    wxWindow* connectionProblemDialog = nullptr;
-    int estopShown = -1;
-    int estopDeferred = 0;
-    int statusLightRequested = 0;
     int statusLightShown = -1; // -1: the first update always draws
     int actionState = 0;       // machine action in progress; 0 none
     double jogSpeed = 100.0 / 60.0;
