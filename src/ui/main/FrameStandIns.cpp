@@ -66,6 +66,7 @@ FRAME_STAND_IN(OnMdi, wxCommandEvent)
 FRAME_STAND_IN(OnHomeAll, wxCommandEvent)
 FRAME_STAND_IN(OnCameraButton, wxCommandEvent)
 FRAME_STAND_IN(OnZeroButton, wxCommandEvent)
+FRAME_STAND_IN(OnHomeAxisButton, wxCommandEvent)
 FRAME_STAND_IN(OnLengthCompButton, wxCommandEvent)
 FRAME_STAND_IN(OnShutdownButton, wxCommandEvent)
 FRAME_STAND_IN(OnJogSpeedList, wxCommandEvent)
@@ -158,6 +159,12 @@ void Talvex2Frame::OnActivate(wxActivateEvent& event)
 
 void Talvex2Frame::OnJogMouse(wxMouseEvent& event)
 {
+    event.Skip();
+}
+
+void Talvex2Frame::OnCoordDoubleClick(wxMouseEvent& event)
+{
+    NotBuiltYet("Talvex2Frame::OnCoordDoubleClick");
     event.Skip();
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <wx/menu.h>
 
-class wxFlexGridSizer;
 class wxWindow;
 
 namespace talvex {
@@ -27,20 +26,6 @@ void SetSupportObject(Support* support);
 
 // The camera; made only when camera support is switched on.
 class VideoCam {};
-
-// A page's coordinate read-out: adds no axis rows yet.
-class CoordDisplay {
-public:
-    CoordDisplay(wxWindow* page, wxFlexGridSizer* grid, int index) : page_(page), grid_(grid), index_(index) {}
-    wxWindow* Page() const { return page_; }
-    wxFlexGridSizer* Grid() const { return grid_; }
-    int Index() const { return index_; }
-
-private:
-    wxWindow* page_;
-    wxFlexGridSizer* grid_;
-    int index_;
-};
 
 // The real-machine back end: never connected, its state always 2.
 class RealMachine : public BackEnd {

@@ -244,7 +244,10 @@ void Talvex2Frame::RunConstructionSequence()
     // 8
     const std::array<wxPanel*, 4> pages = {panel2, panel3, panel5, panel4};
     for (int i = 0; i < 4; ++i)
-        coordDisplays[i] = std::make_unique<standin::CoordDisplay>(pages[i], coordinateGrids[i], i);
+        coordDisplays[i] = std::make_unique<CoordDisplay>(
+            pages[i], coordinateGrids[i],
+            i == CoordDisplay::kHomeDisplay ? &Talvex2Frame::OnHomeAxisButton : &Talvex2Frame::OnZeroButton,
+            &Talvex2Frame::OnCoordDoubleClick, this, i);
     shownCoordDisplay = coordDisplays[0].get();
     // 9
     ConfigureAxisDisplays();

@@ -10,6 +10,7 @@
 #include "interp/GCodeParser.h"
 #include "ui/main/GuiPort.h"
 #include "ui/main/FrameStandIns.h"
+#include "views/CoordDisplay.h"
 
 #include <array>
 #include <memory>
@@ -122,7 +123,7 @@ public:
     // ---- objects the construction creates -------------------------------------------------
     std::unique_ptr<standin::Support> support;
     std::unique_ptr<standin::VideoCam> camera; // only with "CAMSUPPORT"
-    std::array<std::unique_ptr<standin::CoordDisplay>, 4> coordDisplays;
+    std::array<std::unique_ptr<CoordDisplay>, 4> coordDisplays;
     std::unique_ptr<Simulation> simulation;
     std::unique_ptr<standin::RealMachine> realMachine;
     std::unique_ptr<MachineTimer> machineTimer;
@@ -145,7 +146,7 @@ public:
     int jogStepIndex = 0;
     bool diagnosticsShown = false;
     bool jogButtonHeld = false;
-    standin::CoordDisplay* shownCoordDisplay = nullptr;
+    CoordDisplay* shownCoordDisplay = nullptr;
     BackEnd* activeBackEnd = nullptr; // set by the hardware connection
     bool programListShown = true, graficShown = true, cameraShown = false;
     int screenArrangement = -1;
@@ -196,6 +197,10 @@ public:
     void OnHomeAll(wxCommandEvent& event);
     void OnCameraButton(wxCommandEvent& event);
     void OnZeroButton(wxCommandEvent& event);
+    // The coordinate displays' axis buttons (Zero on pages 0, 1, 3; Home on Diagnostics) and
+    // value double clicks; the axis is CoordDisplay::AxisFromId of the event's id.
+    void OnHomeAxisButton(wxCommandEvent& event);
+    void OnCoordDoubleClick(wxMouseEvent& event);
     void OnLengthCompButton(wxCommandEvent& event);
     void OnShutdownButton(wxCommandEvent& event);
     // Jog/Setup page
