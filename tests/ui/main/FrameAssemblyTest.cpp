@@ -18,6 +18,7 @@
 #include "support/GuiTest.h"
 #include "support/TempConfigDir.h"
 #include "views/MessageList.h"
+#include "views/CoordDisplay.h"
 #include "views/TextDisplay.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <wx/toolbar.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -380,6 +382,34 @@ TEST_F(FrameAssemblyTest, SettingsDecideGuiModePowerButtonAndCamera)
     gui.powerButtonShow = false;
     gui.camSupport = false;
     CloseParameterFiles(false);
+}
+
+TEST_F(FrameAssemblyTest, CoordinateDisplaysContinueTheirPagesGridsAndReachTheFrame)
+{
+    Talvex2Frame& frame = Build();
+    const std::array<wxWindow*, 4> pages = {frame.panel2, frame.panel3, frame.panel5, frame.panel4};
+    const char* const buttonHandlers[] = {"Talvex2Frame::OnZeroButton", "Talvex2Frame::OnZeroButton",
+                                          "Talvex2Frame::OnHomeAxisButton", "Talvex2Frame::OnZeroButton"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        CoordDisplay& display = *frame.coordDisplays[i];
+        EXPECT_EQ(display.Index(), i);
+        display.CreateAxisRows([](int axis) { return axis < 3; });
+        // The home page's grid starts with its eight caption cells.
+        wxBitmapButton* button = display.AxisButton(0);
+        EXPECT_EQ(button->GetParent(), pages[i]);
+        EXPECT_EQ(frame.coordinateGrids[i]->GetItem(i == 2 ? 8 : 0)->GetWindow(), button);
+
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        EXPECT_EQ(LinesWhile(buttonHandlers[i], [&] { button->GetEventHandler()->ProcessEvent(click); }), 1);
+        wxMouseEvent doubleClick(wxEVT_LEFT_DCLICK);
+        doubleClick.SetId(display.ValueField(1)->GetId());
+        doubleClick.SetEventObject(display.ValueField(1));
+        EXPECT_EQ(LinesWhile("Talvex2Frame::OnCoordDoubleClick",
+                             [&] { display.ValueField(1)->GetEventHandler()->ProcessEvent(doubleClick); }),
+                  1);
+    }
 }
 
 } // namespace
