@@ -2,11 +2,13 @@
 
 #include "core/Logging.h"
 #include "core/MessageList.h"
+#include "driver/TalvDriver.h"
 #include "interp/FileParser.h"
 #include "interp/GCodeParser.h"
 #include "io/IoMapping.h"
 #include "io/Modbus.h"
 #include "motion/base/LogicArray.h"
+#include "motion/base/TraceBuffer.h"
 #include "machine/AxisConfig.h"
 #include "machine/AxisMap.h"
 #include "machine/MachineCommand.h"
@@ -28,7 +30,6 @@ constexpr std::uint32_t kRealStartClears =
 // Modal bit of the actual-state view: every axis is homed.
 constexpr int kModalAllHomed = 9;
 constexpr int kDwellStepMs = 40;
-constexpr int kInArcOk = 57;
 
 // GetState's detail flags.
 enum StateFlag : int {
@@ -57,9 +58,9 @@ void SteadyMachineClock::Sleep(int milliseconds)
 }
 
 RealMachine::RealMachine(GCodeParser& interpreter, MachineClock* clock)
-    : parser_(&interpreter), clock_(clock ? clock : &steadyClock_)
+    : parser_(&interpreter), clock_(clock ? clock : &steadyClock_), nomS_(GetMachineSettings().DefaultRPM)
 {
-    lookahead_.Merge(RealState());
+    RefreshParameters();
 }
 
 RealMachine::~RealMachine()
@@ -125,11 +126,13 @@ void RealMachine::Execute(WorkCmd& command, bool& replied)
     case kWorkFeedOverride:
         feedOverride_ = command.value1;
         if ((runState.load() & kRunExecuting) != 0)
-            ChangeFeedOverride(command.value1);
+            ChangeFeedOvr(command.value1);
         break;
     case kWorkSpindleOverride:
         spindleOverride_ = command.value1;
-        ChangeSpindleOverride(command.value1);
+        if (command.flag1 && GetMachineSettings().MachineType == kPlasmaCutter)
+            SetThcVoltage();
+        ChangeSpindleOvr(command.value1);
         break;
     case kWorkQuit:
         runState |= kRunTerminate;
@@ -146,7 +149,7 @@ void RealMachine::Execute(WorkCmd& command, bool& replied)
         }
         break;
     case kWorkOutputBuffered:
-        SetQueuedOutput(command.arg1, command.flag1, command.value1);
+        SetQueuedOutput(command.arg1, command.flag1, command.value1, 0, command.flag2);
         break;
     case kWorkFlush:
         WaitForMachine();
@@ -338,7 +341,7 @@ void RealMachine::ProgramStop()
     }
 }
 
-void RealMachine::InternalDelay(double seconds)
+void RealMachine::InternalDelay(double seconds, const Condition*)
 {
     if (!(seconds > 0))
         return;
@@ -386,80 +389,25 @@ void RealMachine::StopHandwheelJog()
     runState &= ~kRunHandwheelJog;
 }
 void RealMachine::InternalWaitStop(bool) {}
+void RealMachine::WaitStopSync(bool) {}
+void RealMachine::SetNominalPosition(const AxisVector&) {}
+
+void RealMachine::DoLastMove(bool)
+{
+    if (!changeQueue_.IsEmpty())
+        PushChangeQueue();
+}
 
 bool RealMachine::IsOutputMapped(int signal)
 {
     return GetIoMapping().IsOutputMapped(signal);
 }
 
-void RealMachine::StopModuleMotion() {}
-
-void RealMachine::SetOutput(int signal, bool on, bool)
+void RealMachine::StopModuleMotion()
 {
-    if (OutputSignal* output = GetIoMapping().GetOutputSignal(signal))
-        output->IsOn = on;
-}
-
-bool RealMachine::GetInput(int signal)
-{
-    const InputSignal* input = GetIoMapping().GetInputSignal(signal);
-    if (!input)
-        return false;
-    const IoPin& pin = input->pin;
-    bool high = false;
-    if (pin.IsModulePin()) {
-        const IoModuleBase* module = input->module;
-        if (!module) {
-            // The arc-OK signal of a plasma machine without its own pin: the arc voltage lies
-            // within the torch height control's window.
-            const MachineSettings& settings = GetMachineSettings();
-            if (signal == kInArcOk && settings.MachineType == kPlasmaCutter && settings.ThcUseLimits) {
-                const double volts = GetSpindleAnalog();
-                return settings.ThcMinVolt <= volts && volts <= settings.ThcMaxVolt;
-            }
-            return input->Invert;
-        }
-        const int bit = module->InputBit(pin.GetNumber() - module->GetPinBase());
-        high = bit >= 0 && bit < 32 && ((module->inputWord.load() >> bit) & 1u) != 0;
-    } else if (pin.IsLogicNet()) {
-        high = GetLogicArray().GetNet(pin.GetNumber());
-    } else if (pin.IsModbus()) {
-        // A register that is not configured reads 0.
-        const ModbusRegister* reg = GetModbus().FindRegister(pin.RegisterKey(false));
-        const int bit = pin.GetBit();
-        high = reg && bit >= 0 && bit < 32 && ((static_cast<std::uint32_t>(reg->value.load()) >> bit) & 1u) != 0;
-    }
-    return high != input->Invert;
-}
-
-double RealMachine::GetAnalogInput(int signal)
-{
-    const InputSignal* input = GetIoMapping().GetInputSignal(signal);
-    if (!input || !input->HasRange || !input->pin.IsModbus())
-        return 0;
-    const ModbusRegister* reg = GetModbus().FindRegister(input->pin.RegisterKey(false));
-    return reg ? RegisterToValue(*input, static_cast<std::uint32_t>(reg->value.load())) : 0.0;
-}
-
-bool RealMachine::GetOutput(int signal)
-{
-    const OutputSignal* output = GetIoMapping().GetOutputSignal(signal);
-    return output && output->IsOn.load();
-}
-
-void RealMachine::SetQueuedOutput(int signal, bool on, double)
-{
-    SetOutput(signal, on, false);
-}
-
-void RealMachine::ChangeFeedOverride(double percent)
-{
-    feedOverrideSent_ = percent;
-}
-
-void RealMachine::ChangeSpindleOverride(double percent)
-{
-    spindleOverrideSent_ = percent;
+    // The connection check of the next driver call reports a failure.
+    if (TalvDriver* driver = ActiveDriver())
+        Drive(driver->StopMotion(moduleId_.load()));
 }
 
 // ---- FrontEnd -------------------------------------------------------------------------------
@@ -502,18 +450,6 @@ void RealMachine::AddArc(const AxisVector& target, const Vector3D& centre, doubl
     AddLine(target, feed, false, nullptr, false);
 }
 
-void RealMachine::AddCmd(const MachineCommand& command)
-{
-    if (attachedState)
-        attachedState->SetLineRef(lineTag);
-    if (command.code == 'M' && (command.number == 0 || command.number == 1))
-        ProgramStop();
-    else if (command.code == 'G' && command.number == 4)
-        InternalDelay(command.value);
-    if (attachedState)
-        MachineState::ExecuteStateChange(*attachedState, command);
-}
-
 void RealMachine::WaitForMachine()
 {
     InternalWaitStop(true);
@@ -543,7 +479,11 @@ void RealMachine::SetOutputBuffered(int signal, bool on)
 
 void RealMachine::SetAnalogOutput(int signal, double value)
 {
-    Post(kWorkOutputBuffered, false, signal, value);
+    WorkCmd command(kWorkOutputBuffered);
+    command.arg1 = signal;
+    command.value1 = value;
+    command.flag2 = true;
+    SendCommand(command);
 }
 
 void RealMachine::PollIdle()
@@ -685,34 +625,6 @@ int RealMachine::GetState()
 int RealMachine::GetMotionError()
 {
     return safety_.GetError(*this, GetState());
-}
-
-// ---- module link ----------------------------------------------------------------------------
-
-bool RealMachine::InitInOut()
-{
-    LogMessage(0x8005, "InitInOut OpenModule");
-    if (!OpenModules())
-        return false;
-    safety_.SetMotionState(SafetyPlc::kIdle);
-    SetupServoReady();
-    safety_.SetConnectionState(1);
-    return true;
-}
-
-void RealMachine::ShutdownInOut()
-{
-    LogMessage(0x8003, "ShutdownInOut()");
-    if (safety_.IsReady()) {
-        safety_.Freeze();
-        ServosOff(true);
-        noMotionTime_ = 0;
-        GetIoMapping().AllOutputsOff(true);
-        SetOutputBuffered(kOutServoEnableInverted, true);
-        clock_->Sleep(100);
-        safety_.SetConnectionState(0);
-    }
-    CloseModules();
 }
 
 // ---- safety sequence around motion ----------------------------------------------------------

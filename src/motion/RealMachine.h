@@ -27,15 +27,19 @@
 #include "core/WorkerThread.h"
 #include "interp/FrontEnd.h"
 #include "io/IoSignal.h"
+#include "io/StopCondition.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
+#include "machine/StateChange.h"
 #include "motion/SafetyPlc.h"
 #include "motion/WorkCommands.h"
 #include "motion/WorkerBackEnd.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,6 +47,8 @@
 namespace talvex {
 
 class GCodeParser;
+class RaskModule;
+class TraceBuffer;
 
 // The back end's time: the waits of the worker (hold loop, servo-ready tries, brake delay) and
 // the clock of the safety logic. Tests put in a virtual one.
@@ -79,8 +85,13 @@ public:
                  bool noTangentialTurn) override;
     void AddArc(const AxisVector& target, const Vector3D& centre, double feed, int normalAxis,
                 bool clockwise) override;
+    // Finishes the pending move first unless the command may act behind it, acts at once where
+    // the command must (outputs, dwell, homing, spindle, torch) and queues its modal change
+    // behind the motion sent so far.
     void AddCmd(const MachineCommand& command) override;
     void WaitForMachine() override;
+    // The current tool's speed limit; 0: none.
+    void SetMaxRpm(double rpm) override;
     int GetExecLevel() override { return kExecMachine; }
     // Phase 2 (the end macros) also keeps a locked door from being taken as pulled open.
     void SetRunPhase(int phase) override;
@@ -93,9 +104,14 @@ public:
     void Home(int axisMask) override;
     void SetOutputNow(int signal, bool on) override;
     void SetOutputBuffered(int signal, bool on) override;
+    // Output 5: the PWM duty in percent; an output with a range on a Modbus register: the value,
+    // scaled to the register.
     void SetAnalogOutput(int signal, double value) override;
-    // An output's state is kept in its signal. Filled in by the I/O service: the write to the
-    // module pins, nets and registers.
+    // Any thread. Writes every pin of the output: module pins at once (immediate) or in the
+    // motion stream, Modbus registers through the master's schedule; nets are the logic array's.
+    // An unchanged state is sent again only when immediate or when the last write did not go
+    // out as a stream write. A queued write to a second module waits in the worker until the
+    // machine stands; from another thread it goes out at once. Neither carries a reference.
     void SetOutput(int signal, bool on, bool immediate) override;
     // Through the mapping: a module pin's bit of the module's last input word, a net of the logic
     // array, a bit of a Modbus register's last value (0 for a register that is not configured),
@@ -122,6 +138,12 @@ public:
     int GetBufferLevel() override { return bufferLevel_.load() & 0x7FFF; }
     int Callback(int line) override;
     bool IsConnectionBad() override { return connectionBad_.load(); }
+    // Treats the link as lost: reported once, module closed.
+    void ForceClose() override;
+    // Module parameter 0: LaserBias scaled by the ratio (at most 1); below 0 the bias is off.
+    void SetPwmBias(double ratio) override;
+    // Polling on needs a Modbus device and a module that carries the line.
+    void EnableModbus(bool on) override;
     void HandwheelJog(bool on, int axis, double step, double speed, bool mode) override;
     void SetHandwheelText(const std::string& text) override;
     void SetHandwheelCode(int code) override;
@@ -130,11 +152,22 @@ public:
     void SetMaintenanceMode(bool on) override;
 
     // ---- module link ----------------------------------------------------------------------
-    // Opens the modules and makes the machine ready; false when no module answered.
+    // Opens the modules and sets the primary one up (stop, position read back, limit masks,
+    // PWM and charge-pump routing, the module type's set-up, Modbus); true when the machine is
+    // ready. Main window's thread with the worker idle and serving.
     bool InitInOut();
-    // Puts the machine into a safe state (interlock frozen, servos off, brake engaged, outputs
-    // off) and closes the modules.
+    // Puts the machine into a safe state (interlock frozen, servos off, brake engaged, every
+    // output off) and closes the modules.
     void ShutdownInOut();
+    // A failed driver call since the last InitInOut: reports the lost link once (while the
+    // machine was ready), makes it not ready and closes the module.
+    void CheckConnection();
+    bool LinkFailed() const { return !linkOk_.load(); }
+    // Stops the module and takes up its reference numbers again (jog, homing).
+    void ClearBufferWithSync();
+    // Copies the machine parameters the back end keeps (drive counts, machine kind, torch
+    // range, mist sector).
+    void RefreshParameters();
     // After the I/O was initialised again: no axis counts as homed.
     void ClearHomedMask() { homedMask_ = 0; }
     int GetHomedMask() const { return homedMask_.load(); }
@@ -170,10 +203,10 @@ protected:
     void DoPollIo(bool keepAlive);
 
     // ---- seams -----------------------------------------------------------------------------
-    // Filled in by the I/O service: opens the modules (true when the primary one answered) and
-    // closes them again.
-    virtual bool OpenModules() { return false; }
-    virtual void CloseModules() {}
+    // Opens the modules (true when the primary one answered, with its pin model) and closes
+    // them again.
+    virtual bool OpenModules();
+    virtual void CloseModules();
     // Filled in by the position streaming: reads the primary module's state; false without a
     // module to read.
     virtual bool PollModule(bool keepAlive, ModulePoll& poll);
@@ -189,12 +222,65 @@ protected:
     // Filled in by the stop synchronisation: waits until the module stands.
     virtual void InternalWaitStop(bool sync);
     // A dwell: the break check, the I/O poll and the end-of-motion timer run on meanwhile.
-    void InternalDelay(double seconds);
+    // Filled in by the position streaming: the UNTIL condition.
+    void InternalDelay(double seconds, const Condition* until = nullptr);
+    // Filled in by the stop synchronisation: the wait that clears the buffers and takes the
+    // actual position as the nominal one.
+    virtual void WaitStopSync(bool force);
+    // Filled in by the look-ahead: whether a segment waits for its successor, its program line,
+    // and sending it (which pushes the changes queued behind it).
+    virtual bool HasPendingSegment() const { return false; }
+    virtual int PendingLine() const { return lineTag; }
+    virtual void DoLastMove(bool flush);
+    // Filled in by the position output: the compensation's set-up and the look-ahead's
+    // registers at the position read back.
+    virtual void InitCompensation() {}
+    virtual void SetNominalPosition(const AxisVector& machinePosition);
+    // Filled in by the torch height control.
+    virtual void ApplyThc() {}
+    // Module set-up after the modules opened (InitInOut's driver part); false on a failure.
+    virtual bool SetUpPrimaryModule();
+    // Reads the drive counts back: the actual position and the trace ring up to the executed
+    // reference number. False when the read failed.
+    bool GetInternalActPos();
+
+    // ---- modal commands in the motion stream (worker) --------------------------------------
+    // Behind the pending segment, or into the trace ring at the current reference number.
+    void PropagateChange(StateChange* change);
+    // The changes queued behind the pending segment, into the trace ring.
+    void PushChangeQueue();
+    // The spindle speed after the tool limit, as a PWM duty in the stream.
+    void UpdatePwm(bool onTheFly);
+    void ChangeSpindleOvr(double percent);
+    void ChangeFeedOvr(double percent);
+    void SetFeedFactor(double factor);
+    // Folds the spindle override into the nominal torch voltage (module parameter 4, #981).
+    void SetThcVoltage();
+
+    // ---- mapping sends to the primary module (command 12); false after a failed send -------
+    bool SendMapping(int signal, int pin);
+    bool SendMappingEntry(int a, int b);
+    bool SendPwmPeriod(int period);
+    bool SendPinRange(int first, int last, bool axisUsed);
 
     // SafetyIo
     bool IsOutputMapped(int signal) override;
     void StopModuleMotion() override;
     std::int64_t Milliseconds() override { return clock_->Milliseconds(); }
+
+    // Stores a driver call's result: a failure stays until CheckConnection has acted and
+    // InitInOut starts again.
+    bool Drive(bool ok);
+    std::uint32_t ModuleId() const { return moduleId_.load(); }
+    std::uint16_t RefNum() const { return refNum_.load(); }
+    TraceBuffer* Trace() { return trace_.get(); }
+    // The view the interpreter fills (the attached one, else the actual state).
+    MachineState& InterpreterView() { return attachedState ? *attachedState : RealState(); }
+    MachineState& Lookahead() { return lookahead_; }
+    StopCondition& MachineStopCondition() { return stopCondition_; }
+    double StepScale(int channel) const { return stepScale_[static_cast<std::size_t>(channel)]; }
+    bool LaserMode() const { return laserMode_; }
+    int MistHalfWidth() const { return mistHalfWidth_; }
 
     MachineClock& Clock() { return *clock_; }
     SafetyPlc& SafetyLogic() { return safety_; }
@@ -210,10 +296,10 @@ private:
     void ResumeCommand();
     [[noreturn]] void Raise(int code);
     void RaiseMotionError(const Error_t& error);
-    // The output set in the motion stream (worker command 11).
-    void SetQueuedOutput(int signal, bool on, double value);
-    void ChangeFeedOverride(double percent);
-    void ChangeSpindleOverride(double percent);
+    // The output set in the motion stream (worker command 11). Output 5: the PWM duty `value`,
+    // on the fly with `flag` at `time` of the next cycle; analog: the value, scaled.
+    void SetQueuedOutput(int signal, bool flag, double value, double time = 0, bool analog = false);
+    bool SetAnalogRegister(const OutputSignal& output, double value);
 
     GCodeParser* parser_;
     SteadyMachineClock steadyClock_;
@@ -221,6 +307,47 @@ private:
     // The modal state as the look-ahead sees it.
     MachineState lookahead_{"Lookahead"};
     SafetyPlc safety_;
+
+    // Module link.
+    std::atomic<std::uint32_t> moduleId_{0};
+    std::atomic<bool> linkOk_{true};
+    std::atomic<bool> modbusOn_{false};
+    std::atomic<bool> modbusCapable_{false};
+    int axisCount_ = 4;
+    int traceSize_ = 0;
+    std::unique_ptr<TraceBuffer> trace_;
+    std::atomic<std::uint16_t> refNum_{0};
+    StopCondition stopCondition_;
+    StopCondition activeStopCondition_;
+    RaskModule* handwheelModule_ = nullptr; // the mapping's
+    // Drive counts per unit of each channel.
+    std::array<double, 9> stepScale_{};
+    int mistHalfWidth_ = 45;
+
+    // Motion stream (worker): the velocity last sent (0: send the next one again), the
+    // acceleration last sent (-1: invalid), the feed factor and the velocity being output.
+    std::atomic<double> velocity_{0};
+    double accel_ = -1;
+    double feedFactor_ = 1;
+    double outputVelocity_ = 0;
+    StateChangeList changeQueue_;
+
+    // Spindle, PWM and torch (worker).
+    double pwmSpeed_ = 0;
+    double nomS_ = 0;
+    double actS_ = 0;
+    int sHeldSent_ = 0;
+    int sHeld_ = 0;
+    std::array<double, 2> sStart_{};
+    double pwmFlyFraction_ = 0;
+    bool laserMode_ = false;
+    bool thcAvailable_ = false;
+    bool thcAuto_ = false;
+    double thcVoltage_ = 0;
+    double thcZMin_ = 0;
+    double thcZMax_ = 0;
+    double sSum_ = 0;
+    std::atomic<double> toolMaxS_{0};
 
     std::atomic<double> feedOverride_{100};
     std::atomic<double> spindleOverride_{100};

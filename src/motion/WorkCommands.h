@@ -20,7 +20,7 @@ enum WorkCode : std::int32_t {
     kWorkMoveTo = 8,
     kWorkStopJog = 9,
     kWorkPollIdle = 10,
-    kWorkOutputBuffered = 11, // arg1 = output id, flag1 = state, value1 = analog value
+    kWorkOutputBuffered = 11, // arg1 = output id, flag1 = state, value1 = value, flag2 = analog
     kWorkHome = 12,           // arg1 = axis mask
     kWorkFlush = 13,
     kWorkOutputNow = 14, // arg1 = output id, flag1 = state

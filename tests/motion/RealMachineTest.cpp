@@ -82,6 +82,7 @@ public:
         return mapped_.count(signal) != 0;
     }
     bool OpenModules() override { return true; }
+    bool SetUpPrimaryModule() override { return true; }
     bool PollModule(bool, ModulePoll& poll) override
     {
         std::lock_guard lock(mutex_);

@@ -1,0 +1,162 @@
+#pragma once
+// The real machine on emulated modules over the in-process wire: the process's mapping lists
+// the modules, the driver is the process's while the bench lives, and the machine's seams of
+// the later stages (pending segment, stop waits, homing) only count their calls.
+#include "interp/InterpreterFixture.h"
+#include "io/Modbus.h"
+#include "io/ModuleLine.h"
+#include "motion/RealMachine.h"
+#include "motion/base/TraceBuffer.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace talvex::test {
+
+inline const char* const kNetWixName = "NetWix Fennick-Electronics";
+inline const char* const kNetWix2Name = "NetWix2 Fennick-Electronics";
+
+// The machine's waits only move the time.
+class BenchMachineClock : public MachineClock {
+public:
+    std::int64_t Milliseconds() override { return now.load(); }
+    void Sleep(int milliseconds) override
+    {
+        now += milliseconds;
+        std::this_thread::yield();
+    }
+    std::atomic<std::int64_t> now{0};
+};
+
+class BenchMachine : public RealMachine {
+public:
+    BenchMachine(GCodeParser& parser, MachineClock& clock) : RealMachine(parser, &clock) {}
+    ~BenchMachine() override
+    {
+        ShutdownInOut();
+        Quit();
+    }
+
+    using RealMachine::ChangeSpindleOvr;
+    using RealMachine::InterpreterView;
+    using RealMachine::Lookahead;
+    using RealMachine::MachineStopCondition;
+    using RealMachine::RefNum;
+    using RealMachine::RefreshParameters;
+    using RealMachine::SetThcVoltage;
+    using RealMachine::Trace;
+    using RealMachine::UpdatePwm;
+
+    bool HasPendingSegment() const override { return pending.load(); }
+    void DoLastMove(bool flush) override
+    {
+        ++lastMoves;
+        RealMachine::DoLastMove(flush);
+    }
+    void InternalWaitStop(bool) override { ++waits; }
+    void WaitStopSync(bool force) override
+    {
+        if (force)
+            ++forcedSyncs;
+    }
+    void ExecuteHome(int axisMask, int) override { homedMask = axisMask; }
+    using RealMachine::LaserMode;
+    using RealMachine::MistHalfWidth;
+    using RealMachine::StepScale;
+
+    std::atomic<bool> pending{false};
+    std::atomic<int> lastMoves{0};
+    std::atomic<int> waits{0};
+    std::atomic<int> forcedSyncs{0};
+    std::atomic<int> homedMask{-1};
+};
+
+class MachineIoBench : public InterpreterFixture {
+protected:
+    static constexpr int kB = 5;
+    static constexpr std::int32_t kScanCycle = 200000;
+
+    void SetUp() override
+    {
+        InterpreterFixture::SetUp();
+        Fresh();
+    }
+    void TearDown() override
+    {
+        Clear();
+        InterpreterFixture::TearDown();
+    }
+    // No machine, no modules, no Modbus registers, a new wire.
+    void Fresh()
+    {
+        Clear();
+        bench_ = std::make_unique<DriverBench>(driverClock_, 0, kScanCycle);
+        SetActiveDriver(bench_->driver.get());
+    }
+    emu::EmulatedModule& Add(const EmulatedSpec& spec) { return AddListed(*bench_, GetIoMapping(), spec); }
+    // The modules opened and the predefined signals in place, for the test to map.
+    void OpenList()
+    {
+        GetIoMapping().CheckModulesOpen();
+        GetIoMapping().BuildDefaultSignals();
+    }
+    // A new machine with its worker, then InitInOut.
+    bool Ready()
+    {
+        machine_.reset();
+        machine_ = std::make_unique<BenchMachine>(parser_, clock_);
+        machine_->SetMachineState(&view_);
+        if (!machine_->Init())
+            return false;
+        return machine_->InitInOut();
+    }
+    // Every module has what was sent; the stream records behind the positions sent so far have
+    // run (each position lasts 5 ms).
+    void RunStream()
+    {
+        Settle();
+        driverClock_.Advance(50000);
+        Settle();
+    }
+    void Settle() { test::Settle(*bench_->driver, GetIoMapping()); }
+    emu::EmulatedModule& Module(std::size_t i) { return bench_->Module(i); }
+    // The data of every record of this code the modules received, in order.
+    std::vector<std::vector<std::uint8_t>> RecordsOf(std::uint8_t code)
+    {
+        std::vector<std::vector<std::uint8_t>> found;
+        for (const auto& record : bench_->emulator->Records())
+            if (record.size() >= 2 && record[0] == code)
+                found.emplace_back(record.begin() + 2, record.end());
+        return found;
+    }
+    int CountMessages(const std::string& text) const
+    {
+        int n = 0;
+        for (const std::string& line : Messages())
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+    ManualClock driverClock_;
+    std::unique_ptr<DriverBench> bench_;
+    BenchMachineClock clock_;
+    std::unique_ptr<BenchMachine> machine_;
+
+private:
+    void Clear()
+    {
+        machine_.reset();
+        GetIoMapping().ClearModules();
+        GetModbus().ClearAll();
+        SetActiveDriver(nullptr);
+        bench_.reset();
+    }
+};
+
+} // namespace talvex::test

@@ -1,0 +1,327 @@
+// The real machine's I/O service against emulated modules on the in-process wire: the set-up of
+// the primary module per module type, the failure ends, the shutdown, the signal writes and the
+// lost link.
+#include "MachineIoBench.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace talvex::test {
+namespace {
+
+using Pair = std::pair<std::uint8_t, std::uint8_t>;
+
+bool HasPair(const std::vector<Pair>& routing, Pair pair)
+{
+    return std::find(routing.begin(), routing.end(), pair) != routing.end();
+}
+
+IoPin ModulePinRef(int number)
+{
+    return IoPin(IoPin::kModulePin, number, 0, 0, 0);
+}
+
+IoPin ModbusRef(int device, int reg, int bit)
+{
+    return IoPin(IoPin::kModbus, 0, device, reg, bit);
+}
+
+// ---- InitInOut per module type ------------------------------------------------------------
+
+TEST_F(MachineIoBench, InitInOutSetsUpEachModuleType)
+{
+    struct Case {
+        const char* what;
+        EmulatedSpec primary;
+        ChannelLetters axes;
+        std::function<void(IoMapping&)> map;
+        bool invertPwm;
+        double pwmFreq;
+        std::vector<Pair> pairs;  // sent, among others
+        std::vector<Pair> absent; // not sent
+        int axisCount;
+        std::map<std::uint16_t, std::int32_t> params;
+        std::uint16_t pwmDuty;
+    };
+    const ChannelLetters xyza = {kX, kY, kZ, kA};
+    const ChannelLetters xyzab = {kX, kY, kZ, kA, kB};
+    const auto output22 = [](IoMapping& m) { ASSERT_TRUE(m.AddOutputSignal(150, 22, "aux")); };
+    const Pair pwmOff[] = {{0x2A, 0}, {0x1B, 17}, {0x1F, 37}, {0x18, 1}};
+    const std::vector<Pair> pwm17 = {{0x1B, 0}, {0x2A, 17}, {0x1F, 37}, {0x18, 1}, {43, 2}};
+    const Case cases[] = {
+        {"type 2, axis 4 unused, pin 22 an output", {0x101}, xyza, output22, false, 0,
+         {pwmOff[0], pwmOff[1], {32, 22}, {33, 0}, {45, 0}, {46, 0}}, {{32, 0}}, 6, {}, 0},
+        {"type 2, axis 4 used", {0x101}, xyzab, output22, false, 0, {{32, 0}, {45, 22}, {46, 0}}, {{32, 22}}, 6, {}, 0},
+        {"PWM on pin 17, PwmFreq 0", {0x101}, xyza, [](IoMapping& m) { ASSERT_TRUE(m.AddOutputSignal(5, 17, "")); },
+         false, 0, pwm17, {pwmOff[0]}, 6, {}, 0},
+        {"PWM on pin 17 inverted at 0.5 Hz", {0x101}, xyza,
+         [](IoMapping& m) { ASSERT_TRUE(m.AddOutputSignal(5, 17, "")); }, true, 0.5, {{0x2A, 17}, {43, 20}}, {{43, 2}},
+         6, {}, 0xFFFF},
+        {"charge pump on pin 16", {0x101}, xyza, [](IoMapping& m) { ASSERT_TRUE(m.AddOutputSignal(6, 16, "")); },
+         false, 0, {{0x1A, 0}, {0x28, 16}}, {{0x1E, 0}}, 6, {}, 0},
+        {"charge pump on pin 36", {0x101}, xyza, [](IoMapping& m) { ASSERT_TRUE(m.AddOutputSignal(6, 36, "")); },
+         false, 0, {{0x1E, 0}, {0x29, 36}}, {{0x1A, 0}}, 6, {}, 0},
+        {"type 7 with PWM on pin 17 and an inverted servo-ready input", {0x101, kNetWix2Name}, xyza,
+         [](IoMapping& m) {
+             ASSERT_TRUE(m.AddOutputSignal(5, 17, ""));
+             for (int id = 10; id < 14; ++id)
+                 m.GetInputSignal(id)->Invert = id == 11;
+         },
+         false, 0, pwm17, {{45, 0}}, 6, {{2, 0b1111}, {3, 0b0010}}, 0},
+        {"type 3: four axes, no set-up of its own", {0x101, kNetWixName}, xyza, nullptr, false, 0,
+         {pwmOff[0]}, {{45, 0}}, 4, {{2, 0}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        Add(c.primary);
+        GetAxisMap().Build(c.axes);
+        GetMachineSettings().InvertPwm = c.invertPwm;
+        GetMachineSettings().PwmFreq = c.pwmFreq;
+        OpenList();
+        if (c.map)
+            c.map(GetIoMapping());
+        ASSERT_TRUE(Ready());
+        RunStream();
+        const std::vector<Pair> routing = Module(0).Routing();
+        for (const Pair& p : c.pairs)
+            EXPECT_TRUE(HasPair(routing, p)) << int(p.first) << ", " << int(p.second);
+        for (const Pair& p : c.absent)
+            EXPECT_FALSE(HasPair(routing, p)) << int(p.first) << ", " << int(p.second);
+        const std::vector<std::vector<std::uint8_t>> positions = RecordsOf(2);
+        ASSERT_EQ(positions.size(), 1u) << "the first position";
+        EXPECT_EQ(positions[0].size(), 2u + 2u * c.axisCount);
+        for (const auto& [index, value] : c.params)
+            EXPECT_EQ(Module(0).Param(index), value) << "parameter " << index;
+        EXPECT_EQ(Module(0).PwmDuty(), c.pwmDuty);
+        EXPECT_NE(machine_->GetState(), 2) << "connected";
+    }
+}
+
+TEST_F(MachineIoBench, AReadyModuleHasTheLimitMasksBothOverridesAndATraceRing)
+{
+    Add({0x101});
+    OpenList();
+    IoMapping& mapping = GetIoMapping();
+    // Limit inputs on the CncBrik's pins 10 and 11 (input bits 0 and 1).
+    mapping.UnassignInput(20);
+    mapping.UnassignInput(40);
+    ASSERT_TRUE(mapping.AssignInputPin(20, ModulePinRef(10), false, ""));
+    ASSERT_TRUE(mapping.AssignInputPin(40, ModulePinRef(11), true, ""));
+    ASSERT_TRUE(mapping.AddOutputSignal(2, 14, "")); // current low, bit 1
+    Module(0).SetInputs(1u << 1);                      // both limits where all is well
+    ASSERT_TRUE(Ready());
+    RunStream();
+    const emu::StopMasks masks = Module(0).Masks();
+    EXPECT_EQ(masks.estopSelect & 3u, 3u) << "emergency stops";
+    EXPECT_EQ(masks.state & 3u, 1u) << "the raw level that fires: high, and low for the inverted one";
+    EXPECT_EQ(Module(0).FeedOverride(), 1024);
+    EXPECT_EQ(Module(0).SpindleOverride(), 1024);
+    EXPECT_EQ(Module(0).OutputEnable(1), std::optional<std::uint8_t>(1)) << "current low";
+    ASSERT_NE(machine_->Trace(), nullptr);
+    EXPECT_EQ(machine_->Trace()->Size(), 1024) << "buffer 512 - 112 = 400 entries";
+    EXPECT_EQ(static_cast<std::int16_t>(machine_->RefNum()), Module(0).LastRef());
+}
+
+// ---- InitInOut failure ends --------------------------------------------------------------------
+
+TEST_F(MachineIoBench, WithoutAModuleInitInOutFails)
+{
+    ASSERT_FALSE(Ready());
+    EXPECT_EQ(machine_->GetState(), 2);
+    EXPECT_EQ(machine_->Trace(), nullptr);
+}
+
+TEST_F(MachineIoBench, ALinkLostDuringTheSetUpLeavesTheMachineNotReady)
+{
+    emu::EmulatedModule& module = Add({0x101});
+    OpenList();
+    module.SetSilent(true);
+    // The driver's clock runs, so that the link is given up.
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+        while (!done) {
+            driverClock_.Advance(5000);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const bool ready = Ready();
+    done = true;
+    ticker.join();
+    EXPECT_FALSE(ready);
+    EXPECT_EQ(machine_->GetState(), 2);
+    EXPECT_TRUE(machine_->LinkFailed());
+    // Never ready: nothing to report to the operator.
+    EXPECT_EQ(CountMessages(ErrorText(Error_t(kErrNetwork))), 0);
+    EXPECT_EQ(GetIoMapping().FirstModule()->GetModuleId(), 0u) << "open again at the next InitInOut";
+}
+
+// ---- ShutdownInOut ------------------------------------------------------------------------------
+
+TEST_F(MachineIoBench, ShutdownSwitchesEverythingOffAndClosesTheModules)
+{
+    Add({0x101, kNetWix2Name, "Sw V1.42"});
+    Add({0x102});
+    GetModbus().AddRegister(1, "drive", 0x11, "load", 100, false, false);
+    OpenList();
+    IoMapping& mapping = GetIoMapping();
+    // NetWix2 pins 1..4 are output bits 0..3; the CncBrik follows from global pin 50.
+    ASSERT_TRUE(mapping.AddOutputSignal(17, 2, ""));      // servo enable inverted, bit 1
+    ASSERT_TRUE(mapping.AddOutputSignal(3, 3, ""));       // spindle, bit 2
+    ASSERT_TRUE(mapping.AddOutputSignal(11, 4, ""));      // safety loop, bit 3
+    ASSERT_TRUE(mapping.AddOutputSignal(150, 50 + 16, "")); // second module, bit 2
+    mapping.GetOutputSignal(11)->SafetyLevel = 1;
+    ASSERT_TRUE(mapping.AssignInputPin(155, ModbusRef(1, 0x11, 0), false, "load"));
+    ASSERT_TRUE(Ready());
+    RunStream();
+    EXPECT_EQ(Module(0).Param(6), 9600) << "Modbus on at the line's rate";
+    EXPECT_GT(GetModbus().ScheduledCount(), 0);
+    for (const int id : {3, 11, 150})
+        machine_->SetOutput(id, true, false);
+    RunStream();
+    ASSERT_EQ(Module(0).OutputEnable(2), std::optional<std::uint8_t>(1));
+
+    machine_->ShutdownInOut();
+    EXPECT_EQ(Module(0).Outputs(), 0) << "every output off, the safety loop too";
+    EXPECT_EQ(Module(1).Outputs(), 0);
+    EXPECT_EQ(Module(0).OutputEnable(1), std::optional<std::uint8_t>(1)) << "servo enable inverted on";
+    EXPECT_FALSE(mapping.GetOutputSignal(11)->IsOn);
+    EXPECT_EQ(GetModbus().ScheduledCount(), 0) << "Modbus off";
+    EXPECT_TRUE(bench_->emulator->WaitFor([&] { return !Module(0).LinkOpen() && !Module(1).LinkOpen(); }));
+    EXPECT_EQ(machine_->Trace(), nullptr);
+    EXPECT_EQ(machine_->GetState(), 2);
+}
+
+// ---- signals ------------------------------------------------------------------------------------
+
+class MachineSignalBench : public MachineIoBench {
+protected:
+    void SetUp() override
+    {
+        MachineIoBench::SetUp();
+        Add({0x101});
+        Add({0x102, kNetWix2Name});
+        GetModbus().AddRegister(1, "drive", 0x20, "control", 0, true, false);
+        GetModbus().AddRegister(1, "drive", 0x21, "speed", 0, true, false);
+        OpenList();
+        IoMapping& mapping = GetIoMapping();
+        // CncBrik pin 16 is output bit 2, pin 17 bit 3; the NetWix2's pin 2 (global 42) bit 1.
+        ASSERT_TRUE(mapping.AddOutputSignal(150, 16, "both"));
+        ASSERT_TRUE(mapping.AddOutputSignal(150, 42, "both"));
+        ASSERT_TRUE(mapping.AddOutputSignal(151, 17, "one"));
+        ASSERT_TRUE(mapping.AssignOutputPin(152, ModbusRef(1, 0x20, 3), "register bit"));
+        ASSERT_TRUE(mapping.AssignOutputPin(153, IoPin(IoPin::kLogicNet, 3, 0, 0, 0), "net"));
+        ASSERT_TRUE(mapping.AssignOutputModbus(160, ModbusRef(1, 0x21, 0), 0, 10, 0, 1000, "speed"));
+        ASSERT_TRUE(mapping.AssignOutputModbus(161, ModbusRef(1, 0x21, 0), 2, 2, 100, 900, "flat"));
+        ASSERT_TRUE(Ready());
+        RunStream();
+    }
+    std::vector<std::uint8_t> Record24(int module) { return Module(static_cast<std::size_t>(module)).LastRecord(24); }
+};
+
+TEST_F(MachineSignalBench, AnUnchangedOutputIsSentAgainOnlyWhenImmediate)
+{
+    machine_->SetOutput(151, true, false);
+    RunStream();
+    ASSERT_EQ(Module(0).OutputEnable(3), std::optional<std::uint8_t>(1));
+    const std::size_t streamWrites = RecordsOf(24).size();
+    machine_->SetOutput(151, true, false);
+    Settle();
+    EXPECT_EQ(RecordsOf(24).size(), streamWrites) << "unchanged: nothing sent";
+    machine_->SetOutput(151, true, true);
+    Settle();
+    EXPECT_EQ(Module(0).OutputBits() & (1u << 3), 1u << 3) << "immediate: sent at once";
+    // An immediate write makes the next stream write go out whatever its state.
+    machine_->SetOutput(151, true, false);
+    Settle();
+    EXPECT_EQ(RecordsOf(24).size(), streamWrites + 1);
+}
+
+TEST_F(MachineSignalBench, ASecondModulesPinWaitsForStandstillOnlyInTheWorker)
+{
+    // From the worker: the primary's pin in the stream with the reference number, the second
+    // module's after the machine stood, without one.
+    machine_->SetOutputBuffered(150, true);
+    EXPECT_EQ(machine_->waits.load(), 1);
+    RunStream();
+    EXPECT_EQ(Module(0).OutputEnable(2), std::optional<std::uint8_t>(1));
+    EXPECT_EQ(Module(1).OutputEnable(1), std::optional<std::uint8_t>(1));
+    const std::vector<std::uint8_t> primary = Record24(0);
+    ASSERT_EQ(primary.size(), 4u);
+    EXPECT_EQ(primary[0] | primary[1] << 8, machine_->RefNum());
+
+    // From another thread: at once, no wait there.
+    machine_->SetOutput(150, false, false);
+    EXPECT_EQ(machine_->waits.load(), 1);
+    RunStream();
+    EXPECT_EQ(Module(0).OutputEnable(2), std::optional<std::uint8_t>(0));
+    EXPECT_EQ(Module(1).OutputEnable(1), std::optional<std::uint8_t>(0));
+    EXPECT_FALSE(machine_->GetOutput(150));
+}
+
+TEST_F(MachineSignalBench, RegisterAndNetOutputs)
+{
+    IoMapping& mapping = GetIoMapping();
+    // Polling is off (no Modbus on a CncBrik): the register is not written and the next write
+    // must go out.
+    machine_->SetOutput(152, true, false);
+    EXPECT_TRUE(mapping.GetOutputSignal(152)->ForceNext);
+    EXPECT_EQ(GetModbus().FindRegister(ModbusRegisterKey(1, 0x20, true))->value, 0);
+    EXPECT_EQ(GetModbus().ScheduledCount(), 0);
+    EXPECT_TRUE(machine_->GetOutput(152));
+
+    const std::size_t writes = RecordsOf(24).size() + RecordsOf(17).size();
+    machine_->SetOutput(153, true, false);
+    EXPECT_TRUE(machine_->GetOutput(153));
+    Settle();
+    EXPECT_EQ(RecordsOf(24).size() + RecordsOf(17).size(), writes) << "a net is the logic array's";
+}
+
+TEST_F(MachineSignalBench, AnAnalogOutputWritesItsRegisterScaledAndClamped)
+{
+    const ModbusRegister* reg = GetModbus().FindRegister(ModbusRegisterKey(1, 0x21, true));
+    struct Case {
+        int signal;
+        double value;
+        std::int32_t raw;
+    };
+    // Equal value limits give the lower register limit, never a division by zero.
+    const Case cases[] = {{160, 2.5, 250}, {160, 20, 1000}, {160, -3, 0}, {161, 5, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.signal << " = " << c.value);
+        machine_->SetAnalogOutput(c.signal, c.value);
+        EXPECT_EQ(reg->value, c.raw);
+    }
+}
+
+// ---- the lost link ------------------------------------------------------------------------------
+
+TEST_F(MachineIoBench, ALostLinkIsReportedOnceAndClosesTheModule)
+{
+    Add({0x101});
+    OpenList();
+    ASSERT_TRUE(GetIoMapping().AddOutputSignal(151, 17, ""));
+    ASSERT_TRUE(Ready());
+    // The module goes away under the machine: the next write fails.
+    ASSERT_TRUE(bench_->driver->CloseModule(0x101));
+    machine_->SetOutput(151, true, true);
+    EXPECT_EQ(CountMessages(ErrorText(Error_t(kErrNetwork))), 1);
+    EXPECT_EQ(machine_->GetState(), 2);
+    machine_->SetOutput(151, false, true);
+    machine_->ForceClose();
+    EXPECT_EQ(CountMessages(ErrorText(Error_t(kErrNetwork))), 1) << "once";
+
+    // Open again, then closed by force.
+    ASSERT_TRUE(machine_->InitInOut());
+    EXPECT_NE(machine_->GetState(), 2);
+    machine_->ForceClose();
+    EXPECT_EQ(CountMessages(ErrorText(Error_t(kErrNetwork))), 2);
+    EXPECT_EQ(machine_->GetState(), 2);
+    EXPECT_FALSE(machine_->IsConnectionBad());
+    EXPECT_TRUE(bench_->emulator->WaitFor([&] { return !Module(0).LinkOpen(); }));
+}
+
+} // namespace
+} // namespace talvex::test
