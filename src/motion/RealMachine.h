@@ -278,6 +278,7 @@ protected:
     MachineState& InterpreterView() { return attachedState ? *attachedState : RealState(); }
     MachineState& Lookahead() { return lookahead_; }
     StopCondition& MachineStopCondition() { return stopCondition_; }
+    const StateChangeList& ChangeQueue() const { return changeQueue_; }
     double StepScale(int channel) const { return stepScale_[static_cast<std::size_t>(channel)]; }
     bool LaserMode() const { return laserMode_; }
     int MistHalfWidth() const { return mistHalfWidth_; }

@@ -43,6 +43,7 @@ public:
         Quit();
     }
 
+    using RealMachine::ChangeQueue;
     using RealMachine::ChangeSpindleOvr;
     using RealMachine::InterpreterView;
     using RealMachine::Lookahead;
