@@ -44,8 +44,8 @@ public:
     virtual void RewindFromHotkey() = 0;
     virtual void OpenMdi() = 0;
     virtual void UnlockDoor() = 0;
-    // Axis -1: all axes.
-    virtual void StartHoming(int axis) = 0;
+    // Axis -1: all axes; true when homing started.
+    virtual bool StartHoming(int axis) = 0;
     // Axis 0..2, -1 stops the running move.
     virtual void MoveToZero(int axis) = 0;
     virtual void OnZeroPos() = 0;

@@ -469,8 +469,9 @@ void Hotkeys::ReleaseAllHeld()
                 for (HotkeyAssignment& entry : a.assignments)
                     if (entry.kind == HotkeyKind::Signal && entry.signal == h.id)
                         entry.lastState = false;
+        // After the handler that resumed returns: a jog start that asked a question runs on.
         if (handler_)
-            handler_->QueueEvent(new HardKeyEvent(HardKeyReleased, h.action, -1));
+            handler_->CallAfter([this, action = h.action] { Run(action, false); });
         else
             Run(h.action, false);
     }

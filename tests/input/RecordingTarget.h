@@ -53,7 +53,11 @@ public:
     void RewindFromHotkey() override { Record("RewindFromHotkey"); }
     void OpenMdi() override { Record("OpenMdi"); }
     void UnlockDoor() override { Record("UnlockDoor"); }
-    void StartHoming(int axis) override { Record("StartHoming " + Ints({axis})); }
+    bool StartHoming(int axis) override
+    {
+        Record("StartHoming " + Ints({axis}));
+        return true;
+    }
     void MoveToZero(int axis) override { Record("MoveToZero " + Ints({axis})); }
     void OnZeroPos() override { Record("OnZeroPos"); }
     void OnParkPos() override { Record("OnParkPos"); }

@@ -10,6 +10,7 @@
 #include "core/Translate.h"
 #include "core/lang/LanguageCatalog.h"
 #include "core/users/UserManagement.h"
+#include "input/Hotkeys.h"
 #include "io/Modbus.h"
 #include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"
@@ -195,8 +196,7 @@ bool Talvex2App::OnInit()
         Yield(true);
     }
 
-    // 14, 15: hotkeys and the stored settings.
-    LogMessage(kAppLogMessage, "hotkey table not built yet: no hotkeys");
+    // 14, 15: the stored settings; the main window makes the hotkey table.
     RealState = std::make_unique<MachineState>("RealMachine");
     if (filesExisted)
         LoadStoredSettings();
@@ -326,15 +326,18 @@ int Talvex2App::FilterEvent(wxEvent& event)
         kind = KeyKind::kKeyDown;
     else if (type == wxEVT_KEY_UP)
         kind = KeyKind::kKeyUp;
-    if (kind == KeyKind::kOther || !Hotkeys)
+    Hotkeys* table = Hotkeys::Instance();
+    if (kind == KeyKind::kOther || !table)
         return Event_Skip;
     auto& key = static_cast<wxKeyEvent&>(event);
     const int code = key.GetKeyCode();
     const bool inText = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus()) != nullptr;
-    switch (KeyFilter.Decide(Hotkeys->IsEnabled(), kind, code, Hotkeys->IsBindableKey(code), inText)) {
+    switch (KeyFilter.Decide(table->IsEnabled(), kind, code, Hotkeys::IsBindableKey(code), inText)) {
     case KeyDecision::kPass: return Event_Skip;
     case KeyDecision::kSwallow: return Event_Processed;
-    case KeyDecision::kDispatch: return Hotkeys->DispatchEvent(key) ? Event_Processed : Event_Skip;
+    case KeyDecision::kDispatch:
+        return table->DispatchEvent(code, key.GetModifiers(), kind == KeyKind::kKeyDown) ? Event_Processed
+                                                                                          : Event_Skip;
     }
     return Event_Skip;
 }

@@ -20,17 +20,6 @@ namespace talvex {
 class MachineState;
 class Talvex2Frame;
 
-// What the key filter needs of the hotkey table.
-class HotkeyPort {
-public:
-    virtual ~HotkeyPort() = default;
-    virtual bool IsEnabled() const = 0;
-    // Every key but Escape and F1..F24.
-    virtual bool IsBindableKey(int keyCode) const = 0;
-    // True when the key ran an action.
-    virtual bool DispatchEvent(wxKeyEvent& event) = 0;
-};
-
 class mySplashScreen : public wxSplashScreen {
 public:
     mySplashScreen(const wxBitmap& picture, bool* alive);
@@ -61,8 +50,6 @@ public:
     // Resolution in 100 ns units.
     void SetSystemTimer(unsigned resolution);
 
-    void SetHotkeys(HotkeyPort* hotkeys) { Hotkeys = hotkeys; }
-
     // The main window; cleared when it is destroyed.
     Talvex2Frame* MainFrame = nullptr;
     // The parameter-set name the main window was given.
@@ -89,7 +76,6 @@ private:
     mySplashScreen* Splash = nullptr;
     bool SplashAlive = false;
     std::unique_ptr<wxSingleInstanceChecker> InstanceChecker;
-    HotkeyPort* Hotkeys = nullptr;
     KeyRepeatFilter KeyFilter;
 };
 

@@ -8,6 +8,8 @@
 #include "core/Translate.h"
 #include "core/users/UserManagement.h"
 #include "driver/TalvDriver.h"
+#include "input/HandWheel.h"
+#include "input/Hotkeys.h"
 #include "interp/PrgExecState.h"
 #include "io/IoMapping.h"
 #include "machine/MachineSettings.h"
@@ -80,7 +82,11 @@ FrameAppPort* FrameMachineSide::App() const
 
 // --- input devices ------------------------------------------------------------------------
 
-void FrameMachineSide::EnableHotkeys(bool) {}
+void FrameMachineSide::EnableHotkeys(bool on)
+{
+    if (frame_.hotkeys)
+        frame_.hotkeys->Enable(on);
+}
 
 void FrameMachineSide::EnableUsbHandwheel(bool) {}
 
@@ -332,7 +338,14 @@ void FrameMachineSide::CloseSplash()
         app->CloseSplash();
 }
 
-void FrameMachineSide::PollInputDevices() {}
+void FrameMachineSide::PollInputDevices()
+{
+    if (!frame_.hotkeys)
+        return;
+    frame_.hotkeys->PollInputSignals();
+    if (HandWheel* wheel = frame_.hotkeys->GetHandWheel())
+        wheel->Update();
+}
 
 void FrameMachineSide::UpdateCoordValues()
 {

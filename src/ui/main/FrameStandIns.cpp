@@ -29,11 +29,6 @@ void SetSupportObject(Support* support)
     g_support = support;
 }
 
-bool Hotkeys::ImportFile(bool, ParaFile& file)
-{
-    return file.IsOpened();
-}
-
 } // namespace standin
 
 namespace {
@@ -138,7 +133,6 @@ FRAME_STAND_IN(SetPlasmaOverride, double)
 FRAME_STAND_IN(DecPlasmaOverride)
 FRAME_STAND_IN(IncPlasmaOverride)
 FRAME_STAND_IN(EnterMaintenanceMode, bool)
-FRAME_STAND_IN(DispatchFunctionButton, int, bool)
 #undef FRAME_STAND_IN
 
 // Events the toolkit goes on handling: the window closes, pages change, buttons press.
@@ -184,7 +178,6 @@ FRAME_STAND_IN(InitOnScreenKeyboard)
 FRAME_STAND_IN(BuildToolbar)
 FRAME_STAND_IN(ArrangeScreenPanels)
 FRAME_STAND_IN(ShowConfiguredAxes)
-FRAME_STAND_IN(UpdateHotkeyButtonLabels)
 #undef FRAME_STAND_IN
 
 void Talvex2Frame::UpdateSoftLimits(bool) {}

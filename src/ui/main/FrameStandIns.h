@@ -42,18 +42,6 @@ private:
     MachineState* state_ = nullptr;
 };
 
-// The hotkey table: holds no assignment.
-class Hotkeys {
-public:
-    void SetMainFrame(wxWindow* frame) { frame_ = frame; }
-    // Reads nothing; true when the file was open.
-    bool ImportFile(bool replace, ParaFile& file);
-    wxWindow* MainFrame() const { return frame_; }
-
-private:
-    wxWindow* frame_ = nullptr;
-};
-
 // The recent-file menu: stays empty.
 class RecentFiles : public wxMenu {};
 

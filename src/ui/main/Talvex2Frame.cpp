@@ -292,8 +292,7 @@ void Talvex2Frame::RunConstructionSequence()
     for (wxWindow* list : std::initializer_list<wxWindow*>{listCtrl2, listCtrl3, listCtrl1, listCtrl6})
         list->Bind(wxEVT_RIGHT_DOWN, &Talvex2Frame::OnMessageListRightDown, this);
     // 22
-    hotkeys = std::make_unique<standin::Hotkeys>();
-    hotkeys->SetMainFrame(this);
+    CreateHotkeys();
     Bind(wxEVT_ACTIVATE, &Talvex2Frame::OnActivate, this);
     for (wxWindow* estop : std::initializer_list<wxWindow*>{staticBitmap2, staticBitmap5, staticBitmap3, staticBitmap8})
         estop->Bind(wxEVT_LEFT_DCLICK, &Talvex2Frame::OnReconnectHardware, this);

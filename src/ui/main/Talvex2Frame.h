@@ -7,6 +7,8 @@
 // toolbar, connects every event, registers the controls with the control registry and creates
 // what the window owns besides controls: both back ends with the simulation active, the timers,
 // the message list's mirrors. GUI thread only.
+#include "input/HotkeyTarget.h"
+#include "input/Hotkeys.h"
 #include "interp/GCodeParser.h"
 #include "ui/main/GuiPort.h"
 #include "ui/main/FrameStandIns.h"
@@ -68,7 +70,7 @@ class wxLed;
 // The process-wide 3-D view: the main window's, while it exists.
 GCodeGrafic* MainGrafic();
 
-class Talvex2Frame : public wxFrame, public GuiCommands {
+class Talvex2Frame : public wxFrame, public GuiCommands, public HotkeyTarget {
 public:
     // Only the parent is used; the frame is created with wxID_ANY and is not shown.
     explicit Talvex2Frame(wxWindow* parent, const wxString& parameterSetFile = wxString(), wxWindowID id = -1);
@@ -127,7 +129,7 @@ public:
     std::unique_ptr<Simulation> simulation;
     std::unique_ptr<standin::RealMachine> realMachine;
     std::unique_ptr<MachineTimer> machineTimer;
-    std::unique_ptr<standin::Hotkeys> hotkeys;
+    std::unique_ptr<Hotkeys> hotkeys; // the process-wide hotkey table while the window exists
     std::unique_ptr<standin::RecentFiles> recentFiles;
     std::unique_ptr<PrgExecState> prgExecState;
     std::unique_ptr<FrameMachineSide> machineSide; // made on first use
@@ -294,7 +296,6 @@ public:
     void BuildToolbar();
     void ArrangeScreenPanels();
     void ShowConfiguredAxes();
-    void UpdateHotkeyButtonLabels();
 
     // Commands the control registry routes its buttons and sliders to.
     void IncFeedOverride() override;
@@ -310,6 +311,50 @@ public:
     void IncPlasmaOverride() override;
     void EnterMaintenanceMode(bool on) override;
     void DispatchFunctionButton(int button, bool pressed) override;
+
+    // ---- hotkeys and the handwheel panel (Talvex2FrameHotkeys.cpp) ---------------------------
+    // Makes the table and names it as the process-wide one.
+    void CreateHotkeys();
+    // Function button 1..3 with control key 48..50: the name of its action, hidden without one.
+    void SetHotkeyButtonLabel(int button, int key);
+    void UpdateHotkeyButtonLabels();
+    void Hotkey_JogStart(int axis, int direction, int speedIndex, int axis2, int direction2) override;
+    void Hotkey_JogStop() override;
+    bool HandwheelMode(bool on) override;
+    void EndHandwheelMode() override;
+    bool IsJoggingEnabled() override;
+    void SelectJogSpeed(int index) override;
+    void SelectJogSpeedByIndex(int index) override;
+    void SelectJogStep(int index) override;
+    bool GetHandwheelJogParams(double& step, double& speed, int axis, int preset) override;
+    void OnAbortOrFeedHold() override;
+    void OnFeedResume() override;
+    void ToggleMFunction(int function) override;
+    void ToggleProgramScreen() override;
+    void RewindFromHotkey() override;
+    void OpenMdi() override;
+    void UnlockDoor() override;
+    void MoveToZero(int axis) override;
+    void OnZeroPos() override;
+    void OnParkPos() override;
+    void OnMoveToCamera(int towards) override;
+    void OnSetOffsetToCamera() override;
+    void InvokeUserMacro(int number) override;
+    std::string GetUserMacroDescription(int index) override;
+    void ToggleThc() override;
+    void SetThcEnabled(bool on) override;
+    double GetFeedOverride() override;
+    double GetSpindleOverride() override;
+    double GetFeedForDisplay() override;
+    double GetSpindleSpeedForDisplay() override;
+    void ResetAxis(int axis) override;
+    void SetCoordMode(int mode) override;
+    void GetWorkPosition(AxisVector& position) override;
+    // The program road's start, stop and homing.
+    void OnStartButton() override;
+    void OnStopButton() override;
+    bool StartHoming(int axis) override;
+    bool CheckHoming(bool proceed) override;
 
     // ---- frame ----------------------------------------------------------------------------
     wxBoxSizer* frameSizer = nullptr;
