@@ -3,7 +3,8 @@
 // runs the program through the preview chain on the bench machine and prints what came out, one
 // "name: value" a line. The way to check the importers against drawings from other programs.
 // Without --kind the drawing import's chain decides, and a file no member accepts is tried as a
-// Gerber photoplot (which the chain does not offer); kinds built so far: hpgl, gerber.
+// Gerber photoplot (which the chain does not offer); kinds built so far: hpgl, gerber, horseshoe.
+// A horseshoe list takes its model (".stl") and outline program (".din") from beside it.
 #include "../interp/ProgramRunner.h"
 
 #include "core/Directories.h"
@@ -11,6 +12,8 @@
 #include "core/ParaFile.h"
 #include "importers/DrawingImport.h"
 #include "importers/Gerber_RS274X.h"
+#include "importers/Horseshoe_Import.h"
+#include "importers/WorkpieceView.h"
 #include "importers/importhpgl.h"
 #include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"
@@ -33,7 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace talvex;
 
-constexpr const char* kUsage = "usage: import_drawing FILE [--settings FILE] [--kind hpgl|gerber]\n";
+constexpr const char* kUsage =
+    "usage: import_drawing FILE [--settings FILE] [--kind hpgl|gerber|horseshoe]\n";
 
 // A private folder, removed with the object.
 class PrivateFolder {
@@ -65,7 +69,7 @@ class KindProbe : public DrawingImporter {
 public:
     explicit KindProbe(std::unique_ptr<DrawingImporter> importer) : importer_(std::move(importer)) {}
     int Load() override { return importer_->Load(); }
-    bool Convert(wxWindow*) override { return false; }
+    bool Convert(wxWindow*) override { return true; } // the tool imports it itself
     std::string GetOutputName() override { return {}; }
 
 private:
@@ -216,6 +220,57 @@ std::string ImportGerber(const std::string& copy)
     return board.GetFileName();
 }
 
+// Imports the copy as a horseshoe hole list; the program's name, or empty.
+std::string ImportHorseshoe(const std::string& copy, ParaFile& settings)
+{
+    StlBoundsView view;
+    Horseshoe_Import shoe(copy, &view, &settings);
+    const int score = shoe.Load();
+    std::printf("kind: horseshoe\n");
+    std::printf("score: %d\n", score);
+    if (score <= 0) {
+        errors.push_back(shoe.GetError());
+        return {};
+    }
+    const bool written = shoe.Generate();
+    std::printf("model triangles: %lld\n", view.Triangles());
+    if (view.Incomplete() > 0)
+        std::printf("model triangles announced but missing: %lld\n", view.Incomplete());
+    std::printf("model height mm: %.3f\n", shoe.ModelHeight());
+    std::printf("offset mm: %.3f %.3f\n", shoe.OffsetX(), shoe.OffsetY());
+    for (int k = 0; k < kHoleKindCount; ++k) {
+        const HoleCounts& c = shoe.Counts(static_cast<HoleKind>(k));
+        std::printf("%s holes: %lld, cut %lld, unreadable %lld, without size %lld, skipped %lld\n",
+                    HoleKindName(static_cast<HoleKind>(k)), c.records, c.cut, c.unreadable, c.noSize,
+                    c.skipped);
+    }
+    for (const std::string& line : shoe.SkippedHoles())
+        std::printf("skipped: %s\n", line.c_str());
+    const PostProcessor& pp = shoe.GetPostProcessor();
+    for (std::size_t i = 0; i < pp.layers.size(); ++i) {
+        const LayerMeasure m = pp.MeasureLayer(static_cast<int>(i));
+        std::printf("layer %s: %zu chains, %lld elements, %.3f mm\n", pp.layers[i].name.c_str(),
+                    pp.layers[i].segments.size(), static_cast<long long>(m.elements), m.length);
+    }
+    if (!pp.extents.IsEmpty()) {
+        std::printf("extent x: %.3f .. %.3f\n", pp.extents.min.x, pp.extents.max.x);
+        std::printf("extent y: %.3f .. %.3f\n", pp.extents.min.y, pp.extents.max.y);
+    }
+    if (!written) {
+        errors.push_back(shoe.GetError());
+        return {};
+    }
+    // The shoe's machine: the outline's head W, ended by a one-line G53, and tools 1 and 2.
+    GetAxisMap().Build({1, 2, 3, 9}, kMillingMachine, GetAxisParameters());
+    GetMachineSettings().ModalG53 = 2;
+    for (int number = 1; number <= 2; ++number) {
+        ToolRecord tool;
+        tool.number = tool.place = number;
+        GetToolTable().Put(tool);
+    }
+    return shoe.GetOutputName();
+}
+
 int Run(const std::string& file, const std::string& settingsFile, const std::string& kind)
 {
     bench::BenchMachine machine;
@@ -225,6 +280,12 @@ int Run(const std::string& file, const std::string& settingsFile, const std::str
     if (!fs::copy_file(file, copy, ec)) {
         std::printf("error: cannot read %s: %s\n", file.c_str(), ec.message().c_str());
         return 2;
+    }
+    // A horseshoe list's model and outline program.
+    for (const char* extension : {".stl", ".din"}) {
+        const fs::path beside = fs::path(file).replace_extension(extension);
+        if (fs::exists(beside, ec) && !fs::copy_file(beside, fs::path(copy).replace_extension(extension), ec))
+            std::printf("error: cannot read %s: %s\n", beside.c_str(), ec.message().c_str());
     }
     const fs::path settingsCopy = folder.Path() / "GuiSettings.txt";
     if (!settingsFile.empty() && !fs::copy_file(settingsFile, settingsCopy, ec)) {
@@ -243,6 +304,8 @@ int Run(const std::string& file, const std::string& settingsFile, const std::str
         program = ImportHpgl(copy.string(), settings);
     } else if (kind == "gerber") {
         program = ImportGerber(copy.string());
+    } else if (kind == "horseshoe") {
+        program = ImportHorseshoe(copy.string(), settings);
     } else {
         // The chain decides the kind in its order (the readers built so far); the import then
         // runs with the settings given.
@@ -252,6 +315,11 @@ int Run(const std::string& file, const std::string& settingsFile, const std::str
         chain.Set(ImporterSlot::kHpgl, [](const std::string& name) -> std::unique_ptr<DrawingImporter> {
             return std::make_unique<KindProbe>(std::make_unique<importhpgl>(name));
         });
+        chain.Set(ImporterSlot::kHorseshoe,
+                  [&settings](const std::string& name) -> std::unique_ptr<DrawingImporter> {
+                      return std::make_unique<KindProbe>(
+                          std::make_unique<Horseshoe_Import>(name, nullptr, &settings));
+                  });
         const DrawingImportResult result = chain.Import(copy.string(), nullptr);
         SetMessageBoxHandler(previousBox);
         if (result.outcome == DrawingImportResult::Outcome::kNoFilter) {
@@ -263,6 +331,8 @@ int Run(const std::string& file, const std::string& settingsFile, const std::str
             }
         } else if (result.importer == ImporterSlot::kHpgl) {
             program = ImportHpgl(copy.string(), settings);
+        } else if (result.importer == ImporterSlot::kHorseshoe) {
+            program = ImportHorseshoe(copy.string(), settings);
         }
     }
 
@@ -300,7 +370,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (file.empty() || !(kind.empty() || kind == "hpgl" || kind == "gerber")) {
+    if (file.empty() || !(kind.empty() || kind == "hpgl" || kind == "gerber" || kind == "horseshoe")) {
         std::fprintf(stderr, "%s", kUsage);
         return 2;
     }

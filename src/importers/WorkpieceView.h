@@ -1,0 +1,47 @@
+#pragma once
+// What the horseshoe import needs of the 3-D view: show the shoe's model, tell its extent, place it
+// and mark the outline's tool. The main window hands its view over; without one (the check tool,
+// tests) StlBoundsView stands in and only reads the model's extent.
+#include "core/Vector3D.h"
+
+#include <string>
+
+namespace talvex {
+
+class WorkpieceView {
+public:
+    virtual ~WorkpieceView() = default;
+    // Reads a binary STL model; false when it cannot be read (the view keeps what it showed).
+    virtual bool LoadWorkpieceModel(const std::string& path) = 0;
+    // The loaded model's lowest and highest corner, mm.
+    virtual void GetWorkpieceBounds(Vector3D& min, Vector3D& max) const = 0;
+    // Where the model is drawn, relative to its own origin.
+    virtual void SetWorkpieceOffset(const Vector3D& offset) = 0;
+    // The tool whose path the view draws on the second Z head.
+    virtual void SetMarkedTool(int tool) = 0;
+};
+
+// The view without a window: the extent of the complete triangles a binary STL file holds,
+// whatever its header's count says.
+class StlBoundsView : public WorkpieceView {
+public:
+    bool LoadWorkpieceModel(const std::string& path) override;
+    void GetWorkpieceBounds(Vector3D& min, Vector3D& max) const override;
+    void SetWorkpieceOffset(const Vector3D& offset) override { offset_ = offset; }
+    void SetMarkedTool(int tool) override { markedTool_ = tool; }
+
+    const Vector3D& Offset() const { return offset_; }
+    int MarkedTool() const { return markedTool_; }
+    long long Triangles() const { return triangles_; }
+    long long Incomplete() const { return incomplete_; } // announced beyond the file's end
+
+private:
+    Vector3D min_;
+    Vector3D max_;
+    Vector3D offset_;
+    int markedTool_ = 0;
+    long long triangles_ = 0;
+    long long incomplete_ = 0;
+};
+
+} // namespace talvex

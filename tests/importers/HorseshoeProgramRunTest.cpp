@@ -1,0 +1,78 @@
+// A whole horseshoe import through the drawing import's chain and the interpreter: the outline
+// copy, then the hole program, runs without error on a machine with the second head W.
+#include "HorseshoeFixture.h"
+
+#include "interp/InterpreterFixture.h"
+#include "machine/AxisMap.h"
+#include "machine/MachineSettings.h"
+#include "machine/ToolTable.h"
+
+#include <gtest/gtest.h>
+
+namespace talvex::test {
+namespace {
+
+class HorseshoeProgramRun : public InterpreterFixture {
+protected:
+    void SetUp() override
+    {
+        InterpreterFixture::SetUp();
+        // The shoe's outline runs on the second head W; its end "G53 G0 W0" needs the G53 that
+        // holds for one line only.
+        constexpr int kW = 9;
+        GetAxisMap().Build({kX, kY, kZ, kW}, kMillingMachine, GetAxisParameters());
+        GetMachineSettings().ModalG53 = 2;
+        for (int number = 1; number <= 2; ++number) {
+            ToolRecord tool;
+            tool.number = tool.place = number;
+            tool.dia1 = 2;
+            GetToolTable().Put(tool);
+        }
+    }
+
+    void TearDown() override
+    {
+        GetMachineSettings().ModalG53 = 0;
+        InterpreterFixture::TearDown();
+    }
+
+    ShoeFiles files_{dir_};
+};
+
+TEST_F(HorseshoeProgramRun, Horse1BecomesOneProgramThatRuns)
+{
+    const std::string list = "Horseshoe 1, left front\n"
+                             "*** StudHole *** Type: 0, X: 10, Y: 20, Height: 5\n"
+                             "*** StudHole *** Type: 1, X: 60, Y: 20, Height: 5\n"
+                             "*** Nailhole *** Type: 0, X: 20, Y: 40, Height: 6, Angle: 15\n"
+                             "*** Nailhole *** Type: 1, X: 30, Y: 45, Height: 6\n"
+                             "*** SpikeHole *** Type: 0, X: 40, Y: 5, Height: 7\n"
+                             "*** TrotterHole *** Type: 1, X: 5, Y: 50, Height: 6, Angle: -10\n"
+                             "*** SliderHole *** Type: 0, X: 50, Y: 50, Height: 4\n";
+    const std::string name = files_.Shoe("horse1", list);
+    DrawingImportChain chain;
+    // The settings file of the test, the headless view.
+    chain.Set(ImporterSlot::kHorseshoe, [this](const std::string& file) -> std::unique_ptr<DrawingImporter> {
+        return std::make_unique<Horseshoe_Import>(file, nullptr, &files_.settings);
+    });
+    const DrawingImportResult result = chain.Import(name, nullptr);
+    ASSERT_EQ(result.outcome, DrawingImportResult::Outcome::kConverted);
+    EXPECT_EQ(result.importer, ImporterSlot::kHorseshoe);
+    EXPECT_EQ(result.program, (dir_.Root() / "horse1.nc").string());
+
+    const std::string program = TempConfigDir::Read(result.program).value_or("");
+    const std::size_t holes = program.find("(Talvex2T Import Filter)");
+    ASSERT_NE(holes, std::string::npos);
+    EXPECT_TRUE(program.starts_with("%\r\nG00 W5\r\n"));
+    EXPECT_EQ(program.rfind("G53 G0 W0\r\n", holes), holes - 11);
+    EXPECT_EQ(program.find("\r\n%\r\n", holes), std::string::npos);
+    for (const char* layer : {"studs", "nails", "spikes", "trotter", "slider"})
+        EXPECT_NE(program.find(std::string("(New layer ") + layer + ")"), std::string::npos) << layer;
+
+    parser_.NewMainFile(result.program);
+    EXPECT_NE(RunLoaded(), kStopError) << parser_.GetErrorMessage() << "\n" << program;
+    EXPECT_FALSE(Calls("AddLine").empty());
+}
+
+} // namespace
+} // namespace talvex::test
