@@ -1,6 +1,7 @@
 // The Gerber reader, the joining of draws into pads and the paste-dispenser program.
 #include "importers/Gerber_RS274X.h"
 #include "support/TempConfigDir.h"
+#include "support/TextMutation.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,11 @@ TEST(Gerber, DrawsJoinIntoPads)
     EXPECT_NEAR(made.sizeX, 2.52, 1e-9);
     EXPECT_NEAR(made.sizeY, 1.52, 1e-9);
 
+    // G54 and G01 in front of a selection and a draw.
+    g = Read(kHead + "G54D10*G01X0Y0D02*G01X20000Y0D01*\n");
+    EXPECT_EQ(g.draws, 1);
+    EXPECT_EQ(g.flashes.size(), 1u);
+
     // The later draw encloses the first on X with no bound inside it: two pads.
     g = Read(kHead + "D10*X10000Y0D02*X10000Y0D01*X0Y2000D02*X30000Y2000D01*\n");
     EXPECT_EQ(g.flashes.size(), 2u);
@@ -209,21 +215,7 @@ TEST(Gerber, DamagedFilesGiveAProgramOrAnError)
     const std::string alphabet = "%*XYDGIJMC,.-0123456789\r\n ";
     for (int round = 0; round < 3000; ++round) {
         std::string text = board;
-        const int edits = 1 + static_cast<int>(rng() % 4);
-        for (int e = 0; e < edits && !text.empty(); ++e) {
-            const std::size_t at = rng() % text.size();
-            switch (rng() % 3) {
-            case 0:
-                text[at] = alphabet[rng() % alphabet.size()];
-                break;
-            case 1:
-                text.erase(at, 1 + rng() % 8);
-                break;
-            default:
-                text.insert(at, 1, alphabet[rng() % alphabet.size()]);
-                break;
-            }
-        }
+        test::MutateText(text, rng, alphabet, 4, 8);
         Gerber_RS274X g("board.gbr");
         if (!g.ParseText(text)) {
             EXPECT_FALSE(g.GetError().empty());

@@ -3,6 +3,7 @@
 #include "HorseshoeFixture.h"
 
 #include "importers/WorkpieceView.h"
+#include "support/TextMutation.h"
 
 #include <gtest/gtest.h>
 
@@ -316,20 +317,7 @@ TEST_F(HorseshoeTest, DamagedListsAndModelsGiveAProgramOrAnError)
     std::mt19937 rng(11);
     for (int round = 0; round < 120; ++round) {
         std::string text = list;
-        for (int e = 0, edits = 1 + static_cast<int>(rng() % 4); e < edits && !text.empty(); ++e) {
-            const std::size_t at = rng() % text.size();
-            switch (rng() % 3) {
-            case 0:
-                text[at] = alphabet[rng() % alphabet.size()];
-                break;
-            case 1:
-                text.erase(at, 1 + rng() % 6);
-                break;
-            default:
-                text.insert(at, 1, alphabet[rng() % alphabet.size()]);
-                break;
-            }
-        }
+        MutateText(text, rng, alphabet, 4, 6);
         // Every fourth model announces more triangles than it holds, or is cut short.
         std::string model = kShoeModel;
         if (round % 4 == 1)
