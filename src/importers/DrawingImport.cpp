@@ -32,6 +32,8 @@ DrawingImportResult DrawingImportChain::Import(const std::string& fileName, wxWi
             result.program = importer->GetOutputName();
         } else {
             result.outcome = DrawingImportResult::Outcome::kCancelled;
+            if (const std::string error = importer->ConversionError(); !error.empty())
+                ShowMessageBox(Translate("Import file"), error);
         }
         return result;
     }

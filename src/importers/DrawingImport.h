@@ -23,6 +23,8 @@ public:
     virtual bool Convert(wxWindow* parent) = 0;
     // The written program; valid after Convert returned true.
     virtual std::string GetOutputName() = 0;
+    // Why Convert failed; empty when it was cancelled or there is nothing to tell.
+    virtual std::string ConversionError() const { return {}; }
 };
 
 // The places of the importers, in the order they are tried.
@@ -50,8 +52,8 @@ public:
 
     // Tries the importers in slot order. The first that accepts the file converts it; its
     // result ends the import either way, except that a horseshoe list whose program cannot be
-    // generated counts as not accepted. When none accepts, "No matching import filter found."
-    // is shown. Every importer is destroyed before this returns.
+    // generated counts as not accepted; a failed conversion's error is shown. When none accepts,
+    // "No matching import filter found." is shown. Every importer is destroyed before this returns.
     DrawingImportResult Import(const std::string& fileName, wxWindow* parent) const;
 
 private:

@@ -1,0 +1,473 @@
+#include "importers/DxfReader.h"
+
+#include "core/Logging.h"
+#include "core/TextDecoding.h"
+#include "core/Translate.h"
+
+#include <dl_dxf.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace talvex {
+namespace {
+
+// dxflib reads a line into a buffer of this size.
+constexpr std::size_t kDxfLineLimit = 1023;
+// The fewest bytes an element of a counted list takes in the file ("10\n0\n").
+constexpr std::uint64_t kBytesPerCountedItem = 5;
+
+std::string_view Trim(std::string_view s)
+{
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+bool IsRealCode(long code)
+{
+    return (code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239) ||
+           (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059);
+}
+
+// The groups by whose value dxflib allocates its lists.
+bool IsCountCode(std::string_view object, long code)
+{
+    if (object == "LWPOLYLINE")
+        return code == 90;
+    if (object == "SPLINE")
+        return code == 72 || code == 73 || code == 74;
+    if (object == "LEADER")
+        return code == 76;
+    if (object == "HATCH")
+        return code == 91 || code == 93;
+    return false;
+}
+
+// A finite number in the whole text, "," accepted for the point as dxflib does.
+bool IsFiniteNumber(std::string_view text)
+{
+    std::string s(text);
+    for (char& c : s)
+        if (c == ',')
+            c = '.';
+    const char* begin = s.data();
+    if (!s.empty() && s[0] == '+')
+        ++begin;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(begin, s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(value);
+}
+
+struct ScanResult {
+    bool readable = false;
+    bool unsafe = false; // must not be handed to dxflib
+};
+
+// The scan of the group pairs before dxflib reads the file.
+class DxfScan {
+public:
+    DxfScan(DxfReadReport& report, std::uint64_t fileSize) : report_(report), fileSize_(fileSize) {}
+
+    void Line(std::string_view raw)
+    {
+        ++line_;
+        if (raw.size() > kDxfLineLimit) {
+            Fault(true, "line %lld is longer than 1023 characters", static_cast<long long>(line_));
+            codeLine_ = !codeLine_;
+            return;
+        }
+        const std::string_view text = Trim(raw);
+        if (codeLine_) {
+            codeLine_ = false;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), code_);
+            if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+                Fault(true, "line %lld: the group code \"%s\" is no number", static_cast<long long>(line_),
+                      std::string(text.substr(0, 40)).c_str());
+                code_ = -1;
+            }
+            return;
+        }
+        codeLine_ = true;
+        if (code_ == 0) {
+            object_.assign(text);
+            if (object_ == "SECTION")
+                report_.dxfStructure = true;
+            else if (object_ == "ENDSEC")
+                section_.clear();
+            expectSection_ = object_ == "SECTION";
+            return;
+        }
+        if (code_ == 2 && expectSection_) {
+            section_.assign(text);
+            expectSection_ = false;
+            return;
+        }
+        if (section_ != "ENTITIES" && section_ != "BLOCKS")
+            return;
+        if (IsRealCode(code_) && !IsFiniteNumber(text)) {
+            Fault(false, "line %lld: group %ld of %s: \"%s\" is no finite number", static_cast<long long>(line_),
+                  code_, object_.c_str(), std::string(text.substr(0, 40)).c_str());
+        } else if (IsCountCode(object_, code_)) {
+            long long count = -1;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+            if (ec != std::errc() || end != text.data() + text.size() || count < 0 ||
+                static_cast<std::uint64_t>(count) > fileSize_ / kBytesPerCountedItem)
+                Fault(true, "line %lld: group %ld of %s: the count \"%s\" is more than the file can hold",
+                      static_cast<long long>(line_), code_, object_.c_str(),
+                      std::string(text.substr(0, 40)).c_str());
+        }
+    }
+
+    bool Unsafe() const { return unsafe_; }
+
+private:
+    void Fault(bool unsafe, const char* format, ...) __attribute__((format(printf, 3, 4)))
+    {
+        unsafe_ = unsafe_ || unsafe;
+        if (report_.badInput++ > 0)
+            return;
+        char text[256];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        report_.firstBadInput = text;
+    }
+
+    DxfReadReport& report_;
+    std::uint64_t fileSize_;
+    long long line_ = 0;
+    bool codeLine_ = true;
+    long code_ = -1;
+    bool expectSection_ = false;
+    std::string object_;
+    std::string section_;
+    bool unsafe_ = false;
+};
+
+ScanResult ScanFile(const std::string& fileName, DxfReadReport& report)
+{
+    ScanResult result;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return result;
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(fileName, ec);
+    DxfScan scan(report, ec ? 0 : size);
+    std::vector<char> chunk(1 << 20);
+    std::string pending;
+    for (;;) {
+        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
+        if (n == 0)
+            break;
+        std::string_view data(chunk.data(), n);
+        while (!data.empty()) {
+            const std::size_t end = data.find('\n');
+            if (end == std::string_view::npos) {
+                // Only the first part of an overlong line is kept: its length is what counts.
+                if (pending.size() <= kDxfLineLimit)
+                    pending.append(data.substr(0, kDxfLineLimit + 1));
+                break;
+            }
+            if (pending.empty()) {
+                scan.Line(data.substr(0, end));
+            } else {
+                if (pending.size() <= kDxfLineLimit)
+                    pending.append(data.substr(0, std::min(end, kDxfLineLimit + 1)));
+                scan.Line(pending);
+                pending.clear();
+            }
+            data.remove_prefix(end + 1);
+        }
+    }
+    if (!pending.empty())
+        scan.Line(pending);
+    if (std::ferror(file.get()))
+        return result;
+    result.readable = true;
+    result.unsafe = scan.Unsafe();
+    return result;
+}
+
+std::string Kinds(const std::map<std::string, std::int64_t>& kinds)
+{
+    std::string text;
+    for (const auto& [kind, count] : kinds)
+        text += (text.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+    return text;
+}
+
+} // namespace
+
+std::string DxfReadReport::Notes() const
+{
+    std::string notes;
+    auto add = [&notes](std::int64_t count, const char* format) {
+        if (count > 0)
+            notes += FormatTranslated(format, static_cast<long long>(count)) + "\n";
+    };
+    if (!ignored.empty())
+        notes += FormatTranslated("Entities not converted: %s", Kinds(ignored).c_str()) + "\n";
+    add(paperSpace, "Entities in paper space skipped: %lld");
+    add(anonymousBlocks, "Entities of anonymous blocks (dimensions, hatches, layouts) skipped: %lld");
+    add(namedBlocks, "Named blocks cut where they are defined (references not expanded): %lld");
+    add(auxiliaryLines, "Auxiliary lines (line type AXES) dropped: %lld");
+    add(tilted, "Entities with a tilted extrusion refused: %lld");
+    return notes;
+}
+
+bool DxfReader::ReadFile(const std::string& fileName)
+{
+    report_ = DxfReadReport{};
+    const ScanResult scan = ScanFile(fileName, report_);
+    if (!scan.readable) {
+        report_.readError = FormatTranslated("Cannot read %s", fileName.c_str());
+        return false;
+    }
+    if (scan.unsafe)
+        return false;
+    // dxflib's own file loop, with the file closed here also when it throws.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        report_.readError = FormatTranslated("Cannot read %s", fileName.c_str());
+        return false;
+    }
+    // dxflib reports the EOF marker as the last group pair it reads.
+    report_.truncated = true;
+    try {
+        DL_Dxf dxf;
+        while (dxf.readDxfGroups(file.get(), this)) {
+        }
+    } catch (const std::bad_alloc&) {
+        report_.readError = Translate("Reading the DXF file ran out of memory");
+    } catch (const std::exception& e) {
+        report_.readError = FormatTranslated("Reading the DXF file failed: %s", e.what());
+    } catch (...) {
+        report_.readError = Translate("Reading the DXF file failed");
+    }
+    pp.PPcloseWrapper();
+    LogMessage(kLogImportDebug, "DXF: Import finished");
+    return report_.readError.empty();
+}
+
+std::string DxfReader::ReadFault() const
+{
+    if (!report_.readError.empty())
+        return report_.readError;
+    if (report_.badInput > 0)
+        return FormatTranslated("The DXF file holds %lld faulty values; the first: %s",
+                                static_cast<long long>(report_.badInput), report_.firstBadInput.c_str());
+    if (report_.truncated)
+        return Translate("The DXF file is truncated: it ends before its EOF marker.");
+    const CollectCounts& counts = pp.Counts();
+    if (counts.refused > 0)
+        return FormatTranslated("The DXF file holds %lld entities with unusable numbers; the first: %s",
+                                static_cast<long long>(counts.refused), counts.firstRefusal.c_str());
+    if (!HasGeometry())
+        return Translate("The DXF file holds no geometry that can be converted.");
+    return {};
+}
+
+bool DxfReader::HasGeometry() const
+{
+    for (const tLayer& l : pp.layers)
+        if (!l.segments.empty() || !l.drillPoints.empty())
+            return true;
+    return false;
+}
+
+bool DxfReader::Converts(std::string_view kind) const
+{
+    return kind == "LINE" || kind == "ARC" || kind == "CIRCLE" || kind == "POINT" || kind == "LWPOLYLINE" ||
+           kind == "POLYLINE";
+}
+
+void DxfReader::processCodeValuePair(unsigned int groupCode, const std::string& groupValue)
+{
+    // Group 0 ends the object before it; dxflib hands that object on only after this call.
+    if (groupCode == 0) {
+        EndObject();
+        object_ = groupValue;
+        objectName_.clear();
+        objectPaper_ = false;
+        if (object_ == "SECTION") {
+            expectSectionName_ = true;
+        } else if (object_ == "ENDSEC") {
+            section_.clear();
+        } else if (object_ == "EOF") {
+            report_.truncated = false;
+        }
+    } else if (groupCode == 2) {
+        if (expectSectionName_)
+            section_ = groupValue;
+        else
+            objectName_ = groupValue;
+        expectSectionName_ = false;
+    } else if (groupCode == 67) {
+        objectPaper_ = std::atoi(groupValue.c_str()) != 0;
+    }
+}
+
+void DxfReader::EndObject()
+{
+    if (section_ != "ENTITIES" && section_ != "BLOCKS")
+        return;
+    const std::string& kind = object_;
+    if (kind == "BLOCK") {
+        inAnonymousBlock_ = !objectName_.empty() && objectName_[0] == '*';
+        if (!inAnonymousBlock_)
+            ++report_.namedBlocks;
+        skip_ = false;
+    } else if (kind == "ENDBLK") {
+        inAnonymousBlock_ = false;
+        skip_ = false;
+    } else if (kind == "VERTEX" || kind == "SEQEND") {
+        skip_ = polylineSkip_;
+    } else if (kind.empty() || kind == "SECTION") {
+        skip_ = true;
+    } else {
+        skip_ = true;
+        if (inAnonymousBlock_)
+            ++report_.anonymousBlocks;
+        else if (objectPaper_)
+            ++report_.paperSpace;
+        else if (Converts(kind))
+            skip_ = false;
+        else
+            ++report_.ignored[kind];
+        if (!skip_)
+            ++report_.entities[kind];
+        if (kind == "POLYLINE")
+            polylineSkip_ = skip_;
+    }
+}
+
+const std::string& DxfReader::Layer()
+{
+    const std::string raw = attributes.getLayer();
+    if (raw != rawLayer_ || layer_.empty()) {
+        rawLayer_ = raw;
+        layer_ = DecodeText(raw).text;
+    }
+    return layer_;
+}
+
+int DxfReader::ExtrusionSign(const char* kind)
+{
+    const double* d = getExtrusion()->getDirection();
+    constexpr double kFlat = 1e-9;
+    if (std::fabs(d[0]) < kFlat && std::fabs(d[1]) < kFlat && std::fabs(d[2]) > kFlat) {
+        if (d[2] > 0)
+            return 1;
+        ++report_.mirrored;
+        return -1;
+    }
+    ++report_.tilted;
+    LogMessage(kLogImportVerbose, "DXF: %s with the extrusion (%g, %g, %g) refused", kind, d[0], d[1], d[2]);
+    return 0;
+}
+
+void DxfReader::addLayer(const DL_LayerData& data)
+{
+    const std::string name = DecodeText(data.name).text;
+    pp.PP_SmartWOP({name, data.flags}, attributes.getColor(), std::string());
+    LayerAdded(name);
+}
+
+void DxfReader::addBlock(const DL_BlockData& data)
+{
+    pp.AddBlock(DecodeText(data.name).text);
+}
+
+void DxfReader::endBlock()
+{
+    pp.EndBlock();
+}
+
+void DxfReader::addPoint(const DL_PointData& data)
+{
+    if (Forwarded())
+        pp.AddPoint({data.x, data.y, data.z}, Layer(), attributes.getColor());
+}
+
+void DxfReader::addLine(const DL_LineData& data)
+{
+    if (!Forwarded())
+        return;
+    if (attributes.getLinetype() == "AXES") {
+        ++report_.auxiliaryLines;
+        LogMessage(kLogImportDebug, "Hilfslinie (%.3f, %.3f) (%.3f, %.3f) ignoriert", data.x1, data.y1, data.x2,
+                   data.y2);
+        return;
+    }
+    pp.AddLine({data.x1, data.y1, data.z1, data.x2, data.y2, data.z2}, Layer());
+}
+
+void DxfReader::addArc(const DL_ArcData& data)
+{
+    if (!Forwarded())
+        return;
+    const int sign = ExtrusionSign("ARC");
+    if (sign == 0) {
+        pp.PPclose();
+        return;
+    }
+    ArcRecord arc{data.cx, data.cy, data.cz, data.radius, data.angle1, data.angle2};
+    if (sign < 0) {
+        // Seen from below: x turns round, and the arc runs from the mirror of its end.
+        arc.cx = -arc.cx;
+        arc.angle1 = std::fmod(540.0 - data.angle2, 360.0);
+        arc.angle2 = std::fmod(540.0 - data.angle1, 360.0);
+    }
+    pp.AddArc(arc, Layer(), false);
+}
+
+void DxfReader::addCircle(const DL_CircleData& data)
+{
+    if (!Forwarded())
+        return;
+    const int sign = ExtrusionSign("CIRCLE");
+    if (sign == 0) {
+        pp.PPclose();
+        return;
+    }
+    pp.AddCircle({sign * data.cx, data.cy, data.cz, data.radius}, Layer());
+}
+
+void DxfReader::addPolyline(const DL_PolylineData& data)
+{
+    polylineMirrored_ = false;
+    polylineRefused_ = !Forwarded();
+    if (polylineRefused_)
+        return;
+    const int sign = ExtrusionSign("POLYLINE");
+    if (sign == 0) {
+        polylineRefused_ = true;
+        pp.PPclose();
+        return;
+    }
+    polylineMirrored_ = sign < 0;
+    pp.GCaddPolyline(Layer(), (data.flags & 1) != 0, attributes.getColor());
+}
+
+void DxfReader::addVertex(const DL_VertexData& data)
+{
+    if (polylineRefused_ || !Forwarded())
+        return;
+    if (polylineMirrored_)
+        pp.AddVertex({-data.x, data.y, data.z, -data.bulge});
+    else
+        pp.AddVertex({data.x, data.y, data.z, data.bulge});
+}
+
+} // namespace talvex

@@ -1,0 +1,297 @@
+// The DXF member of the drawing import: dxflib's entities into the post-processor, what is
+// skipped, ignored, mirrored and refused, and the windowless conversion with the saved settings.
+#include "DxfFixtures.h"
+
+#include "core/Logging.h"
+#include "core/MessageBoxHook.h"
+#include "core/ParaFile.h"
+#include "importers/DXF_Parser.h"
+#include "importers/DrawingImport.h"
+#include "machine/ParaFileFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+namespace talvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DxfReaderTest : public test::ParaFileFixture {
+protected:
+    std::string Drawing(const std::string& bytes, const std::string& name = "drawing.dxf")
+    {
+        return dir_.Write(fs::path("data") / name, bytes).string();
+    }
+    // Reads the drawing; the parser stays for the checks.
+    DXF_Parser& Load(const std::string& bytes, int expectedScore = 100)
+    {
+        parser_ = std::make_unique<DXF_Parser>(Drawing(bytes));
+        EXPECT_EQ(parser_->Load(), expectedScore);
+        return *parser_;
+    }
+    // The conversion with the settings text; the program, or empty.
+    std::string Convert(const std::string& settings = "")
+    {
+        auto file = FileWith(settings, "GuiSettings.txt");
+        if (!parser_->StartConversation(*file))
+            return {};
+        return test::TempConfigDir::Read(parser_->GetOutputName()).value_or("");
+    }
+    int LayerIndex(const std::string& name) const
+    {
+        for (std::size_t i = 0; i < parser_->pp.layers.size(); ++i)
+            if (parser_->pp.layers[i].name == name)
+                return static_cast<int>(i);
+        return -1;
+    }
+    const tLayer& LayerNamed(const std::string& name) const
+    {
+        const int i = LayerIndex(name);
+        EXPECT_GE(i, 0) << name;
+        return parser_->pp.layers.at(static_cast<std::size_t>(i));
+    }
+    const tElement& FirstElement(const std::string& layer) const
+    {
+        return LayerNamed(layer).segments.at(0).elements.front();
+    }
+
+    std::unique_ptr<DXF_Parser> parser_;
+};
+
+using test::DxfArc;
+using test::DxfBlock;
+using test::DxfCircle;
+using test::DxfDrawing;
+using test::DxfExtrusion;
+using test::DxfGroups;
+using test::DxfLayer;
+using test::DxfLine;
+using test::DxfLwPolyline;
+
+TEST_F(DxfReaderTest, RawMaterialLayersSwitchTheKnifeOnOnlyAfterTheNameStart)
+{
+    const struct {
+        const char* layer;
+        bool knife;
+    } cases[] = {{"Part-Rohmaterial", true}, {"Rohmaterial", false}, {"Rohmaterial-1", false}, {"rohmaterial-x", false}};
+    for (const auto& c : cases) {
+        Load(DxfDrawing(DxfLayer(c.layer), DxfLine(c.layer, 0, 0, 10, 0)));
+        EXPECT_EQ(parser_->pp.IsTangentialKnife(), c.knife) << c.layer;
+    }
+}
+
+TEST_F(DxfReaderTest, AuxiliaryLinesGoByLineTypeNotByLayer)
+{
+    const int level = GetLogLevel();
+    const int mask = GetLogMask();
+    SetLogLevel(kLogImportDebug & kLogLevelBits);
+    SetLogMask(kLogImportFilter);
+    Load(DxfDrawing(DxfLayer("AXES"), DxfLine("0", 1, 2, 3, 4, DxfGroups({{6, "AXES"}})) +
+                                          DxfLine("AXES", 0, 0, 5, 0, DxfGroups({{6, "CONTINUOUS"}}))));
+    SetLogLevel(level);
+    SetLogMask(mask);
+    EXPECT_TRUE(LogHas("Hilfslinie (1.000, 2.000) (3.000, 4.000) ignoriert"));
+    EXPECT_EQ(parser_->Report().auxiliaryLines, 1);
+    EXPECT_EQ(LayerNamed("AXES").segments.size(), 1u);
+    EXPECT_EQ(LayerIndex("0"), -1); // the dropped line added no layer
+}
+
+TEST_F(DxfReaderTest, EmptyFilesScoreZeroAndALayerTableAloneHasNothingToConvert)
+{
+    Load("", 0);
+    Load(DxfGroups({{0, "SECTION"}, {2, "HEADER"}, {0, "ENDSEC"}, {0, "EOF"}}), 0);
+
+    Load(DxfDrawing(DxfLayer("Outline"), ""));
+    EXPECT_EQ(Convert(), "");
+    EXPECT_NE(parser_->GetError().find("no geometry"), std::string::npos) << parser_->GetError();
+    EXPECT_FALSE(fs::exists(dir_.Root() / "data" / "drawing.dxf.nc"));
+}
+
+TEST_F(DxfReaderTest, KindsNotConvertedAreCountedAndTheRestIsWritten)
+{
+    const std::string ellipse = DxfGroups({{0, "ELLIPSE"}, {8, "L"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "5"},
+                                           {21, "0"}, {31, "0"}, {40, "0.5"}, {41, "0"}, {42, "6.283"}});
+    const std::string spline = DxfGroups({{0, "SPLINE"}, {8, "L"}, {70, "8"}, {71, "3"}, {72, "0"}, {73, "2"},
+                                          {74, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {10, "1"}, {20, "1"}, {30, "0"}});
+    const std::string insert = DxfGroups({{0, "INSERT"}, {8, "L"}, {2, "PART"}, {10, "0"}, {20, "0"}, {30, "0"}});
+    const std::string region = DxfGroups({{0, "REGION"}, {8, "L"}, {1, "abc"}});
+    Load(DxfDrawing(DxfLayer("L"), DxfLine("L", 0, 0, 10, 0) + ellipse + spline + insert + region +
+                                       DxfLine("L", 10, 0, 10, 10)));
+    const DxfReadReport& r = parser_->Report();
+    EXPECT_EQ(r.entities.at("LINE"), 2);
+    EXPECT_EQ(r.ignored.at("ELLIPSE"), 1);
+    EXPECT_EQ(r.ignored.at("SPLINE"), 1);
+    EXPECT_EQ(r.ignored.at("INSERT"), 1);
+    EXPECT_EQ(r.ignored.at("REGION"), 1); // a kind dxflib does not know at all
+    EXPECT_NE(r.Notes().find("ELLIPSE 1, INSERT 1, REGION 1, SPLINE 1"), std::string::npos) << r.Notes();
+    const std::string program = Convert();
+    EXPECT_NE(program.find(" Y10"), std::string::npos) << program;
+}
+
+TEST_F(DxfReaderTest, DownwardExtrusionsAreMirroredAndTiltedOnesRefused)
+{
+    Load(DxfDrawing(DxfLayer("A"),
+                    DxfArc("A", 10, 5, 2, 0, 90, DxfExtrusion(-1)) + DxfCircle("C", 20, 0, 3, DxfExtrusion(-1)) +
+                        DxfLwPolyline("P", {{{1, 0, 1}}, {{3, 0, 0}}}, false, DxfExtrusion(-1)) +
+                        DxfCircle("T", 0, 0, 1, DxfGroups({{210, "0.6"}, {220, "0"}, {230, "0.8"}}))));
+    // The arc from 0 to 90 degrees about (10, 5) seen from below: about (-10, 5) from 90 to 180.
+    const tElement& arc = FirstElement("A");
+    EXPECT_NEAR(arc.centre.x, -10, 1e-9);
+    EXPECT_NEAR(arc.centre.y, 5, 1e-9);
+    EXPECT_NEAR(arc.start.x, -10, 1e-9);
+    EXPECT_NEAR(arc.start.y, 7, 1e-9);
+    EXPECT_NEAR(arc.end.x, -12, 1e-9);
+    EXPECT_NEAR(arc.end.y, 5, 1e-9);
+    EXPECT_NEAR(FirstElement("C").centre.x, -20, 1e-9);
+    // The half circle bulging below the span from (1, 0) to (3, 0), mirrored: from (-1, 0) to
+    // (-3, 0), still below, so clockwise seen from above.
+    const tElement& span = FirstElement("P");
+    EXPECT_EQ(span.type, kElementPolyArc);
+    EXPECT_NEAR(span.start.x, -1, 1e-9);
+    EXPECT_NEAR(span.end.x, -3, 1e-9);
+    EXPECT_NEAR(span.centre.x, -2, 1e-9);
+    EXPECT_LT(span.sweep, 0);
+    EXPECT_EQ(parser_->Report().mirrored, 3);
+    EXPECT_EQ(parser_->Report().tilted, 1);
+    EXPECT_TRUE(LayerIndex("T") < 0 || LayerNamed("T").segments.empty());
+}
+
+TEST_F(DxfReaderTest, AnonymousBlocksAndPaperSpaceAreSkippedNamedBlocksCutWhereDefined)
+{
+    const std::string blocks = DxfBlock("*D1", DxfLine("DIM", 0, 0, 50, 0) + DxfLine("DIM", 0, 1, 50, 1)) +
+                               DxfBlock("*Paper_Space", "") + DxfBlock("BOLT", DxfCircle("Holes", 5, 5, 2));
+    Load(DxfDrawing(DxfLayer("Outline"),
+                    DxfLine("Outline", 0, 0, 10, 0) + DxfLine("Outline", 0, 0, 0, 80, DxfGroups({{67, "1"}})) +
+                        DxfGroups({{0, "INSERT"}, {8, "Outline"}, {2, "BOLT"}, {10, "30"}, {20, "0"}, {30, "0"}}),
+                    blocks));
+    const DxfReadReport& r = parser_->Report();
+    EXPECT_EQ(r.anonymousBlocks, 2);
+    EXPECT_EQ(r.paperSpace, 1);
+    EXPECT_EQ(r.namedBlocks, 1);
+    EXPECT_EQ(r.ignored.at("INSERT"), 1);
+    EXPECT_EQ(LayerIndex("DIM"), -1);
+    EXPECT_EQ(LayerNamed("Outline").segments.size(), 1u);
+    EXPECT_NEAR(FirstElement("Holes").centre.x, 5, 1e-9); // at its definition, not at the insert
+}
+
+TEST_F(DxfReaderTest, LaserPowerIsCutToAWholePercentAtEachCut)
+{
+    Load(DxfDrawing(DxfLayer("L"), DxfLine("L", 0, 0, 10, 0) + DxfLine("L", 0, 20, 10, 20)));
+    const std::string program = Convert("DXF_Laser=1\r\nDXF_LaserPower=37.9\r\n");
+    std::size_t count = 0;
+    for (std::size_t at = program.find("M3 S37"); at != std::string::npos; at = program.find("M3 S37", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << program;
+    EXPECT_EQ(program.find("S37.9"), std::string::npos);
+}
+
+TEST_F(DxfReaderTest, TheProgramIsTheDrawingsNameWithNcAppended)
+{
+    Load(DxfDrawing(DxfLayer("L"), DxfLine("L", 0, 0, 10, 0)));
+    const std::string program = Convert();
+    EXPECT_EQ(parser_->GetOutputName(), (dir_.Root() / "data" / "drawing.dxf.nc").string());
+    EXPECT_TRUE(program.ends_with("M30\r\n")) << program;
+}
+
+TEST_F(DxfReaderTest, IndividualLayerDataNeedsARowForEveryLayerWithContours)
+{
+    const std::string drawing = DxfDrawing(DxfLayer("Outline") + DxfLayer("Pocket"),
+                                           DxfLine("Outline", 0, 0, 10, 0) + DxfLine("Pocket", 0, 5, 10, 5) +
+                                               DxfGroups({{0, "POINT"}, {8, "Holes"}, {10, "1"}, {20, "1"}, {30, "0"}}));
+    const std::string rows = "DXF_Individual=1\r\nDXF_LAYER_Name_00=Outline\r\nDXF_LAYER_XYFeed_00=1234\r\n"
+                             "DXF_LAYER_TimeStamp_00=5\r\n";
+    Load(drawing);
+    EXPECT_EQ(Convert(rows), "");
+    EXPECT_NE(parser_->GetError().find("Not all Layer could be assigned"), std::string::npos);
+    EXPECT_NE(parser_->GetError().find("\"Pocket\""), std::string::npos) << parser_->GetError();
+    EXPECT_EQ(parser_->GetError().find("Holes"), std::string::npos); // drill points only
+    EXPECT_FALSE(fs::exists(dir_.Root() / "data" / "drawing.dxf.nc"));
+
+    Load(drawing);
+    const std::string program = Convert(rows + "DXF_LAYER_Name_01=Pocket\r\nDXF_LAYER_XYFeed_01=4321\r\n");
+    EXPECT_NE(program.find("F1234"), std::string::npos) << program;
+    EXPECT_NE(program.find("F4321"), std::string::npos) << program;
+    EXPECT_GT(parser_->config.rows[0].timeStamp, 5);
+}
+
+TEST_F(DxfReaderTest, BadFilesAreRefusedWithTheirCountAndFirstCase)
+{
+    const std::string good = DxfDrawing(DxfLayer("L"), DxfLine("L", 0, 0, 10, 0) + DxfLine("L", 10, 0, 10, 5));
+    std::string nan = good;
+    nan.replace(nan.find("10.000000"), 9, "nan");
+    std::string huge = good;
+    huge.replace(huge.find("5.000000"), 8, "1e400");
+    std::string beyond = good;
+    beyond.replace(beyond.find("5.000000"), 8, "1e300");
+    const std::string count =
+        DxfDrawing(DxfLayer("L"), DxfGroups({{0, "LWPOLYLINE"}, {8, "L"}, {90, "2000000000"}, {10, "0"}, {20, "0"}}));
+    const struct {
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {nan, "1 faulty values; the first: line"},
+        {huge, "\"1e400\" is no finite number"},
+        {beyond, "1 entities with unusable numbers; the first: LINE"},
+        {count, "more than the file can hold"},
+        {good.substr(0, good.size() - 8), "truncated"},
+        {good.substr(0, good.find("ENTITIES") + 20), "truncated"},
+    };
+    for (const auto& c : cases) {
+        Load(c.bytes);
+        EXPECT_EQ(Convert(), "") << c.error;
+        EXPECT_NE(parser_->GetError().find(c.error), std::string::npos) << parser_->GetError();
+        EXPECT_FALSE(fs::exists(dir_.Root() / "data" / "drawing.dxf.nc"));
+    }
+}
+
+TEST_F(DxfReaderTest, LayerNamesReachTheModelAsUtf8)
+{
+    Load(DxfDrawing(DxfLayer("Fr\xe4se"), DxfLine("Fr\xe4se", 0, 0, 10, 0) + DxfLine("Gr\xc3\xbcn", 0, 0, 0, 10)));
+    EXPECT_GE(LayerIndex("Fr\xc3\xa4se"), 0);
+    EXPECT_EQ(LayerNamed("Fr\xc3\xa4se").segments.size(), 1u);
+    EXPECT_GE(LayerIndex("Gr\xc3\xbcn"), 0);
+}
+
+TEST_F(DxfReaderTest, ACommaLocaleWritesTheSameProgram)
+{
+    const std::string drawing =
+        DxfDrawing(DxfLayer("L"), DxfArc("L", 1.25, 2.5, 3.75, 10.5, 99.5) + DxfLine("L", 0.125, 0, 10.5, 0.25));
+    Load(drawing);
+    const std::string pointProgram = Convert("DXF_ZTiefe=-1.5\r\n");
+    ASSERT_NE(pointProgram, "");
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    Load(drawing);
+    const std::string commaProgram = Convert("DXF_ZTiefe=-1.5\r\n");
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_EQ(commaProgram, pointProgram);
+}
+
+TEST_F(DxfReaderTest, TheChainConvertsADrawingAndShowsWhyAFaultyOneIsNot)
+{
+    std::vector<std::string> boxes;
+    const auto previous =
+        SetMessageBoxHandler([&boxes](std::string_view, std::string_view text) { boxes.emplace_back(text); });
+    // The chain takes the process-wide settings file; the defaults suffice here.
+    DrawingImportChain chain;
+    chain.Set(ImporterSlot::kDxf, DxfImporterFactory());
+    const std::string good = Drawing(DxfDrawing(DxfLayer("L"), DxfLine("L", 0, 0, 10, 0)), "good.dxf");
+    const DrawingImportResult ok = chain.Import(good, nullptr);
+    EXPECT_EQ(ok.outcome, DrawingImportResult::Outcome::kConverted);
+    EXPECT_EQ(ok.program, good + ".nc");
+    const std::string bad = Drawing(DxfDrawing(DxfLayer("L"), ""), "bad.dxf");
+    const DrawingImportResult refused = chain.Import(bad, nullptr);
+    SetMessageBoxHandler(previous);
+    EXPECT_EQ(refused.outcome, DrawingImportResult::Outcome::kCancelled);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("no geometry"), std::string::npos) << boxes[0];
+}
+
+} // namespace
+} // namespace talvex
