@@ -28,7 +28,7 @@ int DXF_Parser::Load()
     return 100;
 }
 
-bool DXF_Parser::StartConversation(ParaFile& guiSettings)
+bool DXF_Parser::PrepareConversion(ParaFile& guiSettings)
 {
     error_.clear();
     if (!loaded_)
@@ -48,6 +48,13 @@ bool DXF_Parser::StartConversation(ParaFile& guiSettings)
                  "\n" + FormatTranslated("Layers without saved values: %s", names.c_str());
         return false;
     }
+    return true;
+}
+
+bool DXF_Parser::StartConversation(ParaFile& guiSettings)
+{
+    if (!PrepareConversion(guiSettings))
+        return false;
     if (!pp.WriteGCode(fileName_, false, 0)) {
         error_ = pp.GetWriteError();
         return false;

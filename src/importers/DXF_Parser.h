@@ -34,6 +34,8 @@ public:
     // leaves a layer with contours without its row (the layers are named), or when the write
     // failed; nothing is written then.
     bool StartConversation(ParaFile& guiSettings);
+    // Its first part, everything but the write: the checks and the settings applied.
+    bool PrepareConversion(ParaFile& guiSettings);
 
     std::string ConversionError() const override { return error_; }
     const std::string& GetError() const { return error_; }

@@ -164,13 +164,14 @@ ScanResult ScanFile(const std::string& fileName, DxfReadReport& report)
     std::error_code ec;
     const std::uint64_t size = std::filesystem::file_size(fileName, ec);
     DxfScan scan(report, ec ? 0 : size);
-    std::vector<char> chunk(1 << 20);
+    constexpr std::size_t kChunk = 64 * 1024;
+    const std::unique_ptr<char[]> chunk(new char[kChunk]);
     std::string pending;
     for (;;) {
-        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
+        const std::size_t n = std::fread(chunk.get(), 1, kChunk, file.get());
         if (n == 0)
             break;
-        std::string_view data(chunk.data(), n);
+        std::string_view data(chunk.get(), n);
         while (!data.empty()) {
             const std::size_t end = data.find('\n');
             if (end == std::string_view::npos) {

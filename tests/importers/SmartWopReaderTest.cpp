@@ -1,0 +1,137 @@
+// The SmartWOP member of the drawing import: the marker search, the two header variants, the
+// conversion without a dialog and its refusal when the SmartWOP definitions are incomplete.
+#include "DxfFixtures.h"
+
+#include "core/MessageBoxHook.h"
+#include "importers/DXF_Parser.h"
+#include "importers/DrawingImport.h"
+#include "importers/SmartWOP_Parser.h"
+#include "support/TempConfigDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace talvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DxfDrawing;
+using test::DxfGroups;
+using test::DxfLayer;
+using test::DxfLine;
+
+std::string DxfText(const std::string& layer, const std::string& text)
+{
+    return DxfGroups({{0, "TEXT"}, {8, layer}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "2.5"}, {1, text}});
+}
+
+std::string Marked(const std::string& marker, const std::string& drawing)
+{
+    return DxfGroups({{999, marker}}) + drawing;
+}
+
+// A SmartWOP job: the feed, tool and workpiece layers, a contour layer, and a raw-material layer.
+std::string Job(bool withToolLayer = true)
+{
+    std::string layers = DxfLayer("W_FM10000FZ2000S18000ZW15") + DxfLayer("WERKSTK_19_5") + DxfLayer("Z5F2000") +
+                         DxfLayer("Part-Rohmaterial");
+    if (withToolLayer)
+        layers += DxfLayer("W_D8ZP5ZF3AB20");
+    return Marked("created by SMARTWOP", DxfDrawing(layers, DxfLine("Z5F2000", 0, 0, 50, 0) +
+                                                                DxfLine("Z5F2000", 50, 0, 50, 30)));
+}
+
+class SmartWopReaderTest : public ::testing::Test {
+protected:
+    std::string File(const std::string& bytes, const std::string& name = "job.dxf")
+    {
+        return dir_.Write(name, bytes).string();
+    }
+
+    test::TempConfigDir dir_;
+};
+
+TEST_F(SmartWopReaderTest, TheMarkerIsFoundInsideWordsButNotInLowerCase)
+{
+    const struct {
+        std::string bytes;
+        bool detected;
+        bool prefixed;
+    } cases[] = {
+        {Marked("xxSMARTWOPxx", ""), true, false},
+        {DxfText("0", "made by MYSMARTWOP2"), true, false},
+        {Marked("smartwop", ""), false, false},
+        {Marked("TALVEX-SMARTWOP", ""), true, true},
+        {Marked("talvex-SMARTWOP", ""), true, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        SmartWOP_Parser parser(File(c.bytes));
+        for (int twice = 0; twice < 2; ++twice) {
+            EXPECT_EQ(parser.Detect(), c.detected) << c.bytes;
+            EXPECT_EQ(parser.PrefixedMarker(), c.prefixed) << c.bytes;
+            EXPECT_EQ(parser.PlainMarker(), c.detected && !c.prefixed) << c.bytes;
+        }
+    }
+    EXPECT_FALSE(SmartWOP_Parser((dir_.Root() / "missing.dxf").string()).Detect());
+}
+
+TEST_F(SmartWopReaderTest, AJobConvertsWithLineNumbersAndG64AndNoKnife)
+{
+    SmartWOP_Parser parser(File(Job()));
+    ASSERT_EQ(parser.Load(), 100);
+    ASSERT_TRUE(parser.Convert(nullptr)) << parser.GetError();
+    EXPECT_EQ(parser.GetOutputName(), (dir_.Root() / "job.dxf.nc").string());
+    EXPECT_FALSE(parser.pp.IsTangentialKnife());
+    const std::string program = test::TempConfigDir::Read(parser.GetOutputName()).value_or("");
+    EXPECT_NE(program.find("(Filter Version: SmartWOP 1.04"), std::string::npos) << program;
+    EXPECT_NE(program.find("G64"), std::string::npos);
+    EXPECT_EQ(program.find("G61"), std::string::npos);
+    EXPECT_NE(program.find("\nN20 "), std::string::npos);
+    EXPECT_TRUE(program.ends_with("M30\r\n"));
+}
+
+TEST_F(SmartWopReaderTest, TheMultiToolFormReadsItsTexts)
+{
+    const std::string drawing =
+        DxfDrawing(DxfLayer("A") + DxfLayer("T"), DxfText("A", "Z5W3F2000") + DxfText("T", "W3AB10ZP2FM5000FZ800S16000") +
+                                                      DxfText("T", "WERKSTK_19") + DxfLine("A", 0, 0, 40, 0));
+    SmartWOP_Parser parser(File(Marked("TALVEX-SMARTWOP", drawing)));
+    ASSERT_TRUE(parser.Detect());
+    ASSERT_TRUE(parser.Import(nullptr)) << parser.GetError();
+    const std::string program = test::TempConfigDir::Read(parser.GetOutputName()).value_or("");
+    EXPECT_NE(program.find("(Import-Filter Version: SmartWOP 1.05"), std::string::npos) << program;
+    EXPECT_NE(program.find("F5000"), std::string::npos) << program;
+}
+
+TEST_F(SmartWopReaderTest, MissingDefinitionsRefuseTheImport)
+{
+    SmartWOP_Parser parser(File(Job(false)));
+    ASSERT_TRUE(parser.Detect());
+    EXPECT_FALSE(parser.Import(nullptr));
+    EXPECT_NE(parser.GetError().find("W_D"), std::string::npos) << parser.GetError();
+    EXPECT_FALSE(fs::exists(dir_.Root() / "job.dxf.nc"));
+    SmartWOP_Parser notDetected(File(Job()));
+    EXPECT_FALSE(notDetected.Import(nullptr));
+}
+
+TEST_F(SmartWopReaderTest, TheChainGivesSmartWopDrawingsToTheirReaderAndOthersToTheDxfReader)
+{
+    const auto previous = SetMessageBoxHandler([](std::string_view, std::string_view) {});
+    DrawingImportChain chain;
+    chain.Set(ImporterSlot::kSmartWop, SmartWopImporterFactory());
+    chain.Set(ImporterSlot::kDxf, DxfImporterFactory());
+    const DrawingImportResult job = chain.Import(File(Job()), nullptr);
+    const DrawingImportResult plain =
+        chain.Import(File(DxfDrawing(DxfLayer("L"), DxfLine("L", 0, 0, 9, 0)), "plain.dxf"), nullptr);
+    SetMessageBoxHandler(previous);
+    EXPECT_EQ(job.importer, ImporterSlot::kSmartWop);
+    EXPECT_EQ(job.outcome, DrawingImportResult::Outcome::kConverted);
+    EXPECT_EQ(plain.importer, ImporterSlot::kDxf);
+    EXPECT_EQ(plain.outcome, DrawingImportResult::Outcome::kConverted);
+}
+
+} // namespace
+} // namespace talvex
