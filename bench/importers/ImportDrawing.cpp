@@ -3,16 +3,19 @@
 // runs the program through the preview chain on the bench machine and prints what came out, one
 // "name: value" a line. The way to check the importers against drawings from other programs.
 // Without --kind the drawing import's chain decides, and a file no member accepts is tried as a
-// Gerber photoplot (which the chain does not offer); kinds built so far: hpgl, gerber, horseshoe.
-// A horseshoe list takes its model (".stl") and outline program (".din") from beside it.
+// Gerber photoplot (which the chain does not offer); kinds built so far: dxf, smartwop, hpgl,
+// gerber, horseshoe. A horseshoe list takes its model (".stl") and outline program (".din") from
+// beside it.
 #include "../interp/ProgramRunner.h"
 
 #include "core/Directories.h"
 #include "core/MessageBoxHook.h"
 #include "core/ParaFile.h"
+#include "importers/DXF_Parser.h"
 #include "importers/DrawingImport.h"
 #include "importers/Gerber_RS274X.h"
 #include "importers/Horseshoe_Import.h"
+#include "importers/SmartWOP_Parser.h"
 #include "importers/WorkpieceView.h"
 #include "importers/importhpgl.h"
 #include "machine/AxisMap.h"
@@ -37,7 +40,7 @@ namespace fs = std::filesystem;
 using namespace talvex;
 
 constexpr const char* kUsage =
-    "usage: import_drawing FILE [--settings FILE] [--kind hpgl|gerber|horseshoe]\n";
+    "usage: import_drawing FILE [--settings FILE] [--kind dxf|smartwop|hpgl|gerber|horseshoe]\n";
 
 // A private folder, removed with the object.
 class PrivateFolder {
@@ -87,6 +90,120 @@ void PrintLines(const char* name, const std::string& text)
             std::printf("%s: %s\n", name, text.substr(at, end - at).c_str());
         at = end + 1;
     }
+}
+
+void WriteMacro(const char* name, const char* text)
+{
+    std::FILE* macro = std::fopen((fs::path(GetMacroDir()) / name).c_str(), "wb");
+    if (macro) {
+        std::fputs(text, macro);
+        std::fclose(macro);
+    }
+}
+
+// What importer programs need of the bench machine: an A axis, G53 for the line it stands on
+// (the writers' "G53 G0 Z0"), and macro files of its own for G79 (the dispenser's, empty) and
+// the drilling cycles G81 to G83 (straight down to the depth and back to R, at the point of the
+// line).
+void PrepareImporterMachine()
+{
+    GetAxisMap().Build({1, 2, 3, 4}, kMillingMachine, GetAxisParameters());
+    GetMachineSettings().ModalG53 = 1;
+    fs::create_directories(GetMacroDir());
+    WriteMacro("G79.txt", "%\r\nM99\r\nSimulation\r\nM99\r\n");
+    const char* drill = "%\r\nM99\r\nSimulation\r\nG0 X=#53 Y=#54\r\nG0 Z=#47\r\nG1 Z=#66 F=#35\r\nG0 Z=#47\r\nM99\r\n";
+    for (const char* cycle : {"G81.txt", "G82.txt", "G83.txt"})
+        WriteMacro(cycle, drill);
+}
+
+// The shop has every tool a program changes to.
+void PutTool(int number)
+{
+    if (number <= 0)
+        return;
+    ToolRecord tool;
+    tool.number = number;
+    tool.place = number;
+    GetToolTable().Put(tool);
+}
+
+// The reader's account of a DXF drawing and of the layers that went into the program.
+void ReportDxf(DxfReader& reader)
+{
+    const DxfReadReport& r = reader.Report();
+    for (const auto& [kind, count] : r.entities)
+        std::printf("entities %s: %lld\n", kind.c_str(), static_cast<long long>(count));
+    for (const auto& [kind, count] : r.ignored)
+        std::printf("ignored %s: %lld\n", kind.c_str(), static_cast<long long>(count));
+    std::printf("skipped in paper space: %lld\n", static_cast<long long>(r.paperSpace));
+    std::printf("skipped in anonymous blocks: %lld\n", static_cast<long long>(r.anonymousBlocks));
+    std::printf("named blocks cut where defined: %lld\n", static_cast<long long>(r.namedBlocks));
+    std::printf("auxiliary lines dropped: %lld\n", static_cast<long long>(r.auxiliaryLines));
+    std::printf("mirrored (extrusion 0,0,-1): %lld\n", static_cast<long long>(r.mirrored));
+    std::printf("refused (tilted extrusion): %lld\n", static_cast<long long>(r.tilted));
+    PostProcessor& pp = reader.pp;
+    std::printf("refused (unusable numbers): %lld\n", static_cast<long long>(pp.Counts().refused));
+    std::printf("dropped (degenerate): %lld\n", static_cast<long long>(pp.Counts().dropped));
+    long long contours = 0;
+    for (std::size_t i = 0; i < pp.layers.size(); ++i) {
+        const tLayer& l = pp.layers[i];
+        const LayerMeasure m = pp.MeasureLayer(static_cast<int>(i));
+        std::printf("layer \"%s\" elements: %lld%s\n", l.name.c_str(), static_cast<long long>(m.elements),
+                    l.used ? "" : " (not used)");
+        std::printf("layer \"%s\" length mm: %.3f\n", l.name.c_str(), m.length);
+        if (!l.drillPoints.empty())
+            std::printf("layer \"%s\" drill points: %zu\n", l.name.c_str(), l.drillPoints.size());
+        contours += static_cast<long long>(l.segments.size());
+        PutTool(l.tool);
+        PutTool(l.drillTool);
+    }
+    pp.ComputeExtents();
+    if (!pp.extents.IsEmpty()) {
+        std::printf("extent min x: %.3f\n", pp.extents.min.x);
+        std::printf("extent max x: %.3f\n", pp.extents.max.x);
+        std::printf("extent min y: %.3f\n", pp.extents.min.y);
+        std::printf("extent max y: %.3f\n", pp.extents.max.y);
+    }
+    std::printf("contours: %lld\n", contours);
+}
+
+// Imports the copy as a DXF drawing with the settings; the program's name, or empty.
+std::string ImportDxf(const std::string& copy, ParaFile& settings)
+{
+    DXF_Parser drawing(copy);
+    const int score = drawing.Load();
+    std::printf("kind: dxf\n");
+    std::printf("score: %d\n", score);
+    if (score <= 0) {
+        errors.push_back(drawing.Report().readError.empty() ? "not accepted as DXF (no layer)"
+                                                            : drawing.Report().readError);
+        return {};
+    }
+    const bool written = drawing.StartConversation(settings);
+    ReportDxf(drawing);
+    if (!written)
+        errors.push_back(drawing.GetError());
+    return written ? drawing.GetOutputName() : std::string();
+}
+
+// Imports the copy as a SmartWOP drawing; the program's name, or empty.
+std::string ImportSmartWop(const std::string& copy)
+{
+    SmartWOP_Parser drawing(copy);
+    const bool detected = drawing.Detect();
+    std::printf("kind: smartwop\n");
+    std::printf("marker: %s\n", drawing.PrefixedMarker() ? "TALVEX-SMARTWOP (multi-tool)"
+                                 : drawing.PlainMarker() ? "SMARTWOP"
+                                                         : "none");
+    if (!detected) {
+        errors.push_back("not accepted as SmartWOP (no marker)");
+        return {};
+    }
+    const bool written = drawing.Import(nullptr);
+    ReportDxf(drawing);
+    if (!written)
+        errors.push_back(drawing.GetError());
+    return written ? drawing.GetOutputName() : std::string();
 }
 
 // The reader's account of an HP-GL plot, by the scale rule with the settings used.
@@ -150,14 +267,8 @@ std::string ImportHpgl(const std::string& copy, ParaFile& settings)
     ReportHpgl(plot);
     if (!plot.GetError().empty())
         errors.push_back(plot.GetError());
-    // The shop has every tool the program changes to.
-    for (const HpglPen& pen : plot.pens) {
-        ToolRecord tool;
-        tool.number = pen.tool;
-        tool.place = pen.tool;
-        if (tool.number > 0)
-            GetToolTable().Put(tool);
-    }
+    for (const HpglPen& pen : plot.pens)
+        PutTool(pen.tool);
     return written ? plot.GetFileName() : std::string();
 }
 
@@ -206,17 +317,8 @@ std::string ImportGerber(const std::string& copy)
         errors.push_back(board.GetError());
         return {};
     }
-    // The dispenser's machine: an A axis, tool 1 and the shop's own (here empty) G79 macro.
-    GetAxisMap().Build({1, 2, 3, 4}, kMillingMachine, GetAxisParameters());
-    ToolRecord tool;
-    tool.number = tool.place = 1;
-    GetToolTable().Put(tool);
-    fs::create_directories(GetMacroDir());
-    std::FILE* macro = std::fopen((fs::path(GetMacroDir()) / "G79.txt").c_str(), "wb");
-    if (macro) {
-        std::fputs("%\r\nM99\r\nSimulation\r\nM99\r\n", macro);
-        std::fclose(macro);
-    }
+    // The dispenser's tool.
+    PutTool(1);
     return board.GetFileName();
 }
 
@@ -298,9 +400,14 @@ int Run(const std::string& file, const std::string& settingsFile, const std::str
         return 2;
     }
     std::printf("file: %s\n", file.c_str());
+    PrepareImporterMachine();
 
     std::string program;
-    if (kind == "hpgl") {
+    if (kind == "dxf") {
+        program = ImportDxf(copy.string(), settings);
+    } else if (kind == "smartwop") {
+        program = ImportSmartWop(copy.string());
+    } else if (kind == "hpgl") {
         program = ImportHpgl(copy.string(), settings);
     } else if (kind == "gerber") {
         program = ImportGerber(copy.string());
@@ -314,6 +421,12 @@ int Run(const std::string& file, const std::string& settingsFile, const std::str
         const auto previousBox = SetMessageBoxHandler([](std::string_view, std::string_view) {});
         chain.Set(ImporterSlot::kHpgl, [](const std::string& name) -> std::unique_ptr<DrawingImporter> {
             return std::make_unique<KindProbe>(std::make_unique<importhpgl>(name));
+        });
+        chain.Set(ImporterSlot::kSmartWop, [](const std::string& name) -> std::unique_ptr<DrawingImporter> {
+            return std::make_unique<KindProbe>(std::make_unique<SmartWOP_Parser>(name));
+        });
+        chain.Set(ImporterSlot::kDxf, [](const std::string& name) -> std::unique_ptr<DrawingImporter> {
+            return std::make_unique<KindProbe>(std::make_unique<DXF_Parser>(name));
         });
         chain.Set(ImporterSlot::kHorseshoe,
                   [&settings](const std::string& name) -> std::unique_ptr<DrawingImporter> {
@@ -333,6 +446,10 @@ int Run(const std::string& file, const std::string& settingsFile, const std::str
             program = ImportHpgl(copy.string(), settings);
         } else if (result.importer == ImporterSlot::kHorseshoe) {
             program = ImportHorseshoe(copy.string(), settings);
+        } else if (result.importer == ImporterSlot::kSmartWop) {
+            program = ImportSmartWop(copy.string());
+        } else if (result.importer == ImporterSlot::kDxf) {
+            program = ImportDxf(copy.string(), settings);
         }
     }
 
@@ -370,7 +487,9 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (file.empty() || !(kind.empty() || kind == "hpgl" || kind == "gerber" || kind == "horseshoe")) {
+    const bool knownKind = kind.empty() || kind == "dxf" || kind == "smartwop" || kind == "hpgl" || kind == "gerber" ||
+                           kind == "horseshoe";
+    if (file.empty() || !knownKind) {
         std::fprintf(stderr, "%s", kUsage);
         return 2;
     }

@@ -280,7 +280,9 @@ bool DxfImportConfig::ApplyLayerSettings(PostProcessor& pp, std::size_t layer, b
         l.drillAtPointZ = false;
         return true;
     }
-    if (l.segments.empty())
+    // Drill points need their row as much as contours do: the reader's values would drill at
+    // feed 0.
+    if (l.segments.empty() && l.drillPoints.empty())
         return true;
     const int found = FindLayer(l.name);
     if (found < 0)

@@ -92,12 +92,12 @@ struct DxfImportConfig {
 
     // The record into the post-processor: the options, the tangential knife when set here (never
     // switched off) and every layer's values. Returns false when individual layer data is on and
-    // a layer holding contour segments found no row of its name: the layers are named in
-    // `unassigned` and keep the reader's values.
+    // a layer holding contour segments or drill points found no row of its name: the layers are
+    // named in `unassigned` and keep the reader's values.
     bool ApplySettings(PostProcessor& pp, std::vector<std::string>* unassigned = nullptr);
-    // One layer: with useGlobals the global values; without, a layer holding contour segments
-    // takes the row of its name (whose stamp becomes now). False for an index beyond the layers
-    // and for a layer that finds no row.
+    // One layer: with useGlobals the global values; without, a layer holding contour segments or
+    // drill points takes the row of its name (whose stamp becomes now). False for an index beyond
+    // the layers and for a layer that finds no row.
     bool ApplyLayerSettings(PostProcessor& pp, std::size_t layer, bool useGlobals);
     // A layer's values into the row of its name, or into the oldest row, which takes the name.
     void StoreLayerRow(const PostProcessor& pp, std::size_t layer);

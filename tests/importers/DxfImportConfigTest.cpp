@@ -290,14 +290,15 @@ TEST_F(DxfApplyTest, IndividualRowsAreAppliedByNameAndTheirStampsRenewed)
     DxfImportConfig c = Filled(Config());
     c.rows[2].name = "Pocket";
     c.rows[5].name = "Outline";
+    c.rows[8].name = "Holes";
     now_ = 5000;
     std::vector<std::string> unassigned;
     EXPECT_TRUE(c.ApplySettings(pp_, &unassigned));
     EXPECT_EQ(Layer("Outline").xyFeed, 905);
     EXPECT_EQ(Layer("Pocket").xyFeed, 902);
+    EXPECT_EQ(Layer("Holes").drillFeed, 58);
     EXPECT_EQ(c.rows[5].timeStamp, 5000);
     EXPECT_EQ(c.rows[2].timeStamp, 5000);
-    EXPECT_EQ(Layer("Holes").xyFeed, 0); // drill points only: kept as read
     EXPECT_EQ(c.rows[1].timeStamp, 503);
 }
 
@@ -308,7 +309,8 @@ TEST_F(DxfApplyTest, IndividualModeNamesTheLayersWithoutARow)
     c.rows[5].name = "Outline";
     std::vector<std::string> unassigned;
     EXPECT_FALSE(c.ApplySettings(pp_, &unassigned));
-    EXPECT_EQ(unassigned, std::vector<std::string>{"Pocket"});
+    // Drill points alone need their row too: as read they would be drilled at feed 0.
+    EXPECT_EQ(unassigned, (std::vector<std::string>{"Pocket", "Holes"}));
     EXPECT_EQ(Layer("Pocket").xyFeed, 0);
 }
 

@@ -198,7 +198,7 @@ TEST_F(DxfReaderTest, TheProgramIsTheDrawingsNameWithNcAppended)
     EXPECT_TRUE(program.ends_with("M30\r\n")) << program;
 }
 
-TEST_F(DxfReaderTest, IndividualLayerDataNeedsARowForEveryLayerWithContours)
+TEST_F(DxfReaderTest, IndividualLayerDataNeedsARowForEveryLayerWithContoursOrDrillPoints)
 {
     const std::string drawing = DxfDrawing(DxfLayer("Outline") + DxfLayer("Pocket"),
                                            DxfLine("Outline", 0, 0, 10, 0) + DxfLine("Pocket", 0, 5, 10, 5) +
@@ -209,11 +209,13 @@ TEST_F(DxfReaderTest, IndividualLayerDataNeedsARowForEveryLayerWithContours)
     EXPECT_EQ(Convert(rows), "");
     EXPECT_NE(parser_->GetError().find("Not all Layer could be assigned"), std::string::npos);
     EXPECT_NE(parser_->GetError().find("\"Pocket\""), std::string::npos) << parser_->GetError();
-    EXPECT_EQ(parser_->GetError().find("Holes"), std::string::npos); // drill points only
+    EXPECT_NE(parser_->GetError().find("\"Holes\""), std::string::npos); // drill points alone too
     EXPECT_FALSE(fs::exists(dir_.Root() / "data" / "drawing.dxf.nc"));
 
     Load(drawing);
-    const std::string program = Convert(rows + "DXF_LAYER_Name_01=Pocket\r\nDXF_LAYER_XYFeed_01=4321\r\n");
+    const std::string program = Convert(rows + "DXF_LAYER_Name_01=Pocket\r\nDXF_LAYER_XYFeed_01=4321\r\n"
+                                               "DXF_LAYER_Name_02=Holes\r\nDXF_LAYER_drillFeed_02=222\r\n");
+    EXPECT_NE(program.find("F222"), std::string::npos) << program;
     EXPECT_NE(program.find("F1234"), std::string::npos) << program;
     EXPECT_NE(program.find("F4321"), std::string::npos) << program;
     EXPECT_GT(parser_->config.rows[0].timeStamp, 5);
