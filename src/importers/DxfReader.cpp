@@ -53,19 +53,47 @@ bool IsCountCode(std::string_view object, long code)
     return false;
 }
 
-// A finite number in the whole text, "," accepted for the point as dxflib does.
+// A finite number in the whole text: sign, digits with one point ("," too, as dxflib reads it)
+// and an exponent, nothing else. Checked by its form alone, as this runs for every number of a
+// drawing; a value whose magnitude reaches 1e309 is not finite as a double.
 bool IsFiniteNumber(std::string_view text)
 {
-    std::string s(text);
-    for (char& c : s)
-        if (c == ',')
-            c = '.';
-    const char* begin = s.data();
-    if (!s.empty() && s[0] == '+')
-        ++begin;
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(begin, s.data() + s.size(), value);
-    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(value);
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    long long leadingDigits = 0; // integer digits after the leading zeros
+    bool digits = false;
+    bool inFraction = false;
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            if (!inFraction && (leadingDigits > 0 || c != '0'))
+                ++leadingDigits;
+        } else if ((c == '.' || c == ',') && !inFraction) {
+            inFraction = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits)
+        return false;
+    long long exponent = 0;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            negative = text[i++] == '-';
+        const std::size_t from = i;
+        for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+            exponent = std::min<long long>(exponent * 10 + (text[i] - '0'), 1'000'000);
+        if (i == from)
+            return false;
+        if (negative)
+            exponent = -exponent;
+    }
+    return i == n && leadingDigits + exponent <= 309;
 }
 
 struct ScanResult {
