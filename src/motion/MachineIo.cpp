@@ -118,6 +118,7 @@ bool RealMachine::SetUpPrimaryModule()
 
     InitCompensation();
     GetInternalActPos();
+    InitTangentialFilter();
     AxisVector position;
     GetActPos(position);
     SetNominalPosition(position);
@@ -140,17 +141,12 @@ bool RealMachine::SetUpPrimaryModule()
     traceSize_ = static_cast<int>(info.bufferSize) - kTraceReserve;
 
     // The first position: where the drives stand.
-    std::array<std::int32_t, kMaxChannels> counts{};
+    const AxisSteps counts = actCounts_;
+    lastSent_ = counts;
     const AxisMap& map = GetAxisMap();
-    for (int c = 0; c < axisCount_; ++c) {
-        const int axis = map.AxisOfChannel(c);
-        if (axis >= 0)
-            counts[static_cast<std::size_t>(c)] =
-                static_cast<std::int32_t>(std::lround(position[axis] * stepScale_[static_cast<std::size_t>(c)]));
-    }
     std::uint16_t ref = 0;
     int level = 0;
-    Drive(driver->NextPosition(id, counts.data(), axisCount_, &ref, &level));
+    Drive(driver->NextPosition(id, counts.Data(), axisCount_, &ref, &level));
     refNum_ = ref;
     bufferLevel_ = level;
     LogMessage(0x24, "TraceBuffer newRef=$%04X", ref);
@@ -280,14 +276,24 @@ bool RealMachine::GetInternalActPos()
         trace_->Read(static_cast<std::uint16_t>(ref), feed);
         feed_ = feed;
     }
-    const AxisMap& map = GetAxisMap();
-    AxisVector position;
-    for (int axis = 0; axis < kMaxChannels; ++axis) {
-        const int c = map.IsAxisUsed(axis) ? map.MasterChannelOfAxis(axis) : -1;
-        const double scale = c >= 0 && c < axes ? stepScale_[static_cast<std::size_t>(c)] : 0.0;
-        if (scale != 0)
-            position[axis] = counts[static_cast<std::size_t>(c)] / scale;
+    AxisSteps read;
+    for (int c = 0; c < axes; ++c)
+        read[c] = counts[static_cast<std::size_t>(c)];
+    actCounts_ = read;
+    // The knife's C is shown within one revolution of the base the filter keeps.
+    if (tanOn_ && knifeChannel_ < axes) {
+        std::int32_t turn = read[knifeChannel_] - revBase_;
+        if (turn >= countsPerRev_) {
+            turn -= countsPerRev_;
+            revBase_ += countsPerRev_;
+        } else if (turn <= -countsPerRev_) {
+            turn += countsPerRev_;
+            revBase_ -= countsPerRev_;
+        }
+        read[knifeChannel_] = turn;
     }
+    AxisVector position;
+    ReverseCompensation(read, position);
     std::lock_guard lock(positionMutex_);
     actPos_ = position;
     return true;

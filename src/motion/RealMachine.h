@@ -24,6 +24,7 @@
 // tests override them.
 #include "core/AxisVector.h"
 #include "core/Error.h"
+#include "core/VectorFilter.h"
 #include "core/WorkerThread.h"
 #include "interp/FrontEnd.h"
 #include "io/IoSignal.h"
@@ -232,10 +233,12 @@ protected:
     virtual bool HasPendingSegment() const { return false; }
     virtual int PendingLine() const { return lineTag; }
     virtual void DoLastMove(bool flush);
-    // Filled in by the position output: the compensation's set-up and the look-ahead's
-    // registers at the position read back.
-    virtual void InitCompensation() {}
+    // The backlash or lead-screw compensation and its filter, set up from the actual position;
+    // and the look-ahead's registers at the position read back (filled in by the look-ahead).
+    virtual void InitCompensation();
     virtual void SetNominalPosition(const AxisVector& machinePosition);
+    // A knife cutter's C follows the path through a delay of half its turning profile.
+    void InitTangentialFilter();
     // Filled in by the torch height control.
     virtual void ApplyThc() {}
     // Module set-up after the modules opened (InitInOut's driver part); false on a failure.
@@ -243,6 +246,30 @@ protected:
     // Reads the drive counts back: the actual position and the trace ring up to the executed
     // reference number. False when the read failed.
     bool GetInternalActPos();
+
+    // ---- position output (worker) ------------------------------------------------------------
+    enum PositionMode : int { kPositionNormal = 0, kPositionFinal = 1, kPositionHoming = 2 };
+    // Every interpolated machine position goes through here: drive counts, the knife's C
+    // filter, backlash or lead-screw offsets. A final position sends only a change and drains
+    // both filters, so the module ends at the fully filtered position.
+    void NextPosition(const AxisVector& position, int mode);
+    // Machine position (tool offset included) to drive counts; channels without axis keep
+    // their value.
+    void MachineToDrive(const AxisVector& position, AxisSteps& counts);
+    // Lead-screw offsets in counts per channel; bit c of `directionBits` set: channel c moves
+    // backwards. Zero without mapping.
+    AxisSteps ForwardCompensation(std::uint32_t directionBits) const;
+    // Drive counts back to the machine position, taking out the offsets with the signs the
+    // displayed state has reached.
+    void ReverseCompensation(const AxisSteps& counts, AxisVector& position) const;
+    // Filled in by the position streaming: hands counts to the module.
+    virtual void SendPosition(const AxisSteps& counts, int mode);
+    std::uint32_t BacklashSigns() const { return backlashMask_; }
+    bool BacklashOn() const { return backlashOn_; }
+    bool MappingOn() const { return mappingOn_; }
+    const AxisSteps& LastSentCounts() const { return lastSent_; }
+    // Cleared at every polyline start and stop: the knife filter fills again.
+    void RestartTangentialFilter() { tanStart_ = 0; }
 
     // ---- modal commands in the motion stream (worker) --------------------------------------
     // Behind the pending segment, or into the trace ring at the current reference number.
@@ -372,6 +399,32 @@ private:
     std::string handwheelText_;
     std::atomic<int> handwheelCode_{0};
     std::atomic<bool> handwheelDisplayChanged_{false};
+
+    // Position output (worker): counts last sent, the actual counts read back, the knife filter
+    // (counts per revolution, revolution base, raw and filtered counts, delay, fill counter) and
+    // the backlash filter (half backlash per channel, reversal point and half backlash per axis,
+    // sign mask).
+    AxisSteps lastSent_;
+    AxisSteps actCounts_;
+    VectorFilter knifeFilter_;
+    VectorFilter backlashFilter_;
+    bool tanOn_ = false;
+    int knifeChannel_ = -1;
+    std::int32_t countsPerRev_ = 0;
+    std::int32_t halfRev_ = 0;
+    std::int32_t revBase_ = 0;
+    AxisSteps prevRaw_;
+    AxisSteps filtered_;
+    int tanDelay_ = 0;
+    int tanStart_ = 0;
+    bool backlashOn_ = false;
+    bool mappingOn_ = false;
+    std::uint32_t backlashMask_ = 0;
+    std::array<std::int32_t, 9> halfBacklash_{};
+    std::array<double, 9> reversal_{};
+    std::array<double, 9> halfBacklashUnits_{};
+    AxisVector channelPos_;
+    AxisVector lastOutput_;
 
     // Worker only: nesting of steps (commands run inside the break check), activities outside
     // the interpreter, and whether the running one was started in a program stop.
