@@ -358,6 +358,9 @@ void Talvex2App::OnIdle(wxIdleEvent& event)
     event.Skip();
     if (!MainFrame)
         return;
+    // The 3-D view draws its frames from here, spaced by its own clock.
+    if (IdleHandlerBound && MainFrame->glCanvas1)
+        MainFrame->glCanvas1->OnTimer();
 }
 
 void Talvex2App::CloseSplash()

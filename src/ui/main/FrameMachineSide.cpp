@@ -1,4 +1,5 @@
 #include "ui/main/FrameMachineSide.h"
+#include "ui/main/FrameProgramSide.h"
 #include "ui/main/GUI_Handler.h"
 
 #include "core/GuiParameters.h"
@@ -111,7 +112,7 @@ void FrameMachineSide::UpdateStatusText(int code)
 
 void FrameMachineSide::EnableJogging()
 {
-    MachineSideNotBuilt("Talvex2Frame::EnableJogging");
+    frame_.EnableJogging();
 }
 
 void FrameMachineSide::RunStartupMacro()
@@ -301,7 +302,7 @@ bool FrameMachineSide::IsMachineRunning()
     BackEnd* backEnd = ActiveBackEnd();
     if (!IsProgramRunning() && !(backEnd && backEnd->IsRunning()))
         return false;
-    wxMessageBox(SideText("Please stop the machine, first."), wxMessageBoxCaptionStr, wxOK | wxCENTRE, &frame_);
+    wxMessageBox(SideText("Please stop the machine, first."), SideText("Machine running"), wxOK | wxCENTRE, &frame_);
     return true;
 }
 
@@ -349,7 +350,12 @@ void FrameMachineSide::PollInputDevices()
 
 void FrameMachineSide::UpdateCoordValues()
 {
-    // Of the coordinate values only the button mirrors exist so far.
+    // Of the coordinate values only the button mirrors and the 3-D view's tool exist so far.
+    if (BackEnd* backEnd = ActiveBackEnd(); backEnd && frame_.glCanvas1) {
+        AxisVector position;
+        backEnd->GetActPos(position);
+        frame_.glCanvas1->SetToolPosition(position, IsProgramRunning());
+    }
     estop.UpdateSpindleButtons();
     estop.UpdateCoolantButtons();
     if (GetMachineSettings().MachineType == kMachineSidePlasma)
@@ -372,6 +378,8 @@ void FrameMachineSide::ShowAlarmLeds(bool, bool) {}
 
 bool FrameMachineSide::FollowProgram()
 {
+    // The MDI queue stays empty until MDI lines are built: no tick ends early.
+    frame_.ProgramSide().road.FollowProgram();
     return false;
 }
 
@@ -410,7 +418,10 @@ void FrameMachineSide::ForceCloseWindow()
         top->Close(true);
 }
 
-void FrameMachineSide::UpdateModalStatus() {}
+void FrameMachineSide::UpdateModalStatus()
+{
+    frame_.ProgramSide().UpdateModalStatus();
+}
 
 void FrameMachineSide::WakeUpIdle()
 {

@@ -1,6 +1,7 @@
 #include "ui/main/Talvex2Frame.h"
 
 #include "ui/main/FrameMachineSide.h"
+#include "ui/main/FrameProgramSide.h"
 
 #include "core/GuiParameters.h"
 #include "core/Logging.h"

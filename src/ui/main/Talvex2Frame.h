@@ -16,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <wx/frame.h>
 #include <wx/imaglist.h>
@@ -63,6 +64,7 @@ class PageBuilder;
 class PrgExecState;
 class Simulation;
 class FrameMachineSide;
+class FrameProgramSide;
 class TextDisplay;
 class wxImagePanel;
 class wxLed;
@@ -133,11 +135,11 @@ public:
     std::unique_ptr<standin::RecentFiles> recentFiles;
     std::unique_ptr<PrgExecState> prgExecState;
     std::unique_ptr<FrameMachineSide> machineSide; // made on first use
+    std::unique_ptr<FrameProgramSide> programSide; // made on first use
 
     // ---- state the behaviour reads and changes --------------------------------------------
     double feedOverride = 100.0, spindleOverride = 100.0, torchVoltageOverride = 100.0;
     double feedHoldOverride = 0.0; // the feed override saved by a feed hold; 0 none
-    int runFromLine = 0;
     wxWindow* settingsDialog = nullptr;
     wxWindow* pwmCalibrationDialog = nullptr;
     int statusLightShown = -1; // -1: the first update always draws
@@ -173,6 +175,20 @@ public:
     // The modal guard around a modal dialog of the window; always in pairs.
     void SuspendInputDevices();
     void ResumeInputDevices();
+
+    // ---- the program road and the motion guards (FrameProgramSide.cpp) -----------------------
+    FrameProgramSide& ProgramSide();
+    // False, with a message and nothing changed, when the file cannot be read.
+    bool LoadNcFile(const std::string& name, const std::string& sourceName);
+    void RebuildToolpath(bool newFile);
+    void OnStartButton();
+    void OnStopButton();
+    // -1 all axes, 0..8 one axis.
+    bool StartHoming(int axis);
+    bool CheckHoming(bool proceed);
+    bool CheckMotionAllowed(bool inMaintenance, bool withDoorOpen);
+    void EnableJogging();
+    bool IsStartAllowed();
 
     // ---- handlers -------------------------------------------------------------------------
     // Program page

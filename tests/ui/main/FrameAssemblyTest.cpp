@@ -200,11 +200,16 @@ TEST_F(FrameAssemblyTest, EventsReachTheirHandlersByTheSendersId)
             << control->GetName();
     }
 
-    // A focused line always reaches the handler; a selected one only while bound.
+    // A focused line always reaches the handler; a selected one only while bound. Each event
+    // picks another line, which the handler logs as the operator's choice.
+    SetLogMask(kLogUserActions);
+    SetLogLevel(7);
+    int nextRow = 0;
     auto lineEvent = [&](wxEventType type) {
         wxListEvent event(type, frame.listCtrl4->GetId());
         event.SetEventObject(frame.listCtrl4);
-        return LinesWhile("Talvex2Frame::OnCodeListLine",
+        event.m_itemIndex = ++nextRow;
+        return LinesWhile("UserAction: CodeListLine=" + std::to_string(nextRow + 1),
                           [&] { frame.listCtrl4->GetEventHandler()->ProcessEvent(event); });
     };
     EXPECT_EQ(lineEvent(wxEVT_LIST_ITEM_FOCUSED), 1);

@@ -1,0 +1,208 @@
+#pragma once
+// The road of one NC program through the main window, without the toolkit: loading and closing,
+// the preview run-through into the 3-D view ("rebuild") with its progress window, the start
+// checks and the run from a line, the follow-up of a run and its end, and the status-bar texts.
+// The window fills ProgramWindowPort; everything here runs in the GUI thread.
+#include "core/users/Rights.h"
+#include "machine/BackEnd.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace talvex {
+
+class AxisVector;
+class FileParser;
+class FrontEnd;
+class GCodeParser;
+class MachineState;
+class PrgExecState;
+class PreviewStage;
+
+// Whole seconds of the calendar clock; tests put in one that they move.
+using WallSeconds = std::function<std::int64_t()>;
+WallSeconds SystemWallSeconds();
+
+// The fields of the program road that several commands share.
+struct ProgramRoadState {
+    int RunFromLine = 0;                // 0: the whole program
+    double ResumeFeed = 0;              // F at the run-from line; 0 keeps the programmed feed
+    std::int64_t EstimatedRunTime = 0;  // seconds, from the last good rebuild
+    std::int64_t ProgramStartTime = 0;  // wall seconds of the last start
+    bool StartAllowed = false;          // kept by EnableJogging
+    bool RebuildActive = false;
+    bool RebuildRequested = false;
+};
+
+// "%H:%M:%S" of a span of whole seconds (hours run on past 24).
+std::string FormatSpan(std::int64_t seconds);
+
+// The remaining-time estimate of a progress window: refreshed once per elapsed second, from
+// the time so far scaled by range / value.
+class ProgressEstimate {
+public:
+    ProgressEstimate(std::int64_t range, WallSeconds clock);
+    void SetRange(std::int64_t range) { range_ = range; }
+    // The new label text when a further second has passed since the last one, else empty.
+    std::string Update(std::int64_t value);
+    // The label a window starts with.
+    static std::string InitialText();
+
+private:
+    std::int64_t range_;
+    WallSeconds clock_;
+    std::int64_t start_;
+    std::int64_t lastSecond_ = 0;
+};
+
+// The progress window as the road sees it: disables its owner while it exists.
+class ProgressView {
+public:
+    virtual ~ProgressView() = default;
+    // Moves the gauge, lets pending events run; false once Abort has been pressed.
+    virtual bool Update(int value) = 0;
+};
+using ProgressViewFactory = std::function<std::unique_ptr<ProgressView>(int total)>;
+
+// The interpreter's hook during a rebuild or a fast-forward. The window opens at the first call
+// when the program is long, or once the run-through has taken a second, so a short program
+// that loops long can be aborted too; Abort becomes the user break on the interpreter.
+class ProgressUpdate : public CallBackHook {
+public:
+    static constexpr int kShowAfterSeconds = 1;
+
+    ProgressUpdate(int totalLines, FileParser* owner, ProgressViewFactory factory, WallSeconds clock,
+                   bool showAtOnce);
+    int Callback(int line) override;
+    int GetLastLine() const { return lastLine_; }
+    bool IsShown() const { return view_ != nullptr; }
+
+private:
+    int totalLines_;
+    FileParser* owner_;
+    ProgressViewFactory factory_;
+    WallSeconds clock_;
+    std::int64_t start_;
+    bool showAtOnce_;
+    int lastLine_ = 0;
+    std::unique_ptr<ProgressView> view_;
+};
+
+// What the road needs of the main window.
+class ProgramWindowPort {
+public:
+    virtual ~ProgramWindowPort() = default;
+    // Program list: attached to the interpreter's text store, or to none.
+    virtual void AttachProgramList(bool attach) = 0;
+    virtual void SetListMode(int mode) = 0;
+    virtual void SelectListLine(int line) = 0;
+    virtual int SelectedListLine() = 0;
+    virtual void SetErrorMark(int line, int column, int length) = 0;
+    // Lines of the file range the list shows.
+    virtual int ShownLineCount() = 0;
+    virtual void BindCodeListSelection(bool bind) = 0;
+    // Control registry.
+    virtual void EnableControl(int key, bool on) = 0;
+    virtual void SetControlState(int key, bool on) = 0;
+    virtual bool IsControlEnabled(int key) = 0;
+    // Status bar field and window title.
+    virtual void SetStatusText(int field, const std::string& text) = 0;
+    virtual std::string UserStatusText() = 0;
+    virtual void SetWindowTitle(const std::string& title) = 0;
+    // A right, with the no-rights message unless silent.
+    virtual bool CheckRight(RightId right, bool silent) = 0;
+    virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+    // The resume dialog: 0 cancel, 1 start immediately, 2 retract-move-plunge, 3 cursor back.
+    virtual int RunResumeDialog(std::uint32_t flags, double& feed, bool& rapidXY) = 0;
+    // The pending operator prompt of a held program; true when the program is to go on.
+    virtual bool AskProgramPrompt() = 0;
+    virtual std::unique_ptr<ProgressView> OpenProgress(int total) = 0;
+    // Guards and the rest of the window.
+    virtual bool CheckHoming(bool proceed) = 0;
+    virtual bool CheckMotionAllowed(bool inMaintenance, bool withDoorOpen) = 0;
+    virtual void EnableJogging() = 0;
+    virtual void StartTimer1() = 0;
+    virtual void StopTimer1() = 0;
+    virtual void SuspendInputDevices() = 0;
+    virtual void ResumeInputDevices() = 0;
+    virtual void UpdateOffset(bool init) = 0;
+    virtual void RefreshMessageList() = 0;
+    // The preview or the coordinate system changed: the 3-D view draws them again.
+    virtual void PreviewChanged() = 0;
+    // The run made the machine green.
+    virtual void SetTrafficLight(int light) = 0;
+    virtual int TrafficLight() = 0;
+};
+
+// What the road drives besides the window.
+struct ProgramRoadParts {
+    GCodeParser* parser = nullptr;
+    PreviewStage* preview = nullptr; // the 3-D view's stage
+    PrgExecState* exec = nullptr;
+    ProgramWindowPort* window = nullptr;
+    // The active back end and its pipeline stage.
+    std::function<BackEnd*()> backEnd;
+    std::function<FrontEnd*()> machineStage;
+    WallSeconds clock;
+    int* actionState = nullptr; // the window's ActionState
+};
+
+class ProgramRoad {
+public:
+    // Programs longer than this show the progress window from the start of a rebuild.
+    static constexpr int kRebuildDialogLines = 2000;
+    // A fast-forward longer than this shows it.
+    static constexpr int kRunFromDialogLines = 1000;
+    static constexpr int kUserBreak = -100;
+    static constexpr int kArcLost = -107;
+
+    ProgramRoad(ProgramRoadState& state, ProgramRoadParts parts);
+
+    // ---- loading ---------------------------------------------------------------------------
+    // False, with a message and nothing changed, when the file cannot be read.
+    bool LoadNcFile(const std::string& name, const std::string& sourceName);
+    void CloseNcFile();
+    bool HasProgram() const;
+    // Folds requests made while one runs into one further pass.
+    void RebuildToolpath(bool newFile);
+    int RebuildPasses() const { return passes_; }
+    // The last pass's hook had shown its window.
+    bool LastPassShowedProgress() const { return lastPassShown_; }
+    // n / the hook's last line when the hook heard a line, else 1.
+    static double EstimateFactor(int lines, int lastHookLine);
+    // "Offsets used: ..." for the used-offset bits; currentSystem 0 = G53 .. 6 = G59.
+    static std::string UsedOffsetsText(std::uint32_t bits, int currentSystem);
+
+    // ---- start and stop --------------------------------------------------------------------
+    // The start sequence; true when the back end was told to run.
+    bool Start();
+    void Stop();
+    // The fast-forward to RunFromLine; true when the start may go on.
+    bool PrepareRunFrom(double feed, bool approach, bool rapidXY);
+    static void SetStartVariables(MachineState& view, const AxisVector& position, std::int32_t modalBefore,
+                                  std::int32_t modalAfter, bool approach, bool rapidXY);
+    // A line picked in the program list (row + 1).
+    void SelectLine(int line);
+
+    // ---- follow-up ---------------------------------------------------------------------------
+    // One tick while the program runs.
+    void FollowProgram();
+    void ShowProgramError();
+    void RewindProgram();
+    void UpdateProgress(int line, int total, int mode);
+    // "G21 • G90 • G61 • G50 • G69" and so on, from the modal bits.
+    static std::string ModalStatusText(std::int32_t modalBits);
+
+private:
+    void RunPass(bool newFile, MachineState& temp);
+
+    ProgramRoadState& state_;
+    ProgramRoadParts parts_;
+    int passes_ = 0;
+    bool lastPassShown_ = false;
+};
+
+} // namespace talvex
