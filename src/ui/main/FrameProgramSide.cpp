@@ -22,6 +22,7 @@
 #include "ui/main/ProgressDialog.h"
 #include "ui/main/Talvex2Frame.h"
 #include "views/MessageList.h"
+#include "views/CoordDisplay.h"
 #include "views/TextDisplay.h"
 #include "views/view3d/GCodeGrafic.h"
 
@@ -251,6 +252,8 @@ void FrameProgramSide::ApplyJogging()
     enable({f.toggleButton5}, e.zero);
     GUI_Handler& gui = *f.guiHandler;
     gui.EnableControl(GuiKey::HomeAll, e.homeAll);
+    if (CoordDisplay* home = f.coordDisplays[CoordDisplay::kHomeDisplay].get())
+        home->EnableAxisButtons(e.homeAll);
     gui.EnableControl(GuiKey::ToolChange, e.toolChange);
     gui.EnableControl(GuiKey::SpindleCW, e.spindleCw);
     gui.EnableControl(GuiKey::SpindleCCW, e.spindleCcw);
@@ -410,6 +413,16 @@ void Talvex2Frame::OnHomeAll(wxCommandEvent&)
 {
     if (GetUserManagement().CheckRight(Rights::ActionHoming, false))
         StartHoming(HomingCommands::kAllAxes);
+}
+
+void Talvex2Frame::OnHomeAxisButton(wxCommandEvent& event)
+{
+    if (!GetUserManagement().CheckRight(Rights::ActionHoming, false))
+        return;
+    // An id that names no axis homes nothing (never all axes).
+    const int axis = CoordDisplay::AxisFromId(event.GetId());
+    if (axis >= 0)
+        StartHoming(axis);
 }
 
 bool Talvex2Frame::StartHoming(int axis)

@@ -10,6 +10,7 @@
 #include "ui/dialogs/DontAnoyMsgBox.h"
 #include "ui/dialogs/InformeDialog.h"
 #include "ui/main/FrameFixture.h"
+#include "views/CoordDisplay.h"
 
 #include <wx/checkbox.h>
 #include <wx/statbmp.h>
@@ -65,6 +66,24 @@ TEST_F(FrameMachineTest, FreshStartRunsInDemoModeAndShowsEachNoticeUntilSilenced
     EXPECT_EQ(answerer.Seen()[2].title, "Additional hint");
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_EQ(frame.MachineSide().guard.Count(), 0);
+}
+
+TEST_F(FrameMachineTest, AHomeButtonHomesItsAxisAndAnIdOfNoAxisNothing)
+{
+    Talvex2Frame& frame = Build();
+    const int& action = frame.MachineSide().state.ActionState;
+    ModalAnswerer answerer;
+    answerer.Answer(wxID_OK); // "Homing axis Z"
+    wxCommandEvent none(wxEVT_BUTTON, wxID_ANY);
+    frame.OnHomeAxisButton(none);
+    EXPECT_EQ(action, kActionNone);
+    EXPECT_TRUE(answerer.Seen().empty());
+
+    wxCommandEvent z(wxEVT_BUTTON, CoordDisplay::AxisButtonId(2));
+    frame.OnHomeAxisButton(z);
+    EXPECT_EQ(action, kActionHoming);
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].title, "Homing");
 }
 
 TEST_F(FrameMachineTest, PollShowsTheConnectionNoticeWhileTheLinkIsBad)
