@@ -122,16 +122,7 @@ protected:
     {
         InterpreterFixture::SetUp();
         SetActiveBackEnd(&backEnd_);
-        ProgramRoadParts parts;
-        parts.parser = &parser_;
-        parts.preview = &preview_;
-        parts.exec = &exec_;
-        parts.window = &window_;
-        parts.backEnd = [this] { return &backEnd_; };
-        parts.machineStage = [this] { return &stage_; };
-        parts.clock = [this] { return now_; };
-        parts.actionState = &actionState_;
-        road_ = std::make_unique<ProgramRoad>(state_, parts);
+        MakeRoad([this] { return now_; });
         previousQuestion_ = SetQuestionHandler([this](std::string_view, std::string_view) { return rangeAnswer_; });
     }
     void TearDown() override
@@ -141,6 +132,19 @@ protected:
         InterpreterFixture::TearDown();
     }
 
+    void MakeRoad(WallSeconds clock)
+    {
+        ProgramRoadParts parts;
+        parts.parser = &parser_;
+        parts.preview = &preview_;
+        parts.exec = &exec_;
+        parts.window = &window_;
+        parts.backEnd = [this] { return &backEnd_; };
+        parts.machineStage = [this] { return &stage_; };
+        parts.clock = std::move(clock);
+        parts.actionState = &actionState_;
+        road_ = std::make_unique<ProgramRoad>(state_, parts);
+    }
     // Loads a program of these lines after a "%" line.
     void Load(const std::string& lines)
     {
@@ -247,18 +251,9 @@ TEST_F(ProgramRoadTest, AbortKeepsTheProgramLoadedWithTheBreakAtItsLine)
 
 TEST_F(ProgramRoadTest, AShortProgramThatLoopsLongShowsTheWindowAfterASecondAndAbortEndsIt)
 {
-    int reads = 0;
     // Every read of the clock is a second later.
-    ProgramRoadParts parts;
-    parts.parser = &parser_;
-    parts.preview = &preview_;
-    parts.exec = &exec_;
-    parts.window = &window_;
-    parts.backEnd = [this] { return &backEnd_; };
-    parts.machineStage = [this] { return &stage_; };
-    parts.clock = [&reads] { return std::int64_t{reads++}; };
-    parts.actionState = &actionState_;
-    road_ = std::make_unique<ProgramRoad>(state_, parts);
+    int reads = 0;
+    MakeRoad([&reads] { return std::int64_t{reads++}; });
     window_.onProgress = [](int) { return false; };
     Load("REPEAT=2147483646\nG1 X1 F600\nG1 X2\nNEXT\nM30\n");
     EXPECT_EQ(window_.progressOpened, 1);
