@@ -16,6 +16,7 @@
 #include "machine/MachineState.h"
 #include "motion/Simulation.h"
 #include "support/GuiTest.h"
+#include "support/ModalAnswerer.h"
 #include "support/TempConfigDir.h"
 #include "views/MessageList.h"
 #include "views/CoordDisplay.h"
@@ -393,8 +394,9 @@ TEST_F(FrameAssemblyTest, CoordinateDisplaysContinueTheirPagesGridsAndReachTheFr
 {
     Talvex2Frame& frame = Build();
     const std::array<wxWindow*, 4> pages = {frame.panel2, frame.panel3, frame.panel5, frame.panel4};
-    const char* const buttonHandlers[] = {"Talvex2Frame::OnZeroButton", "Talvex2Frame::OnZeroButton",
-                                          "Talvex2Frame::OnHomeAxisButton", "Talvex2Frame::OnZeroButton"};
+    // The home page's buttons home their axis, after the per-axis question.
+    const char* const buttonHandlers[] = {"Talvex2Frame::OnZeroButton", "Talvex2Frame::OnZeroButton", nullptr,
+                                          "Talvex2Frame::OnZeroButton"};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         CoordDisplay& display = *frame.coordDisplays[i];
@@ -407,7 +409,15 @@ TEST_F(FrameAssemblyTest, CoordinateDisplaysContinueTheirPagesGridsAndReachTheFr
 
         wxCommandEvent click(wxEVT_BUTTON, button->GetId());
         click.SetEventObject(button);
-        EXPECT_EQ(LinesWhile(buttonHandlers[i], [&] { button->GetEventHandler()->ProcessEvent(click); }), 1);
+        if (buttonHandlers[i]) {
+            EXPECT_EQ(LinesWhile(buttonHandlers[i], [&] { button->GetEventHandler()->ProcessEvent(click); }), 1);
+        } else {
+            ModalAnswerer answerer;
+            answerer.Answer(wxID_CANCEL);
+            button->GetEventHandler()->ProcessEvent(click);
+            ASSERT_EQ(answerer.Seen().size(), 1u);
+            EXPECT_EQ(answerer.Seen()[0].title, "Homing");
+        }
         wxMouseEvent doubleClick(wxEVT_LEFT_DCLICK);
         doubleClick.SetId(display.ValueField(1)->GetId());
         doubleClick.SetEventObject(display.ValueField(1));
