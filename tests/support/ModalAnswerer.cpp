@@ -22,6 +22,11 @@ void ModalAnswerer::Answer(int id)
     queue_.push_back(Reply{id, {}});
 }
 
+void ModalAnswerer::AnswerWhenever(const std::string& messagePrefix, int id)
+{
+    standing_.emplace_back(messagePrefix, id);
+}
+
 void ModalAnswerer::Script(std::function<std::vector<ModalStep>(wxDialog&)> steps)
 {
     queue_.push_back(Reply{wxID_NONE, std::move(steps)});
@@ -34,6 +39,9 @@ int ModalAnswerer::Enter(wxDialog* dialog)
     seen.title = dialog->GetTitle().utf8_string();
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
         seen.message = box->GetMessage().utf8_string();
+    for (const auto& [prefix, id] : standing_)
+        if (!seen.message.empty() && seen.message.rfind(prefix, 0) == 0)
+            return id;
     seen_.push_back(seen);
 
     if (queue_.empty()) {

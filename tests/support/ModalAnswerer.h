@@ -27,6 +27,9 @@ public:
 
     // The next dialog returns `id` without showing.
     void Answer(int id);
+    // Whenever a message box whose message starts with the prefix appears, it returns `id`
+    // unseen, before and besides the queue: notices that may or may not come (a busy machine).
+    void AnswerWhenever(const std::string& messagePrefix, int id);
     // The next dialog is shown and worked through the steps made for it.
     void Script(std::function<std::vector<ModalStep>(wxDialog&)> steps);
 
@@ -43,6 +46,7 @@ private:
         std::function<std::vector<ModalStep>(wxDialog&)> steps;
     };
     std::deque<Reply> queue_;
+    std::vector<std::pair<std::string, int>> standing_;
     std::vector<SeenDialog> seen_;
     std::vector<std::unique_ptr<ModalDriver>> drivers_;
 };
