@@ -2,6 +2,7 @@
 // the close request a window manager sends ends it with status 0 and a complete log.
 #include "support/DemoMill.h"
 #include "support/TempConfigDir.h"
+#include "support/TextOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,6 @@
 
 namespace talvex::test {
 namespace {
-
-bool InOrder(const std::string& log, const std::vector<std::string>& texts)
-{
-    std::size_t at = 0;
-    for (const std::string& t : texts) {
-        at = log.find(t, at);
-        if (at == std::string::npos)
-            return false;
-        at += t.size();
-    }
-    return true;
-}
 
 TEST(TalvexProgram, StartsInDemoModeAndEndsOnTheCloseRequest)
 {

@@ -10,6 +10,7 @@
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
 #include "support/TempConfigDir.h"
+#include "support/TextOrder.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -22,6 +23,7 @@ namespace talvex {
 namespace {
 
 using test::ModalAnswerer;
+using test::InOrder;
 using test::TempConfigDir;
 
 const bool kUsesTalvexApp = test::UseAppForTests(&CreateTalvex2App);
@@ -47,19 +49,6 @@ protected:
 private:
     wxLog* previous_;
 };
-
-// Positions of the texts in the log, in order; npos for a text not found after the previous.
-bool InOrder(const std::string& log, const std::vector<std::string>& texts)
-{
-    std::size_t at = 0;
-    for (const std::string& t : texts) {
-        at = log.find(t, at);
-        if (at == std::string::npos)
-            return false;
-        at += t.size();
-    }
-    return true;
-}
 
 TEST(Talvex2App, AnotherInstanceEndsStartUpAndLeavesTheLogAlone)
 {
