@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -36,10 +37,11 @@ using test::TempConfigDir;
 
 const bool kRunUsesTalvexApp = test::UseAppForTests(&CreateTalvex2App);
 
-// 20 lines: a square, a tool change, a full circle, the end at X100 Y50 Z0.
+// 20 lines: a square, a tool change, a full circle, the end at X100 Y50 Z0. At 20 mm/s each
+// side of the square takes 2.5 s, long enough for the list to be seen at it even on a busy machine.
 constexpr const char* kProgram = "%\n(square, arc, tool change)\nG21 G90 G54\nG0 Z0\nG0 X10 Y10\nS10000 M3\n"
-                                 "G1 Z-1 F6000\nG1 X60\nG1 Y60\nG1 X10\nG1 Y10\nG0 Z0\nT2 M6\nG0 X80 Y30\n"
-                                 "G1 Z-1 F6000\nG2 X120 Y30 I20 J0\nG2 X80 Y30 I-20 J0\nG0 Z0 X100 Y50\nM5\nM30\n";
+                                 "G1 Z-1 F1200\nG1 X60\nG1 Y60\nG1 X10\nG1 Y10\nG0 Z0\nT2 M6\nG0 X80 Y30\n"
+                                 "G1 Z-1 F1200\nG2 X120 Y30 I20 J0\nG2 X80 Y30 I-20 J0\nG0 Z0 X100 Y50\nM5\nM30\n";
 
 class ProgramRunTest : public ::testing::Test {
 protected:
@@ -118,8 +120,11 @@ TEST_F(ProgramRunTest, LoadPreviewRunStopResumeAndAFaultyProgram)
     Press(frame_->bitmapButton4);
     ASSERT_TRUE(exec().IsRunning());
     ASSERT_TRUE(PumpUntil([&] { return Completions() == 1; }));
-    EXPECT_GE(followed_.size(), 3u);
-    EXPECT_TRUE(followed_.count(9) || followed_.count(16)) << "the list did not follow the run";
+    // The list showed the lines of the square and the circle as they ran.
+    const auto inside = [&](int first, int last) {
+        return std::any_of(followed_.begin(), followed_.end(), [&](int line) { return line >= first && line <= last; });
+    };
+    EXPECT_TRUE(inside(8, 11) && inside(16, 17)) << "the list did not follow the run";
     AxisVector position;
     frame_->simulation->GetActPos(position);
     EXPECT_NEAR(position[0], 100, 0.01);
