@@ -181,11 +181,6 @@ public:
     // False, with a message and nothing changed, when the file cannot be read.
     bool LoadNcFile(const std::string& name, const std::string& sourceName);
     void RebuildToolpath(bool newFile);
-    void OnStartButton();
-    void OnStopButton();
-    // -1 all axes, 0..8 one axis.
-    bool StartHoming(int axis);
-    bool CheckHoming(bool proceed);
     bool CheckMotionAllowed(bool inMaintenance, bool withDoorOpen);
     void EnableJogging();
     bool IsStartAllowed();
@@ -366,7 +361,8 @@ public:
     void ResetAxis(int axis) override;
     void SetCoordMode(int mode) override;
     void GetWorkPosition(AxisVector& position) override;
-    // The program road's start, stop and homing.
+    // The program road's start, stop and homing (FrameProgramSide.cpp); StartHoming takes -1
+    // for all axes or one axis 0..8.
     void OnStartButton() override;
     void OnStopButton() override;
     bool StartHoming(int axis) override;

@@ -175,28 +175,4 @@ HOTKEY_STAND_IN(ResetAxis, int)
 HOTKEY_STAND_IN(SetCoordMode, int)
 #undef HOTKEY_STAND_IN
 
-// The program road's start, stop and homing, until it is built.
-void Talvex2Frame::OnStartButton()
-{
-    HotkeyOperationNotBuilt("Talvex2Frame::OnStartButton");
-}
-
-void Talvex2Frame::OnStopButton()
-{
-    HotkeyOperationNotBuilt("Talvex2Frame::OnStopButton");
-}
-
-bool Talvex2Frame::StartHoming(int)
-{
-    HotkeyOperationNotBuilt("Talvex2Frame::StartHoming");
-    return false;
-}
-
-// Homing is not asked for yet.
-bool Talvex2Frame::CheckHoming(bool)
-{
-    HotkeyOperationNotBuilt("Talvex2Frame::CheckHoming");
-    return true;
-}
-
 } // namespace talvex
