@@ -8,9 +8,12 @@
 #include "core/MessageList.h"
 #include "core/Translate.h"
 #include "core/users/UserManagement.h"
+#include "input/HandWheel.h"
+#include "input/Hotkeys.h"
 #include "interp/PrgExecState.h"
 #include "interp/RunFrom.h"
 #include "machine/AxisMap.h"
+#include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
 #include "motion/Simulation.h"
@@ -314,6 +317,19 @@ void FrameProgramSide::SetTrafficLight(int light)
     frame_.MachineSide().state.TrafficLightState = light;
 }
 
+void FrameProgramSide::ResetHandWheel()
+{
+    if (HandWheel* wheel = frame_.hotkeys ? frame_.hotkeys->GetHandWheel() : nullptr)
+        wheel->Reset(true);
+}
+
+void FrameProgramSide::HandWheelRunStarted()
+{
+    HandWheel* wheel = frame_.hotkeys ? frame_.hotkeys->GetHandWheel() : nullptr;
+    if (wheel && GetAxisParameters().WheelFovrOnStart)
+        wheel->FeedOverrideOnStart();
+}
+
 int FrameProgramSide::TrafficLight()
 {
     return frame_.MachineSide().state.TrafficLightState;
@@ -389,6 +405,22 @@ void Talvex2Frame::OnProgramButton(wxCommandEvent& event)
 void Talvex2Frame::OnStartButton()
 {
     ProgramSide().road.Start();
+}
+
+void Talvex2Frame::PressStartButton()
+{
+    if (!guiHandler->IsControlEnabled(GUI_Handler::KeyStart))
+        return;
+    guiHandler->ToggleControl(GUI_Handler::KeyStart);
+    wxCommandEvent event(wxEVT_BUTTON);
+    guiHandler->SetEventIdOfControl(event, GUI_Handler::KeyStart);
+    OnProgramButton(event);
+}
+
+void Talvex2Frame::OnUserChanged()
+{
+    ApplyUserRights();
+    ProgramSide().road.UpdateProgress(0, 0, 0);
 }
 
 void Talvex2Frame::OnStopButton()

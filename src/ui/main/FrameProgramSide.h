@@ -55,6 +55,8 @@ public:
     void PreviewChanged() override;
     void SetTrafficLight(int light) override;
     int TrafficLight() override;
+    void ResetHandWheel() override;
+    void HandWheelRunStarted() override;
     // HomingPort
     int AskHoming() override;
     bool ConfirmAxisHoming(const std::string& letter) override;

@@ -287,6 +287,7 @@ bool ProgramRoad::Start()
     LogMessage(0x13, "UserAction: StartButton");
     if (!w.CheckRight(Rights::ActionExecuteProg, false))
         return false;
+    w.ResetHandWheel();
     BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr;
     if (!backEnd || backEnd->IsRunning())
         return false;
@@ -341,6 +342,7 @@ bool ProgramRoad::Start()
     w.EnableControl(GuiKey::Rewind, false);
     backEnd->RunProgram();
     w.SetTrafficLight(kLightGreen);
+    w.HandWheelRunStarted();
     return true;
 }
 

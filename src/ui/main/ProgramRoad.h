@@ -135,6 +135,9 @@ public:
     // The run made the machine green.
     virtual void SetTrafficLight(int light) = 0;
     virtual int TrafficLight() = 0;
+    // The handwheel module's panel back to idle before a start, and told once a run began.
+    virtual void ResetHandWheel() = 0;
+    virtual void HandWheelRunStarted() = 0;
 };
 
 // What the road drives besides the window.

@@ -7,6 +7,7 @@
 // toolbar, connects every event, registers the controls with the control registry and creates
 // what the window owns besides controls: both back ends with the simulation active, the timers,
 // the message list's mirrors. GUI thread only.
+#include "core/users/UserManagement.h"
 #include "input/HotkeyTarget.h"
 #include "input/Hotkeys.h"
 #include "interp/GCodeParser.h"
@@ -72,7 +73,7 @@ class wxLed;
 // The process-wide 3-D view: the main window's, while it exists.
 GCodeGrafic* MainGrafic();
 
-class Talvex2Frame : public wxFrame, public GuiCommands, public HotkeyTarget {
+class Talvex2Frame : public wxFrame, public GuiCommands, public HotkeyTarget, public UserChangeReceiver {
 public:
     // Only the parent is used; the frame is created with wxID_ANY and is not shown.
     explicit Talvex2Frame(wxWindow* parent, const wxString& parameterSetFile = wxString(), wxWindowID id = -1);
@@ -367,6 +368,10 @@ public:
     void OnStopButton() override;
     bool StartHoming(int axis) override;
     bool CheckHoming(bool proceed) override;
+    // Start as if the start button were pressed, when it is enabled.
+    void PressStartButton();
+    // After the start-up login: the new user's rights and an empty progress display.
+    void OnUserChanged() override;
 
     // ---- frame ----------------------------------------------------------------------------
     wxBoxSizer* frameSizer = nullptr;

@@ -98,6 +98,8 @@ public:
     void PreviewChanged() override {}
     void SetTrafficLight(int value) override { light = value; }
     int TrafficLight() override { return light; }
+    void ResetHandWheel() override { calls.push_back("wheel reset"); }
+    void HandWheelRunStarted() override { calls.push_back("wheel started"); }
 
     bool attached = false, listBound = true;
     int listMode = 0, selected = 0, errorLine = 0, light = kLightYellow, joggingUpdates = 0;
@@ -316,8 +318,8 @@ TEST_F(ProgramRoadTest, StartChecksInOrderAndARefusalRunsNothing)
     const std::string right = "right " + std::to_string(Rights::ActionExecuteProg);
     const std::vector<Case> cases = {
         {"right", {right}},
-        {"homing", {right, "homing true"}},
-        {"motion", {right, "homing true", "motion 00"}},
+        {"homing", {right, "wheel reset", "homing true"}},
+        {"motion", {right, "wheel reset", "homing true", "motion 00"}},
     };
     for (const Case& c : cases) {
         Load("G0 X10\nM30\n");
@@ -355,6 +357,7 @@ TEST_F(ProgramRoadTest, AFreshStartWritesTheStartVariablesAndRuns)
     EXPECT_EQ(parser_.GetChain(), &stage_);
     EXPECT_EQ(window_.light, kLightGreen);
     EXPECT_EQ(state_.ProgramStartTime, now_);
+    EXPECT_EQ(window_.calls.back(), "wheel started");
 }
 
 // A program whose Y climbs by 1 per line under G55 (X offset -100).
