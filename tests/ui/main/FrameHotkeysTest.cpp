@@ -3,6 +3,7 @@
 #include "FrameFixture.h"
 
 #include "input/Hotkeys.h"
+#include "ui/main/GUI_Handler.h"
 
 #include <wx/bmpbuttn.h>
 
@@ -48,6 +49,17 @@ TEST_F(FrameHotkeysTest, FunctionButtonsRunAndShowTheirActions)
     for (int i = 0; i < 100 && Hotkeys::Instance(); ++i)
         test::PumpEvents(10);
     EXPECT_EQ(Hotkeys::Instance(), nullptr);
+}
+
+TEST_F(FrameHotkeysTest, PressStartButtonStartsOnlyWhileStartIsEnabled)
+{
+    Talvex2Frame& frame = Build();
+    Show();
+    frame.guiHandler->EnableControl(GUI_Handler::KeyStart, false);
+    EXPECT_EQ(LinesWhile("UserAction: StartButton", [&] { frame.PressStartButton(); }), 0);
+    frame.guiHandler->EnableControl(GUI_Handler::KeyStart, true);
+    ASSERT_TRUE(frame.guiHandler->IsControlEnabled(GUI_Handler::KeyStart));
+    EXPECT_EQ(LinesWhile("UserAction: StartButton", [&] { frame.PressStartButton(); }), 1);
 }
 
 } // namespace
