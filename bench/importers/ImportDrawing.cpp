@@ -16,7 +16,7 @@
 #include "importers/Gerber_RS274X.h"
 #include "importers/Horseshoe_Import.h"
 #include "importers/SmartWOP_Parser.h"
-#include "importers/WorkpieceView.h"
+#include "importers/HorseshoeView.h"
 #include "importers/importhpgl.h"
 #include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"

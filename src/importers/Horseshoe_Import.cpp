@@ -7,7 +7,7 @@
 #include "core/ParameterFiles.h"
 #include "core/TextDecoding.h"
 #include "importers/ImportFile.h"
-#include "importers/WorkpieceView.h"
+#include "importers/HorseshoeView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -239,7 +239,7 @@ bool ParseHoleRecord(std::string_view line, HoleRecord& record, std::string& rea
     return true;
 }
 
-Horseshoe_Import::Horseshoe_Import(std::string inputName, WorkpieceView* view, ParaFile* settings)
+Horseshoe_Import::Horseshoe_Import(std::string inputName, HorseshoeView* view, ParaFile* settings)
     : inputName_(std::move(inputName)), view_(view), settingsFile_(settings)
 {
     // The extension is what follows the last dot of the file's own name.
@@ -715,7 +715,7 @@ HoleOutcome Horseshoe_Import::CutSliderHole(int type, double x, double y, double
     return CutRectHole(GetHorseshoeSettings().slider[static_cast<std::size_t>(type)], x, y, height, angle);
 }
 
-ImporterFactory HorseshoeImporterFactory(WorkpieceView* view)
+ImporterFactory HorseshoeImporterFactory(HorseshoeView* view)
 {
     return [view](const std::string& fileName) { return std::make_unique<Horseshoe_Import>(fileName, view); };
 }

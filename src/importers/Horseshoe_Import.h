@@ -22,7 +22,7 @@
 namespace talvex {
 
 class ParaFile;
-class WorkpieceView;
+class HorseshoeView;
 
 // The most elements one hole may take; a hole that needs more is skipped.
 inline constexpr int kMaxHoleElements = 100000;
@@ -103,7 +103,7 @@ class Horseshoe_Import : public DrawingImporter {
 public:
     // `view` null: a stand-in that only reads the model's extent. `settings` null: the process's
     // "GuiSettings.txt". Reads the outline program and the settings; touches no file.
-    explicit Horseshoe_Import(std::string inputName, WorkpieceView* view = nullptr,
+    explicit Horseshoe_Import(std::string inputName, HorseshoeView* view = nullptr,
                               ParaFile* settings = nullptr);
     ~Horseshoe_Import() override;
     Horseshoe_Import(const Horseshoe_Import&) = delete;
@@ -170,8 +170,8 @@ private:
     std::string baseName_;
     std::string modelName_;
     std::string outlineName_;
-    std::unique_ptr<WorkpieceView> ownView_;
-    WorkpieceView* view_ = nullptr;
+    std::unique_ptr<HorseshoeView> ownView_;
+    HorseshoeView* view_ = nullptr;
     ParaFile* settingsFile_ = nullptr;
     std::vector<std::string> holeList_;
     std::vector<std::string> outline_;
@@ -194,6 +194,6 @@ private:
 };
 
 // The factory for the chain's horseshoe slot; `view` null for the stand-in.
-ImporterFactory HorseshoeImporterFactory(WorkpieceView* view = nullptr);
+ImporterFactory HorseshoeImporterFactory(HorseshoeView* view = nullptr);
 
 } // namespace talvex

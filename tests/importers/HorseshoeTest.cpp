@@ -2,7 +2,7 @@
 // five cutters, the faults that would loop or divide by zero, the settings and damaged input.
 #include "HorseshoeFixture.h"
 
-#include "importers/WorkpieceView.h"
+#include "importers/HorseshoeView.h"
 #include "support/TextMutation.h"
 
 #include <gtest/gtest.h>

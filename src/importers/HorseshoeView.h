@@ -8,9 +8,9 @@
 
 namespace talvex {
 
-class WorkpieceView {
+class HorseshoeView {
 public:
-    virtual ~WorkpieceView() = default;
+    virtual ~HorseshoeView() = default;
     // Reads a binary STL model; false when it cannot be read (the view keeps what it showed).
     virtual bool LoadWorkpieceModel(const std::string& path) = 0;
     // The loaded model's lowest and highest corner, mm.
@@ -23,7 +23,7 @@ public:
 
 // The view without a window: the extent of the complete triangles a binary STL file holds,
 // whatever its header's count says.
-class StlBoundsView : public WorkpieceView {
+class StlBoundsView : public HorseshoeView {
 public:
     bool LoadWorkpieceModel(const std::string& path) override;
     void GetWorkpieceBounds(Vector3D& min, Vector3D& max) const override;

@@ -1,4 +1,4 @@
-#include "importers/WorkpieceView.h"
+#include "importers/HorseshoeView.h"
 
 #include "views/stl/StlReader.h"
 
