@@ -2,7 +2,6 @@
 
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
-#include "core/ParaFile.h"
 #include "core/Translate.h"
 #include "input/HandWheel.h"
 #include "input/HotkeyTarget.h"
@@ -493,25 +492,36 @@ bool Hotkeys::FindAssignment(const HotkeyAssignment& input, int& action, int& en
     return false;
 }
 
-bool Hotkeys::ReassignKey(int action, const HotkeyAssignment& input)
+std::string Hotkeys::RefusalReason(int action, const HotkeyAssignment& input) const
 {
     if (!ValidAction(action))
-        return false;
+        return "action " + std::to_string(action) + " outside 0.." + std::to_string(GetActionCount() - 1);
     switch (input.kind) {
     case HotkeyKind::Signal:
         if (input.signal < 0 || input.signal >= kSignalIds)
-            return false;
+            return "input signal " + std::to_string(input.signal) + " outside 0.." + std::to_string(kSignalIds - 1);
         break;
     case HotkeyKind::RemoteButton:
         if (input.button == 0)
-            return false;
+            return "USB button code 0";
         break;
     case HotkeyKind::FunctionButton:
-        if (input.button < 1 || input.button > kFunctionButtons || actions_[action].motionFlag)
-            return false;
+        if (input.button < 1 || input.button > kFunctionButtons)
+            return "function button " + std::to_string(input.button) + " outside 1.." +
+                   std::to_string(kFunctionButtons);
+        // A function button sends no release: a motion would run on.
+        if (actions_[action].motionFlag)
+            return "function button on the motion action \"" + actions_[action].name + "\"";
         break;
     default: break;
     }
+    return {};
+}
+
+bool Hotkeys::ReassignKey(int action, const HotkeyAssignment& input)
+{
+    if (!RefusalReason(action, input).empty())
+        return false;
     int holder = -1, entry = -1;
     if (FindAssignment(input, holder, entry)) {
         if (holder == action)
@@ -597,13 +607,6 @@ void Hotkeys::AddHandWheelFor(int signal)
         return;
     handWheel_ = std::make_unique<HandWheel>(frame_, module);
     handWheel_->Enable(enabled_);
-}
-
-// The hotkeys file is read by an item still to come; until then the table stays as it is.
-bool Hotkeys::ImportFile(bool, ParaFile& file)
-{
-    LogMessage(kLogAlways | 3, "Hotkeys::ImportFile: not built yet");
-    return file.IsOpened();
 }
 
 } // namespace talvex

@@ -126,6 +126,9 @@ public:
     // refused: a signal outside 0..2047, USB code 0, a function button outside 1..3 or on a
     // motion action (it sends no release), or the operator said No.
     bool ReassignKey(int action, const HotkeyAssignment& input);
+    // Why ReassignKey refuses the input on that action before asking anything; empty when it
+    // would take it.
+    std::string RefusalReason(int action, const HotkeyAssignment& input) const;
     bool RemoveAssignment(int action, int entry);
     bool ClearAssignments(int action);
     void ClearAll();
@@ -137,7 +140,14 @@ public:
     // Creates the panel when the signal lies on a handwheel module and there is none yet.
     void AddHandWheelFor(int signal);
 
-    // Reads the assignments of a hotkeys file; only function buttons with functionButtonsOnly.
+    // The hotkeys file ("Hotkeys.txt" or a settings file's "Hotkeys" section). Export writes
+    // the table as version 3 and stores the file; without clearFirst the target's old "HK_"
+    // keys go first, so no entry beyond the new count is read back.
+    void ExportFile(bool clearFirst, ParaFile& file);
+    // Reads versions 1 to 3 (1 and 2 are rewritten as 3 at once, as is a "KeepExisting"
+    // merge); with functionButtonsOnly only function buttons are taken and nothing is written.
+    // A version it cannot read leaves table and file as they were (false). Entries the table
+    // refuses are dropped with a log line; the others are read.
     bool ImportFile(bool functionButtonsOnly, ParaFile& file);
 
 private:
@@ -156,6 +166,10 @@ private:
     // The action the held input ran, taken off the list; -1 when it holds none.
     int Release(int kind, int id);
     void ReleaseAllHeld();
+    // ReassignKey, logging why an entry of a file is dropped.
+    void AddFileEntry(int number, int action, const HotkeyAssignment& input);
+    void ImportVersion3(bool functionButtonsOnly, ParaFile& file);
+    void ImportLegacy(bool functionButtonsOnly, ParaFile& file);
 
     std::unique_ptr<HandWheel> handWheel_;
     std::vector<HotkeyAction> actions_;

@@ -352,16 +352,18 @@ void Talvex2Frame::RunConstructionSequence()
 
 void Talvex2Frame::ReadHotkeys()
 {
-    // A parameter set named for the frame carries its own table; without a "Hotkeys" section
-    // the table stays as it is.
-    if (paramSetName.empty()) {
-        hotkeys->ImportFile(true, GetParameterFile(ParamFile::Hotkeys));
-        return;
+    // The function buttons' labels: from the "Hotkeys" section of a parameter set named for the
+    // frame, else from "Hotkeys.txt".
+    if (!paramSetName.empty()) {
+        ParaFile file(ParaFile::kSectionRead);
+        const bool hasSection = file.OpenSection(paramSetName.utf8_string(), "Hotkeys");
+        if (hasSection)
+            hotkeys->ImportFile(true, file);
+        file.Close();
+        if (hasSection)
+            return;
     }
-    ParaFile file(ParaFile::kSectionRead);
-    if (file.OpenSection(paramSetName.utf8_string(), "Hotkeys"))
-        hotkeys->ImportFile(true, file);
-    file.Close();
+    hotkeys->ImportFile(true, GetParameterFile(ParamFile::Hotkeys));
 }
 
 void Talvex2Frame::ApplySpecialGuiMode()
