@@ -57,10 +57,15 @@ void Hotkeys::ExportFile(bool clearFirst, ParaFile& file)
                 file.SetIntIdx("HK_Code", i, entry.keyCode);
                 file.SetIntIdx("HK_Mod", i, entry.modifiers);
                 break;
-            case HotkeyKind::Signal: file.SetIntIdx("HK_SigNum", i, entry.signal); break;
+            case HotkeyKind::Signal:
+                file.SetIntIdx("HK_SigNum", i, entry.signal);
+                break;
             case HotkeyKind::RemoteButton:
-            case HotkeyKind::FunctionButton: file.SetIntIdx("HK_Key", i, entry.button); break;
-            default: break;
+            case HotkeyKind::FunctionButton:
+                file.SetIntIdx("HK_Key", i, entry.button);
+                break;
+            default:
+                break;
             }
             ++i;
         }
@@ -84,8 +89,9 @@ bool Hotkeys::ImportFile(bool functionButtonsOnly, ParaFile& file)
     // Refused before the table is emptied: the next save, or a settings import that exports at
     // once, would write the empty table back.
     if (version == 0) {
-        ShowMessageBox(Translate("Message"), Translate("The given import file for Hotkeys has a wrong or too old "
-                                                       "format.\nNo conversiation is possible."));
+        ShowMessageBox(Translate("Message"),
+                       Translate("The given import file for Hotkeys has a wrong or too old "
+                                 "format.\nNo conversiation is possible."));
         return false;
     }
     if (version < 0 || version > kHotkeysFileVersion) {
@@ -135,7 +141,8 @@ void Hotkeys::ImportVersion3(bool functionButtonsOnly, ParaFile& file)
         case HotkeyKind::Key:
             if (functionButtonsOnly)
                 continue;
-            complete = file.GetStringIdx("HK_Char", i, input.keyName) && file.GetIntIdx("HK_Code", i, input.keyCode) &&
+            complete = file.GetStringIdx("HK_Char", i, input.keyName) &&
+                       file.GetIntIdx("HK_Code", i, input.keyCode) &&
                        file.GetIntIdx("HK_Mod", i, input.modifiers);
             break;
         case HotkeyKind::Signal:
@@ -148,14 +155,17 @@ void Hotkeys::ImportVersion3(bool functionButtonsOnly, ParaFile& file)
                 continue;
             complete = file.GetIntIdx("HK_Key", i, input.button);
             break;
-        case HotkeyKind::FunctionButton: complete = file.GetIntIdx("HK_Key", i, input.button); break;
+        case HotkeyKind::FunctionButton:
+            complete = file.GetIntIdx("HK_Key", i, input.button);
+            break;
         default:
             // It would never match an input, yet be stored again with every save.
             LogMessage(kLogAlways | 2, "Hotkeys: entry %d dropped: unknown kind %d", i, input.kind);
             continue;
         }
         if (!complete) {
-            LogMessage(kLogAlways | 2, "Hotkeys: entry %d dropped: a key of kind %d is missing", i, input.kind);
+            LogMessage(kLogAlways | 2, "Hotkeys: entry %d dropped: a key of kind %d is missing", i,
+                       input.kind);
             continue;
         }
         AddFileEntry(i, action, input);

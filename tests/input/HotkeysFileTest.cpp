@@ -64,7 +64,10 @@ protected:
         ASSERT_TRUE(OpenParameterFile(HotkeysTxt(), "Hotkeys.txt"));
         ASSERT_TRUE(OpenParameterFile(GuiSettingsTxt(), "GuiSettings.txt"));
     }
-    std::string OnDisk() const { return TempConfigDir::Read(dir.Config() / "Hotkeys.txt").value_or("<missing>"); }
+    std::string OnDisk() const
+    {
+        return TempConfigDir::Read(dir.Config() / "Hotkeys.txt").value_or("<missing>");
+    }
 
     // One line per assignment: action, kind and what identifies the input.
     TableRows Table() const
@@ -76,13 +79,21 @@ protected:
                 std::string row = std::to_string(a) + " ";
                 switch (entry.kind) {
                 case HotkeyKind::Key:
-                    row += "key " + std::to_string(entry.keyCode) + "/" + std::to_string(entry.modifiers) + " " +
-                           entry.keyName;
+                    row += "key " + std::to_string(entry.keyCode) + "/" + std::to_string(entry.modifiers) +
+                           " " + entry.keyName;
                     break;
-                case HotkeyKind::Signal: row += "signal " + std::to_string(entry.signal); break;
-                case HotkeyKind::RemoteButton: row += "usb " + std::to_string(entry.button); break;
-                case HotkeyKind::FunctionButton: row += "fbutton " + std::to_string(entry.button); break;
-                default: row += "kind " + std::to_string(entry.kind); break;
+                case HotkeyKind::Signal:
+                    row += "signal " + std::to_string(entry.signal);
+                    break;
+                case HotkeyKind::RemoteButton:
+                    row += "usb " + std::to_string(entry.button);
+                    break;
+                case HotkeyKind::FunctionButton:
+                    row += "fbutton " + std::to_string(entry.button);
+                    break;
+                default:
+                    row += "kind " + std::to_string(entry.kind);
+                    break;
                 }
                 if (entry.kind != HotkeyKind::Signal && entry.signal != -1)
                     row += " with signal " + std::to_string(entry.signal);
@@ -120,19 +131,20 @@ TEST_F(HotkeysFileTest, ExportWritesEveryAssignmentAsANumberedEntryWithTheKeysOf
     table.ReassignKey(kFeedHold, HotkeyAssignment::MakeFunctionButton(2));
     table.ExportFile(true, HotkeysTxt());
 
-    EXPECT_EQ(OnDisk(), FileText({"HK_File_Version=3",
-                               "HK_Actnum_00=0", "HK_Type_00=1", "HK_Char_00=\"A\"", "HK_Code_00=65", "HK_Mod_00=2",
-                               "HK_Actnum_01=0", "HK_Type_01=2", "HK_SigNum_01=12",
-                               "HK_Actnum_02=0", "HK_Type_02=3", "HK_Key_02=33",
-                               "HK_Actnum_03=17", "HK_Type_03=1", "HK_Char_03=F5", "HK_Code_03=344", "HK_Mod_03=0",
-                               "HK_Actnum_04=48", "HK_Type_04=4", "HK_Key_04=2"}));
+    EXPECT_EQ(OnDisk(),
+              FileText({"HK_File_Version=3", "HK_Actnum_00=0",  "HK_Type_00=1",   "HK_Char_00=\"A\"",
+                        "HK_Code_00=65",     "HK_Mod_00=2",     "HK_Actnum_01=0", "HK_Type_01=2",
+                        "HK_SigNum_01=12",   "HK_Actnum_02=0",  "HK_Type_02=3",   "HK_Key_02=33",
+                        "HK_Actnum_03=17",   "HK_Type_03=1",    "HK_Char_03=F5",  "HK_Code_03=344",
+                        "HK_Mod_03=0",       "HK_Actnum_04=48", "HK_Type_04=4",   "HK_Key_04=2"}));
 
     // Read back into an emptied table: the same assignments, non-signals without a signal.
     const TableRows before = Table();
     table.ClearAll();
     ASSERT_TRUE(table.ImportFile(false, HotkeysTxt()));
     EXPECT_EQ(Table(), before);
-    EXPECT_EQ(Table(), (TableRows{"0 key 65/2 \"A\"", "0 signal 12", "0 usb 33", "17 key 344/0 F5", "48 fbutton 2"}));
+    EXPECT_EQ(Table(),
+              (TableRows{"0 key 65/2 \"A\"", "0 signal 12", "0 usb 33", "17 key 344/0 F5", "48 fbutton 2"}));
     EXPECT_TRUE(questions.empty());
 }
 
@@ -142,7 +154,8 @@ TEST_F(HotkeysFileTest, EntryHundredAndUpHasThreeDigits)
     for (int i = 0; i < 101; ++i)
         ASSERT_TRUE(table.ReassignKey(kRewind, HotkeyAssignment::MakeRemoteButton(100 + i)));
     table.ExportFile(true, HotkeysTxt());
-    EXPECT_NE(OnDisk().find("\r\nHK_Actnum_100=55\r\nHK_Type_100=3\r\nHK_Key_100=200\r\n"), std::string::npos);
+    EXPECT_NE(OnDisk().find("\r\nHK_Actnum_100=55\r\nHK_Type_100=3\r\nHK_Key_100=200\r\n"),
+              std::string::npos);
     table.ClearAll();
     table.ImportFile(false, HotkeysTxt());
     EXPECT_EQ(Table().size(), 101u);
@@ -151,9 +164,10 @@ TEST_F(HotkeysFileTest, EntryHundredAndUpHasThreeDigits)
 TEST_F(HotkeysFileTest, ExportIntoASectionThatHeldMoreEntriesLeavesNoneOfTheOldOnes)
 {
     Files({});
-    const auto path = dir.Write("export.txt", FileText({"Other=1", "HK_File_Version=3", "HK_Actnum_00=50", "HK_Type_00=3",
-                                                     "HK_Key_00=5", "HK_Actnum_01=51", "HK_Type_01=3", "HK_Key_01=6",
-                                                     "HK_Actnum_02=55", "HK_Type_02=3", "HK_Key_02=7", "After=2"}));
+    const auto path =
+        dir.Write("export.txt", FileText({"Other=1", "HK_File_Version=3", "HK_Actnum_00=50", "HK_Type_00=3",
+                                          "HK_Key_00=5", "HK_Actnum_01=51", "HK_Type_01=3", "HK_Key_01=6",
+                                          "HK_Actnum_02=55", "HK_Type_02=3", "HK_Key_02=7", "After=2"}));
     ParaFile target(ParaFile::kUpdate);
     ASSERT_TRUE(target.Open(path));
     table.ReassignKey(kFeedHold, HotkeyAssignment::MakeRemoteButton(9));
@@ -180,8 +194,8 @@ TEST_F(HotkeysFileTest, Version3ReadsUpToTheFirstGapAndSkipsIncompleteOrUnknownE
     };
     const Case cases[] = {
         {"entries 0, 1, 3",
-         {"HK_File_Version=3", "HK_Actnum_00=48", "HK_Type_00=3", "HK_Key_00=1", "HK_Actnum_01=49", "HK_Type_01=3",
-          "HK_Key_01=2", "HK_Actnum_03=50", "HK_Type_03=3", "HK_Key_03=3"},
+         {"HK_File_Version=3", "HK_Actnum_00=48", "HK_Type_00=3", "HK_Key_00=1", "HK_Actnum_01=49",
+          "HK_Type_01=3", "HK_Key_01=2", "HK_Actnum_03=50", "HK_Type_03=3", "HK_Key_03=3"},
          {"48 usb 1", "49 usb 2"},
          {}},
         {"a signal entry without its number, an entry without a kind, an unknown kind",
@@ -196,7 +210,8 @@ TEST_F(HotkeysFileTest, Version3ReadsUpToTheFirstGapAndSkipsIncompleteOrUnknownE
           "HK_Type_03=3", "HK_Key_03=8", "HK_Actnum_04=50", "HK_Type_04=4", "HK_Key_04=4", "HK_Actnum_05=51",
           "HK_Type_05=4", "HK_Key_05=3"},
          {"51 fbutton 3"},
-         {"Hotkeys: entry 0 dropped: input signal 5000 outside 0..2047", "Hotkeys: entry 1 dropped: USB button code 0",
+         {"Hotkeys: entry 0 dropped: input signal 5000 outside 0..2047",
+          "Hotkeys: entry 1 dropped: USB button code 0",
           "Hotkeys: entry 2 dropped: function button on the motion action \"Jog X+\"",
           "Hotkeys: entry 3 dropped: action 139 outside 0..138",
           "Hotkeys: entry 4 dropped: function button 4 outside 1..3"}},
@@ -217,24 +232,24 @@ TEST_F(HotkeysFileTest, KeepExistingAddsToTheTableAndStoresTheUnion)
 {
     Files({"HK_File_Version=3"});
     table.ReassignKey(kFeedHold, HotkeyAssignment::MakeSignal(20));
-    const auto path = dir.Write("settings.txt", FileText({"KeepExisting=1", "HK_File_Version=3", "HK_Actnum_00=49",
-                                                       "HK_Type_00=1", "HK_Char_00=\"B\"", "HK_Code_00=66",
-                                                       "HK_Mod_00=4"}));
+    const auto path = dir.Write(
+        "settings.txt", FileText({"KeepExisting=1", "HK_File_Version=3", "HK_Actnum_00=49", "HK_Type_00=1",
+                                  "HK_Char_00=\"B\"", "HK_Code_00=66", "HK_Mod_00=4"}));
     ParaFile merge(ParaFile::kUpdate);
     ASSERT_TRUE(merge.Open(path));
     ASSERT_TRUE(table.ImportFile(false, merge));
     EXPECT_EQ(Table(), (TableRows{"48 signal 20", "49 key 66/4 \"B\""}));
     EXPECT_EQ(OnDisk(), FileText({"HK_File_Version=3", "HK_Actnum_00=48", "HK_Type_00=2", "HK_SigNum_00=20",
-                               "HK_Actnum_01=49", "HK_Type_01=1", "HK_Char_01=\"B\"", "HK_Code_01=66",
-                               "HK_Mod_01=4"}));
+                                  "HK_Actnum_01=49", "HK_Type_01=1", "HK_Char_01=\"B\"", "HK_Code_01=66",
+                                  "HK_Mod_01=4"}));
 }
 
 TEST_F(HotkeysFileTest, FunctionButtonsOnlyTakesKindFourAndWritesNothing)
 {
-    const std::vector<std::string> file = {"HK_File_Version=3", "HK_Actnum_00=48", "HK_Type_00=1", "HK_Char_00=x",
-                                           "HK_Code_00=88", "HK_Mod_00=0", "HK_Actnum_01=49", "HK_Type_01=2",
-                                           "HK_SigNum_01=3", "HK_Actnum_02=50", "HK_Type_02=3", "HK_Key_02=9",
-                                           "HK_Actnum_03=51", "HK_Type_03=4", "HK_Key_03=1"};
+    const std::vector<std::string> file = {
+        "HK_File_Version=3", "HK_Actnum_00=48", "HK_Type_00=1",    "HK_Char_00=x",   "HK_Code_00=88",
+        "HK_Mod_00=0",       "HK_Actnum_01=49", "HK_Type_01=2",    "HK_SigNum_01=3", "HK_Actnum_02=50",
+        "HK_Type_02=3",      "HK_Key_02=9",     "HK_Actnum_03=51", "HK_Type_03=4",   "HK_Key_03=1"};
     Files(file);
     table.ReassignKey(kRewind, HotkeyAssignment::MakeKey('Q', 0));
     ASSERT_TRUE(table.ImportFile(true, HotkeysTxt()));
@@ -255,21 +270,21 @@ TEST_F(HotkeysFileTest, LegacyLayoutsAreReadPerActionAndRewrittenAsVersion3)
     // signal, 50 of a key; 51 a key code of 0 ends the action; 55 a key without its code gives
     // its signal still.
     const std::vector<std::string> legacy = {
-        "HK_SignalType_48=30", "Hotkey_Code_48=65", "Hotkey_Mask_48=2", "Hotkey_Char_48=\"A\"",
-        "HotHkey_Code_48=11", "HotRkey_Code_48=21", "HotFunctionKey_48=1",
-        "Hotkey_IsHard_49=1", "HotHkey_Code_49=12",
-        "Hotkey_IsHard_50=0", "Hotkey_Code_50=344", "Hotkey_Mask_50=0", "Hotkey_Char_50=F5",
-        "HK_SignalType_51=6", "Hotkey_Code_51=0", "Hotkey_Mask_51=0", "Hotkey_Char_51=?", "HotHkey_Code_51=13",
-        "HK_SignalType_55=6", "Hotkey_Mask_55=0", "Hotkey_Char_55=?", "HotHkey_Code_55=14",
-        "HK_SignalType_119=8", "HotRkey_Code_119=99"};
-    const TableRows expected = {"48 key 65/2 \"A\"", "48 signal 11", "48 usb 21", "48 fbutton 1", "49 signal 12",
-                              "50 key 344/0 F5",   "55 signal 14"};
+        "HK_SignalType_48=30", "Hotkey_Code_48=65",  "Hotkey_Mask_48=2",    "Hotkey_Char_48=\"A\"",
+        "HotHkey_Code_48=11",  "HotRkey_Code_48=21", "HotFunctionKey_48=1", "Hotkey_IsHard_49=1",
+        "HotHkey_Code_49=12",  "Hotkey_IsHard_50=0", "Hotkey_Code_50=344",  "Hotkey_Mask_50=0",
+        "Hotkey_Char_50=F5",   "HK_SignalType_51=6", "Hotkey_Code_51=0",    "Hotkey_Mask_51=0",
+        "Hotkey_Char_51=?",    "HotHkey_Code_51=13", "HK_SignalType_55=6",  "Hotkey_Mask_55=0",
+        "Hotkey_Char_55=?",    "HotHkey_Code_55=14", "HK_SignalType_119=8", "HotRkey_Code_119=99"};
+    const TableRows expected = {"48 key 65/2 \"A\"", "48 signal 11",    "48 usb 21",   "48 fbutton 1",
+                                "49 signal 12",      "50 key 344/0 F5", "55 signal 14"};
     const std::string rewritten = FileText(
-        {"HK_File_Version=3", "HK_Actnum_00=48", "HK_Type_00=1", "HK_Char_00=\"A\"", "HK_Code_00=65", "HK_Mod_00=2",
-         "HK_Actnum_01=48", "HK_Type_01=2", "HK_SigNum_01=11", "HK_Actnum_02=48", "HK_Type_02=3", "HK_Key_02=21",
-         "HK_Actnum_03=48", "HK_Type_03=4", "HK_Key_03=1", "HK_Actnum_04=49", "HK_Type_04=2", "HK_SigNum_04=12",
-         "HK_Actnum_05=50", "HK_Type_05=1", "HK_Char_05=F5", "HK_Code_05=344", "HK_Mod_05=0", "HK_Actnum_06=55",
-         "HK_Type_06=2", "HK_SigNum_06=14"});
+        {"HK_File_Version=3", "HK_Actnum_00=48", "HK_Type_00=1",    "HK_Char_00=\"A\"", "HK_Code_00=65",
+         "HK_Mod_00=2",       "HK_Actnum_01=48", "HK_Type_01=2",    "HK_SigNum_01=11",  "HK_Actnum_02=48",
+         "HK_Type_02=3",      "HK_Key_02=21",    "HK_Actnum_03=48", "HK_Type_03=4",     "HK_Key_03=1",
+         "HK_Actnum_04=49",   "HK_Type_04=2",    "HK_SigNum_04=12", "HK_Actnum_05=50",  "HK_Type_05=1",
+         "HK_Char_05=F5",     "HK_Code_05=344",  "HK_Mod_05=0",     "HK_Actnum_06=55",  "HK_Type_06=2",
+         "HK_SigNum_06=14"});
 
     {
         SCOPED_TRACE("version 2: \"Hotkeys.txt\" with \"ExtraFile\"");
@@ -291,8 +306,8 @@ TEST_F(HotkeysFileTest, LegacyLayoutsAreReadPerActionAndRewrittenAsVersion3)
     }
     {
         SCOPED_TRACE("only function buttons: an action with a key too gives nothing");
-        Files({"ExtraFile=1", "HK_SignalType_48=18", "Hotkey_Code_48=65", "Hotkey_Mask_48=0", "Hotkey_Char_48=A",
-               "HotFunctionKey_48=1", "HK_SignalType_49=16", "HotFunctionKey_49=2"});
+        Files({"ExtraFile=1", "HK_SignalType_48=18", "Hotkey_Code_48=65", "Hotkey_Mask_48=0",
+               "Hotkey_Char_48=A", "HotFunctionKey_48=1", "HK_SignalType_49=16", "HotFunctionKey_49=2"});
         ASSERT_TRUE(table.ImportFile(true, HotkeysTxt()));
         EXPECT_EQ(Table(), (TableRows{"49 fbutton 2"}));
     }
@@ -315,8 +330,9 @@ TEST_F(HotkeysFileTest, AVersionItCannotReadLeavesTableAndFileAsTheyWere)
         EXPECT_EQ(OnDisk(), FileText(file));
         const bool zero = std::string(version) == "0" || std::string(version) == "nonsense";
         if (zero) {
-            EXPECT_EQ(messages, (TableRows{"The given import file for Hotkeys has a wrong or too old format.\nNo "
-                                         "conversiation is possible."}));
+            EXPECT_EQ(messages,
+                      (TableRows{"The given import file for Hotkeys has a wrong or too old format.\nNo "
+                                 "conversiation is possible."}));
         } else {
             EXPECT_TRUE(messages.empty());
             EXPECT_EQ(LogWith("cannot be read").size(), 1u);
@@ -326,16 +342,18 @@ TEST_F(HotkeysFileTest, AVersionItCannotReadLeavesTableAndFileAsTheyWere)
 
 TEST_F(HotkeysFileTest, AnInputTwiceInAFileAsksBeforeItMoves)
 {
-    const std::vector<std::string> file = {"HK_File_Version=3", "HK_Actnum_00=48", "HK_Type_00=1", "HK_Char_00=F5",
-                                           "HK_Code_00=344", "HK_Mod_00=4", "HK_Actnum_01=49", "HK_Type_01=1",
-                                           "HK_Char_01=other name", "HK_Code_01=344", "HK_Mod_01=4",
-                                           "HK_Actnum_02=51", "HK_Type_02=3", "HK_Key_02=8"};
+    const std::vector<std::string> file = {"HK_File_Version=3", "HK_Actnum_00=48", "HK_Type_00=1",
+                                           "HK_Char_00=F5",     "HK_Code_00=344",  "HK_Mod_00=4",
+                                           "HK_Actnum_01=49",   "HK_Type_01=1",    "HK_Char_01=other name",
+                                           "HK_Code_01=344",    "HK_Mod_01=4",     "HK_Actnum_02=51",
+                                           "HK_Type_02=3",      "HK_Key_02=8"};
     Files(file);
     answer = false;
     ASSERT_TRUE(table.ImportFile(false, HotkeysTxt()));
     EXPECT_EQ(Table(), (TableRows{"48 key 344/4 F5", "51 usb 8"}));
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0].rfind("Re-assign hotkeys|This hotkey is already being used by Feed hold(48).", 0), 0u)
+    EXPECT_EQ(questions[0].rfind("Re-assign hotkeys|This hotkey is already being used by Feed hold(48).", 0),
+              0u)
         << questions[0];
     EXPECT_EQ(LogWith("Hotkeys: entry"),
               (TableRows{"Hotkeys: entry 1 dropped: its input stays with the action that holds it"}));

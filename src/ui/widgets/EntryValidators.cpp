@@ -57,7 +57,8 @@ void NumberValidator::OnChar(wxKeyEvent& event)
 
 void NumberValidator::OnKillFocus(wxFocusEvent& event)
 {
-    if (wxTextCtrl* field = Field()) {
+    wxTextCtrl* field = Field();
+    if (field && RewritesOnLeave()) {
         const bool modified = field->IsModified();
         field->ChangeValue(wxString::FromUTF8(rule.TextOnLeave(Utf8(field->GetValue()))));
         if (modified)
@@ -129,6 +130,11 @@ void SetIntValidator(wxWindow* window, int minimum, int maximum, int* target)
 void SetHexValidator(wxWindow* window, int minimum, int maximum, int* target)
 {
     Attach<HexValidator>(window, minimum, maximum, target);
+}
+
+void SetIntKeyFilter(wxWindow* window, int minimum, int maximum)
+{
+    window->SetValidator(IntKeyFilter(minimum, maximum));
 }
 
 } // namespace talvex

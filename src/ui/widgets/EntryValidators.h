@@ -36,6 +36,8 @@ protected:
     virtual bool HasTarget() const = 0;
     virtual double ReadTarget() const = 0;
     virtual void WriteTarget(double value) = 0;
+    // Leaving the field rewrites its text within the range.
+    virtual bool RewritesOnLeave() const { return true; }
 
     EntryRule rule;
 
@@ -95,9 +97,27 @@ public:
     void SetMaxValue(int maximum) { rule.SetMaxValue(maximum); }
 };
 
+// The key filter of an IntValidator alone: it refuses no dialog and leaves the text as it
+// stands, for a field that shows what the program puts there, in range or not, and that nothing
+// reads back.
+class IntKeyFilter : public NumberValidator {
+public:
+    IntKeyFilter(int minimum, int maximum) : NumberValidator(EntryRule::Int(minimum, maximum)) {}
+    IntKeyFilter(const IntKeyFilter& other) = default;
+    wxObject* Clone() const override { return new IntKeyFilter(*this); }
+    bool Validate(wxWindow*) override { return true; }
+
+protected:
+    bool HasTarget() const override { return false; }
+    double ReadTarget() const override { return 0.0; }
+    void WriteTarget(double) override {}
+    bool RewritesOnLeave() const override { return false; }
+};
+
 // Attach a validator with that range and variable to a text field (the window keeps a copy).
 void SetFloatValidator(wxWindow* window, double minimum, double maximum, double* target);
 void SetIntValidator(wxWindow* window, int minimum, int maximum, int* target);
 void SetHexValidator(wxWindow* window, int minimum, int maximum, int* target);
+void SetIntKeyFilter(wxWindow* window, int minimum, int maximum);
 
 } // namespace talvex

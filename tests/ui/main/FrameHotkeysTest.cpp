@@ -2,7 +2,10 @@
 // their labels, and the modal guard switching the table.
 #include "FrameFixture.h"
 
+#include "core/ParameterFiles.h"
 #include "input/Hotkeys.h"
+#include "support/ModalAnswerer.h"
+#include "ui/dialogs/HotKeyDialog.h"
 #include "ui/main/GUI_Handler.h"
 
 #include <wx/bmpbuttn.h>
@@ -60,6 +63,48 @@ TEST_F(FrameHotkeysTest, PressStartButtonStartsOnlyWhileStartIsEnabled)
     frame.guiHandler->EnableControl(GUI_Handler::KeyStart, true);
     ASSERT_TRUE(frame.guiHandler->IsControlEnabled(GUI_Handler::KeyStart));
     EXPECT_EQ(LinesWhile("UserAction: StartButton", [&] { frame.PressStartButton(); }), 1);
+}
+
+TEST_F(FrameHotkeysTest, HotkeysMenuStoresOnSaveAndReloadsOtherwise)
+{
+    constexpr int kFeedHold = 48, kFeedResume = 49;
+    dirs_.Write("config/Hotkeys.txt", "HK_File_Version=3\r\nHK_Actnum_00=48\r\nHK_Type_00=4\r\nHK_Key_00=1\r\n");
+    ParaFile& file = GetParameterFile(ParamFile::Hotkeys);
+    ASSERT_TRUE(OpenParameterFile(file, "Hotkeys.txt"));
+    Talvex2Frame& frame = Build();
+    Show();
+    ASSERT_EQ(frame.hotkeys->FindByFunctionButton(1), kFeedHold) << "the construction read the function buttons";
+    EXPECT_EQ(frame.bitmapButton58->GetToolTipText(), "Feed hold");
+
+    // The button moved to "Feed resume" in the dialog, then Cancel or Save.
+    test::ModalAnswerer answerer;
+    auto moveButton = [&](int end) {
+        answerer.Script([&, end](wxDialog& shown) -> std::vector<test::ModalStep> {
+            auto& dialog = static_cast<HotKeyDialog&>(shown);
+            return {test::Do([&dialog, &frame] {
+                        EXPECT_FALSE(frame.hotkeys->IsEnabled()) << "input devices are suspended meanwhile";
+                        dialog.actionList->SetSelection(kFeedResume);
+                        wxCommandEvent click(wxEVT_BUTTON, dialog.functionRows[0].assign->GetId());
+                        click.SetEventObject(dialog.functionRows[0].assign);
+                        dialog.functionRows[0].assign->ProcessWindowEvent(click);
+                    }),
+                    test::Press(shown, end)};
+        });
+        answerer.Answer(wxID_YES); // it is held by "Feed hold"
+        wxCommandEvent command(wxEVT_MENU, frame.menuHotkeys->GetId());
+        frame.ProcessWindowEvent(command);
+    };
+    moveButton(wxID_CANCEL);
+    EXPECT_EQ(frame.hotkeys->FindByFunctionButton(1), kFeedHold);
+    EXPECT_TRUE(frame.hotkeys->IsEnabled());
+
+    moveButton(wxID_OK);
+    EXPECT_EQ(frame.hotkeys->FindByFunctionButton(1), kFeedResume);
+    EXPECT_EQ(frame.bitmapButton58->GetToolTipText(), "Feed resume");
+    EXPECT_EQ(test::TempConfigDir::Read(dirs_.Config() / "Hotkeys.txt"),
+              "HK_File_Version=3\r\nHK_Actnum_00=49\r\nHK_Type_00=4\r\nHK_Key_00=1\r\n");
+    EXPECT_EQ(answerer.Pending(), 0u);
+    file.Close();
 }
 
 } // namespace
