@@ -34,8 +34,6 @@ namespace talvex {
 
 namespace {
 
-constexpr int kMachineSidePlasma = 5;
-
 wxString SideText(const char* english)
 {
     return wxString::FromUTF8(Translate(english));
@@ -350,16 +348,7 @@ void FrameMachineSide::PollInputDevices()
 
 void FrameMachineSide::UpdateCoordValues()
 {
-    // Of the coordinate values only the button mirrors and the 3-D view's tool exist so far.
-    if (BackEnd* backEnd = ActiveBackEnd(); backEnd && frame_.glCanvas1) {
-        AxisVector position;
-        backEnd->GetActPos(position);
-        frame_.glCanvas1->SetToolPosition(position, IsProgramRunning());
-    }
-    estop.UpdateSpindleButtons();
-    estop.UpdateCoolantButtons();
-    if (GetMachineSettings().MachineType == kMachineSidePlasma)
-        estop.UpdateThcButtons();
+    frame_.UpdateCoordValues();
 }
 
 void FrameMachineSide::UpdateMessageList()

@@ -268,6 +268,7 @@ void FrameProgramSide::ApplyJogging()
     enable({f.bitmapButton42}, e.macroStart);
     enable({f.bitmapButton43}, e.macroStop);
     state.StartAllowed = e.startAllowed;
+    state.JoggingEnabled = e.ena;
     gui.EnableControl(GuiKey::Start, e.start);
     gui.EnableControl(GuiKey::Stop, e.stop);
     gui.EnableControl(GuiKey::RunFrom, e.runFrom);

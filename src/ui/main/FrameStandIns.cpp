@@ -7,9 +7,7 @@
 #include "core/ParaFile.h"
 #include "ui/main/Talvex2Frame.h"
 
-#include <wx/bookctrl.h>
 #include <wx/listctrl.h>
-#include <wx/spinbutt.h>
 
 namespace talvex {
 
@@ -44,7 +42,6 @@ void NotBuiltYet(const char* command)
 #define FRAME_STAND_IN(name, Event)                                                                                   \
     void Talvex2Frame::name(Event&) { NotBuiltYet("Talvex2Frame::" #name); }
 FRAME_STAND_IN(OnEditProgram, wxCommandEvent)
-FRAME_STAND_IN(OnAutoVolt, wxCommandEvent)
 FRAME_STAND_IN(OnToolChange, wxCommandEvent)
 FRAME_STAND_IN(OnTrajectoryButton, wxCommandEvent)
 FRAME_STAND_IN(OnM3Button, wxCommandEvent)
@@ -58,12 +55,6 @@ FRAME_STAND_IN(OnCameraButton, wxCommandEvent)
 FRAME_STAND_IN(OnZeroButton, wxCommandEvent)
 FRAME_STAND_IN(OnLengthCompButton, wxCommandEvent)
 FRAME_STAND_IN(OnShutdownButton, wxCommandEvent)
-FRAME_STAND_IN(OnJogSpeedList, wxCommandEvent)
-FRAME_STAND_IN(OnJogStepCheck, wxCommandEvent)
-FRAME_STAND_IN(OnJogStepText, wxCommandEvent)
-FRAME_STAND_IN(OnJogStepList, wxCommandEvent)
-FRAME_STAND_IN(OnJogSpeedSpinUp, wxSpinEvent)
-FRAME_STAND_IN(OnJogSpeedSpinDown, wxSpinEvent)
 FRAME_STAND_IN(OnRotate, wxCommandEvent)
 FRAME_STAND_IN(OnParkToggle, wxCommandEvent)
 FRAME_STAND_IN(OnZeroToggle, wxCommandEvent)
@@ -113,37 +104,16 @@ FRAME_STAND_IN(OnVirtualKeyboard, wxCommandEvent)
 // Commands the control registry routes to.
 #define FRAME_STAND_IN(name, ...)                                                                                     \
     void Talvex2Frame::name(__VA_ARGS__) { NotBuiltYet("Talvex2Frame::" #name); }
-FRAME_STAND_IN(IncFeedOverride)
-FRAME_STAND_IN(DecFeedOverride)
-FRAME_STAND_IN(IncSpindleOverride)
-FRAME_STAND_IN(DecSpindleOverride)
-FRAME_STAND_IN(SetFeedOverride, double)
-FRAME_STAND_IN(SetSpindleOverride, double)
-FRAME_STAND_IN(IncJogSpeed)
-FRAME_STAND_IN(DecJogSpeed)
-FRAME_STAND_IN(SetPlasmaOverride, double)
-FRAME_STAND_IN(DecPlasmaOverride)
-FRAME_STAND_IN(IncPlasmaOverride)
 FRAME_STAND_IN(EnterMaintenanceMode, bool)
 #undef FRAME_STAND_IN
 
-// Events the toolkit goes on handling: the window closes, pages change, buttons press.
-void Talvex2Frame::OnNotebookPageChanged(wxBookCtrlEvent& event)
-{
-    event.Skip();
-}
-
+// Events the toolkit goes on handling: the window closes or is activated.
 void Talvex2Frame::OnClose(wxCloseEvent& event)
 {
     event.Skip();
 }
 
 void Talvex2Frame::OnActivate(wxActivateEvent& event)
-{
-    event.Skip();
-}
-
-void Talvex2Frame::OnJogMouse(wxMouseEvent& event)
 {
     event.Skip();
 }
@@ -157,19 +127,14 @@ void Talvex2Frame::OnCoordDoubleClick(wxMouseEvent& event)
 // Operations the construction calls.
 #define FRAME_STAND_IN(name)                                                                                          \
     void Talvex2Frame::name() {}
-FRAME_STAND_IN(ConfigureAxisDisplays)
 FRAME_STAND_IN(UpdateToolOrMaterialLabels)
-FRAME_STAND_IN(LoadJogSettings)
-FRAME_STAND_IN(FillJogSpeedLists)
 FRAME_STAND_IN(ApplyLengthCompensation)
 FRAME_STAND_IN(FillOffsetChoices)
 FRAME_STAND_IN(LoadUserMacroIcons)
 FRAME_STAND_IN(PublishConfigVariables)
-FRAME_STAND_IN(ApplyDisplayOptions)
 FRAME_STAND_IN(InitOnScreenKeyboard)
 FRAME_STAND_IN(BuildToolbar)
 FRAME_STAND_IN(ArrangeScreenPanels)
-FRAME_STAND_IN(ShowConfiguredAxes)
 #undef FRAME_STAND_IN
 
 void Talvex2Frame::UpdateSoftLimits(bool) {}

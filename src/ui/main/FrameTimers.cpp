@@ -1,5 +1,5 @@
 // The main window's timers; the poll's work is the machine side's (FrameMachineSide.cpp), the
-// statistics timer's is a stand-in until the statistics are built.
+// statistics timer's is in Talvex2FrameJog.cpp.
 #include "ui/main/Talvex2Frame.h"
 
 namespace talvex {
@@ -8,7 +8,5 @@ void Talvex2Frame::StartTimer1()
 {
     timer1.Start(40, wxTIMER_CONTINUOUS);
 }
-
-void Talvex2Frame::OnStatisticsTimer(wxTimerEvent&) {}
 
 } // namespace talvex

@@ -307,6 +307,7 @@ void GUI_Handler::OnControlEvent(wxCommandEvent& event)
     case KeyF3: c.DispatchFunctionButton(key - KeyF1 + 1, true); break;
     case KeyFeedSlider: c.SetFeedOverride(sliderPosition(KeyFeedSlider)); break;
     case KeySpindleSlider: c.SetSpindleOverride(sliderPosition(KeySpindleSlider)); break;
+    case KeyVoltageSlider: c.SetPlasmaOverride(sliderPosition(KeyVoltageSlider)); break;
     default:
         if (key >= KeyG53 && key <= KeyG59) {
             wxCommandEvent choice(wxEVT_CHOICE);
@@ -453,6 +454,7 @@ void GUI_Handler::SetWidgetValue(int key, double value)
             port_.SetLabel(frame_.spindleGroup, FormatTranslated("Spindle %0.0f", value) + "%");
         showOnFieldsAndSliders();
         break;
+    case KeyVoltageSlider: showOnFieldsAndSliders(); break;
     case KeySoftLimitIcon: {
         const int icon = value != 0 ? kIconLimitsOn : kIconLimitsOff;
         for (WidgetRecord& w : widgets_)

@@ -33,6 +33,7 @@ struct ProgramRoadState {
     std::int64_t EstimatedRunTime = 0;  // seconds, from the last good rebuild
     std::int64_t ProgramStartTime = 0;  // wall seconds of the last start
     bool StartAllowed = false;          // kept by EnableJogging
+    bool JoggingEnabled = false;        // kept by EnableJogging: nothing blocks a jog
     bool RebuildActive = false;
     bool RebuildRequested = false;
 };

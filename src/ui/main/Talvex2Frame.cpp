@@ -1,5 +1,6 @@
 #include "ui/main/Talvex2Frame.h"
 
+#include "ui/main/FrameJogSide.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameProgramSide.h"
 
@@ -269,11 +270,6 @@ void Talvex2Frame::RunConstructionSequence()
     glCanvas1->BindEvents();
     g_mainGrafic = glCanvas1;
     // 16
-    actionState = 0;
-    jogSpeed = 100.0 / 60.0;
-    jogStep = 0.0;
-    jogSpeedIndex = -1;
-    jogStepIndex = 0;
     LoadJogSettings();
     FillJogSpeedLists();
     // 17, 18
@@ -286,7 +282,6 @@ void Talvex2Frame::RunConstructionSequence()
     UpdateOffset(true);
     FillOffsetChoices();
     // 20, 21
-    jogButtonHeld = false;
     for (const char* name : JogArrowBindOrder())
         if (wxWindow* button = FindControl(name))
             BindJogButton(button);

@@ -64,6 +64,7 @@ class MachineTimer;
 class PageBuilder;
 class PrgExecState;
 class Simulation;
+class FrameJogSide;
 class FrameMachineSide;
 class FrameProgramSide;
 class TextDisplay;
@@ -137,21 +138,17 @@ public:
     std::unique_ptr<PrgExecState> prgExecState;
     std::unique_ptr<FrameMachineSide> machineSide; // made on first use
     std::unique_ptr<FrameProgramSide> programSide; // made on first use
+    std::unique_ptr<FrameJogSide> jogSide;         // made on first use
 
     // ---- state the behaviour reads and changes --------------------------------------------
-    double feedOverride = 100.0, spindleOverride = 100.0, torchVoltageOverride = 100.0;
-    double feedHoldOverride = 0.0; // the feed override saved by a feed hold; 0 none
     wxWindow* settingsDialog = nullptr;
     wxWindow* pwmCalibrationDialog = nullptr;
     int statusLightShown = -1; // -1: the first update always draws
-    int actionState = 0;       // machine action in progress; 0 none
-    double jogSpeed = 100.0 / 60.0;
-    double jogStep = 0.0; // 0: continuous
-    int jogSpeedIndex = -1;
-    int jogStepIndex = 0;
     bool diagnosticsShown = false;
-    bool jogButtonHeld = false;
+    // The coordinate display of the selected page (ActiveCoordDisplay); null on any other page.
     CoordDisplay* shownCoordDisplay = nullptr;
+    // Written by the axis layout: "MachineType" 5, and the "VFD load" input 80 mapped.
+    bool isPlasmaMachine = false, hasAnalogInput80 = false;
     BackEnd* activeBackEnd = nullptr; // set by the hardware connection
     bool programListShown = true, graficShown = true, cameraShown = false;
     int screenArrangement = -1;
@@ -185,6 +182,17 @@ public:
     bool CheckMotionAllowed(bool inMaintenance, bool withDoorOpen);
     void EnableJogging();
     bool IsStartAllowed();
+
+    // ---- jogging, overrides, read-outs and the axis layout (Talvex2FrameJog.cpp) --------------
+    FrameJogSide& JogSide();
+    // Position, feed, speed, voltage, load and tool of the active back end; every poll tick.
+    void UpdateCoordValues();
+    // Keeps the jog choices in "GuiSettings.txt".
+    void SaveJogSettings();
+    // After the machine configuration changed.
+    void ReconfigureAxisDisplays();
+    // Each page measured again from its sizer and laid out.
+    void LayOutPages();
 
     // ---- handlers -------------------------------------------------------------------------
     // Program page

@@ -64,30 +64,6 @@ void Talvex2Frame::UpdateHotkeyButtonLabels()
 
 // --- operations built here -----------------------------------------------------------------
 
-bool Talvex2Frame::HandwheelMode(bool on)
-{
-    MainWindowState& state = MachineSide().state;
-    LogMessage(0x13, "HandwheelMode on=%d action=%d", on ? 1 : 0, state.ActionState);
-    if (on) {
-        if (state.ActionState != kActionNone || !CheckHoming(true))
-            return false;
-        state.ActionState = kActionHandwheel;
-        return true;
-    }
-    if (state.ActionState != kActionHandwheel)
-        return false;
-    state.ActionState = kActionNone;
-    return true;
-}
-
-void Talvex2Frame::EndHandwheelMode()
-{
-    if (!HandwheelMode(false))
-        return;
-    if (BackEnd* backEnd = ActiveBackEnd())
-        backEnd->HandwheelJog(false, 0, 0.0, 0.0, true);
-}
-
 void Talvex2Frame::UnlockDoor()
 {
     BackEnd* backEnd = ActiveBackEnd();
@@ -95,46 +71,7 @@ void Talvex2Frame::UnlockDoor()
         backEnd->UnlockDoor();
 }
 
-double Talvex2Frame::GetFeedOverride()
-{
-    return feedOverride;
-}
-
-double Talvex2Frame::GetSpindleOverride()
-{
-    return spindleOverride;
-}
-
-double Talvex2Frame::GetFeedForDisplay()
-{
-    BackEnd* backEnd = ActiveBackEnd();
-    return backEnd ? backEnd->GetFeed() : 0.0;
-}
-
-double Talvex2Frame::GetSpindleSpeedForDisplay()
-{
-    BackEnd* backEnd = ActiveBackEnd();
-    return backEnd ? backEnd->GetSpindleSpeed() : 0.0;
-}
-
 // --- stand-ins -----------------------------------------------------------------------------
-
-void Talvex2Frame::Hotkey_JogStart(int axis, int, int, int, int)
-{
-    LogMessage(kLogAlways | 3, "Hotkey_JogStart a=%d", axis);
-    HotkeyOperationNotBuilt("Talvex2Frame::Hotkey_JogStart");
-}
-
-void Talvex2Frame::Hotkey_JogStop()
-{
-    LogMessage(kLogAlways | 3, "Hotkey_JogStop a=%d", MachineSide().state.ActionState);
-    HotkeyOperationNotBuilt("Talvex2Frame::Hotkey_JogStop");
-}
-
-bool Talvex2Frame::IsJoggingEnabled()
-{
-    return true;
-}
 
 bool Talvex2Frame::GetHandwheelJogParams(double&, double&, int, int)
 {
@@ -147,18 +84,8 @@ std::string Talvex2Frame::GetUserMacroDescription(int index)
     return FormatTranslated("User macro %d", index + 1);
 }
 
-void Talvex2Frame::GetWorkPosition(AxisVector& position)
-{
-    position = AxisVector();
-}
-
 #define HOTKEY_STAND_IN(name, ...)                                                                                    \
     void Talvex2Frame::name(__VA_ARGS__) { HotkeyOperationNotBuilt("Talvex2Frame::" #name); }
-HOTKEY_STAND_IN(SelectJogSpeed, int)
-HOTKEY_STAND_IN(SelectJogSpeedByIndex, int)
-HOTKEY_STAND_IN(SelectJogStep, int)
-HOTKEY_STAND_IN(OnAbortOrFeedHold)
-HOTKEY_STAND_IN(OnFeedResume)
 HOTKEY_STAND_IN(ToggleMFunction, int)
 HOTKEY_STAND_IN(ToggleProgramScreen)
 HOTKEY_STAND_IN(RewindFromHotkey)

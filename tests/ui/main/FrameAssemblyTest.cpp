@@ -4,6 +4,7 @@
 #include "ui/main/ControlIds.h"
 #include "ui/main/FrameBindings.h"
 #include "ui/main/FrameFixture.h"
+#include "ui/main/FrameJogSide.h"
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/PageTables.h"
 #include "ui/main/Talvex2Frame.h"
@@ -152,7 +153,9 @@ TEST_F(FrameAssemblyTest, SequenceLeavesTimersBackEndsAndMessageListRunning)
     EXPECT_EQ(frame.camera, nullptr);
     EXPECT_EQ(LogLines("CAMSUPPORT"), 0);
     EXPECT_EQ(frame.statusLightShown, -1);
-    EXPECT_DOUBLE_EQ(frame.jogSpeed, 100.0 / 60.0);
+    // Without jog-speed table entries the initial speed stays.
+    EXPECT_EQ(frame.JogSide().jog.JogSpeedCount(), 0);
+    EXPECT_DOUBLE_EQ(frame.JogSide().jog.ActJogSpeed(), 100.0 / 60.0);
 
     Print("one message");
     EXPECT_EQ(frame.listCtrl2->GetItemCount(), 1);
@@ -187,19 +190,27 @@ TEST_F(FrameAssemblyTest, EventsReachTheirHandlersByTheSendersId)
 
     // A slider goes the way of a picture button: the registry finds its key by its own id and
     // routes it to the command of that key.
-    const std::pair<wxWindow*, const char*> routed[] = {
-        {frame.slider2, "Talvex2Frame::SetFeedOverride"},
-        {frame.slider1, "Talvex2Frame::SetSpindleOverride"},
-        {frame.bitmapButton13, "Talvex2Frame::DecFeedOverride"},
-        {frame.bitmapButton52, "Talvex2Frame::DecPlasmaOverride"},
-        {frame.bitmapButton22, "Talvex2Frame::IncJogSpeed"},
-    };
-    for (const auto& [control, command] : routed) {
+    const Overrides& overrides = frame.JogSide().overrides;
+    auto send = [](wxWindow* control) {
         wxCommandEvent event(dynamic_cast<wxSlider*>(control) ? wxEVT_SLIDER : wxEVT_BUTTON, control->GetId());
         event.SetEventObject(control);
-        EXPECT_EQ(LinesWhile(command, [&] { control->GetEventHandler()->ProcessEvent(event); }), 1)
-            << control->GetName();
-    }
+        control->GetEventHandler()->ProcessEvent(event);
+    };
+    frame.slider2->SetValue(60);
+    send(frame.slider2);
+    EXPECT_EQ(overrides.Feed(), 60);
+    frame.slider1->SetValue(70);
+    send(frame.slider1);
+    EXPECT_EQ(overrides.Spindle(), 70);
+    frame.slider3->SetValue(120);
+    send(frame.slider3);
+    EXPECT_EQ(overrides.Voltage(), 120);
+    send(frame.bitmapButton13);
+    EXPECT_EQ(overrides.Feed(), 58);
+    EXPECT_EQ(frame.slider2->GetValue(), 58);
+    send(frame.bitmapButton52);
+    EXPECT_EQ(overrides.Voltage(), 119.5);
+    EXPECT_EQ(frame.slider3->GetValue(), 119);
 
     // A focused line always reaches the handler; a selected one only while bound. Each event
     // picks another line, which the handler logs as the operator's choice.

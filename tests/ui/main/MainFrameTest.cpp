@@ -11,6 +11,7 @@
 #include "support/GuiTest.h"
 #include "support/TempConfigDir.h"
 #include "ui/widgets/Led.h"
+#include "views/CoordDisplay.h"
 
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,19 @@ protected:
     std::vector<std::string> PictureLines() { return LinesWith("Picture"); }
     wxWindow* Control(const char* name) const { return wxWindow::FindWindowById(ControlId(name), frame_); }
 };
+
+// Controls the axis layout shows or hides by the machine type and the configured axes once the
+// pages are built (FrameJogTest covers them).
+const std::set<std::string, std::less<>> kShownByTheAxisLayout = {
+    "ID_BITMAPBUTTON18", "ID_BITMAPBUTTON20", "ID_BITMAPBUTTON23", "ID_BITMAPBUTTON52", "ID_BITMAPBUTTON53",
+    "ID_BITMAPBUTTON54", "ID_LED_BITMAPBUTTON18", "ID_LED_BITMAPBUTTON20", "ID_LED_BITMAPBUTTON23", "ID_SLIDER3",
+    "ID_BITMAPBUTTON48", "ID_BITMAPBUTTON50", "ID_BITMAPBUTTON51", "ID_LED_BITMAPBUTTON48", "ID_LED_BITMAPBUTTON50",
+    "ID_LED_BITMAPBUTTON51", "ID_JOGZUP", "ID_JOGZDOWN", "ID_JOGACCW", "ID_JOGACW", "ID_JOGBCCW", "ID_JOGBCW",
+    "ID_JOGCCCW", "ID_JOGCCW", "ID_JOGUUP", "ID_JOGUDOWN", "ID_JOGVUP", "ID_JOGVDOWN", "ID_JOGWUP", "ID_JOGWDOWN",
+    "ID_STATICTEXT2", "ID_STATICTEXT13", "ID_STATICTEXT12", "ID_STATICTEXT3", "ID_STATICTEXT24", "ID_STATICTEXT25"};
+// Values the jog settings, the jog lists and the statistics timer write after the build.
+const std::set<std::string, std::less<>> kWrittenAfterTheBuild = {"ID_CHECKBOX3", "ID_LISTBOX1", "ID_LISTBOX2",
+                                                                   "ID_TEXTCTRL2", "ID_TEXTCTRL3"};
 
 void ForEachWindow(wxWindow* root, const std::function<void(wxWindow*)>& visit)
 {
@@ -81,10 +96,10 @@ TEST_F(MainFrameTest, EveryControlOfThePageTablesStandsAsListed)
             const bool hidden = row.state == State::Hidden || row.state == State::DisabledHidden;
             EXPECT_EQ(window->IsThisEnabled(), !disabled);
             // The notebook shows only the page selected.
-            if (parent != frame.notebook1) {
+            if (parent != frame.notebook1 && !kShownByTheAxisLayout.count(row.name)) {
                 EXPECT_EQ(window->IsShown(), !hidden);
             }
-            if (row.value) {
+            if (row.value && !kWrittenAfterTheBuild.count(row.name)) {
                 EXPECT_EQ(ValueOf(window), row.value);
             }
         }
@@ -115,9 +130,15 @@ TEST_F(MainFrameTest, RecipesLeaveTheirInitialStates)
         EXPECT_EQ(choice->GetString(6), "G59 (workpiece offset)");
     }
 
+    // The home display's axis lamps are the coordinate display's own (CoordDisplayTest).
+    std::set<wxWindow*> axisLamps;
+    for (int axis = 0; axis < 9; ++axis)
+        for (int lamp = 0; lamp < 4; ++lamp)
+            axisLamps.insert(
+                frame.coordDisplays[CoordDisplay::kHomeDisplay]->AxisLamp(axis, static_cast<CoordDisplay::Lamp>(lamp)));
     int lamps = 0;
-    ForEachWindow(&frame, [&lamps](wxWindow* window) {
-        if (auto* led = dynamic_cast<wxLed*>(window)) {
+    ForEachWindow(&frame, [&lamps, &axisLamps](wxWindow* window) {
+        if (auto* led = dynamic_cast<wxLed*>(window); led && !axisLamps.count(led)) {
             ++lamps;
             EXPECT_FALSE(led->IsOn());
             EXPECT_EQ(led->ShownColour(), wxColour(0, 0, 0));
