@@ -191,8 +191,9 @@ public:
     void SaveJogSettings();
     // After the machine configuration changed.
     void ReconfigureAxisDisplays();
-    // Each page measured again from its sizer and laid out.
+    // Each page measured again and laid out.
     void LayOutPages();
+    void LayOutPage(wxWindow* page);
 
     // ---- handlers -------------------------------------------------------------------------
     // Program page

@@ -73,6 +73,13 @@ std::array<wxBitmapButton*, 22> JogButtonsOf(const Talvex2Frame& f)
             f.jogUUp, f.jogUDown, f.jogVUp,  f.jogVDown, f.jogWUp,   f.jogWDown};
 }
 
+void ForgetBestSizes(wxWindow* window)
+{
+    window->InvalidateBestSize();
+    for (wxWindow* child : window->GetChildren())
+        ForgetBestSizes(child);
+}
+
 void ShowWindow(wxWindow* window, bool show)
 {
     if (window)
@@ -500,6 +507,9 @@ void Talvex2Frame::OnNotebookPageChanged(wxBookCtrlEvent& event)
         if (page >= 0 && notebook1->GetPage(static_cast<std::size_t>(page)) == pages[i])
             shownCoordDisplay = coordDisplays[i].get();
     UpdateCoordValues();
+    // Measured once the page is on screen.
+    if (page >= 0)
+        CallAfter([this, shown = notebook1->GetPage(static_cast<std::size_t>(page))] { LayOutPage(shown); });
 }
 
 // ---- the axis layout -----------------------------------------------------------------------
@@ -509,9 +519,16 @@ void Talvex2Frame::ConfigureAxisDisplays()
     const AxisMap& map = GetAxisMap();
     const AxisParameters& axes = GetAxisParameters();
     const MachineSettings& settings = GetMachineSettings();
-    for (int i = 0; i < 4; ++i)
-        if (coordDisplays[i])
-            coordDisplays[i]->CreateAxisRows(DisplayAxisFilter(i, map, axes));
+    for (int i = 0; i < 4; ++i) {
+        if (!coordDisplays[i])
+            continue;
+        coordDisplays[i]->CreateAxisRows(DisplayAxisFilter(i, map, axes));
+        // GTK measures the letters of a page it does not show a few pixels wide: give them the
+        // width of their text.
+        for (int axis = 0; axis < 9; ++axis)
+            if (wxStaticText* letter = coordDisplays[i]->LetterLabel(axis))
+                letter->SetMinSize(letter->GetTextExtent(letter->GetLabel()));
+    }
     hasAnalogInput80 = GetIoMapping().IsInputMapped(kVfdLoadInput);
     const StatusRowsShown rows = StatusRowsFor(settings, hasAnalogInput80);
     isPlasmaMachine = rows.voltage;
@@ -521,6 +538,9 @@ void Talvex2Frame::ConfigureAxisDisplays()
     for (int i = 0; i < 2; ++i)
         if (coordDisplays[i])
             coordDisplays[i]->ShowStatusRows(rows.feed, rows.spindle, rows.voltage, rows.load);
+    // Both jog speed read-outs fit their longest text.
+    for (wxTextCtrl* speed : {textCtrl6, textCtrl7})
+        speed->SetMinSize(wxSize(speed->GetTextExtent("99999 inch/min").x + 12, -1));
     const XYArrowImages images = ArrowImagesFor(axes.OrientXY);
     staticBitmap6->SetBitmap(jogImages.GetBitmap(images.orientation));
     guiHandler->ApplyMachineType();
@@ -564,23 +584,20 @@ void Talvex2Frame::ShowConfiguredAxes()
 
 void Talvex2Frame::LayOutPages()
 {
-    // Pages the notebook does not show are measured afresh from their sizers: a hidden GTK page
-    // keeps the size of its first layout otherwise and cuts its wider read-outs.
-    const std::array<std::pair<wxPanel*, wxSizer*>, 4> pages = {
-        std::pair<wxPanel*, wxSizer*>{panel2, programSizer},
-        {panel3, jogSizer},
-        {panel5, diagnosticsSizer},
-        {panel4, customSizer}};
-    for (const auto& [panel, sizer] : pages) {
-        if (!panel || !sizer)
-            continue;
-        sizer->SetSizeHints(panel);
-        if (notebook1)
-            panel->SetSize(notebook1->GetClientSize());
-        sizer->Layout();
-    }
+    for (wxPanel* page : {panel2, panel3, panel5, panel4})
+        LayOutPage(page);
     if (rootSizer)
         rootSizer->Layout();
+}
+
+void Talvex2Frame::LayOutPage(wxWindow* page)
+{
+    // GTK measures the controls of a page the notebook does not show too small (the letters of
+    // the jog page's read-out came out a few pixels wide): measure them again, then lay out.
+    if (!page)
+        return;
+    ForgetBestSizes(page);
+    page->Layout();
 }
 
 void Talvex2Frame::ApplyDisplayOptions()

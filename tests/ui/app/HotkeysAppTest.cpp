@@ -89,7 +89,7 @@ TEST(Talvex2AppHotkeys, KeysRunTheirActionsAndTextFieldsKeepTheirLetters)
     test::PumpEvents(100);
     EXPECT_EQ(field->GetValue(), "a");
     EXPECT_EQ(count("Talvex2Frame::ToggleMFunction"), 0);
-    EXPECT_EQ(count("Talvex2Frame::IncFeedOverride"), 1);
+    EXPECT_EQ(frame->GetFeedOverride(), 103); // one step up from 100
     sink.reset();
     test::StopApp();
 }

@@ -2,6 +2,8 @@
 // a mill and a plasma cutter.
 #include "FrameFixture.h"
 
+#include "machine/AxisConfig.h"
+#include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"
@@ -13,6 +15,8 @@
 #include <wx/bmpbuttn.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 namespace talvex {
@@ -114,6 +118,30 @@ TEST_F(FrameJogTest, OnlyConfiguredAxesAndTheMachineTypesControlsShow)
     EXPECT_TRUE(jogDisplay.VoltageField()->IsShown());
     EXPECT_FALSE(jogDisplay.SpindleField()->IsShown());
     GetMachineSettings().MachineType = 0;
+}
+
+TEST_F(FrameJogTest, TheJogPageReadOutIsMeasuredWhenItsPageIsShown)
+{
+    Talvex2Frame& frame = Build();
+    frame.SetSize(1252, 600);
+    Show();
+    AxisParameters& axes = GetAxisParameters();
+    for (int axis = 0; axis < 3; ++axis)
+        axes.Axes[axis].DisplayAxis = true;
+    GetAxisMap().Build({1, 2, 3}, kMillingMachine, axes);
+    frame.ReconfigureAxisDisplays();
+    frame.notebook1->SetSelection(static_cast<std::size_t>(frame.notebook1->FindPage(frame.panel3)));
+    test::PumpEvents(200);
+    const CoordDisplay& display = *frame.coordDisplays[CoordDisplay::kJogDisplay];
+    EXPECT_TRUE(frame.jogZUp->IsShown());
+    for (int axis = 0; axis < 3; ++axis) {
+        wxStaticText* letter = display.LetterLabel(axis);
+        ASSERT_TRUE(letter->IsShownOnScreen()) << axis;
+        EXPECT_GE(letter->GetSize().x, letter->GetTextExtent(letter->GetLabel()).x) << axis;
+    }
+    // The jog speed read-outs show their text whole.
+    for (wxTextCtrl* speed : {frame.textCtrl6, frame.textCtrl7})
+        EXPECT_GE(speed->GetSize().x, speed->GetTextExtent("99999 inch/min").x) << speed->GetName();
 }
 
 } // namespace
