@@ -59,6 +59,10 @@ bool RealMachine::InitInOut()
 {
     LogMessage(0x8005, "InitInOut OpenModule");
     linkOk_ = true;
+    // The travel counts from the first position read, not from the origin.
+    prevActValid_ = false;
+    positionsSincePoll_ = 0;
+    ioUpdating_ = false;
     handwheelModule_ = nullptr;
     bool ok = OpenModules();
     if (ok) {
@@ -139,6 +143,7 @@ bool RealMachine::SetUpPrimaryModule()
     modbusCapable_ = IsNetWix2Fw142(info);
     EnableModbus(true);
     traceSize_ = static_cast<int>(info.bufferSize) - kTraceReserve;
+    bufferLimit_ = traceSize_;
 
     // The first position: where the drives stand.
     const AxisSteps counts = actCounts_;
@@ -261,42 +266,6 @@ void RealMachine::ForceClose()
     linkOk_ = false;
     CheckConnection();
     connectionBad_ = false;
-}
-
-bool RealMachine::GetInternalActPos()
-{
-    TalvDriver* driver = ActiveDriver();
-    std::array<std::int32_t, TalvDriver::kMaxAxes> counts{};
-    std::int16_t ref = 0;
-    const int axes = std::clamp(axisCount_, 1, TalvDriver::kMaxAxes);
-    if (!Drive(driver && driver->GetActPos(moduleId_.load(), counts.data(), axes, &ref)))
-        return false;
-    if (trace_) {
-        double feed = 0;
-        trace_->Read(static_cast<std::uint16_t>(ref), feed);
-        feed_ = feed;
-    }
-    AxisSteps read;
-    for (int c = 0; c < axes; ++c)
-        read[c] = counts[static_cast<std::size_t>(c)];
-    actCounts_ = read;
-    // The knife's C is shown within one revolution of the base the filter keeps.
-    if (tanOn_ && knifeChannel_ < axes) {
-        std::int32_t turn = read[knifeChannel_] - revBase_;
-        if (turn >= countsPerRev_) {
-            turn -= countsPerRev_;
-            revBase_ += countsPerRev_;
-        } else if (turn <= -countsPerRev_) {
-            turn += countsPerRev_;
-            revBase_ -= countsPerRev_;
-        }
-        read[knifeChannel_] = turn;
-    }
-    AxisVector position;
-    ReverseCompensation(read, position);
-    std::lock_guard lock(positionMutex_);
-    actPos_ = position;
-    return true;
 }
 
 void RealMachine::ClearBufferWithSync()

@@ -252,8 +252,9 @@ void RealMachine::ChangeSpindleOvr(double percent)
     if (percent == spindleOverrideSent_.load())
         return;
     LogMessage(0x84, "ChangeSpindleOvr rate=%f nomS=%f", percent, nomS_);
-    TalvDriver* driver = ActiveDriver();
-    Drive(driver && driver->SetSpindleOverride(moduleId_.load(), percent));
+    // Without a driver there is no module to tell (nor a link to lose).
+    if (TalvDriver* driver = ActiveDriver())
+        Drive(driver->SetSpindleOverride(moduleId_.load(), percent));
     spindleOverrideSent_ = percent;
     CheckConnection();
 }
@@ -274,8 +275,9 @@ void RealMachine::ChangeFeedOvr(double percent)
     if (effective == feedOverrideSent_.load())
         return;
     LogMessage(0x43, "ChangeFeedOvr eff=%f fact=%f", effective, feedFactor_);
-    TalvDriver* driver = ActiveDriver();
-    Drive(driver && driver->SetFeedOverride(moduleId_.load(), effective));
+    // Without a driver there is no module to tell (nor a link to lose).
+    if (TalvDriver* driver = ActiveDriver())
+        Drive(driver->SetFeedOverride(moduleId_.load(), effective));
     feedOverrideSent_ = effective;
     CheckConnection();
 }

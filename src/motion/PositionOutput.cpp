@@ -237,8 +237,20 @@ void RealMachine::ReverseCompensation(const AxisSteps& counts, AxisVector& posit
 
 void RealMachine::NextPosition(const AxisVector& position, int mode)
 {
-    LogMessage(0x46, "NextPosition() x=%1.3f y=%1.3f z=%1.3f c=%1.3f", position[0], position[1], position[2],
-               position[kKnifeAxis]);
+    laserDue_ = false;
+    if (laserMode_ && sHeld_ > 0) {
+        // Where in this step the power change was programmed: the module switches there.
+        const double d1 = std::hypot(sStart_[0] - lastOutput_[0], sStart_[1] - lastOutput_[1]);
+        const double d2 = std::hypot(position[0] - sStart_[0], position[1] - sStart_[1]);
+        const double step = std::hypot(position[0] - lastOutput_[0], position[1] - lastOutput_[1]);
+        pwmFlyFraction_ = d1 + d2 > 0 ? d1 / (d1 + d2) : 0;
+        laserDue_ = d1 + d2 <= step + 2 * GetAxisParameters().PositionTolerance;
+        LogMessage(0x46, "NextPosition() from x=%1.3f y=%1.3f to x=%1.3f y=%1.3f", lastOutput_[0], lastOutput_[1],
+                   position[0], position[1]);
+    } else {
+        LogMessage(0x46, "NextPosition() x=%1.3f y=%1.3f z=%1.3f c=%1.3f", position[0], position[1], position[2],
+                   position[kKnifeAxis]);
+    }
     lastOutput_ = position;
     AxisSteps u = lastSent_;
     MachineToDrive(position, u);
@@ -382,18 +394,68 @@ void RealMachine::SendPosition(const AxisSteps& counts, int mode)
     if (mode == kPositionFinal && (counts == lastSent_ || (runState.load() & kRunBreakRequested) != 0))
         return;
     lastSent_ = counts;
-    if (!safety_.IsReady())
+    if (!safety_.IsReady()) {
+        DropPendingSegment();
         Raise(kErrNetwork);
-    TalvDriver* driver = ActiveDriver();
-    std::uint16_t ref = 0;
-    int level = 0;
-    if (!Drive(driver && driver->NextPosition(ModuleId(), counts.Data(), axisCount_, &ref, &level))) {
-        LogMessage(0x41, "NextPosition SetPosition error");
-        CheckConnection();
-        return;
     }
-    refNum_ = ref;
-    bufferLevel_ = level;
+    // The held S words go out on the fly with the step that reaches their point, once.
+    if (laserMode_ && sHeld_ > 0 && laserDue_) {
+        laserDue_ = false;
+        UpdatePwm(true);
+        sHeld_ = 0;
+        sSum_ = 0;
+    }
+    ++positionsSincePoll_;
+    TalvDriver* driver = ActiveDriver();
+    const std::uint32_t id = ModuleId();
+    for (;;) {
+        int level = bufferLevel_.load();
+        // Homing moves on while the module holds (bit 15): it must reach its switch.
+        if (mode == kPositionHoming)
+            level &= 0x7FFF;
+        if (level < bufferLimit_) {
+            std::uint16_t ref = 0;
+            int newLevel = 0;
+            const bool ok = Drive(driver && driver->NextPosition(id, counts.Data(), axisCount_, &ref, &newLevel));
+            motionSent_ = true;
+            if (!ok) {
+                LogMessage(0x41, "NextPosition SetPosition error");
+                CheckConnection();
+                return;
+            }
+            refNum_ = ref;
+            bufferLevel_ = newLevel;
+            if (newLevel > 0x7FFF) {
+                LogMessage(0x42, "NextPosition Warning");
+                if (mode != kPositionHoming)
+                    CheckMotionStop(true);
+                return;
+            }
+            if (IsLogEnabled(0x47))
+                LogMessage(0x47, "Pos = (%d,%d,%d,%d,%d) buf=%d", counts[0], counts[1], counts[2], counts[3],
+                           counts[4], newLevel);
+            if (positionsSincePoll_ >= kPositionsPerPoll) {
+                DoPollIo(false);
+                CheckMotionStop(true);
+                clock_->Sleep(kPollPauseMs);
+            }
+            if (traceCounter_ == 0 && trace_)
+                trace_->WriteWithChange(ref, PendingLine(), outputVelocity_ * feedFactor_, nullptr);
+            if (++traceCounter_ >= kTraceEvery)
+                traceCounter_ = 0;
+            return;
+        }
+        LogMessage(0x47, "NextPosition Sleep (40)");
+        clock_->Sleep(kBufferFullWaitMs);
+        Callback(0);
+        DoPollIo(true);
+        LogMessage(0x84, "DoPollIo bufLevel= %d, status= %d", bufferLevel_.load(), moduleStatus_.load());
+        CheckMotionStop(true);
+        if (LinkFailed()) {
+            CheckConnection();
+            return;
+        }
+    }
 }
 
 } // namespace talvex

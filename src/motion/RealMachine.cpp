@@ -29,7 +29,6 @@ constexpr std::uint32_t kRealStartClears =
     kRunBreakRequested | kRunHold | kRunDone | kRunError | kRunNoBreakException | kRunDeferredBreak;
 // Modal bit of the actual-state view: every axis is homed.
 constexpr int kModalAllHomed = 9;
-constexpr int kDwellStepMs = 40;
 
 // GetState's detail flags.
 enum StateFlag : int {
@@ -341,38 +340,7 @@ void RealMachine::ProgramStop()
     }
 }
 
-void RealMachine::InternalDelay(double seconds, const Condition*)
-{
-    if (!(seconds > 0))
-        return;
-    auto left = static_cast<std::int64_t>(std::llround(seconds * 1000));
-    while (left > 0) {
-        const int step = static_cast<int>(std::min<std::int64_t>(left, kDwellStepMs));
-        clock_->Sleep(step);
-        left -= step;
-        Callback(0);
-        DoPollIo(true);
-        EndMotionTick();
-    }
-}
-
-void RealMachine::DoPollIo(bool keepAlive)
-{
-    ModulePoll poll;
-    if (!PollModule(keepAlive, poll)) {
-        safety_.Cycle(*this, nullptr);
-        return;
-    }
-    bufferLevel_ = poll.bufferLevel;
-    safety_.Cycle(*this, &poll);
-}
-
 // ---- seams ----------------------------------------------------------------------------------
-
-bool RealMachine::PollModule(bool, ModulePoll&)
-{
-    return false;
-}
 
 IoPin RealMachine::InputPin(int signal)
 {
@@ -442,6 +410,7 @@ void RealMachine::AddLine(const AxisVector& target, double, bool, const Conditio
         attachedState->SetLineRef(lineTag);
         attachedState->SetPosition(target);
     }
+    RestartTraceCounter();
 }
 
 void RealMachine::AddArc(const AxisVector& target, const Vector3D& centre, double feed, int, bool)
@@ -550,8 +519,8 @@ double RealMachine::GetSpindleSpeed()
 
 int RealMachine::GetCursor()
 {
-    const MachineState& view = attachedState ? *attachedState : RealState();
-    const int line = view.GetLineRef();
+    // The worker publishes the line with every feedback read; the views are its own.
+    const int line = cursor_.load();
     LogMessage(0x24, "GetCursor CurrLine=%d", line);
     return line;
 }

@@ -69,6 +69,15 @@ public:
 class RealMachine : public FrontEnd, public WorkerBackEnd, private SafetyIo {
 public:
     static constexpr int kHoldPollMs = 100;
+    // Streaming: a poll and a pause after this many positions, the wait while the module's
+    // buffer is full, and the dwell's poll steps without and with an UNTIL condition.
+    static constexpr int kPositionsPerPoll = 20;
+    static constexpr int kPollPauseMs = 25;
+    static constexpr int kBufferFullWaitMs = 40;
+    static constexpr int kDwellStepMs = 50;
+    static constexpr int kDwellUntilStepMs = 5;
+    // A trace entry for the first position of a move and then every this many.
+    static constexpr int kTraceEvery = 65;
     static constexpr int kServoTries = 20;
     // Idle ticks of the end-of-motion timer until the current is lowered and the servos go off.
     static constexpr int kCurrentLowTicks = 5;
@@ -135,8 +144,13 @@ public:
     void GetActPos(AxisVector& position) override;
     double GetFeed() override { return feed_.load() * 60.0; }
     double GetSpindleSpeed() override;
+    // The program line the module executes, as the feedback last reported it.
     int GetCursor() override;
     int GetBufferLevel() override { return bufferLevel_.load() & 0x7FFF; }
+    // Travel since the last call (machine units); the total starts again from 0.
+    double TakeTravelDistance() override { return travel_.exchange(0); }
+    // Output 19 on for about "LubePulsSecs" seconds, counted in I/O polls.
+    void StartLubePulse() override;
     int Callback(int line) override;
     bool IsConnectionBad() override { return connectionBad_.load(); }
     // Treats the link as lost: reported once, module closed.
@@ -200,17 +214,35 @@ public:
 protected:
     void WorkerLoop() override;
 
-    // One I/O poll: reads the module and steps the safety logic.
+    // One I/O poll: reads every module, steps the safety logic, the logic array, Modbus and
+    // the lubrication pulse. Nothing while the module is not ready.
     void DoPollIo(bool keepAlive);
+    // Throws the error that stops the run: an e-stop (-101), drives not ready (-105, with
+    // checkServos), a limit or stop condition (-102), a lost arc on a plasma cut (-107).
+    void CheckMotionStop(bool checkServos);
+    // A stop input of a module other than the primary one (the software stop condition).
+    bool OtherModulesStop();
+    // The mist nozzle that blows against the direction of travel (immediate outputs 20..23).
+    void UpdateMistNozzles(const AxisVector& movement);
+    // Set by a probing move: a stop by its switch keeps the outputs on.
+    void SetProbingMove(bool on) { probingMove_ = on; }
+    int MistOutput() const { return mistOutput_; }
+    int ModuleStatus() const { return moduleStatus_.load(); }
 
     // ---- seams -----------------------------------------------------------------------------
     // Opens the modules (true when the primary one answered, with its pin model) and closes
     // them again.
     virtual bool OpenModules();
     virtual void CloseModules();
-    // Filled in by the position streaming: reads the primary module's state; false without a
-    // module to read.
+    // The driver part of the poll: keeps the modules alive, reads the primary module's status
+    // and position and every module's inputs. False when a call failed or a module is being
+    // updated (then the rest of the poll waits).
     virtual bool PollModule(bool keepAlive, ModulePoll& poll);
+    // Filled in by the handwheel: its position update at every poll.
+    virtual void UpdateHandwheel() {}
+    // Filled in by the look-ahead: the pending segment is given up (the link is lost or the
+    // run stops).
+    virtual void DropPendingSegment() {}
     // The pin of an input signal; an unassigned pin when there is none.
     virtual IoPin InputPin(int signal);
     // Filled in by the activities: a jog, a direct move, homing and the handwheel jog, each run in
@@ -222,9 +254,9 @@ protected:
     virtual void StopHandwheelJog();
     // Filled in by the stop synchronisation: waits until the module stands.
     virtual void InternalWaitStop(bool sync);
-    // A dwell: the break check, the I/O poll and the end-of-motion timer run on meanwhile.
-    // Filled in by the position streaming: the UNTIL condition.
-    void InternalDelay(double seconds, const Condition* until = nullptr);
+    // A dwell: the break check, the I/O poll, the end-of-motion timer and the stop checks run
+    // on meanwhile; it ends early when `until` holds. waitForever: until the condition holds.
+    void InternalDelay(double seconds, const Condition* until = nullptr, bool waitForever = false);
     // Filled in by the stop synchronisation: the wait that clears the buffers and takes the
     // actual position as the nominal one.
     virtual void WaitStopSync(bool force);
@@ -262,12 +294,18 @@ protected:
     // Drive counts back to the machine position, taking out the offsets with the signs the
     // displayed state has reached.
     void ReverseCompensation(const AxisSteps& counts, AxisVector& position) const;
-    // Filled in by the position streaming: hands counts to the module.
+    // Hands counts to the module at its pace: a poll and a pause every 20 positions, 40 ms
+    // waits while its buffer is full, a trace entry at the first position of each move and
+    // every 65th after it.
     virtual void SendPosition(const AxisSteps& counts, int mode);
     std::uint32_t BacklashSigns() const { return backlashMask_; }
     bool BacklashOn() const { return backlashOn_; }
     bool MappingOn() const { return mappingOn_; }
     const AxisSteps& LastSentCounts() const { return lastSent_; }
+    // Every programmed move writes a trace entry at its first position.
+    void RestartTraceCounter() { traceCounter_ = 0; }
+    bool MotionSent() const { return motionSent_; }
+    void ClearMotionSent() { motionSent_ = false; }
     // Cleared at every polyline start and stop: the knife filter fills again.
     void RestartTangentialFilter() { tanStart_ = 0; }
 
@@ -368,6 +406,7 @@ private:
     int sHeld_ = 0;
     std::array<double, 2> sStart_{};
     double pwmFlyFraction_ = 0;
+    bool laserDue_ = false; // the step being sent reaches the point of the held S words
     bool laserMode_ = false;
     bool thcAvailable_ = false;
     bool thcAuto_ = false;
@@ -383,6 +422,9 @@ private:
     std::atomic<double> feedOverrideSent_{-1};
     std::atomic<double> feed_{0}; // units per second
     std::atomic<int> bufferLevel_{0};
+    std::atomic<int> moduleStatus_{0};
+    std::atomic<int> cursor_{0};
+    std::atomic<double> travel_{0};
     std::atomic<bool> connectionBad_{false};
     std::atomic<int> stateFlags_{0};
     std::atomic<bool> waitingForStop_{false};
@@ -394,6 +436,23 @@ private:
 
     mutable std::mutex positionMutex_;
     AxisVector actPos_; // machine coordinates
+
+    // Streaming (worker): the module's buffer limit, positions since the last poll, the trace
+    // counter, whether motion went out, the previous actual position, the mist nozzle, the
+    // lubrication pulse (started from any thread), and whether a module is being updated.
+    int bufferLimit_ = 400;
+    std::uint16_t lastReportedRef_ = 0;
+    int positionsSincePoll_ = 0;
+    int traceCounter_ = 0;
+    bool motionSent_ = false;
+    bool probingMove_ = false;
+    bool ioUpdating_ = false;
+    AxisVector prevActPos_;
+    bool prevActValid_ = false;
+    int mistOutput_ = 0;
+    int mistAngle_ = 0;
+    std::atomic<int> lubeCount_{0};
+    std::atomic<int> lubeStart_{0};
 
     std::mutex handwheelTextMutex_;
     std::string handwheelText_;

@@ -123,6 +123,8 @@ public:
     int CircuitState() const { return circuitState_.load(); }
     int CircuitError() const { return circuitError_.load(); }
     bool AlarmActive() const { return alarm_.load(); }
+    // The e-stop input as the last interlock step read it, whatever the interlock state.
+    bool EstopInput() const { return estop_.load(); }
 
 private:
     void InterlockStep(SafetyIo& io, const ModulePoll& poll);

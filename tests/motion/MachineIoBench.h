@@ -13,8 +13,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace talvex::test {
@@ -22,16 +24,33 @@ namespace talvex::test {
 inline const char* const kNetWixName = "NetWix Fennick-Electronics";
 inline const char* const kNetWix2Name = "NetWix2 Fennick-Electronics";
 
-// The machine's waits only move the time.
+// The machine's waits only move the time: its own, and the wire's when `wire` is set, so that
+// the emulated modules run as the machine waits. Every sleep is recorded.
 class BenchMachineClock : public MachineClock {
 public:
     std::int64_t Milliseconds() override { return now.load(); }
     void Sleep(int milliseconds) override
     {
+        {
+            std::lock_guard lock(mutex_);
+            sleeps_.push_back(milliseconds);
+        }
         now += milliseconds;
+        if (ManualClock* clock = wire.load())
+            clock->Advance(std::int64_t{milliseconds} * 1000);
         std::this_thread::yield();
     }
+    std::vector<int> TakeSleeps()
+    {
+        std::lock_guard lock(mutex_);
+        return std::exchange(sleeps_, {});
+    }
     std::atomic<std::int64_t> now{0};
+    std::atomic<ManualClock*> wire{nullptr};
+
+private:
+    std::mutex mutex_;
+    std::vector<int> sleeps_;
 };
 
 class BenchMachine : public RealMachine {
@@ -101,11 +120,13 @@ protected:
         SetActiveDriver(bench_->driver.get());
     }
     emu::EmulatedModule& Add(const EmulatedSpec& spec) { return AddListed(*bench_, GetIoMapping(), spec); }
-    // The modules opened and the predefined signals in place, for the test to map.
+    // The modules opened and the predefined signals in place, for the test to map. The
+    // e-stop has no pin and is not inverted: an inverted one without a pin reads pressed.
     void OpenList()
     {
         GetIoMapping().CheckModulesOpen();
         GetIoMapping().BuildDefaultSignals();
+        GetIoMapping().AssignInputPin(safety_signal::kInEstop, IoPin(), false, "emergency stop");
     }
     // A new machine with its worker, then InitInOut.
     bool Ready()

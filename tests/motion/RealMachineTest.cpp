@@ -618,6 +618,7 @@ TEST_F(RealMachineTest, StopWhileIdleOnlyStartsTheEndOfMotionTimerAndResumeNeeds
 TEST_F(RealMachineTest, ARunEndsDoneOrByABreak)
 {
     Start();
+    Ready(); // a dwell needs the module
     StartProgram("%\n#1=1\n");
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(Flags(), kRunDone);
@@ -639,6 +640,7 @@ TEST_F(RealMachineTest, ARunEndsDoneOrByABreak)
 TEST_F(RealMachineTest, UnderM53AStopIsDeferredButInTheHoldItBreaks)
 {
     Start();
+    Ready();
     RealState().SetModalFlag(kModalNoStop, true);
     // A dwell long enough in virtual time that the stop surely arrives inside it.
     StartProgram("%\nG4 P300\nM0\n#1=1\n");

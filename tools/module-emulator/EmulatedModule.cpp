@@ -604,6 +604,13 @@ void EmulatedModule::CheckStopCondition()
     }
 }
 
+uint16_t EmulatedModule::GaugeWordLocked() const
+{
+    // Holding with positions left (feed override 0) is told by bit 15 of the level.
+    const auto level = static_cast<uint16_t>(positions_ & 0x7FFF);
+    return positions_ > 0 && feedOverride_ <= 0 ? static_cast<uint16_t>(level | kGaugeHolding) : level;
+}
+
 uint8_t EmulatedModule::StatusLocked() const
 {
     uint8_t status = 0;
@@ -730,8 +737,9 @@ std::vector<uint8_t> EmulatedModule::BuildReply(const FrameHeader& request, uint
         if (replyKind_ == ReplyKind::kParams)
             cmd = 23;
         payload = {0, cmd};
-        payload.push_back(static_cast<uint8_t>(positions_));
-        payload.push_back(static_cast<uint8_t>(positions_ >> 8));
+        const uint16_t gauge = GaugeWordLocked();
+        payload.push_back(static_cast<uint8_t>(gauge));
+        payload.push_back(static_cast<uint8_t>(gauge >> 8));
         payload.push_back(static_cast<uint8_t>(lastRef_));
         payload.push_back(static_cast<uint8_t>(static_cast<uint16_t>(lastRef_) >> 8));
         payload.push_back(StatusLocked());

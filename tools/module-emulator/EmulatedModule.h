@@ -41,6 +41,8 @@ constexpr uint8_t kStatusMoving = 0x01;
 constexpr uint8_t kStatusEmergencyStop = 0x02;
 constexpr uint8_t kStatusStopLatched = 0x08;
 constexpr uint8_t kStatusModbusReady = 0x10;
+// Bit of the buffer level in the replies: the module holds with positions left.
+constexpr uint16_t kGaugeHolding = 0x8000;
 
 struct MotionStats {
     uint64_t positionsExecuted = 0;
@@ -70,7 +72,8 @@ public:
     // when it is switched off); one that does not answer executes but sends nothing.
     void SetSilent(bool silent);
 
-    // What the module reports, brought up to the emulator's clock first.
+    // What the module reports, brought up to the emulator's clock first. Gauge is the number
+    // of positions buffered (the replies add kGaugeHolding while the module holds).
     int Gauge();
     int16_t LastRef();
     uint8_t Status();
@@ -139,6 +142,7 @@ private:
     std::pair<uint8_t, std::vector<uint8_t>> ModbusRequest(std::span<const uint8_t> request);
     std::vector<uint8_t> Identification(const FrameHeader& request) const;
     uint8_t StatusLocked() const;
+    uint16_t GaugeWordLocked() const;
     bool BadRecord(std::span<const uint8_t> record);
 
     ModuleEmulator& owner_;

@@ -1,0 +1,380 @@
+// The real machine's feedback: the I/O poll that reads every module and steps the safety logic,
+// the logic array, Modbus and the lubrication pulse; the actual position read back with the trace
+// ring up to the executed reference; the checks that stop a run; the dwell; the mist nozzles.
+// Worker thread only, apart from the published values the getters read.
+#include "motion/RealMachine.h"
+
+#include "core/Logging.h"
+#include "driver/NetworkBuffer.h"
+#include "driver/TalvDriver.h"
+#include "interp/Condition.h"
+#include "io/IoMapping.h"
+#include "io/Modbus.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineSettings.h"
+#include "motion/base/LogicArray.h"
+#include "motion/base/TraceBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace talvex {
+
+using namespace safety_signal;
+
+namespace {
+
+constexpr int kModuleEstopBit = 0x02;
+constexpr int kModuleLimitBit = 0x08;
+constexpr int kOutLubrication = 19;
+constexpr int kInArcOk = 57;
+// Mist nozzles blowing along X+, X-, Y+ and Y-.
+constexpr int kOutMistXPlus = 20;
+constexpr int kOutMistXMinus = 21;
+constexpr int kOutMistYPlus = 22;
+constexpr int kOutMistYMinus = 23;
+constexpr double kMistHysteresis = 5;
+// Lubrication pulse: polls per second.
+constexpr double kPollsPerSecond = 25;
+
+// What an UNTIL condition of a dwell reads: this machine's signals and the logic array.
+class DwellConditionInputs : public ConditionInputs {
+public:
+    explicit DwellConditionInputs(BackEnd& machine) : machine_(machine) {}
+    bool GetInput(int index) override { return machine_.GetInput(index); }
+    bool GetOutput(int index) override { return machine_.GetOutput(index); }
+    bool GetNet(int index) override { return GetLogicArray().GetNet(index); }
+    double GetPositionTolerance() override { return GetAxisParameters().PositionTolerance; }
+
+private:
+    BackEnd& machine_;
+};
+
+bool ModuleUpdating(TalvDriver& driver, std::uint32_t id)
+{
+    ModuleInfoRecord info;
+    return driver.GetModuleInfo(id, &info) && info.state == STAT_UPDATE;
+}
+
+} // namespace
+
+// ---- the poll ------------------------------------------------------------------------------
+
+bool RealMachine::PollModule(bool keepAlive, ModulePoll& poll)
+{
+    TalvDriver* driver = ActiveDriver();
+    const std::uint32_t id = moduleId_.load();
+    if (!driver || id == 0)
+        return false;
+    if (keepAlive && !ioUpdating_)
+        Drive(driver->KeepAlive(id, false));
+    int level = 0;
+    int status = 0;
+    if (Drive(driver->GetStatus(id, &level, &status))) {
+        LogMessage(0x86, "DoPollIo bufLevel= %d, status= %d", level, status);
+        bufferLevel_ = level;
+        moduleStatus_ = status;
+        GetInternalActPos();
+    }
+
+    IoMapping& mapping = GetIoMapping();
+    bool updating = false;
+    std::uint32_t primaryInputs = 0;
+    for (IoModule* module = mapping.FirstModule(); module && !LinkFailed(); module = mapping.NextModule(module)) {
+        const std::uint32_t moduleId = module->GetModuleId();
+        auto* pins = dynamic_cast<IoModuleBase*>(module);
+        // A module that did not open has no link to read.
+        if (moduleId == 0 || !pins)
+            continue;
+        if (ModuleUpdating(*driver, moduleId)) {
+            updating = true;
+            continue;
+        }
+        if (keepAlive && moduleId != id && pins != handwheelModule_)
+            Drive(driver->KeepAlive(moduleId, false));
+        std::uint32_t word = 0;
+        if (Drive(driver->GetInputs(moduleId, &word))) {
+            pins->inputWord = word;
+            if (moduleId == id)
+                primaryInputs = word;
+        }
+    }
+    ioUpdating_ = updating;
+    CheckConnection();
+    poll.bufferLevel = level;
+    poll.status = status;
+    poll.inputs = primaryInputs;
+    return !LinkFailed() && !updating;
+}
+
+void RealMachine::DoPollIo(bool keepAlive)
+{
+    if (!safety_.IsReady()) {
+        positionsSincePoll_ = 0;
+        return;
+    }
+    ModulePoll poll;
+    if (PollModule(keepAlive, poll)) {
+        bufferLevel_ = poll.bufferLevel;
+        moduleStatus_ = poll.status;
+        safety_.Cycle(*this, &poll);
+        if (safety_.EstopActive() || safety_.AlarmActive()) {
+            // The next motion sends its acceleration again.
+            if (accel_ != -1)
+                LogMessage(0x8001, "E-Stop or Alarm!!!");
+            accel_ = -1;
+        }
+        if (handwheelModule_ || (runState.load() & kRunHandwheelJog) != 0)
+            UpdateHandwheel();
+        GetLogicArray().Execute(this);
+        if (modbusOn_.load())
+            GetModbus().Poll();
+        // The lubrication pulse counts in polls; a new start restarts it.
+        const int count = lubeCount_.load();
+        if (count != 0) {
+            if (count == lubeStart_.load())
+                SetOutput(kOutLubrication, true, true);
+            if (lubeCount_.fetch_sub(1) == 1)
+                SetOutput(kOutLubrication, false, true);
+        }
+    }
+    positionsSincePoll_ = 0;
+}
+
+void RealMachine::StartLubePulse()
+{
+    int n = static_cast<int>(GetMachineSettings().LubePulsSecs * kPollsPerSecond + 1);
+    if (n <= 1)
+        n = 2;
+    lubeStart_ = n;
+    lubeCount_ = n;
+}
+
+// ---- the actual position ---------------------------------------------------------------------
+
+bool RealMachine::GetInternalActPos()
+{
+    TalvDriver* driver = ActiveDriver();
+    std::array<std::int32_t, TalvDriver::kMaxAxes> counts{};
+    std::int16_t ref = 0;
+    const int axes = std::clamp(axisCount_, 1, TalvDriver::kMaxAxes);
+    if (!Drive(driver && driver->GetActPos(moduleId_.load(), counts.data(), axes, &ref)))
+        return false;
+    const auto reported = static_cast<std::uint16_t>(ref);
+    LogMessage(0x26, "GetInternalActPos ref=$%04X last=$%04X", reported, lastReportedRef_);
+    lastReportedRef_ = reported;
+    AxisSteps read;
+    for (int c = 0; c < axes; ++c)
+        read[c] = counts[static_cast<std::size_t>(c)];
+    actCounts_ = read;
+    if (trace_) {
+        double feed = 0;
+        trace_->Read(reported, feed);
+        feed_ = feed;
+        cursor_ = RealState().GetLineRef();
+    }
+    if (IsLogEnabled(0x46))
+        LogMessage(0x46, "GetInternalActPos: ref=%d P1=%d P2=%d P3=%d P4=%d P5=%d", reported, read[0], read[1],
+                   read[2], read[3], read[4]);
+    // The knife's C is shown within one revolution of the base the filter keeps.
+    if (tanOn_ && knifeChannel_ < axes) {
+        std::int32_t turn = read[knifeChannel_] - revBase_;
+        if (turn >= countsPerRev_) {
+            turn -= countsPerRev_;
+            revBase_ += countsPerRev_;
+        } else if (turn <= -countsPerRev_) {
+            turn += countsPerRev_;
+            revBase_ -= countsPerRev_;
+        }
+        read[knifeChannel_] = turn;
+    }
+    AxisVector position;
+    ReverseCompensation(read, position);
+    {
+        std::lock_guard lock(positionMutex_);
+        actPos_ = position;
+    }
+    AxisVector movement;
+    if (prevActValid_) {
+        movement = position - prevActPos_;
+        const double length = movement.Length();
+        if (length > 0) {
+            double travel = travel_.load();
+            while (!travel_.compare_exchange_weak(travel, travel + length)) {
+            }
+        }
+    }
+    prevActPos_ = position;
+    prevActValid_ = true;
+    UpdateMistNozzles(movement);
+    if (IsLogEnabled(0x46))
+        LogMessage(0x46, "GetInternalActPos: X%1.3f Y%1.3f Z%1.3f C%1.3f", position[0], position[1], position[2],
+                   position[5]);
+    return true;
+}
+
+// ---- stopping a run ---------------------------------------------------------------------------
+
+bool RealMachine::OtherModulesStop()
+{
+    IoMapping& mapping = GetIoMapping();
+    auto lock = mapping.ReadLock();
+    StopCondition* others = mapping.SoftwareStopCondition();
+    return others && others->CheckInputs(true) != 0;
+}
+
+void RealMachine::CheckMotionStop(bool checkServos)
+{
+    const int status = moduleStatus_.load();
+    Error_t error;
+    TalvDriver* driver = ActiveDriver();
+    const std::uint32_t id = moduleId_.load();
+    if (safety_.EstopInput() || (status & kModuleEstopBit) != 0) {
+        error = Error_t(kErrEmergencyStop);
+    } else if (const int mask = checkServos ? ServoReadyMask() : 0; mask != 0) {
+        Drive(driver && driver->AbortMotion(id));
+        error = Error_t(kErrServoNotReady).SetArg(mask);
+    } else if ((status & kModuleLimitBit) != 0) {
+        error = Error_t(kErrLimitSwitch);
+    } else if (OtherModulesStop()) {
+        Drive(driver && driver->AbortMotion(id));
+        error = Error_t(kErrLimitSwitch);
+    }
+    if (error.code == kOk)
+        return;
+    LogMessage(0x21, "CheckMotionStop error=%d status=%x", error.code, static_cast<unsigned>(status));
+    // A limit hit while the torch burns on a plasma cut: the arc went out.
+    if (error.code == kErrLimitSwitch && thcAvailable_ && InterpreterView().TestModalBit(kModalSpindleCw) &&
+        !GetInput(kInArcOk)) {
+        error.code = kErrArcGoodLost;
+    } else {
+        if (!(error.code == kErrLimitSwitch && probingMove_)) {
+            auto lock = GetIoMapping().ReadLock();
+            GetIoMapping().AllOutputsOff(false);
+        }
+        EndMotion();
+    }
+    runState |= kRunBreakRequested;
+    DropPendingSegment();
+    velocity_ = 0;
+    RaiseMotionError(error);
+}
+
+// ---- the dwell --------------------------------------------------------------------------------
+
+void RealMachine::InternalDelay(double seconds, const Condition* until, bool waitForever)
+{
+    InternalWaitStop(false);
+    if ((runState.load() & kRunBreakRequested) != 0)
+        return;
+    LogMessage(0x23, "Internal delay start %fs", seconds);
+    // The display shows no feed while the machine dwells.
+    if (trace_)
+        trace_->WriteWithChange(refNum_.load(), PendingLine(), 0, nullptr);
+    std::int64_t left = std::isfinite(seconds) && seconds > 0 ? std::llround(seconds * 1000) : 0;
+    const bool withCondition = until && !until->IsEmpty();
+    const int step = withCondition ? kDwellUntilStepMs : kDwellStepMs;
+    waitForever = waitForever && withCondition;
+    DwellConditionInputs inputs(*this);
+    TalvDriver* driver = ActiveDriver();
+    while (left > 0 || waitForever) {
+        if (!safety_.IsReady()) {
+            DropPendingSegment();
+            Raise(kErrNetwork);
+        }
+        if (withCondition) {
+            // Polls come every 5 ms: every module is kept alive between them.
+            IoMapping& mapping = GetIoMapping();
+            for (IoModule* module = mapping.FirstModule(); module && driver; module = mapping.NextModule(module))
+                if (module->GetModuleId() != 0)
+                    Drive(driver->KeepAlive(module->GetModuleId(), false));
+            MachineState& view = InterpreterView();
+            if (until->Evaluate(VariableView{view, view.GetViewName()}, inputs))
+                break;
+        }
+        ++positionsSincePoll_;
+        const int ms = waitForever ? step : static_cast<int>(std::min<std::int64_t>(left, step));
+        clock_->Sleep(ms);
+        left -= ms;
+        Callback(0);
+        DoPollIo(true);
+        EndMotionTick();
+        CheckMotionStop(false);
+        if (LinkFailed()) {
+            CheckConnection();
+            return;
+        }
+    }
+    LogMessage(0x23, "Internal delay end");
+}
+
+// ---- mist nozzles -----------------------------------------------------------------------------
+
+void RealMachine::UpdateMistNozzles(const AxisVector& movement)
+{
+    const double length = std::hypot(movement[0], movement[1]);
+    const bool on = InterpreterView().TestModalBit(kModalCoolantMist);
+    if (length == 0 && on && mistOutput_ != 0)
+        return;
+    if (!on) {
+        if (mistOutput_ != 0)
+            SetOutput(mistOutput_, false, true);
+        mistOutput_ = 0;
+        return;
+    }
+    double angle = mistAngle_;
+    if (length != 0) {
+        angle = std::atan2(movement[1], movement[0]) * 180 / std::numbers::pi;
+        if (angle < 0)
+            angle += 360;
+    }
+    const double h = mistHalfWidth_;
+    double lo = h;
+    double a = 180 - h;
+    double b = 180 + h;
+    double hi = 360 - h;
+    // The current sector reaches 5 degrees further, so a path along its border does not flicker.
+    switch (mistAngle_) {
+    case 0:
+        hi -= kMistHysteresis;
+        lo += kMistHysteresis;
+        break;
+    case 90:
+        a += kMistHysteresis;
+        lo -= kMistHysteresis;
+        break;
+    case 180:
+        b += kMistHysteresis;
+        a -= kMistHysteresis;
+        break;
+    default:
+        hi += kMistHysteresis;
+        b -= kMistHysteresis;
+        break;
+    }
+    int sector = 0;
+    int output = kOutMistXPlus;
+    if (angle < lo || angle >= hi) {
+        sector = 0;
+        output = kOutMistXPlus;
+    } else if (angle < a) {
+        sector = 90;
+        output = kOutMistYPlus;
+    } else if (angle < b) {
+        sector = 180;
+        output = kOutMistXMinus;
+    } else {
+        sector = 270;
+        output = kOutMistYMinus;
+    }
+    mistAngle_ = sector;
+    if (output == mistOutput_)
+        return;
+    if (mistOutput_ != 0)
+        SetOutput(mistOutput_, false, true);
+    SetOutput(output, true, true);
+    mistOutput_ = output;
+}
+
+} // namespace talvex
