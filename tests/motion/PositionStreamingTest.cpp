@@ -365,17 +365,18 @@ TEST_F(StreamingTest, CheckMotionStopNamesTheCauseAndSwitchesTheOutputs)
         if (c.setup == kSecondModule)
             specs.push_back({0x102});
         StreamMachine& m = Start(specs, [&](IoMapping& mapping) {
-            ASSERT_TRUE(mapping.AddOutputSignal(kOutSpindleCw, 14, ""));
+            bool ok = mapping.AddOutputSignal(kOutSpindleCw, 14, "");
             if (c.setup == kEstopInput)
-                ASSERT_TRUE(mapping.AddInputSignal(kInEstop, 11, true, "emergency stop"));
+                ok = ok && mapping.AddInputSignal(kInEstop, 11, true, "emergency stop");
             if (c.setup == kServo)
-                ASSERT_TRUE(mapping.AddInputSignal(kInServoReady, 10, false, ""));
+                ok = ok && mapping.AddInputSignal(kInServoReady, 10, false, "");
             if (c.setup == kLatched || c.setup == kPlasma || c.setup == kProbing)
-                ASSERT_TRUE(mapping.AddInputSignal(9, 10, false, "probe"));
+                ok = ok && mapping.AddInputSignal(9, 10, false, "probe");
             if (c.setup == kSecondModule)
-                ASSERT_TRUE(mapping.AddInputSignal(9, 40 + 10, false, "probe"));
+                ok = ok && mapping.AddInputSignal(9, 40 + 10, false, "probe");
             if (c.setup == kPlasma)
-                ASSERT_TRUE(mapping.AddInputSignal(57, 11, false, "arc OK"));
+                ok = ok && mapping.AddInputSignal(57, 11, false, "arc OK");
+            ASSERT_TRUE(ok);
         });
         if (c.setup == kLatched || c.setup == kSecondModule || c.setup == kPlasma || c.setup == kProbing) {
             machine_->MachineStopCondition().AddSignal(9, false, false);
@@ -408,8 +409,7 @@ TEST_F(StreamingTest, CheckMotionStopNamesTheCauseAndSwitchesTheOutputs)
         Settle();
         EXPECT_EQ(RecordsOf(5).size() > aborts, c.abort);
         EXPECT_EQ(machine_->GetOutput(kOutSpindleCw), c.outputsKept);
-        if (c.code != kOk)
-            EXPECT_NE(machine_->GetFlags() & kRunBreakRequested, 0);
+        EXPECT_EQ((machine_->GetFlags() & kRunBreakRequested) != 0, c.code != kOk);
     }
 }
 

@@ -1,0 +1,138 @@
+// The real machine streaming a generated path to an emulated module over a veth pair, in real
+// time: every position goes through NextPosition (compensation, the poll every 20 positions,
+// the 40 ms waits on a full buffer), the module executes one per 5 ms. The counters tell how
+// low the module's buffer got and whether it ran dry mid-path, how the driver bundled the
+// records and how many packets went again; the argument is the frame loss each way in percent.
+// Needs root for the network namespaces; without it the benchmark is skipped.
+#include "driver/DriverBench.h"
+#include "interp/GCodeParser.h"
+#include "io/IoMapping.h"
+#include "machine/AxisConfig.h"
+#include "machine/AxisMap.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineState.h"
+#include "motion/RealMachine.h"
+#include "support/NetNamespace.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <string>
+
+namespace {
+
+using namespace talvex;
+
+constexpr std::uint32_t kModuleId = 0x101;
+// 24 s of motion: a circle of 40 mm radius at 50 mm/s, one position per 5 ms.
+constexpr int kPositions = 4800;
+constexpr double kRadius = 40;
+constexpr double kStep = 50 * 0.005;
+
+class StreamingMachine : public RealMachine {
+public:
+    using RealMachine::NextPosition;
+    using RealMachine::RealMachine;
+};
+
+void SetUpMachineModel()
+{
+    AxisParameters& axes = GetAxisParameters();
+    for (AxisRecord& axis : axes.Axes) {
+        axis.Resolution = 250; // 1000 counts per mm
+        axis.MaxVelocity = 100;
+        axis.WorkAcceler = 1000;
+        axis.MinPosition = -500;
+        axis.MaxPosition = 500;
+    }
+    axes.Validate(kMillingMachine);
+    GetAxisMap().Build({1, 2, 3}, kMillingMachine, axes);
+}
+
+void BM_StreamPathOverVeth(benchmark::State& state)
+{
+    const double loss = static_cast<double>(state.range(0)) / 100;
+    SetUpMachineModel();
+    test::VethPair veth;
+    test::DriverBench bench(SystemClock::Instance(), test::OpenVethEnds(veth));
+    emu::ModuleIdentity identity;
+    identity.mac = emu::EmulatorMac(kModuleId);
+    emu::EmulatedModule& module = bench.emulator->AddModule(identity);
+    IoMapping& mapping = GetIoMapping();
+    auto record = std::make_unique<IoModule>();
+    record->address.Set(identity.mac.data());
+    mapping.AddModule(std::move(record));
+    SetActiveDriver(bench.driver.get());
+    mapping.CheckModulesOpen();
+    mapping.BuildDefaultSignals();
+    // No e-stop wired: released.
+    mapping.AssignInputPin(safety_signal::kInEstop, IoPin(), false, "emergency stop");
+
+    {
+        GCodeParser parser;
+        MachineState view("Bench");
+        StreamingMachine machine(parser);
+        machine.SetMachineState(&view);
+        if (!machine.Init() || !machine.InitInOut()) {
+            state.SkipWithError("the emulated module was not found or not opened");
+        } else {
+            bench.emulator->SetLoss(loss, loss, 20261215);
+            for (auto _ : state) {
+                module.ResetMotionStats();
+                const std::size_t framesBefore = bench.emulator->FrameCount();
+                const std::size_t recordsBefore = bench.emulator->RecordCount();
+                const std::size_t repeatsBefore = bench.emulator->Duplicates();
+                const auto began = std::chrono::steady_clock::now();
+                AxisVector p;
+                for (int i = 1; i <= kPositions; ++i) {
+                    const double angle = i * kStep / kRadius;
+                    p[0] = kRadius * std::cos(angle) - kRadius;
+                    p[1] = kRadius * std::sin(angle);
+                    machine.NextPosition(p, 0);
+                }
+                // Read before the buffer drains at the end of the path.
+                const emu::MotionStats stats = module.Motion();
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+                const auto repeats = static_cast<double>(bench.emulator->Duplicates() - repeatsBefore);
+                const double packets = static_cast<double>(bench.emulator->FrameCount() - framesBefore) - repeats;
+                state.counters["lowest_level"] = stats.lowestLevel;
+                state.counters["dry_runs"] = static_cast<double>(stats.dryRuns);
+                state.counters["records_per_packet"] =
+                    packets > 0 ? static_cast<double>(bench.emulator->RecordCount() - recordsBefore) / packets : 0;
+                state.counters["packets_per_s"] = seconds > 0 ? packets / seconds : 0;
+                state.counters["repeats"] = repeats;
+                state.counters["positions"] = static_cast<double>(stats.positionsExecuted);
+            }
+        }
+        bench.emulator->SetLoss(0, 0, 1);
+        machine.ShutdownInOut();
+    }
+    mapping.ClearModules();
+    SetActiveDriver(nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const std::string why = talvex::test::NetTestBlocker();
+    if (!why.empty()) {
+        std::printf("bench_motion: %s\n", why.c_str());
+        return 0;
+    }
+    benchmark::RegisterBenchmark("BM_StreamPathOverVeth", BM_StreamPathOverVeth)
+        ->Arg(0)
+        ->Arg(10)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
