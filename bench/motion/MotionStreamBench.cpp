@@ -32,6 +32,9 @@ constexpr std::uint32_t kModuleId = 0x101;
 constexpr int kPositions = 4800;
 constexpr double kRadius = 40;
 constexpr double kStep = 50 * 0.005;
+// Positions sent before the buffer counts as filled (the host sends four times as fast as the
+// module executes until it reaches its limit of 400).
+constexpr int kFilled = 600;
 
 class StreamingMachine : public RealMachine {
 public:
@@ -88,11 +91,17 @@ void BM_StreamPathOverVeth(benchmark::State& state)
                 const std::size_t repeatsBefore = bench.emulator->Duplicates();
                 const auto began = std::chrono::steady_clock::now();
                 AxisVector p;
+                emu::MotionStats filling;
                 for (int i = 1; i <= kPositions; ++i) {
                     const double angle = i * kStep / kRadius;
                     p[0] = kRadius * std::cos(angle) - kRadius;
                     p[1] = kRadius * std::sin(angle);
                     machine.NextPosition(p, 0);
+                    // The buffer starts empty: the low levels of its filling are counted apart.
+                    if (i == kFilled) {
+                        filling = module.Motion();
+                        module.ResetMotionStats();
+                    }
                 }
                 // Read before the buffer drains at the end of the path.
                 const emu::MotionStats stats = module.Motion();
@@ -101,12 +110,13 @@ void BM_StreamPathOverVeth(benchmark::State& state)
                 const auto repeats = static_cast<double>(bench.emulator->Duplicates() - repeatsBefore);
                 const double packets = static_cast<double>(bench.emulator->FrameCount() - framesBefore) - repeats;
                 state.counters["lowest_level"] = stats.lowestLevel;
-                state.counters["dry_runs"] = static_cast<double>(stats.dryRuns);
+                state.counters["lowest_filling"] = filling.lowestLevel;
+                state.counters["dry_runs"] = static_cast<double>(filling.dryRuns + stats.dryRuns);
                 state.counters["records_per_packet"] =
                     packets > 0 ? static_cast<double>(bench.emulator->RecordCount() - recordsBefore) / packets : 0;
                 state.counters["packets_per_s"] = seconds > 0 ? packets / seconds : 0;
                 state.counters["repeats"] = repeats;
-                state.counters["positions"] = static_cast<double>(stats.positionsExecuted);
+                state.counters["positions"] = static_cast<double>(filling.positionsExecuted + stats.positionsExecuted);
             }
         }
         bench.emulator->SetLoss(0, 0, 1);
