@@ -244,7 +244,7 @@ void RealMachine::CheckMotionStop(bool checkServos)
     if (error.code == kOk)
         return;
     LogMessage(0x21, "CheckMotionStop error=%d status=%x", error.code, static_cast<unsigned>(status));
-    // A limit hit while the torch burns on a plasma cut: the arc went out.
+    // A stop on a plasma cut with the arc-OK input off: the arc went out.
     if (error.code == kErrLimitSwitch && thcAvailable_ && InterpreterView().TestModalBit(kModalSpindleCw) &&
         !GetInput(kInArcOk)) {
         error.code = kErrArcGoodLost;

@@ -222,7 +222,7 @@ protected:
     void CheckMotionStop(bool checkServos);
     // A stop input of a module other than the primary one (the software stop condition).
     bool OtherModulesStop();
-    // The mist nozzle that blows against the direction of travel (immediate outputs 20..23).
+    // The mist nozzle of the direction of travel (immediate outputs 20..23).
     void UpdateMistNozzles(const AxisVector& movement);
     // Set by a probing move: a stop by its switch keeps the outputs on.
     void SetProbingMove(bool on) { probingMove_ = on; }
