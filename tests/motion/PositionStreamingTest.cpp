@@ -297,6 +297,29 @@ TEST_F(StreamingTest, ALinkLostMidStreamStopsTheStreamWithANetworkError)
     EXPECT_EQ(CountLog("NextPosition SetPosition error"), 1) << "the first failure ends the sending";
 }
 
+TEST_F(StreamingTest, HeldLaserPowerGoesOutOnceWhereItWasProgrammed)
+{
+    GetMachineSettings().MachineType = kLaserEngraver;
+    StreamMachine& m = Start();
+    ASSERT_TRUE(m.LaserMode());
+    Freeze();
+    m.NextPosition(AtX(-0.45), 0);
+    // Programmed where the look-ahead stands (the origin): the step from -0.05 to +0.05
+    // reaches it halfway.
+    MachineCommand s('S', -1);
+    s.value = 700;
+    machine_->AddCmd(s);
+    const std::size_t before = RecordsOf(13).size();
+    for (int i = 1; i <= 8; ++i)
+        m.NextPosition(AtX(-0.45 + i * 0.1), 0);
+    Settle();
+    const auto pwm = RecordsOf(13);
+    ASSERT_EQ(pwm.size(), before + 1) << "once, on the fly";
+    const std::vector<std::uint8_t>& record = pwm.back();
+    ASSERT_EQ(record.size(), 6u);
+    EXPECT_NEAR(record[4] | record[5] << 8, 511, 1) << "half of the step";
+}
+
 // ---- feedback -------------------------------------------------------------------------------------
 
 TEST_F(StreamingTest, TheReportedReferenceAdvancesTheLineAndTheModalState)
