@@ -3,6 +3,9 @@
 #include "core/Encryptions.h"
 #include "core/Logging.h"
 #include "core/ParaFile.h"
+#include "core/Translate.h"
+
+#include <ctime>
 
 namespace talvex {
 
@@ -12,6 +15,18 @@ namespace {
 constexpr std::string_view kDefaultPassword = "Rq7mTa#58";
 
 } // namespace
+
+std::string NewNcFileHeader(long long when)
+{
+    const std::time_t t = static_cast<std::time_t>(when);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char time[16], date[16];
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    return FormatTranslated("(NC-Program created by %s)", std::string(kProgramName).c_str()) + "\r" +
+           FormatTranslated("(created %s on %s)", time, date) + "\r%\r";
+}
 
 int VersionNumber(std::string_view versionText)
 {

@@ -28,6 +28,9 @@ inline constexpr std::string_view kRampLimitText = "1.5 seconds";
 // points removed, read as a decimal number up to the first non-digit ("V3.42 03-Jan-2026" ->
 // 342); 0 when no digit follows.
 int VersionNumber(std::string_view versionText);
+// The three lines that start a new program, each ended by a carriage return alone: its creator,
+// the local time and date of `when` (seconds since 1970), and "%".
+std::string NewNcFileHeader(long long when);
 
 // The account of the program-update server. Deployment data kept in "dealer.txt"; until a
 // server host is set there no update server is contacted. The password is kept scrambled in

@@ -7,11 +7,11 @@
 #include "views/GCodeStyler.h"
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string_view>
 #include <vector>
-#include <wx/datetime.h>
 #include <wx/stc/stc.h>
 
 namespace talvex {
@@ -116,12 +116,7 @@ void RichTextDisplay::SetEditMode(bool edit)
 
 wxString RichTextDisplay::NewProgramHeader()
 {
-    const wxDateTime now = wxDateTime::Now();
-    const wxString creator = wxString::Format(wxString::FromUTF8(Translate("(NC-Program created by %s)")),
-                                              wxString::FromUTF8(std::string(kProgramName)));
-    const wxString created = wxString::Format(wxString::FromUTF8(Translate("(created %s on %s)")),
-                                              now.Format("%H:%M:%S"), now.Format("%Y-%m-%d"));
-    return creator + "\r" + created + "\r%\r";
+    return wxString::FromUTF8(NewNcFileHeader(static_cast<long long>(std::time(nullptr))));
 }
 
 bool RichTextDisplay::LoadForEdit(const wxString& fileName, bool newFile)

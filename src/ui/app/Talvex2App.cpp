@@ -361,6 +361,16 @@ void Talvex2App::OnIdle(wxIdleEvent& event)
     // The 3-D view draws its frames from here, spaced by its own clock.
     if (IdleHandlerBound && MainFrame->glCanvas1)
         MainFrame->glCanvas1->OnTimer();
+    // A job file of the watched folder waits until the start-up is complete.
+    if (InitDone && MainFrame->JobFileFound())
+        MainFrame->LoadWatchedFile();
+}
+
+void Talvex2App::OnEventLoopEnter(wxEventLoopBase* loop)
+{
+    wxApp::OnEventLoopEnter(loop);
+    if (MainFrame && !MainFrame->IsBeingDeleted())
+        MainFrame->StartFileWatcher();
 }
 
 void Talvex2App::CloseSplash()

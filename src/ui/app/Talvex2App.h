@@ -41,6 +41,8 @@ public:
 
     void EnableIdleHandler(bool on);
     void OnIdle(wxIdleEvent& event);
+    // The main window's folder watcher needs a running loop: it starts with the first one.
+    void OnEventLoopEnter(wxEventLoopBase* loop) override;
     void CloseSplash() override;
     // Forgets the key filter's last event (the modal guard, at its outermost level).
     void ClearKeyFilterMemory() override { KeyFilter = KeyRepeatFilter(); }

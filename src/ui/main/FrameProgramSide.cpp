@@ -19,10 +19,12 @@
 #include "motion/Simulation.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
 #include "ui/dialogs/RunFromDialog.h"
+#include "ui/main/FrameFileSide.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/GuiKeys.h"
 #include "ui/main/ProgressDialog.h"
+#include "ui/main/RecentFiles.h"
 #include "ui/main/Talvex2Frame.h"
 #include "views/MessageList.h"
 #include "views/CoordDisplay.h"
@@ -67,6 +69,15 @@ ProgramRoadParts RoadParts(Talvex2Frame& frame, FrameProgramSide& side)
     parts.backEnd = [] { return ActiveBackEnd(); };
     parts.machineStage = [&frame] { return frame.MachineSide().state.ActiveMachine; };
     parts.actionState = &frame.MachineSide().state.ActionState;
+    parts.fileLoaded = [&frame](const std::string& name, const std::string& source) {
+        if (frame.recentFiles)
+            frame.recentFiles->AddFile(name);
+        frame.FileSide().watch.WatchLoadedFile(name, source);
+    };
+    parts.runEnded = [&frame](bool normalEnd) {
+        if (normalEnd)
+            frame.FileSide().watch.JobEnded();
+    };
     return parts;
 }
 

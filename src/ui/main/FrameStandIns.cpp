@@ -41,7 +41,6 @@ void NotBuiltYet(const char* command)
 // Commands of the pages, menus and toolbar.
 #define FRAME_STAND_IN(name, Event)                                                                                   \
     void Talvex2Frame::name(Event&) { NotBuiltYet("Talvex2Frame::" #name); }
-FRAME_STAND_IN(OnEditProgram, wxCommandEvent)
 FRAME_STAND_IN(OnToolChange, wxCommandEvent)
 FRAME_STAND_IN(OnTrajectoryButton, wxCommandEvent)
 FRAME_STAND_IN(OnM3Button, wxCommandEvent)
@@ -69,8 +68,6 @@ FRAME_STAND_IN(OnMacroListDeselected, wxListEvent)
 FRAME_STAND_IN(OnMacroListActivated, wxListEvent)
 FRAME_STAND_IN(OnRunSelectedMacro, wxCommandEvent)
 FRAME_STAND_IN(OnStopMacro, wxCommandEvent)
-FRAME_STAND_IN(OnCreateNcFile, wxCommandEvent)
-FRAME_STAND_IN(OnMenuImportDrawing, wxCommandEvent)
 FRAME_STAND_IN(OnImportSettings, wxCommandEvent)
 FRAME_STAND_IN(OnExportSettings, wxCommandEvent)
 FRAME_STAND_IN(OnQuit, wxCommandEvent)
@@ -97,7 +94,6 @@ FRAME_STAND_IN(SelectDiagnosticsScreen, wxCommandEvent)
 FRAME_STAND_IN(OnToggleProgramList, wxCommandEvent)
 FRAME_STAND_IN(OnToggleCamera, wxCommandEvent)
 FRAME_STAND_IN(OnToggleGraphics, wxCommandEvent)
-FRAME_STAND_IN(OnToolbarImport, wxCommandEvent)
 FRAME_STAND_IN(OnVirtualKeyboard, wxCommandEvent)
 #undef FRAME_STAND_IN
 

@@ -5,7 +5,6 @@
 #include "machine/BackEnd.h"
 
 #include <string>
-#include <wx/menu.h>
 
 class wxWindow;
 
@@ -41,9 +40,6 @@ private:
     GCodeParser& interpreter_;
     MachineState* state_ = nullptr;
 };
-
-// The recent-file menu: stays empty.
-class RecentFiles : public wxMenu {};
 
 } // namespace standin
 

@@ -145,7 +145,6 @@ bool ProgramRoad::LoadNcFile(const std::string& name, const std::string& sourceN
         w.ShowMessage(FormatTranslated("Cannot open file %s", name.c_str()), RoadText("Open NC-File"));
         return false;
     }
-    (void)sourceName; // the watched file is not kept yet
     PreviewStage::SetResolutionByFileSize(name);
     w.EnableControl(GuiKey::Rewind, false);
     w.AttachProgramList(false);
@@ -155,6 +154,8 @@ bool ProgramRoad::LoadNcFile(const std::string& name, const std::string& sourceN
     w.SetStatusText(0, FormatTranslated("File loaded: %s", name.c_str()));
     w.SetWindowTitle(
         FormatTranslated("%s - Program: %s", std::string(kProgramName).c_str(), BareFileName(name).c_str()));
+    if (parts_.fileLoaded)
+        parts_.fileLoaded(name, sourceName);
     parts_.parser->NewMainFile(name);
     w.EnableControl(GuiKey::Edit, true);
     state_.RunFromLine = 0;
@@ -460,6 +461,7 @@ void ProgramRoad::FollowProgram()
     if (backEnd->IsRunning())
         return;
     bool rewound = false;
+    bool completed = false; // ran to its end, not stopped on the way
     const int flags = backEnd->GetFlags();
     if ((flags & kRunHold) != 0) {
         w.StopTimer1();
@@ -481,6 +483,7 @@ void ProgramRoad::FollowProgram()
             LogMessage(kLogFollow, "stateComplete M30 rewind");
             RewindProgram();
             rewound = true;
+            completed = true;
             break;
         case kStopExit:
             LogMessage(kLogFollow, "EXIT GetCursor=%d", line);
@@ -494,6 +497,7 @@ void ProgramRoad::FollowProgram()
             exec.SetInterrupted(line);
             break;
         default:
+            completed = true;
             exec.SetCompleted();
             LogMessage(kLogFollow, "stateComplete GetCursor=%d", line);
             line = parser.GetCurrentLine();
@@ -509,12 +513,16 @@ void ProgramRoad::FollowProgram()
         return;
     w.SetControlState(GuiKey::Start, false);
     w.EnableControl(GuiKey::Rewind, !rewound);
-    if (actionState == kActionMdi)
+    bool normalEnd = false;
+    const bool programRan = actionState != kActionMdi;
+    if (!programRan) {
         actionState = kActionNone;
-    else if (!parser.IsOk())
+    } else if (!parser.IsOk()) {
         ShowProgramError();
-    else
+    } else {
+        normalEnd = completed;
         w.SetListMode(0);
+    }
     const std::int64_t now = parts_.clock();
     Print(LocalTimeText("Completed at: %H:%M:%S ", now) +
           SpanText("Elapsed time: %H:%M:%S ", now - state_.ProgramStartTime));
@@ -523,6 +531,8 @@ void ProgramRoad::FollowProgram()
     if (w.TrafficLight() == kLightGreen)
         w.SetTrafficLight(kLightYellow);
     w.BindCodeListSelection(true);
+    if (programRan && parts_.runEnded)
+        parts_.runEnded(normalEnd);
 }
 
 void ProgramRoad::ShowProgramError()

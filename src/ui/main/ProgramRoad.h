@@ -152,6 +152,11 @@ struct ProgramRoadParts {
     std::function<FrontEnd*()> machineStage;
     WallSeconds clock;
     int* actionState = nullptr; // the window's ActionState
+    // Every program loaded, with the drawing it was made from (empty when none): the recent
+    // files and the watched folder follow it.
+    std::function<void(const std::string& name, const std::string& source)> fileLoaded;
+    // The end of every program run; normalEnd when it ran without error (the job queue goes on).
+    std::function<void(bool normalEnd)> runEnded;
 };
 
 class ProgramRoad {

@@ -1,8 +1,10 @@
 #include "ui/main/Talvex2Frame.h"
 
+#include "ui/main/FrameFileSide.h"
 #include "ui/main/FrameJogSide.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameProgramSide.h"
+#include "ui/main/RecentFiles.h"
 
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
@@ -294,10 +296,11 @@ void Talvex2Frame::RunConstructionSequence()
         estop->Bind(wxEVT_LEFT_DCLICK, &Talvex2Frame::OnReconnectHardware, this);
     // 23, 24
     BindCodeListSelection(true);
-    recentFiles = std::make_unique<standin::RecentFiles>();
+    recentFiles = new RecentFiles(this);
     menuRecentFiles = new wxMenuItem(fileMenu, ControlId("ID_MENU_RECENT_FILES"), PageText("Recent files"),
-                                     wxEmptyString, wxITEM_NORMAL, recentFiles.release());
+                                     wxEmptyString, wxITEM_NORMAL, recentFiles);
     fileMenu->Insert(1, menuRecentFiles);
+    recentFiles->BindItem([this](const std::string& path, const std::string& source) { LoadNcFile(path, source); });
     SetRegistryFrameParts();
     // 25, 26
     prgExecState = std::make_unique<PrgExecState>(guiHandler.get());

@@ -67,6 +67,8 @@ class Simulation;
 class FrameJogSide;
 class FrameMachineSide;
 class FrameProgramSide;
+class FrameFileSide;
+class RecentFiles;
 class TextDisplay;
 class wxImagePanel;
 class wxLed;
@@ -134,11 +136,12 @@ public:
     std::unique_ptr<standin::RealMachine> realMachine;
     std::unique_ptr<MachineTimer> machineTimer;
     std::unique_ptr<Hotkeys> hotkeys; // the process-wide hotkey table while the window exists
-    std::unique_ptr<standin::RecentFiles> recentFiles;
+    RecentFiles* recentFiles = nullptr; // owned by its item of the File menu
     std::unique_ptr<PrgExecState> prgExecState;
     std::unique_ptr<FrameMachineSide> machineSide; // made on first use
     std::unique_ptr<FrameProgramSide> programSide; // made on first use
     std::unique_ptr<FrameJogSide> jogSide;         // made on first use
+    std::unique_ptr<FrameFileSide> fileSide;       // made on first use
 
     // ---- state the behaviour reads and changes --------------------------------------------
     wxWindow* settingsDialog = nullptr;
@@ -194,6 +197,20 @@ public:
     // Each page measured again and laid out.
     void LayOutPages();
     void LayOutPage(wxWindow* page);
+
+    // ---- watched folder, drawing import, editing (FrameFileSide.cpp) ----------------------------
+    FrameFileSide& FileSide();
+    // Imports the named drawing, or one the operator chooses when the name is empty (it then
+    // holds the chosen path); true when a program was loaded.
+    bool ImportDrawing(std::string& name);
+    // Each time the application's event loop starts; the watcher starts once.
+    void StartFileWatcher();
+    void SetWatchedFolder(const std::string& path);
+    // The job queue found a file; idle time loads it.
+    bool JobFileFound();
+    void LoadWatchedFile();
+    // Size, position and maximised state from the main window's slot of the GUI settings.
+    void RestoreWindowGeometry(bool shown);
 
     // ---- handlers -------------------------------------------------------------------------
     // Program page
@@ -520,8 +537,6 @@ private:
     void SetRegistryFrameParts();
     // The hand-written part of the construction.
     void RunConstructionSequence();
-    // Size, position and maximised state from the main window's slot of the GUI settings.
-    void RestoreWindowGeometry(bool shown);
     void ReadHotkeys();
     void ForwardSlider(wxSlider* slider);
     void ApplySpecialGuiMode();

@@ -1,0 +1,314 @@
+#include "ui/main/FileWatch.h"
+
+#include "core/Logging.h"
+#include "core/Translate.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace talvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLogWatch = 0x13;
+
+// One spelling per file, so that an event's path and a loaded program's compare.
+std::string WatchPathKey(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(path), error);
+    return (error ? fs::path(path) : absolute).lexically_normal().string();
+}
+
+std::optional<std::pair<std::uintmax_t, std::int64_t>> RegularFileStamp(const std::string& path)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return std::nullopt;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error)
+        return std::nullopt;
+    const auto time = fs::last_write_time(path, error);
+    if (error)
+        return std::nullopt;
+    return std::make_pair(size, static_cast<std::int64_t>(time.time_since_epoch().count()));
+}
+
+} // namespace
+
+SettleClock SteadySettleClock()
+{
+    return [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    };
+}
+
+// ---- settling --------------------------------------------------------------------------------
+
+FileSettler::FileSettler(SettleClock clock) : clock_(std::move(clock)) {}
+
+void FileSettler::Note(const std::string& path, FileEventKind kind)
+{
+    if (kind == FileEventKind::kRemoved) {
+        pending_.erase(path);
+        return;
+    }
+    auto [it, added] = pending_.try_emplace(path);
+    Pending& pending = it->second;
+    if (added) {
+        pending.order = nextOrder_++;
+        pending.origin = kind;
+    } else if (kind == FileEventKind::kRenamedTo && pending.origin == FileEventKind::kModified) {
+        // Renamed over a file that was being written: the rename is what happened to the name.
+        pending.origin = kind;
+    }
+    pending.last = clock_();
+}
+
+std::vector<FileSettler::Change> FileSettler::Poll()
+{
+    const std::chrono::milliseconds now = clock_();
+    std::vector<std::pair<std::uint64_t, Change>> settled;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        Pending& pending = it->second;
+        const auto stamp = RegularFileStamp(it->first);
+        if (!stamp) {
+            it = pending_.erase(it);
+            continue;
+        }
+        if (now - pending.last >= kQuietTime && pending.seen == stamp) {
+            settled.push_back({pending.order, Change{it->first, pending.origin}});
+            it = pending_.erase(it);
+            continue;
+        }
+        // Still being written, or not looked at since the last event: look again later.
+        if (pending.seen != stamp && pending.seen)
+            pending.last = now;
+        pending.seen = stamp;
+        ++it;
+    }
+    std::sort(settled.begin(), settled.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Change> changes;
+    for (auto& [order, change] : settled)
+        changes.push_back(std::move(change));
+    return changes;
+}
+
+// ---- the watched folder ----------------------------------------------------------------------
+
+FileWatch::FileWatch(FileWatchPort& port, SettleClock clock) : port_(port), settler_(std::move(clock)) {}
+
+void FileWatch::Start(const std::string& watchFileDir)
+{
+    if (started_)
+        return;
+    started_ = true;
+    jobFileFound_ = questionOpen_ = watchedIsSource_ = ignoreNextEvent_ = false;
+    watchedFolder_.clear();
+    watchedFile_.clear();
+    SetWatchedFolder(watchFileDir);
+}
+
+void FileWatch::SetWatchedFolder(const std::string& path)
+{
+    if (!started_)
+        return;
+    const std::size_t cut = path.find_last_of("/\\");
+    if (cut == std::string::npos)
+        return;
+    // "/" itself is a folder; "name" without a separator names none.
+    const std::string folder = cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return;
+    watchedFolder_ = WatchPathKey(folder);
+    settler_.Clear();
+    port_.WatchFolder(watchedFolder_);
+    LogMessage(kLogWatch, "Watching folder %s", watchedFolder_.c_str());
+    if (port_.WatchFileMode() == 4 && fs::is_directory(path, error))
+        jobFileFound_ = FindFirstJobFile();
+}
+
+void FileWatch::WatchLoadedFile(const std::string& program, const std::string& source)
+{
+    if (!started_)
+        return;
+    watchedIsSource_ = !source.empty();
+    const std::string watched = WatchPathKey(watchedIsSource_ ? source : program);
+    if (port_.WatchFileMode() == 4) {
+        // The queue keeps to its folder; only its own job file is deleted after its run.
+        jobLoaded_ = !jobLoading_.empty() && WatchPathKey(program) == jobLoading_ ? jobLoading_ : std::string();
+        watchedFile_ = watched;
+        return;
+    }
+    jobLoaded_.clear();
+    SetWatchedFolder(watched);
+    watchedFile_ = watched;
+}
+
+void FileWatch::IgnoreNextFileEvent(bool ignore)
+{
+    ignoreNextEvent_ = ignore;
+}
+
+void FileWatch::OnFileEvent(const std::string& path, FileEventKind kind)
+{
+    if (!started_ || path.empty())
+        return;
+    settler_.Note(WatchPathKey(path), kind);
+}
+
+void FileWatch::Tick()
+{
+    // A question's own event loop runs the timer again: what settles meanwhile is dropped.
+    for (const FileSettler::Change& change : settler_.Poll())
+        OnSettled(change);
+}
+
+bool FileWatch::Ask(const std::string& caption, const std::string& text)
+{
+    questionOpen_ = true;
+    const bool yes = port_.AskYesNo(caption, text);
+    questionOpen_ = false;
+    return yes;
+}
+
+void FileWatch::OnSettled(const FileSettler::Change& change)
+{
+    const int mode = port_.WatchFileMode();
+    if (mode == 0 || questionOpen_)
+        return;
+    if (ignoreNextEvent_) {
+        ignoreNextEvent_ = false;
+        LogMessage(kLogWatch, "Watched folder: own change of %s ignored", change.path.c_str());
+        return;
+    }
+    // A save that renames a new file over the watched one changes the watched file; any other
+    // name that appears is a new file.
+    const bool watched = change.path == watchedFile_;
+    if (change.origin == FileEventKind::kCreated || (change.origin == FileEventKind::kRenamedTo && !watched))
+        OnCreated(change.path, mode);
+    else if (watched)
+        OnModified(mode);
+}
+
+void FileWatch::OnCreated(const std::string& path, int mode)
+{
+    if (mode == 4) {
+        if (!port_.IsMachineRunning())
+            jobFileFound_ = FindFirstJobFile();
+        return;
+    }
+    if ((mode != 2 && mode != 3) || path == watchedFile_)
+        return;
+    if (port_.IsMachineRunning())
+        return;
+    if (mode == 2 &&
+        !Ask(Translate("New NC-File received"),
+             FormatTranslated("A new file was found:\n%s\nDo you want to load it?", path.c_str())))
+        return;
+    watchedFile_ = path;
+    port_.LoadNcFile(path);
+}
+
+void FileWatch::OnModified(int mode)
+{
+    if (mode != 1 && mode != 3)
+        return;
+    if (port_.IsMachineRunning())
+        return;
+    const std::string file = watchedFile_;
+    if (!watchedIsSource_) {
+        if (mode == 1 && !Ask(Translate("File change notification"),
+                              Translate("The currently loaded NC-File was changed.\n Do you want to reload it?")))
+            return;
+        port_.LoadNcFile(file);
+        return;
+    }
+    if (mode == 3)
+        return;
+    if (Ask(Translate("File change notification"),
+            Translate("The original drawing was changed. You want to start the\nimport again discarding the "
+                      "currently loaded NC-File?")))
+        port_.ImportDrawing(file);
+}
+
+// ---- job queue -------------------------------------------------------------------------------
+
+bool FileWatch::FindFirstJobFile()
+{
+    jobFileFound_ = false;
+    jobFileName_.clear();
+    std::error_code error;
+    fs::directory_iterator it(watchedFolder_, error);
+    if (watchedFolder_.empty() || error)
+        return false;
+    std::vector<std::string> names;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error)
+            break;
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (name.empty() || name[0] == '.' || !it->is_regular_file(typeError) || typeError)
+            continue;
+        if (settler_.IsPending(WatchPathKey(it->path().string())))
+            continue;
+        names.push_back(name);
+    }
+    if (names.empty())
+        return false;
+    jobFileName_ = *std::min_element(names.begin(), names.end());
+    jobFileFound_ = true;
+    return true;
+}
+
+std::string FileWatch::JobPath() const
+{
+    return (fs::path(watchedFolder_) / jobFileName_).string();
+}
+
+void FileWatch::LoadWatchedFile()
+{
+    if (!jobFileFound_)
+        return;
+    jobFileFound_ = false;
+    const std::string path = JobPath();
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return;
+    jobLoading_ = WatchPathKey(path);
+    port_.LoadNcFile(path);
+    jobLoading_.clear();
+}
+
+bool FileWatch::JobEnded()
+{
+    if (port_.WatchFileMode() != 4 || jobLoaded_.empty())
+        return false;
+    const std::string done = jobLoaded_;
+    jobLoaded_.clear();
+    std::error_code error;
+    if (!fs::remove(done, error) || error) {
+        // Left in place it would be found and run again.
+        LogMessage(kLogAlways | 1, "Job queue: cannot delete %s: %s", done.c_str(), error.message().c_str());
+        return false;
+    }
+    LogMessage(kLogWatch, "Job queue: %s done", done.c_str());
+    // The next one is loaded now, not again at idle time.
+    const bool found = FindFirstJobFile();
+    jobFileFound_ = false;
+    if (!found)
+        return false;
+    const std::string next = JobPath();
+    jobLoading_ = WatchPathKey(next);
+    port_.LoadNcFile(next);
+    jobLoading_.clear();
+    return true;
+}
+
+} // namespace talvex

@@ -1,0 +1,348 @@
+// The watched folder on synthetic watcher events, a clock the test moves and a temporary folder:
+// settling, the reactions of each "WatchFileMode", and the job queue.
+#include "ui/main/FileWatch.h"
+
+#include "support/TempConfigDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace talvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+class FakeWatchWindow : public FileWatchPort {
+public:
+    int WatchFileMode() override { return mode; }
+    bool IsMachineRunning() override
+    {
+        if (running)
+            calls.push_back("running");
+        return running;
+    }
+    bool AskYesNo(const std::string& caption, const std::string&) override
+    {
+        calls.push_back("ask " + caption);
+        if (duringQuestion)
+            duringQuestion();
+        return answer;
+    }
+    void LoadNcFile(const std::string& path) override
+    {
+        calls.push_back("load " + fs::path(path).filename().string());
+        if (onLoad)
+            onLoad(path);
+    }
+    void ImportDrawing(const std::string& path) override { calls.push_back("import " + fs::path(path).filename().string()); }
+    void WatchFolder(const std::string& folder) override { watched.push_back(folder); }
+
+    int mode = 1;
+    bool running = false;
+    bool answer = true;
+    std::function<void()> duringQuestion;
+    std::function<void(const std::string&)> onLoad;
+    std::vector<std::string> calls;
+    std::vector<std::string> watched;
+};
+
+class FileWatchTest : public ::testing::Test {
+protected:
+    FileWatchTest() : watch(window, [this] { return now; })
+    {
+        fs::create_directories(Folder());
+    }
+    fs::path Folder() const { return dirs.Root() / "cam"; }
+    std::string PathOf(const std::string& name) const { return (Folder() / name).string(); }
+    std::string Write(const std::string& name, const std::string& bytes = "G0 X1\n")
+    {
+        std::ofstream(PathOf(name), std::ios::binary | std::ios::trunc) << bytes;
+        return PathOf(name);
+    }
+    void Start(int mode)
+    {
+        window.mode = mode;
+        watch.Start(Folder().string() + "/");
+    }
+    // Lets the quiet time pass with the timer ticking every 100 ms.
+    void Settle(int ms = 1000)
+    {
+        for (int t = 0; t < ms; t += 100) {
+            now += milliseconds(100);
+            watch.Tick();
+        }
+    }
+    void Event(const std::string& path, FileEventKind kind) { watch.OnFileEvent(path, kind); }
+
+    TempConfigDir dirs;
+    FakeWatchWindow window;
+    milliseconds now{1'000'000};
+    FileWatch watch;
+};
+
+TEST_F(FileWatchTest, ConfiguredFolderWithOrWithoutTrailingSeparator)
+{
+    window.mode = 1;
+    watch.Start(Folder().string() + "/");
+    EXPECT_EQ(watch.WatchedFolder(), Folder().string());
+    watch.SetWatchedFolder(Folder().string());
+    EXPECT_EQ(watch.WatchedFolder(), dirs.Root().string());
+    // A missing folder or a bare name changes nothing.
+    watch.SetWatchedFolder((dirs.Root() / "missing" / "x.nc").string());
+    watch.SetWatchedFolder("x.nc");
+    EXPECT_EQ(watch.WatchedFolder(), dirs.Root().string());
+}
+
+TEST_F(FileWatchTest, ManyWritesOfOneSaveAskOnce)
+{
+    Start(1);
+    const std::string program = Write("part.nc");
+    watch.WatchLoadedFile(program, "");
+    for (int i = 0; i < 5; ++i) {
+        Write("part.nc", std::string(static_cast<std::size_t>(10 * (i + 1)), 'x'));
+        Event(program, FileEventKind::kModified);
+        now += milliseconds(100);
+        watch.Tick();
+    }
+    EXPECT_TRUE(window.calls.empty()) << "acted before the file settled";
+    Settle();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ask File change notification", "load part.nc"}));
+}
+
+TEST_F(FileWatchTest, FileStillGrowingWaitsUntilItStops)
+{
+    Start(3);
+    const std::string path = Write("grow.nc", "G0");
+    Event(path, FileEventKind::kCreated);
+    // The writer goes on without further events reaching us (a lost event): the size tells.
+    for (int i = 0; i < 10; ++i) {
+        now += milliseconds(200);
+        Write("grow.nc", std::string(static_cast<std::size_t>(i + 3), 'G'));
+        watch.Tick();
+        ASSERT_TRUE(window.calls.empty()) << "loaded half a file at step " << i;
+    }
+    Settle();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"load grow.nc"}));
+}
+
+TEST_F(FileWatchTest, SaveByRenameCountsAsAChangeOfTheWatchedFile)
+{
+    Start(3);
+    const std::string program = Write("part.nc");
+    watch.WatchLoadedFile(program, "");
+    const std::string temp = Write("part.nc.tmp123");
+    Event(temp, FileEventKind::kCreated);
+    Event(temp, FileEventKind::kModified);
+    fs::rename(temp, program);
+    Event(temp, FileEventKind::kRemoved);
+    Event(program, FileEventKind::kRenamedTo);
+    Settle();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"load part.nc"}));
+}
+
+TEST_F(FileWatchTest, ModeThreeLoadsNewFilesOnceAndIgnoresTheSameNameAgain)
+{
+    Start(3);
+    window.onLoad = [this](const std::string& path) { watch.WatchLoadedFile(path, ""); };
+    Event(Write("new.nc"), FileEventKind::kCreated);
+    Settle();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"load new.nc"}));
+    EXPECT_EQ(watch.WatchedFile(), PathOf("new.nc"));
+    fs::remove(PathOf("new.nc"));
+    Event(PathOf("new.nc"), FileEventKind::kRemoved);
+    Event(Write("new.nc"), FileEventKind::kCreated);
+    Settle();
+    EXPECT_EQ(window.calls.size(), 1u);
+}
+
+TEST_F(FileWatchTest, ModeTwoAsksAndDropsFilesArrivingMeanwhile)
+{
+    Start(2);
+    window.duringQuestion = [this] {
+        // The question's own event loop ticks the timer: the second file arrives and settles.
+        Event(Write("second.nc"), FileEventKind::kCreated);
+        Settle();
+    };
+    Event(Write("first.nc"), FileEventKind::kCreated);
+    Settle();
+    window.duringQuestion = nullptr;
+    Settle();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ask New NC-File received", "load first.nc"}));
+    // No: nothing loaded.
+    window.answer = false;
+    Event(Write("third.nc"), FileEventKind::kCreated);
+    Settle();
+    EXPECT_EQ(window.calls.back(), "ask New NC-File received");
+}
+
+TEST_F(FileWatchTest, EditorsOwnSaveIsIgnoredOnce)
+{
+    Start(1);
+    const std::string program = Write("part.nc");
+    watch.WatchLoadedFile(program, "");
+    watch.IgnoreNextFileEvent(true);
+    Event(Write("part.nc", "G1 X2\n"), FileEventKind::kModified);
+    Event(program, FileEventKind::kModified);
+    Settle();
+    EXPECT_TRUE(window.calls.empty());
+    Event(Write("part.nc", "G1 X3\n"), FileEventKind::kModified);
+    Settle();
+    EXPECT_EQ(window.calls.front(), "ask File change notification");
+}
+
+TEST_F(FileWatchTest, ChangedDrawingReimportsInModeOneOnly)
+{
+    const std::string drawing = Write("shape.dxf", "0\nEOF\n");
+    const std::string program = Write("shape.dxf.nc");
+    for (int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        window.calls.clear();
+        window.mode = mode;
+        watch.Start(Folder().string() + "/");
+        watch.WatchLoadedFile(program, drawing);
+        EXPECT_TRUE(watch.WatchedIsSource());
+        Event(Write("shape.dxf", "0\nSECTION\n0\nEOF\n"), FileEventKind::kModified);
+        // The program itself is no longer watched.
+        Event(Write("shape.dxf.nc", "G0 X9\n"), FileEventKind::kModified);
+        Settle();
+        if (mode == 1)
+            EXPECT_EQ(window.calls, (std::vector<std::string>{"ask File change notification", "import shape.dxf"}));
+        else
+            EXPECT_TRUE(window.calls.empty());
+    }
+}
+
+TEST_F(FileWatchTest, EventsWhileRunningAreDroppedNotKept)
+{
+    Start(3);
+    const std::string program = Write("part.nc");
+    watch.WatchLoadedFile(program, "");
+    window.running = true;
+    Event(Write("part.nc", "G1\n"), FileEventKind::kModified);
+    Event(Write("other.nc"), FileEventKind::kCreated);
+    Settle();
+    window.running = false;
+    Settle();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"running", "running"}));
+}
+
+TEST_F(FileWatchTest, ModeZeroAndOtherModesIgnoreWhatIsNotTheirs)
+{
+    struct Case {
+        int mode;
+        FileEventKind kind;
+        const char* name;
+    } cases[] = {
+        {0, FileEventKind::kCreated, "a.nc"},   {0, FileEventKind::kModified, "part.nc"},
+        {1, FileEventKind::kCreated, "b.nc"},   {2, FileEventKind::kModified, "part.nc"},
+        {3, FileEventKind::kModified, "c.nc"}, // a file other than the loaded one
+    };
+    const std::string program = Write("part.nc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.name);
+        window.calls.clear();
+        window.mode = c.mode;
+        watch.Start(Folder().string() + "/");
+        watch.WatchLoadedFile(program, "");
+        Event(Write(c.name, "G0 X5\n"), c.kind);
+        Settle();
+        EXPECT_TRUE(window.calls.empty());
+    }
+}
+
+TEST_F(FileWatchTest, VanishedOrOddlyNamedFilesAreSafe)
+{
+    Start(3);
+    const std::string gone = Write("gone.nc");
+    Event(gone, FileEventKind::kCreated);
+    fs::remove(gone);
+    Settle();
+    EXPECT_TRUE(window.calls.empty());
+    Event(Write("a b&c;$(x).nc"), FileEventKind::kCreated);
+    Settle();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"load a b&c;$(x).nc"}));
+}
+
+// ---- job queue -------------------------------------------------------------------------------
+
+class JobQueueTest : public FileWatchTest {
+protected:
+    void SetUp() override
+    {
+        Write("b");
+        Write("a.nc");
+        Write(".hidden");
+        fs::create_directories(Folder() / "0sub");
+        window.onLoad = [this](const std::string& path) {
+            loaded = path;
+            watch.WatchLoadedFile(path, "");
+        };
+        Start(4);
+    }
+    std::string loaded;
+};
+
+TEST_F(JobQueueTest, WorksThroughTheFolderInNameOrder)
+{
+    ASSERT_TRUE(watch.JobFileFound());
+    EXPECT_EQ(watch.JobFileName(), "a.nc");
+    watch.LoadWatchedFile();
+    EXPECT_EQ(loaded, PathOf("a.nc"));
+    EXPECT_FALSE(watch.JobFileFound());
+
+    EXPECT_TRUE(watch.JobEnded());
+    EXPECT_FALSE(fs::exists(PathOf("a.nc")));
+    EXPECT_EQ(loaded, PathOf("b"));
+    EXPECT_FALSE(watch.JobEnded());
+    EXPECT_FALSE(fs::exists(PathOf("b")));
+    EXPECT_TRUE(fs::exists(PathOf(".hidden")));
+    EXPECT_TRUE(fs::is_directory(Folder() / "0sub"));
+}
+
+TEST_F(JobQueueTest, NewFileStartsASearchOnceSettled)
+{
+    watch.LoadWatchedFile();
+    fs::remove(PathOf("a.nc"));
+    fs::remove(PathOf("b"));
+    Event(Write("0new.nc", "G0"), FileEventKind::kCreated);
+    EXPECT_FALSE(watch.JobFileFound());
+    Settle();
+    ASSERT_TRUE(watch.JobFileFound());
+    EXPECT_EQ(watch.JobFileName(), "0new.nc");
+}
+
+TEST_F(JobQueueTest, ProgramFromElsewhereKeepsTheQueueAndDeletesNothing)
+{
+    fs::create_directories(dirs.Root() / "other");
+    const std::string elsewhere = (dirs.Root() / "other" / "a.nc").string();
+    std::ofstream(elsewhere) << "G0\n";
+    watch.WatchLoadedFile(elsewhere, "");
+    EXPECT_EQ(watch.WatchedFolder(), Folder().string());
+    EXPECT_FALSE(watch.JobEnded());
+    EXPECT_TRUE(fs::exists(elsewhere));
+    EXPECT_TRUE(fs::exists(PathOf("a.nc")));
+    EXPECT_TRUE(window.calls.empty());
+}
+
+TEST_F(JobQueueTest, AnotherProgramLoadedAfterTheJobIsNotTheJob)
+{
+    watch.LoadWatchedFile();
+    watch.WatchLoadedFile(Write("manual.txt"), "");
+    EXPECT_FALSE(watch.JobEnded());
+    EXPECT_TRUE(fs::exists(PathOf("a.nc")));
+    EXPECT_TRUE(fs::exists(PathOf("manual.txt")));
+}
+
+TEST_F(JobQueueTest, VanishedJobFileLoadsNothing)
+{
+    fs::remove(PathOf("a.nc"));
+    watch.LoadWatchedFile();
+    EXPECT_TRUE(window.calls.empty());
+    EXPECT_FALSE(watch.JobEnded());
+    EXPECT_TRUE(fs::exists(PathOf("b")));
+}
+
+} // namespace
+} // namespace talvex::test

@@ -1,0 +1,172 @@
+// The file workflows in a real main window: the "Recent files" submenu, "Import Drawing" of a
+// DXF drawing, and the toolkit's folder watcher under real writers.
+#include "ui/main/FrameFileSide.h"
+#include "ui/main/FrameFixture.h"
+#include "ui/main/RecentFiles.h"
+#include "ui/main/Talvex2Frame.h"
+
+#include "core/GuiParameters.h"
+#include "core/ParameterFiles.h"
+#include "importers/DxfFixtures.h"
+#include "interp/GCodeParser.h"
+#include "support/GuiTest.h"
+
+#include <gtest/gtest.h>
+#include <wx/evtloop.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace talvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FrameFilesTest : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        OpenParameterFiles();
+    }
+    void TearDown() override
+    {
+        FrameFixture::TearDown();
+        GetGuiParameters() = GuiParameters{};
+        CloseParameterFiles(false);
+    }
+    void Click(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame_->ProcessWindowEvent(event);
+        PumpEvents(20);
+    }
+};
+
+TEST_F(FrameFilesTest, RecentFilesSubmenuShowsLoadsAndClears)
+{
+    const std::string amp = dirs_.Write("progs/a&b.nc", "G0 X1 Y1\nG1 X5 F100\nM30\n").string();
+    const std::string other = dirs_.Write("progs/other.nc", "G0 X2\nM30\n").string();
+    GetGuiParameters().recentFiles = {amp, "", other};
+    Talvex2Frame& frame = Build();
+    Show();
+    RecentFiles* menu = frame.recentFiles;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(frame.fileMenu->FindItemByPosition(1)->GetSubMenu(), menu);
+    ASSERT_EQ(menu->GetMenuItemCount(), 4u);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText().utf8_string(), amp);
+    EXPECT_EQ(menu->FindItemByPosition(1)->GetItemLabelText().utf8_string(), other);
+    EXPECT_TRUE(menu->FindItemByPosition(2)->IsSeparator());
+    EXPECT_EQ(menu->FindItemByPosition(3)->GetItemLabelText(), "Clear history");
+
+    Click(menu->FindItemByPosition(1)->GetId());
+    EXPECT_EQ(frame.parser.GetFileName(), other);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText().utf8_string(), other);
+    Click(menu->FindItemByPosition(1)->GetId());
+    EXPECT_EQ(frame.parser.GetFileName(), amp);
+    EXPECT_NE(frame.GetTitle().utf8_string().find("a&b.nc"), std::string::npos);
+    EXPECT_EQ(GetGuiParameters().recentFiles[0], amp);
+
+    Click(menu->ClearId());
+    EXPECT_EQ(menu->GetMenuItemCount(), 2u);
+    EXPECT_EQ(GetGuiParameters().recentFiles, RecentFileList::Slots{});
+    const auto stored = TempConfigDir::Read(dirs_.Config() / "GuiSettings.txt");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->find("a&b.nc"), std::string::npos);
+}
+
+TEST_F(FrameFilesTest, ImportedDrawingIsLoadedAsTheProgram)
+{
+    const std::string drawing =
+        dirs_.Write("cad/bracket.dxf", DxfDrawing(DxfLayer("CUT"), DxfLine("CUT", 0, 0, 40, 0) +
+                                                                       DxfLine("CUT", 40, 0, 40, 25) +
+                                                                       DxfCircle("CUT", 20, 12, 6)))
+            .string();
+    Talvex2Frame& frame = Build();
+    Show();
+    std::string name = drawing;
+    ASSERT_TRUE(frame.ImportDrawing(name));
+    EXPECT_EQ(frame.parser.GetFileName(), drawing + ".nc");
+    EXPECT_TRUE(fs::exists(drawing + ".nc"));
+    EXPECT_EQ(frame.recentFiles->List().Entries().front().path, drawing + ".nc");
+    EXPECT_NE(frame.GetTitle().utf8_string().find("bracket.dxf.nc"), std::string::npos);
+}
+
+// ---- the toolkit's watcher with real writers --------------------------------------------------
+
+class FolderWatcherTest : public ::testing::Test {
+protected:
+    FolderWatcherTest() : settler_(SteadySettleClock())
+    {
+        fs::create_directories(Folder());
+    }
+    fs::path Folder() const { return dirs_.Root() / "watched"; }
+    std::string PathOf(const char* name) const { return (Folder() / name).string(); }
+    // Runs the toolkit well past the quiet time and collects what settled.
+    std::vector<FileSettler::Change> Settled()
+    {
+        std::vector<FileSettler::Change> changes;
+        const auto until = std::chrono::steady_clock::now() + FileSettler::kQuietTime * 3;
+        while (std::chrono::steady_clock::now() < until) {
+            PumpEvents(50);
+            for (auto& change : settler_.Poll())
+                changes.push_back(change);
+        }
+        return changes;
+    }
+
+    TempConfigDir dirs_;
+    FileSettler settler_;
+};
+
+TEST_F(FolderWatcherTest, EachRealSaveSettlesIntoExactlyOneChange)
+{
+    // No loop runs here, as during the start-up: the watcher must take its events all the same.
+    ASSERT_EQ(wxEventLoopBase::GetActive(), nullptr);
+    FolderWatcher watcher([this](const std::string& path, FileEventKind kind) { settler_.Note(path, kind); });
+    ASSERT_TRUE(watcher.Watch(Folder().string()));
+    PumpEvents(100);
+
+    {
+        SCOPED_TRACE("one write in 50 pieces");
+        const int fd = ::open(PathOf("pieces.nc").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        for (int i = 0; i < 50; ++i) {
+            const std::string line = "G1 X" + std::to_string(i) + "\n";
+            ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+            PumpEvents(5);
+        }
+        ::close(fd);
+        const auto changes = Settled();
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0].path, PathOf("pieces.nc"));
+        EXPECT_EQ(changes[0].origin, FileEventKind::kCreated);
+    }
+    {
+        SCOPED_TRACE("a save by rename");
+        std::ofstream(PathOf(".pieces.nc.swp")) << "G0 X0\nG1 X9\n";
+        fs::rename(PathOf(".pieces.nc.swp"), PathOf("pieces.nc"));
+        const auto changes = Settled();
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0].path, PathOf("pieces.nc"));
+        EXPECT_EQ(changes[0].origin, FileEventKind::kRenamedTo);
+    }
+    {
+        SCOPED_TRACE("a truncate and rewrite");
+        std::ofstream file(PathOf("pieces.nc"), std::ios::trunc);
+        file.flush();
+        PumpEvents(30);
+        file << "G0 X1\n";
+        file.flush();
+        PumpEvents(30);
+        file << "M30\n";
+        file.close();
+        const auto changes = Settled();
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0].origin, FileEventKind::kModified);
+    }
+}
+
+} // namespace
+} // namespace talvex::test
