@@ -145,6 +145,10 @@ protected:
         parts.machineStage = [this] { return &stage_; };
         parts.clock = std::move(clock);
         parts.actionState = &actionState_;
+        parts.fileLoaded = [this](const std::string& name, const std::string& source) {
+            loaded_.push_back(name + " < " + source);
+        };
+        parts.runEnded = [this](bool normalEnd) { ends_.push_back(normalEnd); };
         road_ = std::make_unique<ProgramRoad>(state_, parts);
     }
     // Loads a program of these lines after a "%" line.
@@ -176,6 +180,8 @@ protected:
     int actionState_ = 0;
     bool rangeAnswer_ = false;
     QuestionHandler previousQuestion_;
+    std::vector<std::string> loaded_; // "name < source" of each load
+    std::vector<bool> ends_;          // normalEnd of each run's end
     std::unique_ptr<ProgramRoad> road_;
 };
 
@@ -193,6 +199,7 @@ TEST_F(ProgramRoadTest, LoadShowsTheProgramReadyToStartWithItsOffsetsAndEstimate
     EXPECT_EQ(window_.status[2], "Line 0/4 = 0.00% ");
     EXPECT_NE(window_.status[3].find("Estimated time: 00:00:"), std::string::npos);
     EXPECT_EQ(road_->RebuildPasses(), 1);
+    EXPECT_EQ(loaded_, std::vector<std::string>{(dir_.Root() / "prog.nc").string() + " < "});
 }
 
 TEST_F(ProgramRoadTest, AnUnreadableFileIsRefusedBeforeAnythingChanges)
@@ -549,6 +556,36 @@ TEST_F(FollowTest, AnErrorResetsAndMarksItsLine)
     EXPECT_EQ(window_.errorLine, 3);
     EXPECT_EQ(window_.listMode, 2);
     EXPECT_NE(Messages().back().find("Completed at: "), std::string::npos);
+    EXPECT_EQ(ends_, std::vector<bool>{false});
+}
+
+// The job queue goes on only after a run that reached its end.
+TEST_F(FollowTest, OnlyARunToItsEndIsANormalEnd)
+{
+    const struct {
+        const char* lines;
+        std::uint32_t flags;
+        int cursor;
+        bool normal;
+    } cases[] = {
+        {"G0 X1\nG0 X2\nM30\n", kRunDone, 4, true},
+        {"G0 X1\nG0 X2\n", kRunDone, 3, true},
+        {"G0 X1\nEXIT\nG0 X2\nM30\n", kRunDone, 3, false},
+        {"G0 X1\nG0 X2\nM30\n", kRunBreakRequested, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ends_.clear();
+        RunAndFollow(c.lines, c.flags, c.cursor);
+        EXPECT_EQ(ends_, std::vector<bool>{c.normal});
+    }
+    // An MDI line's end is no program's.
+    ends_.clear();
+    actionState_ = kActionMdi;
+    exec_.SetRunning();
+    backEnd_.SetRunState(kRunDone);
+    road_->FollowProgram();
+    EXPECT_TRUE(ends_.empty());
 }
 
 TEST_F(FollowTest, WhileTheBackEndRunsTheListFollowsItsLine)
