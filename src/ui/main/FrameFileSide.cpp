@@ -197,7 +197,7 @@ void FrameFileSide::ResumeInputDevices()
     frame_.ResumeInputDevices();
 }
 
-std::optional<ImportWindowPort::Chosen> FrameFileSide::ChooseDrawing(const std::string& folder)
+std::optional<FileCommandPort::Chosen> FrameFileSide::ChooseDrawing(const std::string& folder)
 {
     wxFileDialog& chooser = *frame_.programFileDialog;
     if (!folder.empty())
@@ -206,7 +206,7 @@ std::optional<ImportWindowPort::Chosen> FrameFileSide::ChooseDrawing(const std::
     if (chooser.ShowModal() != wxID_OK)
         return std::nullopt;
     const wxString path = chooser.GetPath();
-    return ImportWindowPort::Chosen{path.utf8_string(), wxFileName(path).GetPath().utf8_string()};
+    return FileCommandPort::Chosen{path.utf8_string(), wxFileName(path).GetPath().utf8_string()};
 }
 
 void FrameFileSide::ShowHotwireDialog()
@@ -298,7 +298,7 @@ void FrameFileSide::ShowError(const std::string& text, const std::string& captio
     wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK | wxICON_ERROR | wxCENTRE, &frame_);
 }
 
-std::optional<EditWindowPort::Chosen> FrameFileSide::ChooseNewFile(const std::string& folder)
+std::optional<FileCommandPort::Chosen> FrameFileSide::ChooseNewFile(const std::string& folder)
 {
     wxFileDialog& chooser = *frame_.newFileDialog;
     if (!folder.empty())
@@ -306,7 +306,7 @@ std::optional<EditWindowPort::Chosen> FrameFileSide::ChooseNewFile(const std::st
     if (chooser.ShowModal() != wxID_OK)
         return std::nullopt;
     const wxString path = chooser.GetPath();
-    return EditWindowPort::Chosen{path.utf8_string(), wxFileName(path).GetPath().utf8_string()};
+    return FileCommandPort::Chosen{path.utf8_string(), wxFileName(path).GetPath().utf8_string()};
 }
 
 // ---- the window's commands -------------------------------------------------------------------

@@ -72,7 +72,7 @@ public:
     bool CheckRight(RightId right, bool silent) override;
     void SuspendInputDevices() override;
     void ResumeInputDevices() override;
-    std::optional<ImportWindowPort::Chosen> ChooseDrawing(const std::string& folder) override;
+    std::optional<FileCommandPort::Chosen> ChooseDrawing(const std::string& folder) override;
     void ShowHotwireDialog() override;
     void SetBusy(bool busy) override;
     wxWindow* DialogParent() override;
@@ -87,7 +87,7 @@ public:
     std::optional<std::string> RunEditor(const std::string& path, const std::optional<std::string>& text) override;
     bool RunExternal(const std::vector<std::string>& argv, std::string& error) override;
     void ShowError(const std::string& text, const std::string& caption) override;
-    std::optional<EditWindowPort::Chosen> ChooseNewFile(const std::string& folder) override;
+    std::optional<FileCommandPort::Chosen> ChooseNewFile(const std::string& folder) override;
 
 private:
     void OnRawEvent(const std::string& path, FileEventKind kind);

@@ -37,7 +37,7 @@ bool ImportRoad::ImportDrawing(std::string& name)
 
     if (name.empty()) {
         GuiParameters& gui = GetGuiParameters();
-        const std::optional<ImportWindowPort::Chosen> chosen = window_.ChooseDrawing(gui.ncFilePath);
+        const std::optional<FileCommandPort::Chosen> chosen = window_.ChooseDrawing(gui.ncFilePath);
         if (!chosen)
             return false;
         gui.ncFilePath = chosen->folder;

@@ -2,8 +2,8 @@
 // "Import Drawing" of the main window without the toolkit: the right and the guards, the file
 // chooser, the hot-wire dialog of a foam cutter, the importer chain, the horseshoe's screen mode
 // and the load of the written program. The window fills ImportWindowPort; GUI thread only.
-#include "core/users/Rights.h"
 #include "importers/DrawingImport.h"
+#include "ui/main/FileCommandPort.h"
 
 #include <optional>
 #include <string>
@@ -12,19 +12,8 @@ class wxWindow;
 
 namespace talvex {
 
-class ImportWindowPort {
+class ImportWindowPort : public FileCommandPort {
 public:
-    virtual ~ImportWindowPort() = default;
-    // A right, with the no-rights message unless silent.
-    virtual bool CheckRight(RightId right, bool silent) = 0;
-    // True, after telling the operator, while the machine runs.
-    virtual bool IsMachineRunning() = 0;
-    virtual void SuspendInputDevices() = 0;
-    virtual void ResumeInputDevices() = 0;
-    struct Chosen {
-        std::string path;
-        std::string folder;
-    };
     // The program chooser on `folder` (when not empty) with the drawing filter; nothing on Cancel.
     virtual std::optional<Chosen> ChooseDrawing(const std::string& folder) = 0;
     // The hot-wire dialog, modal; its result is not used.

@@ -100,7 +100,7 @@ void ProgramEditing::CreateNewFile()
                    window_.AskYesNo(Translate("Create NC-File"),
                                     Translate("Teach in program file found\nDo you want to load it?"));
     GuiParameters& gui = GetGuiParameters();
-    if (const std::optional<EditWindowPort::Chosen> chosen = window_.ChooseNewFile(gui.ncFilePath)) {
+    if (const std::optional<FileCommandPort::Chosen> chosen = window_.ChooseNewFile(gui.ncFilePath)) {
         gui.ncFilePath = chosen->folder;
         if (teachIn) {
             teachIn = fs::copy_file(teachLog, chosen->path, fs::copy_options::overwrite_existing, error) && !error;

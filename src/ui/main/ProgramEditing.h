@@ -2,7 +2,7 @@
 // Editing the loaded program and creating new NC files without the toolkit: the built-in editor
 // or an external editor program, the header of a new file and the teach-in log. The window fills
 // EditWindowPort; GUI thread only.
-#include "core/users/Rights.h"
+#include "ui/main/FileCommandPort.h"
 #include "ui/main/ProgramRoad.h"
 
 #include <optional>
@@ -18,14 +18,8 @@ std::string SevenBitText(const std::string& utf8);
 // end. False, with the reason, when it could not be started.
 bool RunProgramAndWait(const std::vector<std::string>& argv, std::string& error);
 
-class EditWindowPort {
+class EditWindowPort : public FileCommandPort {
 public:
-    virtual ~EditWindowPort() = default;
-    virtual bool CheckRight(RightId right, bool silent) = 0;
-    // True, after telling the operator, while the machine runs.
-    virtual bool IsMachineRunning() = 0;
-    virtual void SuspendInputDevices() = 0;
-    virtual void ResumeInputDevices() = 0;
     // The interpreter's main file; empty without a program.
     virtual std::string LoadedProgram() = 0;
     virtual void IgnoreNextFileEvent(bool ignore) = 0;
@@ -41,10 +35,6 @@ public:
     virtual bool RunExternal(const std::vector<std::string>& argv, std::string& error) = 0;
     virtual void ShowError(const std::string& text, const std::string& caption) = 0;
     virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
-    struct Chosen {
-        std::string path;
-        std::string folder;
-    };
     // The save chooser for new files on `folder` (when not empty); nothing on Cancel.
     virtual std::optional<Chosen> ChooseNewFile(const std::string& folder) = 0;
 };
