@@ -25,7 +25,6 @@ using namespace safety_signal;
 namespace {
 
 constexpr int kMaxChannels = 9;
-constexpr int kInArcOkSignal = 57;
 // The limit switches of each axis: 20 + n and 40 + n.
 constexpr int kInLimitFirst = 20;
 constexpr int kInLimitSecond = 40;
@@ -464,7 +463,7 @@ bool RealMachine::GetInput(int signal)
             // The arc-OK signal of a plasma machine without its own pin: the arc voltage lies
             // within the torch height control's window.
             const MachineSettings& settings = GetMachineSettings();
-            if (signal == kInArcOkSignal && settings.MachineType == kPlasmaCutter && settings.ThcUseLimits) {
+            if (signal == kInArcOk && settings.MachineType == kPlasmaCutter && settings.ThcUseLimits) {
                 const double volts = GetSpindleAnalog();
                 return settings.ThcMinVolt <= volts && volts <= settings.ThcMaxVolt;
             }

@@ -21,7 +21,6 @@ namespace talvex {
 
 namespace {
 
-constexpr int kInArcOkStop = 57;
 // Below this the spindle stands: duty 0.
 constexpr double kLeastSpeed = 0.1;
 // Dwells up to this long wait for standstill themselves, behind the pending move.
@@ -106,7 +105,7 @@ void RealMachine::AddCmd(const MachineCommand& command)
         case 5:
             if (thcAvailable_) {
                 InternalWaitStop(false);
-                stopCondition_.RemoveSignal(kInArcOkStop);
+                stopCondition_.RemoveSignal(safety_signal::kInArcOk);
                 stopCondition_.SetStopCondition();
             }
             UpdatePwm(false);
@@ -144,7 +143,7 @@ void RealMachine::AddCmd(const MachineCommand& command)
             UpdatePwm(false);
     } else if (c == 'm' && n == 3 && thcAvailable_) {
         // The cut stops when the arc is lost.
-        stopCondition_.AddSignal(kInArcOkStop, false, true);
+        stopCondition_.AddSignal(safety_signal::kInArcOk, false, true);
         stopCondition_.SetStopCondition();
     } else if (c == 'G' && ((n >= 53 && n <= 59) || n <= 3)) {
         LogMessage(0x803, "AddCmd G%d a=%f", n, v);

@@ -28,7 +28,6 @@ namespace {
 constexpr int kModuleEstopBit = 0x02;
 constexpr int kModuleLimitBit = 0x08;
 constexpr int kOutLubrication = 19;
-constexpr int kInArcOk = 57;
 // Mist nozzles blowing along X+, X-, Y+ and Y-.
 constexpr int kOutMistXPlus = 20;
 constexpr int kOutMistXMinus = 21;

@@ -22,6 +22,7 @@ constexpr int kInStandStill = 5;
 constexpr int kInLoop1 = 6;
 constexpr int kInLoop2 = 7;
 constexpr int kInServoReady = 10; // + drive channel
+constexpr int kInArcOk = 57;       // plasma arc established
 constexpr int kInDoorOpen1 = 58;
 constexpr int kInDoorOpen2 = 59;
 constexpr int kOutServoEnable = 1;
