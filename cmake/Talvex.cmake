@@ -9,11 +9,11 @@ function(talvex_library name)
 endfunction()
 
 # wx targets: the GUI (core+gl+base) and wxBase alone for the few core services that use it.
-# COMPONENTS adds further GUI libraries (for example stc) to the GUI set.
+# COMPONENTS adds further libraries (for example stc to the GUI set, net to wxBase).
 function(talvex_wx_target target)
   cmake_parse_arguments(ARG "BASE_ONLY;GUI_NEUTRAL" "" "COMPONENTS" ${ARGN})
   if(ARG_BASE_ONLY)
-    set(_components base)
+    set(_components ${ARG_COMPONENTS} base)
   else()
     set(_components ${ARG_COMPONENTS} core base gl)
   endif()

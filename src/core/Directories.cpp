@@ -137,6 +137,12 @@ std::string GetUpdateDir()
     return GetResourcesSubdir("update") + "/";
 }
 
+std::string BareFileName(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 std::string GetTempDir()
 {
     std::error_code ec;

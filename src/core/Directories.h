@@ -37,6 +37,10 @@ std::string GetTempDir();
 std::string GetExecutablePath();
 std::string GetExecutableDir();
 
+// The text after the last "/" or "\" of a path, the whole path when it has neither: a Windows
+// path names its file too.
+std::string BareFileName(std::string_view path);
+
 // The macro and icon folders as chosen in the machine settings, made absolute.
 std::string GetMacroDir();
 std::string GetIconDir();

@@ -7,6 +7,9 @@
 
 #include <ctime>
 
+#include <cstdint>
+#include <limits>
+
 namespace talvex {
 
 namespace {
@@ -33,16 +36,26 @@ int VersionNumber(std::string_view versionText)
     if (versionText.empty())
         return 0;
     std::string_view v = versionText.substr(1);
-    v = v.substr(0, v.find(' '));
-    int number = 0;
-    for (char c : v) {
+    return VersionDigits(v.substr(0, v.find(' '))).value_or(0);
+}
+
+std::optional<int> VersionDigits(std::string_view text)
+{
+    std::int64_t number = 0;
+    bool any = false;
+    for (char c : text) {
         if (c == '.')
             continue;
         if (c < '0' || c > '9')
             break;
         number = number * 10 + (c - '0');
+        if (number > std::numeric_limits<int>::max())
+            return std::nullopt;
+        any = true;
     }
-    return number;
+    if (!any)
+        return std::nullopt;
+    return static_cast<int>(number);
 }
 
 UpdateAccount::UpdateAccount() : user_(kDefaultUser), password_(kDefaultPassword) {}

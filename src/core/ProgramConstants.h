@@ -1,5 +1,6 @@
 #pragma once
 // Constants shared by the whole program, and the program-update account.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,9 @@ int VersionNumber(std::string_view versionText);
 // The three lines that start a new program, each ended by a carriage return alone: its creator,
 // the local time and date of `when` (seconds since 1970), and "%".
 std::string NewNcFileHeader(long long when);
+// The digits of a version text with its points removed, read up to the first non-digit ("3.43"
+// -> 343, "3.5" -> 35); none when it does not begin with a digit or does not fit an int.
+std::optional<int> VersionDigits(std::string_view text);
 
 // The account of the program-update server. Deployment data kept in "dealer.txt"; until a
 // server host is set there no update server is contacted. The password is kept scrambled in

@@ -103,10 +103,11 @@ void Talvex2Frame::BuildStatusBar()
 
 void Talvex2Frame::BuildFileDialogs()
 {
-    // The update file need not exist and is never asked about: an open-style dialog.
     newFileDialog = FrameFileDialog(this, "New NC-File...", wxFileSelectorDefaultWildcardStr,
                                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    updateFileDialog = FrameFileDialog(this, "Save Updatefile", PageText("*.exe"), wxFD_OPEN);
+    // The update file need not exist and is never asked about: a save-style dialog lets a new name
+    // be typed, without an overwrite question.
+    updateFileDialog = FrameFileDialog(this, "Save Updatefile", PageText("*.exe"), wxFD_SAVE);
 }
 
 void Talvex2Frame::BuildProgramFileDialog()

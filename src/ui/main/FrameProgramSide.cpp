@@ -7,6 +7,7 @@
 #include "core/Logging.h"
 #include "core/MessageList.h"
 #include "core/Translate.h"
+#include "core/support/Support.h"
 #include "core/users/UserManagement.h"
 #include "input/HandWheel.h"
 #include "input/Hotkeys.h"
@@ -389,7 +390,10 @@ void Talvex2Frame::OnMenuFileOpen(wxCommandEvent&)
 
 bool Talvex2Frame::LoadNcFile(const std::string& name, const std::string& sourceName)
 {
-    return ProgramSide().road.LoadNcFile(name, sourceName);
+    const bool loaded = ProgramSide().road.LoadNcFile(name, sourceName);
+    if (loaded && support)
+        support->SetNcFile(name);
+    return loaded;
 }
 
 void Talvex2Frame::RebuildToolpath(bool newFile)

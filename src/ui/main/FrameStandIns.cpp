@@ -11,24 +11,6 @@
 
 namespace talvex {
 
-namespace standin {
-
-namespace {
-Support* g_support = nullptr;
-} // namespace
-
-Support* SupportObject()
-{
-    return g_support;
-}
-
-void SetSupportObject(Support* support)
-{
-    g_support = support;
-}
-
-} // namespace standin
-
 namespace {
 
 void NotBuiltYet(const char* command)
@@ -84,8 +66,6 @@ FRAME_STAND_IN(OnSpindleMapping, wxCommandEvent)
 FRAME_STAND_IN(OnMenuGuiSettings, wxCommandEvent)
 FRAME_STAND_IN(OnMenuLogin, wxCommandEvent)
 FRAME_STAND_IN(OnMenuLogout, wxCommandEvent)
-FRAME_STAND_IN(OnDownloadUpdate, wxCommandEvent)
-FRAME_STAND_IN(OnSupportRequest, wxCommandEvent)
 FRAME_STAND_IN(OnLogfileOptions, wxCommandEvent)
 FRAME_STAND_IN(SelectMainScreen, wxCommandEvent)
 FRAME_STAND_IN(SelectJogScreen, wxCommandEvent)

@@ -16,13 +16,6 @@ class ParaFile;
 
 namespace standin {
 
-// Support requests and support packages.
-class Support {};
-
-// The process-wide support object; null until the main window makes one.
-Support* SupportObject();
-void SetSupportObject(Support* support);
-
 // The camera; made only when camera support is switched on.
 class VideoCam {};
 

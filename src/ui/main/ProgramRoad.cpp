@@ -1,6 +1,7 @@
 #include "ui/main/ProgramRoad.h"
 
 #include "core/AxisVector.h"
+#include "core/Directories.h"
 #include "core/Error.h"
 #include "core/Logging.h"
 #include "core/MessageList.h"
@@ -31,13 +32,6 @@ constexpr int kLogCoordinates = 0x1003;
 std::string RoadText(const char* english)
 {
     return Translate(english);
-}
-
-// The file name with extension, without its folder.
-std::string BareFileName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string LocalTimeText(const char* englishFormat, std::int64_t wallSeconds)

@@ -13,6 +13,8 @@
 #include "core/ParameterFiles.h"
 #include "core/ProgramConstants.h"
 #include "core/Translate.h"
+#include "core/support/ProgUpdate.h"
+#include "core/support/Support.h"
 #include "core/users/UserManagement.h"
 #include "driver/LogClient.h"
 #include "driver/TalvDriver.h"
@@ -132,8 +134,8 @@ Talvex2Frame::~Talvex2Frame()
         SetActiveBackEnd(nullptr);
     if (g_mainGrafic == glCanvas1)
         g_mainGrafic = nullptr;
-    if (standin::SupportObject() == support.get())
-        standin::SetSupportObject(nullptr);
+    if (SupportObject() == support.get())
+        SetSupportObject(nullptr);
     InstallAskPresenter(nullptr);
     if (GetGuiHandler() == guiHandler.get())
         SetGuiHandler(nullptr);
@@ -234,8 +236,7 @@ void Talvex2Frame::RunConstructionSequence()
     guiHandler->LoadStatusIcons();
     SetTitle(wxString::FromUTF8(FormatTranslated("%s Main Screen", std::string(kProgramName).c_str())));
     // 3, 4
-    support = std::make_unique<standin::Support>();
-    standin::SetSupportObject(support.get());
+    CreateSupportObjects();
     if (gui.camSupport) {
         LogMessage(kLogAlways | 3, "camera not built yet: CAMSUPPORT is set, no camera made");
     }

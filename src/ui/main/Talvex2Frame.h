@@ -63,8 +63,10 @@ class WxGuiPort;
 class MachineTimer;
 class PageBuilder;
 class PrgExecState;
+class ProgUpdate;
 class Simulation;
 class FrameJogSide;
+class Support;
 class FrameMachineSide;
 class FrameProgramSide;
 class FrameFileSide;
@@ -129,7 +131,8 @@ public:
                       *toolKeyb = nullptr, *toolShowMenu = nullptr;
 
     // ---- objects the construction creates -------------------------------------------------
-    std::unique_ptr<standin::Support> support;
+    std::unique_ptr<Support> support; // published as SupportObject while the window exists
+    std::unique_ptr<ProgUpdate> progUpdate;
     std::unique_ptr<standin::VideoCam> camera; // only with "CAMSUPPORT"
     std::array<std::unique_ptr<CoordDisplay>, 4> coordDisplays;
     std::unique_ptr<Simulation> simulation;
@@ -537,6 +540,8 @@ private:
     void SetRegistryFrameParts();
     // The hand-written part of the construction.
     void RunConstructionSequence();
+    // The support object and the program update (FrameSupport.cpp).
+    void CreateSupportObjects();
     void ReadHotkeys();
     void ForwardSlider(wxSlider* slider);
     void ApplySpecialGuiMode();

@@ -1,0 +1,122 @@
+// The program update against a real FTP server on 127.0.0.1 through the toolkit's client.
+#include "core/support/ProgUpdate.h"
+#include "core/support/UpdateFakes.h"
+#include "support/TempConfigDir.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/init.h>
+
+namespace talvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The server script in a process of its own; stopped with the object.
+class LocalFtpServer {
+public:
+    LocalFtpServer(const fs::path& folder, const std::string& user, const std::string& password)
+    {
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::execl(TALVEX_PYTHON3, TALVEX_PYTHON3, TALVEX_UPDATE_SERVER, folder.c_str(), user.c_str(),
+                    password.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        output_ = out[0];
+        // The port line, waited for through interruptions, for as long as a loaded machine needs.
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pid_ > 0 && text.find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{output_, POLLIN, 0};
+            if (::poll(&ready, 1, 100) != 1)
+                continue;
+            char buffer[64];
+            const ssize_t count = ::read(output_, buffer, sizeof buffer);
+            if (count > 0)
+                text.append(buffer, static_cast<std::size_t>(count));
+            else if (count == 0 || errno != EINTR)
+                break;
+        }
+        if (text.find('\n') != std::string::npos)
+            port_ = static_cast<unsigned short>(std::atoi(text.c_str()));
+    }
+    ~LocalFtpServer()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0)
+            ::close(output_);
+    }
+    unsigned short Port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1; // kept open: the server may still write
+    unsigned short port_ = 0;
+};
+
+bool HasFtpServerModule()
+{
+    const std::string command = std::string(TALVEX_PYTHON3) + " -c 'import pyftpdlib' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST(UpdateServer, DownloadsTheNewestInstallerThroughTheToolkitsClient)
+{
+    if (!HasFtpServerModule())
+        GTEST_SKIP()
+            << "python3-pyftpdlib is missing (scripts/install-deps installs it): no local FTP server";
+    wxInitializer toolkit;
+    ASSERT_TRUE(toolkit.IsOk());
+    test::TempConfigDir dir;
+    std::string installer(3 * 1048576, '\0');
+    std::mt19937 random(7);
+    for (char& c : installer)
+        c = static_cast<char>(random());
+    dir.Write("server/Talvex2T_V3.43_S1.exe", installer);
+    dir.Write("server/Talvex2T_V3.40_S1.exe", "old");
+    dir.Write("server/readme.txt", "not an installer");
+    LocalFtpServer server(dir.Root() / "server", "downloaduser", "s3cret");
+    ASSERT_NE(server.Port(), 0) << "the FTP server did not start";
+
+    UpdateAccount account;
+    account.Set("127.0.0.1", "downloaduser", "s3cret");
+    test::FakeOperator op;
+    op.answers = {true, false};
+    ProgUpdate update(account, MakeWxFtpClient(server.Port()), std::make_unique<test::FakeUpdateDialogs>(op));
+    test::FakeChooser chooser((dir.Root() / "setup.exe").string());
+    update.RunUpdateCommand(&chooser);
+
+    EXPECT_EQ(update.FileList(),
+              (std::vector<std::string>{"Talvex2T_V3.40_S1.exe", "Talvex2T_V3.43_S1.exe"}));
+    ASSERT_FALSE(op.boxes.empty());
+    EXPECT_NE(op.boxes[0].text.find("The size of the file is 3.00 MB"), std::string::npos)
+        << op.boxes[0].text;
+    // Compared whole, not printed: three megabytes.
+    EXPECT_TRUE(test::TempConfigDir::Read(dir.Root() / "setup.exe") == installer);
+    EXPECT_EQ(op.boxes.back().caption, "Update - Warning");
+    EXPECT_FALSE(update.IsConnected());
+}
+
+} // namespace
+} // namespace talvex

@@ -1,0 +1,41 @@
+"""A small FTP server for the program-update test: serves one folder to one account on
+127.0.0.1 and prints its port. Name listings take a wildcard pattern, as the update server's do.
+
+Usage: update-server.py FOLDER USER PASSWORD
+"""
+import fnmatch
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+class PatternListing(FTPHandler):
+    def ftp_NLST(self, path):
+        folder, pattern = os.path.split(path)
+        if not any(c in pattern for c in "*?["):
+            return super().ftp_NLST(path)
+        try:
+            names = self.run_as_current_user(self.fs.listdir, folder)
+        except OSError as err:
+            self.respond("550 %s." % err.strerror)
+            return None
+        listing = sorted(n for n in names if fnmatch.fnmatchcase(n, pattern))
+        self.push_dtp_data("".join(n + "\r\n" for n in listing).encode("utf8"), cmd="NLST")
+        return path
+
+
+def main():
+    folder, user, password = sys.argv[1:4]
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, folder, perm="elr")
+    PatternListing.authorizer = authorizer
+    server = FTPServer(("127.0.0.1", 0), PatternListing)
+    print(server.address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
