@@ -58,7 +58,10 @@ bool ProgUpdate::GetUpdateList()
 {
     if (!connected)
         return false;
+    // A failed listing must not leave the last check's find pointing into an emptied list.
     fileList.clear();
+    newestIndex = -1;
+    updateFound = false;
     if (!ftp->ListNames(kPattern, fileList)) {
         LogMessage(kUpdateLog, "Update list not available");
         return false;
@@ -136,7 +139,7 @@ ProgUpdate::Portions ProgUpdate::ReadPortions(std::int64_t size)
 
 void ProgUpdate::ProceedUpdate(const std::string& path, UpdateFileChooser* chooser)
 {
-    if (!updateFound)
+    if (!updateFound || newestIndex < 0 || static_cast<std::size_t>(newestIndex) >= fileList.size())
         return;
     if (!InitFTP()) {
         dialogs_->Show(kMessageCaption, Translate("No connection to the server could be established."));

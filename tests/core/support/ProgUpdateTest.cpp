@@ -314,6 +314,16 @@ TEST_F(ProgUpdateTest, WithoutANewerInstallerTheCommandShowsNothing)
     EXPECT_TRUE(op.boxes.empty());
     EXPECT_EQ(server.logins, 1);
     EXPECT_EQ(server.closes, 1);
+
+    // An update found and declined, then a listing that fails: nothing is offered any more.
+    Offer("installer");
+    Update().RunUpdateCommand(&chooser); // No
+    ASSERT_EQ(op.boxes.size(), 1u);
+    server.listOk = false;
+    Update().RunUpdateCommand(&chooser);
+    EXPECT_EQ(op.boxes.size(), 1u);
+    EXPECT_FALSE(Update().UpdateFound());
+    EXPECT_EQ(chooser.calls, 0);
 }
 
 } // namespace
