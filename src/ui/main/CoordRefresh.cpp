@@ -15,8 +15,6 @@ namespace talvex {
 
 namespace {
 
-constexpr int kVfdLoadSignal = 80;
-
 // NaN differs from everything, itself included.
 bool Changed(double value, double shown)
 {
@@ -99,7 +97,7 @@ void CoordRefresh::UpdateCoordValues()
         }
     }
     if (loadShown_ && backEnd) {
-        const double load = backEnd->GetAnalogInput(kVfdLoadSignal);
+        const double load = backEnd->GetAnalogInput(kVfdLoadInput);
         if (Changed(load, shownLoad_)) {
             shownLoad_ = load;
             ShowOnStatusDisplays(&CoordView::SetLoad, load);

@@ -16,6 +16,9 @@ class BackEnd;
 class MachineTimer;
 class Overrides;
 
+// The analog input of the spindle drive's load; its row shows only when the input is mapped.
+inline constexpr int kVfdLoadInput = 80;
+
 // One of the main window's four coordinate displays.
 class CoordView {
 public:

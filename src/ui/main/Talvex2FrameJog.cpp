@@ -42,8 +42,6 @@ namespace talvex {
 
 namespace {
 
-constexpr int kVfdLoadInput = 80;
-
 // A coordinate display as the refresh and the layout see it.
 class CoordDisplayView final : public CoordView {
 public:
