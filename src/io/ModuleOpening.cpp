@@ -42,7 +42,10 @@ std::unique_ptr<IoModuleBase> MakePinModel(int type)
 bool IsPinModelOf(const IoModule& record, int type)
 {
     const std::unique_ptr<IoModuleBase> wanted = MakePinModel(type);
-    if (!wanted || typeid(record) != typeid(*wanted))
+    if (!wanted)
+        return false;
+    const IoModuleBase& model = *wanted;
+    if (typeid(record) != typeid(model))
         return false;
     const auto* rask = dynamic_cast<const RaskModule*>(&record);
     return !rask || rask->GetVariant() == static_cast<const RaskModule&>(*wanted).GetVariant();

@@ -15,7 +15,7 @@
 
 namespace talvex {
 
-struct GuiParameters;
+class GuiParameters;
 
 // One pixel format as the display describes it.
 struct PixelFormatInfo {
