@@ -29,17 +29,9 @@ FRAME_STAND_IN(OnM3Button, wxCommandEvent)
 FRAME_STAND_IN(OnM4Button, wxCommandEvent)
 FRAME_STAND_IN(OnM7Button, wxCommandEvent)
 FRAME_STAND_IN(OnM8Button, wxCommandEvent)
-FRAME_STAND_IN(OnParkButton, wxCommandEvent)
-FRAME_STAND_IN(OnToolsButton, wxCommandEvent)
 FRAME_STAND_IN(OnMdi, wxCommandEvent)
 FRAME_STAND_IN(OnCameraButton, wxCommandEvent)
-FRAME_STAND_IN(OnZeroButton, wxCommandEvent)
-FRAME_STAND_IN(OnLengthCompButton, wxCommandEvent)
 FRAME_STAND_IN(OnShutdownButton, wxCommandEvent)
-FRAME_STAND_IN(OnRotate, wxCommandEvent)
-FRAME_STAND_IN(OnParkToggle, wxCommandEvent)
-FRAME_STAND_IN(OnZeroToggle, wxCommandEvent)
-FRAME_STAND_IN(OnCoordChoice, wxCommandEvent)
 FRAME_STAND_IN(OnSoftLimits, wxCommandEvent)
 FRAME_STAND_IN(OnOutputToggled, wxCommandEvent)
 FRAME_STAND_IN(OnOutputDoubleClick, wxCommandEvent)
@@ -94,18 +86,10 @@ void Talvex2Frame::OnActivate(wxActivateEvent& event)
     event.Skip();
 }
 
-void Talvex2Frame::OnCoordDoubleClick(wxMouseEvent& event)
-{
-    NotBuiltYet("Talvex2Frame::OnCoordDoubleClick");
-    event.Skip();
-}
-
 // Operations the construction calls.
 #define FRAME_STAND_IN(name)                                                                                          \
     void Talvex2Frame::name() {}
 FRAME_STAND_IN(UpdateToolOrMaterialLabels)
-FRAME_STAND_IN(ApplyLengthCompensation)
-FRAME_STAND_IN(FillOffsetChoices)
 FRAME_STAND_IN(LoadUserMacroIcons)
 FRAME_STAND_IN(PublishConfigVariables)
 FRAME_STAND_IN(InitOnScreenKeyboard)
@@ -114,7 +98,5 @@ FRAME_STAND_IN(ArrangeScreenPanels)
 #undef FRAME_STAND_IN
 
 void Talvex2Frame::UpdateSoftLimits(bool) {}
-
-void Talvex2Frame::UpdateOffset(bool) {}
 
 } // namespace talvex

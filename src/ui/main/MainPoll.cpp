@@ -87,13 +87,17 @@ void MainPoll::WatchConnection()
 void MainPoll::EndDirectMoveOrHoming()
 {
     BackEnd* backEnd = ActiveBackEnd();
-    if (state_.ActionState == kActionJog && (port_.IsDirectMoveTogglePressed() || state_.CameraMovePending)) {
+    if (state_.ActionState != kActionJog)
+        state_.DirectMovePending = false; // stopped, or ended as a jog
+    if (state_.ActionState == kActionJog &&
+        (port_.IsDirectMoveTogglePressed() || state_.CameraMovePending || state_.DirectMovePending)) {
         if (backEnd->IsRunning())
             return;
         LogMessage(0x13, "DirectMove reached destination");
         state_.ActionState = kActionNone;
         port_.ReleaseDirectMoveToggles();
         state_.CameraMovePending = false;
+        state_.DirectMovePending = false;
     } else if (state_.ActionState == kActionHoming && !backEnd->IsRunning()) {
         LogMessage(0x13, "Homing completed");
         state_.ActionState = kActionNone;

@@ -42,6 +42,8 @@ struct MainWindowState {
     int TrafficLightShown = kLightNone;  // the lamp last switched on; -1 rewrites the outputs
     bool MaintenanceActive = false;
     bool CameraMovePending = false;
+    // Set by every direct move sent; the main poll ends the move when the back end stops.
+    bool DirectMovePending = false;
     bool DiagnosticsShown = false;
     // The active back end seen as its motion stage (the simulation or the real machine).
     FrontEnd* ActiveMachine = nullptr;

@@ -3,6 +3,7 @@
 #include "ui/main/FrameFileSide.h"
 #include "ui/main/FrameJogSide.h"
 #include "ui/main/FrameMachineSide.h"
+#include "ui/main/FrameOffsetSide.h"
 #include "ui/main/FrameProgramSide.h"
 #include "ui/main/RecentFiles.h"
 

@@ -70,6 +70,7 @@ class Support;
 class FrameMachineSide;
 class FrameProgramSide;
 class FrameFileSide;
+class FrameOffsetSide;
 class RecentFiles;
 class TextDisplay;
 class wxImagePanel;
@@ -145,6 +146,7 @@ public:
     std::unique_ptr<FrameProgramSide> programSide; // made on first use
     std::unique_ptr<FrameJogSide> jogSide;         // made on first use
     std::unique_ptr<FrameFileSide> fileSide;       // made on first use
+    std::unique_ptr<FrameOffsetSide> offsetSide;   // made on first use
 
     // ---- state the behaviour reads and changes --------------------------------------------
     wxWindow* settingsDialog = nullptr;
@@ -214,6 +216,14 @@ public:
     void LoadWatchedFile();
     // Size, position and maximised state from the main window's slot of the GUI settings.
     void RestoreWindowGeometry(bool shown);
+
+    // ---- work offsets, rotation and direct moves (Talvex2FrameOffsets.cpp) --------------------
+    FrameOffsetSide& OffsetSide();
+    // start false stops the running action; true when a move was sent.
+    bool DirectMove(bool start, const AxisVector& target);
+    // The given machine position becomes the zero of the current work coordinate system.
+    void ChangeOffsetTo(const AxisVector& offset);
+    void RebuildIfOffsetsChanged();
 
     // ---- handlers -------------------------------------------------------------------------
     // Program page

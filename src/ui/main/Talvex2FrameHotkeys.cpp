@@ -90,16 +90,9 @@ HOTKEY_STAND_IN(ToggleMFunction, int)
 HOTKEY_STAND_IN(ToggleProgramScreen)
 HOTKEY_STAND_IN(RewindFromHotkey)
 HOTKEY_STAND_IN(OpenMdi)
-HOTKEY_STAND_IN(MoveToZero, int)
-HOTKEY_STAND_IN(OnZeroPos)
-HOTKEY_STAND_IN(OnParkPos)
-HOTKEY_STAND_IN(OnMoveToCamera, int)
-HOTKEY_STAND_IN(OnSetOffsetToCamera)
 HOTKEY_STAND_IN(InvokeUserMacro, int)
 HOTKEY_STAND_IN(ToggleThc)
 HOTKEY_STAND_IN(SetThcEnabled, bool)
-HOTKEY_STAND_IN(ResetAxis, int)
-HOTKEY_STAND_IN(SetCoordMode, int)
 #undef HOTKEY_STAND_IN
 
 } // namespace talvex

@@ -406,8 +406,8 @@ TEST_F(FrameAssemblyTest, CoordinateDisplaysContinueTheirPagesGridsAndReachTheFr
     Talvex2Frame& frame = Build();
     const std::array<wxWindow*, 4> pages = {frame.panel2, frame.panel3, frame.panel5, frame.panel4};
     // The home page's buttons home their axis, after the per-axis question.
-    const char* const buttonHandlers[] = {"Talvex2Frame::OnZeroButton", "Talvex2Frame::OnZeroButton", nullptr,
-                                          "Talvex2Frame::OnZeroButton"};
+    const char* const buttonHandlers[] = {"UserAction: ResetAxis=0", "UserAction: ResetAxis=0", nullptr,
+                                          "UserAction: ResetAxis=0"};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         CoordDisplay& display = *frame.coordDisplays[i];
@@ -432,7 +432,7 @@ TEST_F(FrameAssemblyTest, CoordinateDisplaysContinueTheirPagesGridsAndReachTheFr
         wxMouseEvent doubleClick(wxEVT_LEFT_DCLICK);
         doubleClick.SetId(display.ValueField(1)->GetId());
         doubleClick.SetEventObject(display.ValueField(1));
-        EXPECT_EQ(LinesWhile("Talvex2Frame::OnCoordDoubleClick",
+        EXPECT_EQ(LinesWhile("UserAction: CoordDoubleClick",
                              [&] { display.ValueField(1)->GetEventHandler()->ProcessEvent(doubleClick); }),
                   1);
     }

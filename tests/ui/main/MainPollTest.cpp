@@ -206,6 +206,18 @@ TEST_F(PollFixture, DirectMoveEndsWhenTheBackEndStops)
     state.ActionState = kActionJog;
     poll.Tick();
     EXPECT_EQ(state.ActionState, kActionJog);
+
+    // Every move a direct move sent ends too: a rotary move, the lift after zeroing.
+    state.DirectMovePending = true;
+    poll.Tick();
+    EXPECT_EQ(state.ActionState, kActionNone);
+    EXPECT_FALSE(state.DirectMovePending);
+    // A stopped one leaves no mark for the next jog.
+    state.DirectMovePending = true;
+    poll.Tick();
+    state.ActionState = kActionJog;
+    poll.Tick();
+    EXPECT_EQ(state.ActionState, kActionJog);
 }
 
 TEST_F(PollFixture, HomingEndSwitchesSoftLimitsOnWhenEveryAxisIsHomed)
