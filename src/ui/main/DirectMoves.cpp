@@ -20,10 +20,10 @@ namespace talvex {
 
 namespace {
 
-constexpr int kZAxis = 2;
+constexpr int kMoveZAxis = 2;
 constexpr int kFirstNonXYAxis = 2;
 
-Vector3D XyzOf(const AxisVector& p)
+Vector3D MoveXyzOf(const AxisVector& p)
 {
     return {p[0], p[1], p[2]};
 }
@@ -57,23 +57,23 @@ DirectMovePlan PlanDirectMove(const MachineState& view, const AxisVector& cur, c
             tgt[axis] = cur[axis];
     for (int axis = 0; axis < kAxisCount; ++axis)
         tgt[axis] = view.ClampToAxisLimits(axis, tgt[axis]);
-    double safeZ = lift ? std::max(cur[kZAxis], tgt[kZAxis]) : tgt[kZAxis];
+    double safeZ = lift ? std::max(cur[kMoveZAxis], tgt[kMoveZAxis]) : tgt[kMoveZAxis];
     double safeW = w < 0 ? 0.0 : (lift ? std::max(cur[w], tgt[w]) : tgt[w]);
-    safeZ = view.ClampToAxisLimits(kZAxis, safeZ);
+    safeZ = view.ClampToAxisLimits(kMoveZAxis, safeZ);
     if (w >= 0)
         safeW = view.ClampToAxisLimits(w, safeW);
     plan.safeZ = safeZ;
 
     AxisVector up = cur;
     AxisVector across = tgt;
-    up[kZAxis] = across[kZAxis] = safeZ;
+    up[kMoveZAxis] = across[kMoveZAxis] = safeZ;
     if (w >= 0)
         up[w] = across[w] = safeW;
-    const bool rises = cur[kZAxis] != safeZ || (w >= 0 && cur[w] != safeW);
-    const bool descends = tgt[kZAxis] != safeZ || (w >= 0 && tgt[w] != safeW);
-    plan.hitsKeepout = (rises && LineHitsKeepout(XyzOf(cur), XyzOf(up))) ||
-                       LineHitsKeepout(XyzOf(up), XyzOf(across)) ||
-                       (descends && LineHitsKeepout(XyzOf(across), XyzOf(tgt)));
+    const bool rises = cur[kMoveZAxis] != safeZ || (w >= 0 && cur[w] != safeW);
+    const bool descends = tgt[kMoveZAxis] != safeZ || (w >= 0 && tgt[w] != safeW);
+    plan.hitsKeepout = (rises && LineHitsKeepout(MoveXyzOf(cur), MoveXyzOf(up))) ||
+                       LineHitsKeepout(MoveXyzOf(up), MoveXyzOf(across)) ||
+                       (descends && LineHitsKeepout(MoveXyzOf(across), MoveXyzOf(tgt)));
     return plan;
 }
 

@@ -17,11 +17,11 @@ namespace talvex {
 
 namespace {
 
-constexpr int kLogOffsets = 0x1003;
-constexpr int kZ = 2;
+constexpr int kLogOffsetChanges = 0x1003;
+constexpr int kOffsetZAxis = 2;
 constexpr double kMmPerInch = 25.4;
 
-AxisVector MachinePosition()
+AxisVector ActMachinePosition()
 {
     AxisVector act;
     if (BackEnd* backEnd = ActiveBackEnd())
@@ -71,13 +71,13 @@ void WorkOffsets::UpdateOffset(bool force)
     const bool g43 = view.TestModalBit(kModalToolLength);
     bool changed = true;
     if (index != lastOffsetIndex_)
-        LogMessage(kLogOffsets, "UpdateOffset() offset change G%d", 53 + index);
+        LogMessage(kLogOffsetChanges, "UpdateOffset() offset change G%d", 53 + index);
     else if (trans != lastTransformActive_)
-        LogMessage(kLogOffsets, "UpdateOffset() Trans changed %d", trans ? 1 : 0);
+        LogMessage(kLogOffsetChanges, "UpdateOffset() Trans changed %d", trans ? 1 : 0);
     else if (port_.LengthCompShown() != g43)
-        LogMessage(kLogOffsets, "UpdateOffset() LenComp G43 %d", g43 ? 1 : 0);
+        LogMessage(kLogOffsetChanges, "UpdateOffset() LenComp G43 %d", g43 ? 1 : 0);
     else {
-        LogMessage(kLogOffsets, "UpdateOffset() NO CHANGE");
+        LogMessage(kLogOffsetChanges, "UpdateOffset() NO CHANGE");
         changed = false;
     }
     lastOffsetIndex_ = index;
@@ -93,7 +93,7 @@ void WorkOffsets::UpdateOffset(bool force)
             axes.DrumPos = {zero[0], zero[1], zero[2] - GetMachineSettings().DefaultRotDia * 0.5};
         }
     }
-    view.SetVar(kLowestZVariable, view.GetAxisMinLimit(kZ));
+    view.SetVar(kLowestZVariable, view.GetAxisMinLimit(kOffsetZAxis));
 }
 
 bool WorkOffsets::MayChangeOffsets()
@@ -118,7 +118,7 @@ void WorkOffsets::ResetAxis(int axis)
     if (axis >= kAxisCount || !MayChangeOffsets())
         return;
     port_.EndHandwheelMode();
-    const AxisVector act = MachinePosition();
+    const AxisVector act = ActMachinePosition();
     AxisVector target = ActiveState().GetCurrTransformation().FromMachine(act);
     const int w = GetAxisMap().IndexOfLetter('W');
     bool liftApplies = true;
@@ -126,7 +126,7 @@ void WorkOffsets::ResetAxis(int axis)
         target.Clear();
     } else {
         target[axis] = 0;
-        liftApplies = axis == kZ || axis == w;
+        liftApplies = axis == kOffsetZAxis || axis == w;
     }
     if (!ChangeOffsetTo(OffsetFor(act, target)))
         return;
@@ -138,8 +138,8 @@ void WorkOffsets::LiftAfterZero(AxisVector target)
 {
     const MachineState& view = ActiveState();
     const double t = view.GetCurrToolLength();
-    if (t > target[kZ])
-        target[kZ] = t;
+    if (t > target[kOffsetZAxis])
+        target[kOffsetZAxis] = t;
     const int w = GetAxisMap().IndexOfLetter('W');
     if (w >= 0 && GetMachineSettings().TreatWasZ && t > target[w])
         target[w] = t;
@@ -161,7 +161,7 @@ bool WorkOffsets::TypeCoordinate(int axis, const std::string& text, bool relativ
     }
     if (GetMachineSettings().DisplayInch)
         v *= kMmPerInch;
-    const AxisVector act = MachinePosition();
+    const AxisVector act = ActMachinePosition();
     AxisVector work = ActiveState().GetCurrTransformation().FromMachine(act);
     if (relative)
         v += work[axis];
@@ -178,11 +178,11 @@ bool WorkOffsets::ChangeOffsetTo(const AxisVector& offset)
         port_.PrintMessage(Translate("The new offset is not a number: the offset is kept"));
         return false;
     }
-    LogMessage(kLogOffsets, "ChangeOffsetTo: X=%f Y=%f Z=%f", offset[0], offset[1], offset[2]);
+    LogMessage(kLogOffsetChanges, "ChangeOffsetTo: X=%f Y=%f Z=%f", offset[0], offset[1], offset[2]);
     view.SetCurrOffsetGlobal(offset);
     view.PutCurrOffsetToFile();
     UpdateOffset(true);
-    LogMessage(kLogOffsets, "ChangeOffsetTo() Rebuild...");
+    LogMessage(kLogOffsetChanges, "ChangeOffsetTo() Rebuild...");
     RebuildIfOffsetsChanged();
     return true;
 }
@@ -205,7 +205,7 @@ void WorkOffsets::SetOffsetToCamera()
     // Refused as a zero is: it would shift the work zero under a running program.
     if (!MayChangeOffsets())
         return;
-    AxisVector pos = MachinePosition();
+    AxisVector pos = ActMachinePosition();
     const MachineState& view = ActiveState();
     pos[0] += view.GetVar(DirectMoves::kCameraOffsetX);
     pos[1] += view.GetVar(DirectMoves::kCameraOffsetY);
@@ -226,16 +226,18 @@ double WorkOffsets::CurrentRotation()
 
 void WorkOffsets::ApplyRotation(const RotationChoice& choice)
 {
-    if (choice.rotationChanged) {
+    if (choice.rotationChanged && !std::isfinite(choice.angle)) {
+        port_.PrintMessage(Translate("The rotation angle is not a number: the rotation is kept"));
+    } else if (choice.rotationChanged) {
         std::string command = "G69";
-        if (std::isfinite(choice.angle) && std::fabs(choice.angle) > kNoRotation)
+        if (std::fabs(choice.angle) > kNoRotation)
             command = "G17 G68 R" + FormatFixed(choice.angle, 9, true);
         state_.ActionState = kActionMdi;
         port_.SuspendProgramState();
         NoteMdiStart();
         port_.ExecuteCommand(command);
     }
-    AxisVector position = MachinePosition();
+    AxisVector position = ActMachinePosition();
     bool any = false;
     const AxisMap& map = GetAxisMap();
     for (int i = 0; i < 3; ++i) {

@@ -5,6 +5,8 @@
 
 #include "core/users/Rights.h"
 
+#include <cmath>
+
 namespace talvex::test {
 namespace {
 
@@ -160,6 +162,13 @@ TEST_F(WorkOffsetsTest, RotationSendsOneCommandAndRotaryAnglesOneMove)
     EXPECT_EQ(window_.commands, (std::vector<std::string>{"G69", "G17 G68 R30.0"}));
     EXPECT_EQ(state_.ActionState, kActionMdi);
     EXPECT_EQ(window_.suspended, 2);
+    // An angle that is no number neither rotates nor clears the rotation.
+    state_.ActionState = kActionNone;
+    choice.angle = std::nan("");
+    offsets_.ApplyRotation(choice);
+    EXPECT_EQ(window_.commands.size(), 2U);
+    EXPECT_EQ(window_.messages.size(), 1U);
+    EXPECT_EQ(state_.ActionState, kActionNone);
 
     // A configured, B not: one move of A; nothing changed does nothing.
     GetAxisMap().Build({kX, kY, kZ, 4}, kMillingMachine, GetAxisParameters());
