@@ -3,6 +3,7 @@
 // memory a compiled segment takes, frame times by view mode and segment count, the road of a
 // rebuild for the generated 5M-line surfacing program up to its first frame, and frames with the
 // machine's walls and with a probed surface.
+#include "../OwnDisplay.h"
 #include "../interp/ProgramRunner.h"
 #include "StlFiles.h"
 
@@ -47,15 +48,6 @@ double ResidentBytes()
         std::fclose(f);
     }
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
-void Pump()
-{
-    for (int i = 0; i < 20; ++i) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessIdle();
-        wxMilliSleep(5);
-    }
 }
 
 // A frame as the idle handler would draw it, finished on the GPU side too.
@@ -343,26 +335,8 @@ BENCHMARK(BM_SurfaceCompile)->Arg(999)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
-    // Inside a virtual X server of our own, whatever display the caller has.
-    if (!std::getenv("TALVEX_BENCH_XVFB")) {
-        setenv("TALVEX_BENCH_XVFB", "1", 1);
-        std::vector<char*> args{const_cast<char*>(TALVEX_XVFB_EXEC)};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execv(TALVEX_XVFB_EXEC, args.data());
-        std::perror("bench_views_gl: xvfb-exec");
+    if (!bench::StartInOwnDisplay(argc, argv, TALVEX_XVFB_EXEC))
         return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) {
-        std::fprintf(stderr, "bench_views_gl: cannot start the toolkit\n");
-        return 1;
-    }
-    wxTheApp->CallOnInit();
     {
         bench::BenchMachine machine;
         MachineState view("Bench");
@@ -372,13 +346,13 @@ int main(int argc, char** argv)
         canvas->SetMachineState(&view);
         frame->Show();
         for (int i = 0; i < 100 && !canvas->IsShownOnScreen(); ++i)
-            Pump();
+            bench::PumpToolkit();
         canvas->EnableDrawing();
         DrawFrame(); // leaves the start state
         DrawFrame(); // reserves the tool shapes
         benchmark::RunSpecifiedBenchmarks();
         frame->Destroy();
-        Pump();
+        bench::PumpToolkit();
     }
     benchmark::Shutdown();
     wxEntryCleanup();

@@ -55,6 +55,8 @@ public:
     void UpdateSpindleButtons();
     void UpdateCoolantButtons();
     void UpdateThcButtons();
+    // The torch height control state last shown.
+    bool ThcShown() const { return thcShown_; }
     // The maintenance button with its new state.
     void EnterMaintenanceMode(bool on, ModalGuard& guard);
     void SetMaintenanceMode(bool on);

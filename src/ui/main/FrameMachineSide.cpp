@@ -1,4 +1,5 @@
 #include "ui/main/FrameMachineSide.h"
+#include "ui/main/FrameCommandSide.h"
 #include "ui/main/FrameProgramSide.h"
 #include "ui/main/GUI_Handler.h"
 
@@ -123,13 +124,48 @@ void FrameMachineSide::AllOutputsOff()
     GetIoMapping().AllOutputsOff(false);
 }
 
-// The buttons' states go to the control registry once it exists.
-void FrameMachineSide::ShowSpindleCw(bool) {}
-void FrameMachineSide::ShowSpindleCcw(bool) {}
-void FrameMachineSide::ShowMist(bool) {}
-void FrameMachineSide::ShowFlood(bool) {}
-void FrameMachineSide::ShowThc(bool) {}
-void FrameMachineSide::ShowAutoVolt(bool) {}
+namespace {
+
+void SetButtonState(int key, bool on)
+{
+    if (GUI_Handler* gui = GetGuiHandler())
+        gui->SetControlState(key, on);
+}
+
+} // namespace
+
+// The clockwise state also lights the plasma spindle button.
+void FrameMachineSide::ShowSpindleCw(bool on)
+{
+    SetButtonState(GUI_Handler::KeySpindleCW, on);
+    SetButtonState(GUI_Handler::KeyPlasmaSpindle, on);
+}
+
+void FrameMachineSide::ShowSpindleCcw(bool on)
+{
+    SetButtonState(GUI_Handler::KeySpindleCCW, on);
+}
+
+void FrameMachineSide::ShowMist(bool on)
+{
+    SetButtonState(GUI_Handler::KeyMist, on);
+}
+
+void FrameMachineSide::ShowFlood(bool on)
+{
+    SetButtonState(GUI_Handler::KeyFlood, on);
+}
+
+void FrameMachineSide::ShowThc(bool on)
+{
+    SetButtonState(GUI_Handler::KeyThc, on);
+}
+
+void FrameMachineSide::ShowAutoVolt(bool on)
+{
+    SetButtonState(GUI_Handler::KeyAutoVolt, on);
+}
+
 void FrameMachineSide::ShowMaintenance(bool) {}
 
 bool FrameMachineSide::CheckMaintenanceRight()
@@ -256,7 +292,7 @@ void FrameMachineSide::SetViewMachineState(MachineState& view)
 
 void FrameMachineSide::FillIoLists()
 {
-    MachineSideNotBuilt("Talvex2Frame::FillIoLists");
+    frame_.CommandSide().FillIoLists();
 }
 
 bool FrameMachineSide::SoftLimitsChecked()
@@ -306,7 +342,7 @@ bool FrameMachineSide::IsMachineRunning()
 
 void FrameMachineSide::ExecuteCommand(const std::string& line)
 {
-    LogMessage(0x16, "Talvex2Frame::ExecuteCommand not built yet: %s", line.c_str());
+    frame_.CommandSide().command.ExecuteCommand(line);
 }
 
 // --- connection notice --------------------------------------------------------------------
@@ -359,11 +395,20 @@ void FrameMachineSide::UpdateMessageList()
 
 void FrameMachineSide::RefreshDiagnostics(int bufferLevel)
 {
+    frame_.CommandSide().RefreshIoLists();
+    if (CoordDisplay* display = frame_.coordDisplays[CoordDisplay::kHomeDisplay].get())
+        display->UpdateHomeState();
     if (frame_.gauge1)
         frame_.gauge1->SetValue(std::clamp(bufferLevel, 0, frame_.gauge1->GetRange()));
 }
 
-void FrameMachineSide::ShowAlarmLeds(bool, bool) {}
+void FrameMachineSide::ShowAlarmLeds(bool alarm1, bool alarm2)
+{
+    if (GUI_Handler* gui = GetGuiHandler()) {
+        gui->SetWidgetValue(GUI_Handler::KeyAlarm1Led, alarm1 ? 1 : 0);
+        gui->SetWidgetValue(GUI_Handler::KeyAlarm2Led, alarm2 ? 1 : 0);
+    }
+}
 
 bool FrameMachineSide::FollowProgram()
 {

@@ -25,16 +25,9 @@ void NotBuiltYet(const char* command)
     void Talvex2Frame::name(Event&) { NotBuiltYet("Talvex2Frame::" #name); }
 FRAME_STAND_IN(OnToolChange, wxCommandEvent)
 FRAME_STAND_IN(OnTrajectoryButton, wxCommandEvent)
-FRAME_STAND_IN(OnM3Button, wxCommandEvent)
-FRAME_STAND_IN(OnM4Button, wxCommandEvent)
-FRAME_STAND_IN(OnM7Button, wxCommandEvent)
-FRAME_STAND_IN(OnM8Button, wxCommandEvent)
 FRAME_STAND_IN(OnMdi, wxCommandEvent)
 FRAME_STAND_IN(OnCameraButton, wxCommandEvent)
 FRAME_STAND_IN(OnShutdownButton, wxCommandEvent)
-FRAME_STAND_IN(OnSoftLimits, wxCommandEvent)
-FRAME_STAND_IN(OnOutputToggled, wxCommandEvent)
-FRAME_STAND_IN(OnOutputDoubleClick, wxCommandEvent)
 FRAME_STAND_IN(OnResetUserTimer, wxCommandEvent)
 FRAME_STAND_IN(OnResetPartCounter, wxCommandEvent)
 FRAME_STAND_IN(OnMacroListSelected, wxListEvent)
@@ -96,7 +89,5 @@ FRAME_STAND_IN(InitOnScreenKeyboard)
 FRAME_STAND_IN(BuildToolbar)
 FRAME_STAND_IN(ArrangeScreenPanels)
 #undef FRAME_STAND_IN
-
-void Talvex2Frame::UpdateSoftLimits(bool) {}
 
 } // namespace talvex

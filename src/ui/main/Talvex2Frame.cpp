@@ -1,5 +1,6 @@
 #include "ui/main/Talvex2Frame.h"
 
+#include "ui/main/FrameCommandSide.h"
 #include "ui/main/FrameFileSide.h"
 #include "ui/main/FrameJogSide.h"
 #include "ui/main/FrameMachineSide.h"

@@ -71,6 +71,7 @@ class FrameMachineSide;
 class FrameProgramSide;
 class FrameFileSide;
 class FrameOffsetSide;
+class FrameCommandSide;
 class RecentFiles;
 class TextDisplay;
 class wxImagePanel;
@@ -147,6 +148,7 @@ public:
     std::unique_ptr<FrameJogSide> jogSide;         // made on first use
     std::unique_ptr<FrameFileSide> fileSide;       // made on first use
     std::unique_ptr<FrameOffsetSide> offsetSide;   // made on first use
+    std::unique_ptr<FrameCommandSide> commandSide; // made on first use
 
     // ---- state the behaviour reads and changes --------------------------------------------
     wxWindow* settingsDialog = nullptr;
@@ -224,6 +226,9 @@ public:
     // The given machine position becomes the zero of the current work coordinate system.
     void ChangeOffsetTo(const AxisVector& offset);
     void RebuildIfOffsetsChanged();
+
+    // ---- command line, spindle, coolant, THC, soft limits, I/O lists (Talvex2FrameCommand.cpp) --
+    FrameCommandSide& CommandSide();
 
     // ---- handlers -------------------------------------------------------------------------
     // Program page

@@ -86,13 +86,10 @@ std::string Talvex2Frame::GetUserMacroDescription(int index)
 
 #define HOTKEY_STAND_IN(name, ...)                                                                                    \
     void Talvex2Frame::name(__VA_ARGS__) { HotkeyOperationNotBuilt("Talvex2Frame::" #name); }
-HOTKEY_STAND_IN(ToggleMFunction, int)
 HOTKEY_STAND_IN(ToggleProgramScreen)
 HOTKEY_STAND_IN(RewindFromHotkey)
 HOTKEY_STAND_IN(OpenMdi)
 HOTKEY_STAND_IN(InvokeUserMacro, int)
-HOTKEY_STAND_IN(ToggleThc)
-HOTKEY_STAND_IN(SetThcEnabled, bool)
 #undef HOTKEY_STAND_IN
 
 } // namespace talvex

@@ -501,9 +501,17 @@ void Talvex2Frame::OnNotebookPageChanged(wxBookCtrlEvent& event)
     const int page = notebook1 ? notebook1->GetSelection() : -1;
     const std::array<wxWindow*, 4> pages = {panel2, panel3, panel5, panel4};
     shownCoordDisplay = nullptr;
-    for (std::size_t i = 0; i < pages.size(); ++i)
-        if (page >= 0 && notebook1->GetPage(static_cast<std::size_t>(page)) == pages[i])
-            shownCoordDisplay = coordDisplays[i].get();
+    MachineSide().state.DiagnosticsShown = false;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (page < 0 || notebook1->GetPage(static_cast<std::size_t>(page)) != pages[i])
+            continue;
+        shownCoordDisplay = coordDisplays[i].get();
+        // The program and custom pages always run with soft limits on; the poll refreshes the
+        // diagnostics lists only while their page is shown.
+        if (i == 0 || i == 3)
+            UpdateSoftLimits(true);
+        MachineSide().state.DiagnosticsShown = i == 2;
+    }
     UpdateCoordValues();
     // Measured once the page is on screen.
     if (page >= 0)

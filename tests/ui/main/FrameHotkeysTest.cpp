@@ -35,10 +35,10 @@ TEST_F(FrameHotkeysTest, FunctionButtonsRunAndShowTheirActions)
     }
     EXPECT_EQ(frame.bitmapButton56->GetToolTipText(), "User macro 1");
 
-    // A click goes through the control registry to the action.
+    // A click goes through the control registry to the action, which sends its line.
     wxCommandEvent click(wxEVT_BUTTON, frame.bitmapButton60->GetId());
     click.SetEventObject(frame.bitmapButton60);
-    EXPECT_EQ(LinesWhile("Talvex2Frame::ToggleMFunction",
+    EXPECT_EQ(LinesWhile("ExecuteCommand: M8",
                          [&] { frame.bitmapButton60->GetEventHandler()->ProcessEvent(click); }),
               1);
 

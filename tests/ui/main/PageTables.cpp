@@ -183,7 +183,8 @@ std::vector<ControlRow> JogRows()
         {"ID_LED_STATICTEXT19", K::Led, p},
         {"ID_STATICTEXT18", K::StaticText, p, S::Enabled, "Alarm 1"},
         {"ID_STATICTEXT19", K::StaticText, p, S::Enabled, "Alarm 2"},
-        {"ID_CHECKBOX1", K::CheckBox, p, S::Enabled, kUnticked},
+        // The construction switches soft limits on.
+        {"ID_CHECKBOX1", K::CheckBox, p, S::Enabled, kTicked},
         {"ID_STATICBITMAP1", K::StaticBitmap, p},
         {"ID_STATICBITMAP5", K::StaticBitmap, p},
         {"ID_LISTCTRL3", K::MessageMirror, p},
@@ -218,7 +219,8 @@ std::vector<ControlRow> DiagnosticsRows()
         {"ID_LED_STATICTEXT8", K::Led, p},
         {"ID_STATICTEXT7", K::StaticText, p, S::Enabled, "Alarm 1"},
         {"ID_STATICTEXT8", K::StaticText, p, S::Enabled, "Alarm 2"},
-        {"ID_CHECKBOX2", K::CheckBox, p, S::Enabled, kUnticked},
+        // The construction switches soft limits on.
+        {"ID_CHECKBOX2", K::CheckBox, p, S::Enabled, kTicked},
         {"ID_STATICBITMAP4", K::StaticBitmap, p},
         {"ID_STATICBITMAP3", K::StaticBitmap, p},
         {"ID_LISTCTRL1", K::MessageMirror, p},
