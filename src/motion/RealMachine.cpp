@@ -356,15 +356,6 @@ void RealMachine::StopHandwheelJog()
 {
     runState &= ~kRunHandwheelJog;
 }
-void RealMachine::InternalWaitStop(bool) {}
-void RealMachine::WaitStopSync(bool) {}
-void RealMachine::SetNominalPosition(const AxisVector&) {}
-
-void RealMachine::DoLastMove(bool)
-{
-    if (!changeQueue_.IsEmpty())
-        PushChangeQueue();
-}
 
 bool RealMachine::IsOutputMapped(int signal)
 {
@@ -382,7 +373,10 @@ void RealMachine::StopModuleMotion()
 
 void RealMachine::StartProgram(const std::string&)
 {
+    hasPending_ = false;
     lookahead_.Merge(RealState());
+    // Arcs start where the motion sent so far ends.
+    lookahead_.SetPosition(lookahead_.GetCurrTransformation().FromMachine(pending_.end));
 }
 
 void RealMachine::ClearBreak()
@@ -399,29 +393,6 @@ void RealMachine::SetRunPhase(int phase)
 void RealMachine::ReadbackPosition(AxisVector& position)
 {
     GetActPos(position);
-}
-
-void RealMachine::AddLine(const AxisVector& target, double, bool, const Condition*, bool)
-{
-    const Error_t error = BeginMotion(false);
-    if (error.code != kOk)
-        RaiseMotionError(error);
-    if (attachedState) {
-        attachedState->SetLineRef(lineTag);
-        attachedState->SetPosition(target);
-    }
-    RestartTraceCounter();
-}
-
-void RealMachine::AddArc(const AxisVector& target, const Vector3D& centre, double feed, int, bool)
-{
-    (void)centre;
-    AddLine(target, feed, false, nullptr, false);
-}
-
-void RealMachine::WaitForMachine()
-{
-    InternalWaitStop(true);
 }
 
 // ---- BackEnd: posting operations -------------------------------------------------------------

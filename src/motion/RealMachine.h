@@ -24,6 +24,7 @@
 // tests override them.
 #include "core/AxisVector.h"
 #include "core/Error.h"
+#include "core/Vector3D.h"
 #include "core/VectorFilter.h"
 #include "core/WorkerThread.h"
 #include "interp/FrontEnd.h"
@@ -32,6 +33,7 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "machine/StateChange.h"
+#include "machine/Transformation.h"
 #include "motion/SafetyPlc.h"
 #include "motion/WorkCommands.h"
 #include "motion/WorkerBackEnd.h"
@@ -40,6 +42,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,6 +85,10 @@ public:
     // Idle ticks of the end-of-motion timer until the current is lowered and the servos go off.
     static constexpr int kCurrentLowTicks = 5;
     static constexpr int kServosOffTicks = 60;
+    // The wait for standstill polls this often; a module that holds with positions left after a
+    // stop but sets neither a stop bit nor its holding flag is cleared after kHoldWithoutFlagMs.
+    static constexpr int kWaitStopPollMs = 50;
+    static constexpr int kHoldWithoutFlagMs = 2000;
 
     // Neither argument is owned; without a clock the machine runs in real time.
     explicit RealMachine(GCodeParser& interpreter, MachineClock* clock = nullptr);
@@ -100,6 +107,12 @@ public:
     // behind the motion sent so far.
     void AddCmd(const MachineCommand& command) override;
     void WaitForMachine() override;
+    // Logs the arc's start with the motion and moves the pending end onto it when it lies
+    // within half a step (so the arc starts exactly where the line before it ended).
+    void SetArcStart(const Vector3D& start, bool clockwise) override;
+    // Finishes or abandons the pending move, waits for standstill, and marks the end of the run
+    // in the trace ring so that the displayed feed drops to 0 when the module gets there.
+    void EndProgram() override;
     // The current tool's speed limit; 0: none.
     void SetMaxRpm(double rpm) override;
     int GetExecLevel() override { return kExecMachine; }
@@ -240,9 +253,8 @@ protected:
     virtual bool PollModule(bool keepAlive, ModulePoll& poll);
     // Filled in by the handwheel: its position update at every poll.
     virtual void UpdateHandwheel() {}
-    // Filled in by the look-ahead: the pending segment is given up (the link is lost or the
-    // run stops).
-    virtual void DropPendingSegment() {}
+    // The pending segment is given up (the link is lost or the run stops).
+    virtual void DropPendingSegment();
     // The pin of an input signal; an unassigned pin when there is none.
     virtual IoPin InputPin(int signal);
     // Filled in by the activities: a jog, a direct move, homing and the handwheel jog, each run in
@@ -252,18 +264,21 @@ protected:
     virtual void ExecuteHome(int axisMask, int mode);
     virtual void ExecuteHandwheelJog(const WorkCmd& command);
     virtual void StopHandwheelJog();
-    // Filled in by the stop synchronisation: waits until the module stands.
-    virtual void InternalWaitStop(bool sync);
+    // Waits until the module stands with its buffer empty; after an abnormal stop (or with
+    // force) clears the module buffer, the trace ring and the queued changes once. A module
+    // that holds with positions left after a stop, without saying so, is cleared after
+    // kHoldWithoutFlagMs. May throw the user break through the break check.
+    virtual void InternalWaitStop(bool force);
     // A dwell: the break check, the I/O poll, the end-of-motion timer and the stop checks run
     // on meanwhile; it ends early when `until` holds. waitForever: until the condition holds.
     void InternalDelay(double seconds, const Condition* until = nullptr, bool waitForever = false);
-    // Filled in by the stop synchronisation: the wait that clears the buffers and takes the
-    // actual position as the nominal one.
+    // InternalWaitStop, then the actual position becomes the nominal one, the look-ahead's and
+    // the interpreter's.
     virtual void WaitStopSync(bool force);
-    // Filled in by the look-ahead: whether a segment waits for its successor, its program line,
-    // and sending it (which pushes the changes queued behind it).
-    virtual bool HasPendingSegment() const { return false; }
-    virtual int PendingLine() const { return lineTag; }
+    // Whether a segment waits for its successor, its program line, and sending it (which pushes
+    // the changes queued behind it).
+    virtual bool HasPendingSegment() const { return hasPending_; }
+    virtual int PendingLine() const { return hasPending_ ? pendingLine_ : lineTag; }
     virtual void DoLastMove(bool flush);
     // The backlash or lead-screw compensation and its filter, set up from the actual position;
     // and the look-ahead's registers at the position read back (filled in by the look-ahead).
@@ -273,6 +288,63 @@ protected:
     void InitTangentialFilter();
     // Filled in by the torch height control.
     virtual void ApplyThc() {}
+    // Filled in by probing: a move that ends where `condition` stops the module (G1 UNTIL).
+    // Until then the move runs to its target.
+    virtual void MoveToProbe(const AxisVector& target, double velocity, StopCondition& condition);
+
+    // ---- look-ahead queue (worker) ------------------------------------------------------------
+    // A planned move in machine coordinates; the arc fields only for an arc (its centre, radius
+    // and angles in program coordinates of `level`).
+    struct MotionSegment {
+        AxisVector start;
+        AxisVector end;
+        AxisVector delta;
+        AxisVector startDir;
+        AxisVector endDir;
+        double velocity = 0;
+        double length = 0;
+        bool isArc = false;
+        bool tangential = false;
+        double radius = 0;
+        Vector3D centre;
+        int normalAxis = 2;
+        double startAngle = 0;
+        double endAngle = 0;
+        Transformation level;
+    };
+    // Queues the new segment behind the pending one: corner limit, exact stop or cuts before
+    // and after the corner; the pending one is sent and the new one becomes pending.
+    void AddSegment();
+    void CutPendingSegment(double newLength);
+    void PromoteNewSegment();
+    // Takes the knife's C the short way after a stop.
+    void ResetTangential();
+    // The module holds at once and the pending motion is given up (an operator stop).
+    void CatchBreak();
+    // Finishes or abandons the pending move after a run and waits for standstill; errors of the
+    // wait are dropped.
+    void HandleBreak();
+    const MotionSegment& Pending() const { return pending_; }
+    // The nominal position: where the motion sent so far ends.
+    const AxisVector& NominalPosition() const { return pending_.end; }
+    double RemainingStep() const { return remSegLen_; }
+    double FilterTime() const { return filterTime_; }
+    double AccelerationSent() const { return accel_; }
+    double VmaxSent() const { return vmaxSent_; }
+    double VelocitySent() const { return velocity_.load(); }
+    bool InRapid() const { return inRapid_.load(); }
+
+    // ---- motion profiles (worker) -------------------------------------------------------------
+    void StartNewPolyLine(double acceleration, double vmax, double filterTime);
+    // Every change costs a full stop.
+    void ChangeAcceleration(double acceleration, double vmax);
+    // 0 stops: the last fraction of a step goes out as a whole cycle and the end is sent.
+    void ChangeVelocity(double v);
+    // A rapid or direct move from the nominal position, from standstill to standstill.
+    void PointToPointMove(const AxisVector& target, double v, double overridePercent);
+    void MakeLinearMove();
+    void MakeCircularMove();
+    void InterpolateLine(const AxisVector& from, const AxisVector& to, double firstDistance);
     // Module set-up after the modules opened (InitInOut's driver part); false on a failure.
     virtual bool SetUpPrimaryModule();
     // Reads the drive counts back: the actual position and the trace ring up to the executed
@@ -484,6 +556,24 @@ private:
     std::array<double, 9> halfBacklashUnits_{};
     AxisVector channelPos_;
     AxisVector lastOutput_;
+
+    // Look-ahead and profiles (worker): the pending and the new segment, the pending flag and
+    // line, the filter time, the vmax sent with the acceleration, the sub-step remainder.
+    // Private helpers of the look-ahead.
+    // A path that is not straight in machine coordinates as straight segments of about one
+    // step each, the last one to the exact end: pointAt(s) for s in 0..end, the first step h.
+    // Every piece is checked before the first one is queued.
+    void QueuePieces(double end, double h, double velocity, const std::function<AxisVector(double)>& pointAt);
+    void ClearModuleBuffer();
+    double LargestMaxVelocity() const;
+    MotionSegment pending_;
+    MotionSegment new_;
+    bool hasPending_ = false;
+    int pendingLine_ = 0;
+    double filterTime_ = 0;
+    double vmaxSent_ = 0;
+    double remSegLen_ = 0;
+    std::atomic<bool> inRapid_{false};
 
     // Worker only: nesting of steps (commands run inside the break check), activities outside
     // the interpreter, and whether the running one was started in a program stop.

@@ -11,6 +11,7 @@
 #include "machine/MachineCommand.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
+#include "motion/MappedPieces.h"
 #include "motion/base/CornerVelocity.h"
 #include "motion/base/SoftLimits.h"
 
@@ -29,12 +30,6 @@ namespace {
 constexpr int kAxisC = 5;
 constexpr std::uint32_t kRunStartClears =
     kRunBreakRequested | kRunHold | kRunDone | kRunError | kRunNoBreakException | kRunDeferredBreak;
-// A piece of a mapped or distorted path is laid again when it comes out longer or shorter than
-// this band around one step's travel.
-constexpr double kPieceTooLong = 1.4;
-constexpr double kPieceTooShort = 0.7;
-// Tries to fit a piece into the band before it is taken as it is.
-constexpr int kPieceFits = 20;
 
 double Tolerance()
 {

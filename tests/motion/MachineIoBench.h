@@ -2,6 +2,7 @@
 // The real machine on emulated modules over the in-process wire: the process's mapping lists
 // the modules, the driver is the process's while the bench lives, and the machine's seams of
 // the later stages (pending segment, stop waits, homing) only count their calls.
+#include "core/Logging.h"
 #include "interp/InterpreterFixture.h"
 #include "io/Modbus.h"
 #include "io/ModuleLine.h"
@@ -17,9 +18,63 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <algorithm>
 #include <vector>
 
 namespace talvex::test {
+
+// A machine position on X, Y and Z.
+inline AxisVector PointAt(double x, double y = 0, double z = 0)
+{
+    AxisVector p;
+    p[0] = x;
+    p[1] = y;
+    p[2] = z;
+    return p;
+}
+
+// Keeps the log lines of the categories asked for while it lives; the log's level, mask and
+// sink are as before afterwards.
+class LogCapture {
+public:
+    LogCapture(int level, int mask) : level_(GetLogLevel()), mask_(GetLogMask())
+    {
+        SetLogLevel(level);
+        SetLogMask(mask);
+        saved_ = SetLogSink([this](std::string_view line) {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(line);
+        });
+    }
+    ~LogCapture()
+    {
+        SetLogSink(saved_);
+        SetLogLevel(level_);
+        SetLogMask(mask_);
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    // The lines that hold the text.
+    int Count(const std::string& text)
+    {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+    void Clear()
+    {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
+
+private:
+    int level_;
+    int mask_;
+    LogSink saved_;
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
 
 inline const char* const kNetWixName = "NetWix Fennick-Electronics";
 inline const char* const kNetWix2Name = "NetWix2 Fennick-Electronics";
@@ -80,10 +135,12 @@ public:
         RealMachine::DoLastMove(flush);
     }
     void InternalWaitStop(bool) override { ++waits; }
+    // The synchronising wait is the wait for standstill and then the position taken.
     void WaitStopSync(bool force) override
     {
         if (force)
             ++forcedSyncs;
+        InternalWaitStop(force);
     }
     void ExecuteHome(int axisMask, int) override { homedMask = axisMask; }
     using RealMachine::LaserMode;
@@ -111,6 +168,13 @@ protected:
     {
         Clear();
         InterpreterFixture::TearDown();
+    }
+    // 1000 counts per unit on every axis (a step of 0.004), the position tolerance 0.0005.
+    static void ThousandCountsPerUnit()
+    {
+        for (AxisRecord& axis : GetAxisParameters().Axes)
+            axis.Resolution = 250;
+        GetAxisParameters().PositionTolerance = 0.0005;
     }
     // No machine, no modules, no Modbus registers, a new wire.
     void Fresh()

@@ -63,10 +63,7 @@ public:
 
 AxisVector AtX(double x, double y = 0)
 {
-    AxisVector p;
-    p[0] = x;
-    p[1] = y;
-    return p;
+    return PointAt(x, y);
 }
 
 class StreamingTest : public MachineIoBench {
@@ -74,26 +71,14 @@ protected:
     void SetUp() override
     {
         MachineIoBench::SetUp();
-        // 1000 counts per unit.
-        for (AxisRecord& axis : GetAxisParameters().Axes)
-            axis.Resolution = 250;
-        GetAxisParameters().PositionTolerance = 0.0005;
+        ThousandCountsPerUnit();
         clock_.wire = &driverClock_;
-        level_ = GetLogLevel();
-        mask_ = GetLogMask();
-        SetLogLevel(2);
-        SetLogMask(0x40);
-        savedSink_ = SetLogSink([this](std::string_view line) {
-            std::lock_guard lock(logMutex_);
-            log_.emplace_back(line);
-        });
+        log_ = std::make_unique<LogCapture>(2, 0x40);
     }
     void TearDown() override
     {
         MachineIoBench::TearDown();
-        SetLogSink(savedSink_);
-        SetLogLevel(level_);
-        SetLogMask(mask_);
+        log_.reset();
         MachineSettings& settings = GetMachineSettings();
         settings.MistNozzles = 0;
         settings.MachineType = kMillingMachine;
@@ -156,13 +141,7 @@ protected:
         }
         return true;
     }
-    int CountLog(const std::string& text)
-    {
-        std::lock_guard lock(logMutex_);
-        return static_cast<int>(std::count_if(log_.begin(), log_.end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        }));
-    }
+    int CountLog(const std::string& text) { return log_->Count(text); }
     // Positions 1 mm apart along X from x0.
     void Stream(StreamMachine& m, int count, double x0 = 0, int mode = 0)
     {
@@ -171,11 +150,7 @@ protected:
     }
 
 private:
-    int level_ = 0;
-    int mask_ = 0;
-    LogSink savedSink_;
-    std::mutex logMutex_;
-    std::vector<std::string> log_;
+    std::unique_ptr<LogCapture> log_;
 };
 
 // ---- streaming ------------------------------------------------------------------------------------

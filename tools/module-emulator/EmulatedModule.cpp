@@ -430,6 +430,8 @@ void EmulatedModule::ExecuteRecord(std::span<const uint8_t> record)
     case 1:
         if (d[0] < counts_.size())
             counts_[d[0]] = Le32(d + 1);
+        if (profile_)
+            ResetProfileLocked();
         break;
     case 5:
     case 10:
@@ -539,6 +541,11 @@ void EmulatedModule::ExecuteStreamEntry(const StreamEntry& entry)
         }
         break;
     }
+    case 3:
+        // Acceleration as the share of vmax gained per 5 ms, filter time in 1.25 ms units.
+        pathAccel_ = ReadLe16(d) / 65535.0 / 0.005;
+        filterTicks_ = std::max<int>(1, ReadLe16(d + 2));
+        break;
     case 4:
         velocityWord_ = ReadLe16(d);
         break;
@@ -554,7 +561,7 @@ void EmulatedModule::ExecuteStreamEntry(const StreamEntry& entry)
         lastRef_ = static_cast<int16_t>(ReadLe16(d));
         outputEnable_[d[2]] = d[3];
         break;
-    default: // 3: kept as the last record
+    default:
         break;
     }
 }
@@ -566,6 +573,10 @@ void EmulatedModule::AdvanceLocked()
         lastAdvance_ = now;
     const int64_t elapsed = now - lastAdvance_;
     lastAdvance_ = now;
+    if (profile_) {
+        AdvanceProfileLocked(elapsed);
+        return;
+    }
     if (elapsed <= 0 || positions_ == 0 || feedOverride_ <= 0)
         return;
     progress_ += static_cast<double>(elapsed) * owner_.timeScale_ * feedOverride_ / 1024.0;
@@ -592,6 +603,8 @@ void EmulatedModule::StopMotion()
     buffer_.clear();
     positions_ = 0;
     progress_ = 0;
+    if (profile_)
+        ResetProfileLocked();
 }
 
 void EmulatedModule::CheckStopCondition()
@@ -608,13 +621,15 @@ uint16_t EmulatedModule::GaugeWordLocked() const
 {
     // Holding with positions left (feed override 0) is told by bit 15 of the level.
     const auto level = static_cast<uint16_t>(positions_ & 0x7FFF);
-    return positions_ > 0 && feedOverride_ <= 0 ? static_cast<uint16_t>(level | kGaugeHolding) : level;
+    return positions_ > 0 && feedOverride_ <= 0 && holdingFlag_ ? static_cast<uint16_t>(level | kGaugeHolding)
+                                                                : level;
 }
 
 uint8_t EmulatedModule::StatusLocked() const
 {
     uint8_t status = 0;
-    if (positions_ > 0 && feedOverride_ > 0)
+    if ((positions_ > 0 && feedOverride_ > 0) ||
+        (profile_ && (pathVelocity_ > 0 || steadyTicks_ < static_cast<int>(window_.size()))))
         status |= kStatusMoving;
     if ((~(inputs_ ^ masks_.state) & masks_.estopSelect & 0xFFFFFF) != 0)
         status |= kStatusEmergencyStop;

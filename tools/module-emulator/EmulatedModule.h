@@ -51,6 +51,14 @@ struct MotionStats {
     int lowestLevel = -1;  // fewest positions left after a position was executed; -1: none yet
 };
 
+// One output sample of the profile mode: the module's time (µs of motion time), the axis counts
+// it drives and its path velocity (a share of the vmax of record 3).
+struct ProfileSample {
+    int64_t micros = 0;
+    std::array<int32_t, 9> counts{};
+    double velocity = 0;
+};
+
 struct StopMasks {
     uint32_t select = 0;
     uint32_t state = 0;
@@ -71,6 +79,16 @@ public:
     // Faults of the module itself: a silent module neither executes nor answers anything (as
     // when it is switched off); one that does not answer executes but sends nothing.
     void SetSilent(bool silent);
+    // Profile mode: the path velocity follows the commanded velocity (record 4) with the
+    // acceleration of record 3, planned over the buffer so that every velocity command is met
+    // where it stands and the end of the buffer is reached at rest; the axes follow the path
+    // through a moving average of the filter time of record 3. Off: each position lasts 5 ms.
+    void SetProfileMode(bool on);
+    // A module that holds with positions left without setting bit 0x8000 of its level.
+    void SetHoldingFlag(bool on);
+    // Profile mode keeps every 5 ms output sample while recording.
+    void RecordProfile(bool on);
+    std::vector<ProfileSample> TakeProfile();
 
     // What the module reports, brought up to the emulator's clock first. Gauge is the number
     // of positions buffered (the replies add kGaugeHolding while the module holds).
@@ -135,6 +153,10 @@ private:
     void Enqueue(std::span<const uint8_t> record);
     void RunHeadEntries();
     void AdvanceLocked();
+    void AdvanceProfileLocked(int64_t micros);
+    void ProfileTickLocked();
+    void ResetProfileLocked();
+    void ExecuteHeadPositionLocked();
     void StopMotion();
     void CheckStopCondition();
     void RunModbusBatch(std::span<const uint8_t> batch);
@@ -165,6 +187,26 @@ private:
     uint16_t velocityWord_ = 0;
     std::map<uint8_t, std::vector<uint8_t>> lastRecords_;
     MotionStats stats_;
+
+    // Profile mode: path velocity and acceleration (shares of vmax per s and s²), moving-average
+    // length in 1.25 ms ticks, the path covered in the head position, where it starts (counts),
+    // the raw path point, the average's window, module time and the samples recorded.
+    bool profile_ = false;
+    bool holdingFlag_ = true;
+    double pathVelocity_ = 0;
+    double pathAccel_ = 0;
+    int filterTicks_ = 8;
+    double into_ = 0;
+    std::array<int32_t, 9> from_{};
+    std::array<double, 9> raw_{};
+    std::deque<std::array<double, 9>> window_;
+    std::array<double, 9> windowSum_{};
+    int steadyTicks_ = 0;
+    double tickCarry_ = 0;
+    int64_t moduleMicros_ = 0;
+    int64_t tickCount_ = 0;
+    bool recording_ = false;
+    std::vector<ProfileSample> samples_;
 
     // I/O.
     uint32_t inputs_ = 0;

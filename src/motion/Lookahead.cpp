@@ -1,0 +1,463 @@
+// The real machine's look-ahead: each programmed move is taken into machine coordinates,
+// checked and queued one deep, so that the corner to the next move is known before the move
+// goes out. The corner decides between an exact stop and a cut corner taken at the corner
+// velocity. Worker thread only.
+#include "motion/RealMachine.h"
+
+#include "core/Geometry.h"
+#include "core/Logging.h"
+#include "interp/Condition.h"
+#include "interp/GCodeParser.h"
+#include "machine/AxisConfig.h"
+#include "machine/AxisMap.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineSettings.h"
+#include "motion/MappedPieces.h"
+#include "motion/base/CornerVelocity.h"
+#include "motion/base/SoftLimits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace talvex {
+
+namespace {
+
+constexpr int kLookaheadKnifeAxis = 5;
+constexpr double kLookaheadCycle = 0.005;
+constexpr double kTinyVelocity = 2.220446049250313e-16;
+
+double PositionTol()
+{
+    return GetAxisParameters().PositionTolerance;
+}
+
+bool ConstantVelocity(const MachineState& view)
+{
+    return view.TestModalBit(kModalContinuous);
+}
+
+AxisVector Normalized(AxisVector v)
+{
+    NormalizeMove(v);
+    return v;
+}
+
+// The point of an arc at the angle and height, in program coordinates.
+AxisVector PointOnArc(const AxisVector& start, const Vector3D& centre, int n, double radius, double angle,
+                      double height)
+{
+    AxisVector p = start;
+    const int i1 = (n + 1) % 3;
+    const int i2 = (n + 2) % 3;
+    const double a = angle * std::numbers::pi / 180;
+    p[i1] = centre.AtConst(i1) + radius * std::cos(a);
+    p[i2] = centre.AtConst(i2) + radius * std::sin(a);
+    p[n] = height;
+    return p;
+}
+
+} // namespace
+
+double RealMachine::LargestMaxVelocity() const
+{
+    const AxisParameters& axes = GetAxisParameters();
+    const AxisMap& map = GetAxisMap();
+    const bool knife = GetMachineSettings().MachineType == kKnifeCutter;
+    double v = 0;
+    for (int a = 0; a < kAxisCount; ++a) {
+        if (!map.IsAxisUsed(a) || (knife && a == kLookaheadKnifeAxis))
+            continue;
+        v = std::max(v, axes.Axes[static_cast<std::size_t>(a)].MaxVelocity);
+    }
+    return v;
+}
+
+// ---- the moves ----------------------------------------------------------------------------------
+
+void RealMachine::AddLine(const AxisVector& target, double feed, bool rapid, const Condition* until,
+                          bool noTangentialTurn)
+{
+    const Error_t error = BeginMotion(false);
+    if (error.code != kOk)
+        RaiseMotionError(error);
+    const Transformation& level = lookahead_.GetCurrTransformation();
+    const AxisVector targetM = level.ToMachine(target);
+    LogMessage(0x1003, "AddLine Zo=%f tag=%d", level.GetTotalOffset()[2], level.GetTag());
+    new_.delta = targetM - pending_.end;
+    new_.length = new_.delta.Length();
+    const double tol = PositionTol();
+    if (ConstantVelocity(lookahead_) && new_.length < 0.1 * GetMachineSettings().TrajectTol)
+        return;
+    if (new_.length < tol)
+        return;
+    new_.startDir = new_.endDir = Normalized(new_.delta);
+    RestartTraceCounter();
+
+    if (rapid) {
+        DoLastMove(true);
+        double v = LargestMaxVelocity();
+        if (tanOn_ && std::fabs(new_.delta[kLookaheadKnifeAxis]) > tol) {
+            // The knife turns the short way: from 350 to 10 degrees by +20.
+            const double turn = std::remainder(new_.delta[kLookaheadKnifeAxis], 360.0);
+            const double oldC = pending_.end[kLookaheadKnifeAxis];
+            pending_.end[kLookaheadKnifeAxis] = targetM[kLookaheadKnifeAxis] - turn;
+            LogMessage(0x804, "Rapid CTurn oldC=%f newC=%f", oldC, pending_.end[kLookaheadKnifeAxis]);
+            v = std::max(v, GetAxisParameters().Axes[kLookaheadKnifeAxis].MaxVelocity);
+        }
+        PointToPointMove(targetM, 3 * v, feedOverride_.load());
+    } else if (until && !until->IsEmpty()) {
+        DoLastMove(true);
+        WaitStopSync(false);
+        // The machine's stop conditions, and the UNTIL input when it is a single pin term.
+        StopCondition condition;
+        condition.selectMasks = stopCondition_.selectMasks;
+        condition.estopSelectMasks = stopCondition_.estopSelectMasks;
+        condition.stateMasks = stopCondition_.stateMasks;
+        condition.modules = stopCondition_.modules;
+        int signal = 0;
+        bool expected = false;
+        if (until->GetSinglePinTerm(signal, expected))
+            condition.AddSignal(signal, false, !expected);
+        MoveToProbe(targetM, feed, condition);
+    } else {
+        feed *= 1.5;
+        SetFeedFactor(2.0 / 3.0);
+        new_.tangential = IsKnifeToolActive() && !noTangentialTurn;
+        if (new_.tangential)
+            new_.delta[kLookaheadKnifeAxis] = 0;
+        LimitFeedByAxisVelocity(new_.delta, feed);
+        if (vmaxSent_ > 0 && feed > vmaxSent_)
+            feed = vmaxSent_;
+        ChangeFeedOvr(feedOverride_.load());
+        new_.isArc = false;
+        new_.velocity = feed;
+        if (level.IsMappingActive()) {
+            const AxisVector from = lookahead_.GetPosition();
+            const AxisVector way = target - from;
+            const double length = way.Length();
+            const bool knife = new_.tangential;
+            const double c = targetM[kLookaheadKnifeAxis];
+            QueuePieces(length, feed * kLookaheadCycle / level.GetScale(), feed, [&](double s) {
+                AxisVector p = level.ToMachine(from + way * (s / length));
+                if (knife)
+                    p[kLookaheadKnifeAxis] = c;
+                return p;
+            });
+        } else {
+            new_.end = targetM;
+            AddSegment();
+        }
+    }
+    lookahead_.SetLastDirection(new_.startDir);
+    lookahead_.SetPosition(target);
+}
+
+void RealMachine::AddArc(const AxisVector& target, const Vector3D& centre, double feed, int n, bool clockwise)
+{
+    const Error_t error = BeginMotion(false);
+    if (error.code != kOk)
+        RaiseMotionError(error);
+    if (n < 0 || n > 2)
+        return;
+    const int i1 = (n + 1) % 3;
+    const int i2 = (n + 2) % 3;
+    const AxisVector s = lookahead_.GetPosition();
+    const ArcTangentSet arc =
+        ArcTangents(s[i1], s[i2], centre.AtConst(i1), centre.AtConst(i2), target[i1], target[i2], clockwise);
+    const bool knife = IsKnifeToolActive();
+    double knifeTime = 0;
+    if (knife) {
+        if (n != 2)
+            Raise(kErrKnifeNotXy);
+        const double v = GetAxisParameters().Axes[kLookaheadKnifeAxis].MaxVelocity;
+        knifeTime = v > 0 ? arc.span / v : 0.0;
+    }
+    const Vector3D s3(s[0], s[1], s[2]);
+    const Vector3D t3(target[0], target[1], target[2]);
+    if (const int check = CheckSoftLimitsArc(lookahead_, s3, centre, t3, clockwise, n, arc.radius, arc.startAngle,
+                                             arc.endAngle, arc.span))
+        Raise((check & kRangeKeepout) != 0 ? kErrKeepoutCollision : kErrArcOutOfRange);
+
+    const Transformation& level = lookahead_.GetCurrTransformation();
+    const double scale = level.GetScale();
+    const double helix = target[n] - s[n];
+    const double arcLen = arc.span * arc.radius * std::numbers::pi / 180;
+    const double length = std::hypot(arcLen, helix) * scale;
+    const double tol = PositionTol();
+    if (length < tol)
+        return;
+    if (arc.span < 90 && (1 - std::cos(arc.span * std::numbers::pi / 180)) * arc.radius * scale < tol) {
+        AddLine(target, feed, false, nullptr, false);
+        return;
+    }
+    RestartTraceCounter();
+    SetFeedFactor(2.0 / 3.0);
+    feed *= 1.5;
+    ChangeFeedOvr(feedOverride_.load());
+    const double knifeOffset = arc.endAngle > arc.startAngle ? 90.0 : -90.0;
+
+    if (!level.IsDistortedOrMapped()) {
+        CheckCircularVelocity(level, n, arcLen * scale, helix * scale, arc.radius, feed);
+        if (vmaxSent_ > 0 && feed > vmaxSent_)
+            feed = vmaxSent_;
+        if (knife && knifeTime > 0)
+            feed = std::min(feed, length / knifeTime);
+        AxisVector startDir;
+        AxisVector endDir;
+        startDir[i1] = arc.startTanX;
+        startDir[i2] = arc.startTanY;
+        endDir[i1] = arc.endTanX;
+        endDir[i2] = arc.endTanY;
+        startDir[n] = endDir[n] = arcLen > 0 ? helix / arcLen : 0;
+        new_.normalAxis = n;
+        new_.centre = centre;
+        new_.radius = arc.radius;
+        new_.startAngle = arc.startAngle;
+        new_.endAngle = arc.endAngle;
+        new_.level = level;
+        new_.length = length;
+        new_.end = level.ToMachine(target);
+        new_.startDir = Normalized(level.ToMachine(s + startDir) - pending_.end);
+        new_.endDir = Normalized(level.ToMachine(target + endDir) - new_.end);
+        new_.delta = new_.end - pending_.end;
+        new_.velocity = feed;
+        new_.isArc = true;
+        new_.tangential = knife;
+        if (knife) {
+            const double c = clockwise ? arc.endAngle - 90 : arc.endAngle + 90;
+            new_.end[kLookaheadKnifeAxis] = level.TransformAngle(c);
+        }
+        lookahead_.SetPosition(target);
+        lookahead_.SetLastDirection(new_.endDir);
+        AddSegment();
+        return;
+    }
+
+    // Distorted or mapped: straight pieces at equal parameter steps, timed by the whole arc.
+    const double time = std::max(length / feed, knifeTime);
+    const double velocity = std::min(feed, vmaxSent_ > 0 ? vmaxSent_ : feed);
+    QueuePieces(1.0, kLookaheadCycle / time, velocity, [&](double u) {
+        const double angle = arc.startAngle + u * (arc.endAngle - arc.startAngle);
+        AxisVector p = level.ToMachine(PointOnArc(s, centre, n, arc.radius, angle, s[n] + u * helix));
+        if (knife)
+            p[kLookaheadKnifeAxis] = level.TransformAngle(angle + knifeOffset);
+        return p;
+    });
+    lookahead_.SetPosition(target);
+    lookahead_.SetLastDirection(new_.endDir);
+}
+
+void RealMachine::QueuePieces(double end, double h, double velocity,
+                              const std::function<AxisVector(double)>& pointAt)
+{
+    const double expected = velocity * kLookaheadCycle;
+    // A step of 0 would never arrive at the end.
+    if (!(expected > 0) || !(h > 0) || !std::isfinite(h))
+        Raise(kErrNumberOutOfRange);
+    std::vector<AxisVector> pieces;
+    AxisVector reached = pending_.end;
+    double s = 0;
+    int tries = 0;
+    while (s < end) {
+        const double next = std::min(s + h, end);
+        if (next <= s)
+            Raise(kErrNumberOutOfRange);
+        const bool last = next >= end;
+        const AxisVector p = pointAt(next);
+        const double length = (p - reached).Length();
+        if (!last && tries < kPieceFits && (length > kPieceTooLong * expected || length < kPieceTooShort * expected)) {
+            ++tries;
+            h = length > 0 ? h * expected / length : 2 * h;
+            if (!(h > 0) || !std::isfinite(h))
+                Raise(kErrNumberOutOfRange);
+            continue;
+        }
+        tries = 0;
+        s = next;
+        if (const int check = CheckSoftLimitsLine(lookahead_, false, reached, p, true))
+            Raise((check & kRangeKeepout) != 0 ? kErrKeepoutCollision : kErrNumberOutOfRange);
+        // A piece below the tolerance joins the next one; the last one always goes.
+        if (length < PositionTol() && !last)
+            continue;
+        pieces.push_back(p);
+        reached = p;
+    }
+    const bool tangential = IsKnifeToolActive();
+    for (const AxisVector& p : pieces) {
+        new_.delta = p - pending_.end;
+        new_.length = new_.delta.Length();
+        if (new_.length < PositionTol())
+            continue;
+        new_.startDir = new_.endDir = Normalized(new_.delta);
+        new_.end = p;
+        new_.isArc = false;
+        new_.velocity = velocity;
+        new_.tangential = tangential;
+        AddSegment();
+    }
+}
+
+void RealMachine::SetArcStart(const Vector3D& start, bool clockwise)
+{
+    StateChange* change = StateChange::NewCopy(MachineCommand('G', clockwise ? 2 : 3));
+    change->target = lookahead_.GetPosition();
+    change->target[0] = start.x;
+    change->target[1] = start.y;
+    change->target[2] = start.z;
+    change->Execute(lookahead_);
+    // The start is in program coordinates, the pending end in machine coordinates.
+    const AxisVector startM = lookahead_.GetCurrTransformation().ToMachine(change->target);
+    PropagateChange(change);
+    const AxisParameters& axes = GetAxisParameters();
+    for (int i = 0; i < 3; ++i) {
+        const double resolution = axes.Axes[static_cast<std::size_t>(i)].Resolution;
+        if (resolution > 0 && std::fabs(startM[i] - pending_.end[i]) <= 0.5 / resolution)
+            pending_.end[i] = startM[i];
+    }
+}
+
+// ---- the queue ----------------------------------------------------------------------------------
+
+void RealMachine::AddSegment()
+{
+    const bool cv = ConstantVelocity(lookahead_);
+    if (!hasPending_) {
+        const double vmax = LargestMaxVelocity();
+        new_.velocity = std::min(new_.velocity, vmax);
+        StartNewPolyLine(MinAxisWorkAccelXYZ(), vmax, cv ? CornerTime() : 0);
+        PromoteNewSegment();
+        return;
+    }
+    if (pending_.isArc)
+        pending_.delta = cv ? pending_.endDir * (pending_.velocity * filterTime_ * 0.5) : pending_.endDir;
+    AxisVector newDelta = new_.delta;
+    if (new_.isArc)
+        newDelta = cv ? new_.startDir * (new_.velocity * filterTime_ * 0.5) : new_.startDir;
+    const double vCorn = MaxCornerVelocity(pending_.delta, pending_.end, newDelta, new_.velocity, cv);
+
+    if (vCorn < kTinyVelocity || (!cv && (vCorn < pending_.velocity || vCorn < new_.velocity))) {
+        DoLastMove(true);
+        ChangeVelocity(0);
+        LogMessage(0x803, "vCorn nearly Zero!");
+        PromoteNewSegment();
+        return;
+    }
+    if (vCorn < pending_.velocity) {
+        const double h = pending_.velocity * filterTime_;
+        if (pending_.length > h) {
+            const AxisVector end = pending_.end;
+            const double endAngle = pending_.endAngle;
+            CutPendingSegment(pending_.length - h / 2);
+            LogMessage(0x804, "AddSegment() cut before corner l=%f", h / 2);
+            DoLastMove(false);
+            pending_.start = pending_.end;
+            pending_.startAngle = pending_.endAngle;
+            pending_.end = end;
+            pending_.endAngle = endAngle;
+            pending_.delta = end - pending_.start;
+            pending_.length = h / 2;
+            hasPending_ = true;
+        } else {
+            LogMessage(0x804, "AddSegment() slow down before corner");
+        }
+        pending_.velocity = vCorn;
+    }
+    // The pending segment goes out whatever the corner: the new one takes its place.
+    DoLastMove(true);
+    if (new_.velocity > vCorn) {
+        const double o = new_.velocity * filterTime_;
+        if (new_.length > o) {
+            PromoteNewSegment();
+            CutPendingSegment(o / 2);
+            LogMessage(0x804, "AddSegment() cut after corner l=%f", o / 2);
+            pending_.velocity = vCorn;
+            DoLastMove(false);
+            new_.length -= o / 2;
+            new_.delta = new_.end - pending_.end;
+            new_.startAngle = pending_.endAngle;
+        } else {
+            new_.velocity = vCorn;
+            LogMessage(0x804, "AddSegment() slow down after corner");
+        }
+    }
+    PromoteNewSegment();
+}
+
+void RealMachine::CutPendingSegment(double newLength)
+{
+    const double ratio = pending_.length > 0 ? newLength / pending_.length : 0.0;
+    if (!pending_.isArc) {
+        pending_.delta = pending_.delta * ratio;
+        pending_.end = pending_.start + pending_.delta;
+    } else {
+        const int n = pending_.normalAxis;
+        const Transformation& level = pending_.level;
+        pending_.endAngle = pending_.startAngle + ratio * (pending_.endAngle - pending_.startAngle);
+        const AxisVector a = level.FromMachine(pending_.start);
+        const AxisVector b = level.FromMachine(pending_.end);
+        AxisVector p = PointOnArc(a, pending_.centre, n, pending_.radius, pending_.endAngle,
+                                  a[n] + (b[n] - a[n]) * ratio);
+        const double c = pending_.end[kLookaheadKnifeAxis];
+        pending_.end = level.ToMachine(p);
+        // The knife's direction at the cut belongs to the end of the arc it turns along.
+        if (pending_.tangential)
+            pending_.end[kLookaheadKnifeAxis] = c;
+    }
+    pending_.length = newLength;
+}
+
+void RealMachine::PromoteNewSegment()
+{
+    pending_.start = pending_.end;
+    pending_.endDir = new_.endDir;
+    pending_.delta = new_.delta;
+    pending_.velocity = new_.velocity;
+    pending_.length = new_.length;
+    pending_.isArc = new_.isArc;
+    if (new_.isArc) {
+        pending_.radius = new_.radius;
+        pending_.centre = new_.centre;
+        pending_.normalAxis = new_.normalAxis;
+        pending_.startAngle = new_.startAngle;
+        pending_.endAngle = new_.endAngle;
+        pending_.level = new_.level;
+    }
+    hasPending_ = true;
+    pending_.end = new_.end;
+    pending_.tangential = new_.tangential;
+    pendingLine_ = lineTag;
+}
+
+void RealMachine::DoLastMove(bool pushChanges)
+{
+    if (hasPending_) {
+        LogMessage(0x804, "DoLastMove()");
+        if (pending_.isArc)
+            MakeCircularMove();
+        else
+            MakeLinearMove();
+        if (pushChanges)
+            PushChangeQueue();
+        hasPending_ = false;
+    } else if (pushChanges && !changeQueue_.IsEmpty()) {
+        PushChangeQueue();
+    }
+    pendingLine_ = lineTag;
+}
+
+void RealMachine::DropPendingSegment()
+{
+    hasPending_ = false;
+}
+
+void RealMachine::MoveToProbe(const AxisVector& target, double velocity, StopCondition&)
+{
+    PointToPointMove(target, velocity, 100);
+    WaitStopSync(false);
+}
+
+} // namespace talvex

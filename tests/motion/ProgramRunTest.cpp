@@ -1,0 +1,266 @@
+// Programs on the real machine end to end against an emulated CncBrik in profile mode, and the
+// wait for standstill with its buffer clearing: a stop, a limit, an e-stop, a module that holds
+// without saying so.
+#include "PlannerBench.h"
+
+#include "core/Directories.h"
+#include "machine/MachineCommand.h"
+#include "motion/SafetyPlc.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace talvex::test {
+namespace {
+
+using namespace safety_signal;
+
+constexpr int kLimitXPlus = 20; // the first limit input of drive 0
+
+class ProgramRunTest : public PlannerBench {
+protected:
+    void RunText(const std::string& program)
+    {
+        parser_.NewMainFile(dir_.Write("prog.nc", program).string());
+        RunLoadedProgram();
+    }
+    void RunLoadedProgram()
+    {
+        parser_.SetRunRange(0, 0);
+        parser_.Attach(plan_.get(), &view_);
+        parser_.Rewind();
+        plan_->RunProgram();
+    }
+    // Waits in real time (at most 60 s) until the condition holds.
+    static bool AwaitReal(const std::function<bool()>& condition)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+    bool AwaitIdle()
+    {
+        return AwaitReal([&] { return (plan_->GetFlags() & (kRunExecuting | kRunHold)) == 0; });
+    }
+    int ClearCount() { return static_cast<int>(RecordsOf(10).size()); }
+    AxisVector Actual()
+    {
+        AxisVector p;
+        plan_->GetActPos(p);
+        return p;
+    }
+    // The operator stops the run when the machine hands over its position `positions`: the
+    // worker goes on only once the stop waits in its mailbox. Returns the machine's time then.
+    void StopAt(std::size_t positions)
+    {
+        PlanMachine& m = *plan_;
+        m.onSend = [this, &m, positions] {
+            if (m.SentCount() != positions)
+                return;
+            stopTime_ = clock_.now.load();
+            stopper_ = std::thread([this] { plan_->Stop(false); });
+            while (!m.IsCommandPending())
+                std::this_thread::yield();
+        };
+    }
+    bool AwaitStopped()
+    {
+        const bool idle = AwaitIdle();
+        if (stopper_.joinable())
+            stopper_.join();
+        plan_->onSend = nullptr;
+        return idle;
+    }
+
+    std::thread stopper_;
+    std::int64_t stopTime_ = 0;
+};
+
+// ---- the wait for standstill -----------------------------------------------------------------------
+
+TEST_F(ProgramRunTest, NothingSentAndNothingTracedWaitsOnePoll)
+{
+    PlanMachine& m = Start();
+    // The outputs of the connection have run.
+    RunStream();
+    m.DoPollIo(true);
+    m.polls = 0;
+    m.InternalWaitStop(false);
+    EXPECT_EQ(m.polls.load(), 1);
+    EXPECT_EQ(CountLog("InternalWaitStop shortcut !moving"), 1);
+    EXPECT_EQ(ClearCount(), 1) << "the stop of the connection only";
+}
+
+TEST_F(ProgramRunTest, ForceClearsAnIdleModuleOnceAndM47Forces)
+{
+    PlanMachine& m = Start();
+    const int before = ClearCount();
+    m.InternalWaitStop(true);
+    Settle();
+    EXPECT_EQ(ClearCount(), before + 1);
+    EXPECT_TRUE(m.Trace()->IsEmpty());
+
+    // After a normal run to standstill, M47 still clears.
+    m.AddLine(PlanAt(1), 10, false, nullptr, false);
+    m.WaitForMachine();
+    Settle();
+    const int after = ClearCount();
+    m.AddCmd(MachineCommand('M', 47));
+    Settle();
+    EXPECT_EQ(ClearCount(), after + 1);
+}
+
+TEST_F(ProgramRunTest, AnEstopWithTheAlarmLatchClearsTheHomedStateAndOutput27)
+{
+    GetMachineSettings().HomeAfterStop = 1;
+    PlanMachine& m = Start(false, [](IoMapping& mapping) {
+        ASSERT_TRUE(mapping.AddInputSignal(kInEstop, 10, false, "emergency stop")); // bit 0
+        ASSERT_TRUE(mapping.AddOutputSignal(kOutHomed, 14, "homed"));
+    });
+    // The e-stop is in the module's own stop masks: it stops there at once.
+    m.MachineStopCondition().AddSignal(kInEstop, true, false);
+    m.MachineStopCondition().SetStopCondition();
+    RealState().SetModalFlag(9, true);
+    m.SetOutput(kOutHomed, true, true);
+    bench_->emulator->SetTimeScale(1e-3); // the module lags far behind
+    m.AddLine(PlanAt(10), 10, false, nullptr, false);
+    m.onSend = [&] {
+        if (m.SentCount() == 100)
+            Module(0).SetInputs(1);
+    };
+    const Error_t error = [&] {
+        try {
+            m.AddLine(PlanAt(10, 10), 10, false, nullptr, false);
+            m.WaitForMachine();
+        } catch (const Error_t& e) {
+            return e;
+        }
+        return Error_t();
+    }();
+    m.onSend = nullptr;
+    EXPECT_EQ(error.code, kErrEmergencyStop);
+    m.InternalWaitStop(false);
+    EXPECT_FALSE(RealState().TestModalBit(9));
+    EXPECT_FALSE(m.GetOutput(kOutHomed));
+    EXPECT_EQ(m.AccelerationSent(), -1) << "sent again with the next motion";
+    EXPECT_TRUE(m.Trace()->IsEmpty());
+    RealState().ClearModalFlag(9);
+}
+
+TEST_F(ProgramRunTest, AModuleThatHoldsWithoutItsFlagIsClearedAfterTheBound)
+{
+    PlanMachine& m = Start(true);
+    Module(0).SetHoldingFlag(false);
+    StopAt(300);
+    RunText("%\nG1 X200 F600\n");
+    ASSERT_TRUE(AwaitStopped());
+    EXPECT_GE(CountLog("CatchBreak, actFeedOvr=-1"), 1);
+    EXPECT_EQ(CountLog("holds without flag"), 1);
+    EXPECT_GE(clock_.now.load() - stopTime_, RealMachine::kHoldWithoutFlagMs);
+    EXPECT_EQ(Module(0).Gauge(), 0);
+    EXPECT_EQ(parser_.GetErrorCode(), kErrUserBreak);
+    (void)m;
+}
+
+// ---- programs ---------------------------------------------------------------------------------------
+
+TEST_F(ProgramRunTest, GoldenProgramsRunToTheirEndWithTheDisplayedLineFollowing)
+{
+    const struct {
+        const char* file;
+        AxisVector end; // machine coordinates (G54 is X100 Y50 Z-20)
+    } cases[] = {
+        {"moves_basic.nc", PlanAt(120, 65, -21)},
+        {"arcs_ijk.nc", PlanAt(115, 55, -20)},
+        {"arcs_planes_helix.nc", PlanAt(110, 60, -22)},
+        {"radius_square_ccw_g41.nc", PlanAt(100, 40, -20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Restart();
+        PlanMachine& m = Start(true);
+        std::vector<int> lines;
+        m.beforePoll = [&] { lines.push_back(m.GetCursor()); };
+        const std::filesystem::path golden = std::filesystem::path(TALVEX_GOLDEN_DIR) / c.file;
+        std::ifstream in(golden);
+        std::stringstream text;
+        text << in.rdbuf();
+        RunText(text.str());
+        ASSERT_TRUE(AwaitIdle());
+        m.beforePoll = nullptr;
+        EXPECT_TRUE(parser_.IsOk()) << parser_.GetErrorMessage();
+        EXPECT_EQ(Module(0).Gauge(), 0);
+        EXPECT_EQ(Module(0).Motion().overruns, 0u);
+        const AxisVector p = Actual();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(p[i], c.end[i], 0.0015) << i;
+        // The line shown moves forward with the machine through the program's moves.
+        EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+        EXPECT_GE(std::set<int>(lines.begin(), lines.end()).size(), 3u);
+    }
+}
+
+TEST_F(ProgramRunTest, AUserStopMidPathClearsEverythingAndRunsTheStopMacro)
+{
+    dir_.Write(std::filesystem::path("config") / "macros" / "PrgStop.txt", "%\nM8\nM99\n");
+    PlanMachine& m = Start(true);
+    m.Lookahead().ClearModalFlag(kModalCoolantFlood);
+    RealState().ClearModalFlag(kModalCoolantMist);
+    StopAt(300);
+    RunText("%\nG1 X200 F600\nM7\nG1 Y100\n");
+    ASSERT_TRUE(AwaitStopped());
+    EXPECT_EQ(parser_.GetErrorCode(), kErrUserBreak);
+    EXPECT_NE(plan_->GetFlags() & kRunBreakRequested, 0);
+    EXPECT_GE(CountLog("CatchBreak, actFeedOvr=-1"), 1);
+    EXPECT_EQ(CountLog("holds without flag"), 0) << "the module told it holds";
+    Settle();
+    EXPECT_EQ(Module(0).Gauge(), 0);
+    EXPECT_TRUE(m.Trace()->IsEmpty());
+    EXPECT_TRUE(m.ChangeQueue().IsEmpty());
+    EXPECT_FALSE(RealState().TestModalBit(kModalCoolantMist)) << "the M7 behind the stop never came";
+    // Where the machine stands is where the next move starts.
+    const AxisVector p = Actual();
+    EXPECT_GT(p[0], 1);
+    EXPECT_LT(p[0], 300 * 0.075) << "short of the last position sent";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(m.NominalPosition()[i], p[i], 1e-9);
+    EXPECT_TRUE(m.Lookahead().TestModalBit(kModalCoolantFlood)) << "the stop macro ran";
+
+    EXPECT_EQ(Module(0).FeedOverride(), 682) << "the override is back";
+}
+
+TEST_F(ProgramRunTest, ALimitMidPathStopsTheRunAndClearsTheModule)
+{
+    PlanMachine& m = Start(true, [](IoMapping& mapping) {
+        ASSERT_TRUE(mapping.AddInputSignal(kLimitXPlus, 10, false, "limit X+")); // bit 0
+    });
+    m.onSend = [&] {
+        if (m.SentCount() == 300)
+            Module(0).SetInputs(1);
+    };
+    RunText("%\nG1 X200 F600\n");
+    ASSERT_TRUE(AwaitIdle());
+    m.onSend = nullptr;
+    EXPECT_FALSE(parser_.IsOk());
+    const int code = parser_.GetErrorCode();
+    EXPECT_TRUE(code == kErrLimitSwitch || code == kErrEmergencyStop) << code;
+    Settle();
+    EXPECT_EQ(Module(0).Gauge(), 0);
+    EXPECT_TRUE(m.Trace()->IsEmpty());
+    const AxisVector p = Actual();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(m.NominalPosition()[i], p[i], 1e-9);
+}
+
+} // namespace
+} // namespace talvex::test
