@@ -52,10 +52,11 @@ struct MotionStats {
 };
 
 // One output sample of the profile mode: the module's time (µs of motion time), the axis counts
-// it drives and its path velocity (a share of the vmax of record 3).
+// it drives, the same before rounding, and its path velocity (a share of the vmax of record 3).
 struct ProfileSample {
     int64_t micros = 0;
     std::array<int32_t, 9> counts{};
+    std::array<double, 9> position{};
     double velocity = 0;
 };
 

@@ -21,6 +21,16 @@ namespace talvex::emu {
 namespace {
 
 constexpr double kTickSeconds = 0.00125;
+
+// The most the velocity v may become this tick so that a point d ahead is still reached at no
+// more than c, braking at a: v'^2 = c^2 + 2 a (d - (v + v') dt / 2), the path of this tick
+// taken off first (without it the velocity runs one tick ahead of the braking curve).
+double BrakingLimit(double c, double d, double v, double a)
+{
+    const double adt = a * kTickSeconds;
+    const double rhs = c * c + 2 * a * d - adt * v;
+    return (-adt + std::sqrt(adt * adt + 4 * std::max(0.0, rhs))) / 2;
+}
 constexpr int64_t kTickMicros = 1250;
 constexpr int kTicksPerSample = 4;
 constexpr double kStepSeconds = 0.005;
@@ -144,14 +154,14 @@ void EmulatedModule::ProfileTickLocked()
             if (entry.code == 4) {
                 command = Share(ReadLe16(entry.data.data()));
                 const double cap = command * override;
-                allowedAhead = std::min(allowedAhead, a > 0 ? std::sqrt(cap * cap + 2 * a * distance) : cap);
+                allowedAhead = std::min(allowedAhead, a > 0 ? BrakingLimit(cap, distance, v, a) : cap);
             } else if (entry.code == 2) {
                 distance += command * kStepSeconds;
             }
         }
         // The end of the buffer is reached at rest.
         if (!(a > 0 && 2 * a * distance > reach * reach))
-            allowedAhead = std::min(allowedAhead, a > 0 ? std::sqrt(2 * a * std::max(0.0, distance)) : 1e9);
+            allowedAhead = std::min(allowedAhead, a > 0 ? BrakingLimit(0, std::max(0.0, distance), v, a) : 1e9);
         const double cap = Share(velocityWord_) * override;
         double next = a > 0 ? std::min(v + a * kTickSeconds, allowedAhead) : std::min(cap, allowedAhead);
         // The velocity in force is ramped down to (an override turned down).
@@ -205,14 +215,18 @@ void EmulatedModule::ProfileTickLocked()
         window_.pop_front();
     }
     const double n = static_cast<double>(window_.size());
-    for (size_t i = 0; i < counts_.size(); ++i)
-        counts_[i] = static_cast<int32_t>(std::lround(windowSum_[i] / n));
+    std::array<double, 9> output{};
+    for (size_t i = 0; i < counts_.size(); ++i) {
+        output[i] = windowSum_[i] / n;
+        counts_[i] = static_cast<int32_t>(std::lround(output[i]));
+    }
 
     moduleMicros_ += kTickMicros;
     if (recording_ && ++tickCount_ % kTicksPerSample == 0) {
         ProfileSample sample;
         sample.micros = moduleMicros_;
         sample.counts = counts_;
+        sample.position = output;
         sample.velocity = v;
         samples_.push_back(sample);
     }
