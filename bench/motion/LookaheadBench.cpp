@@ -1,0 +1,203 @@
+// The real machine's planner alone: moves through the look-ahead and the profiles into positions,
+// taken where the machine hands them to the driver, with no module pace and no sleeps. Counters:
+// segments and positions per second of planning and the time of one AddLine (or AddArc).
+// Target: a million positions per second on one core, 5000 times what the module consumes.
+//
+// The module is emulated on the in-process wire only for what the planner sends besides the
+// positions (velocities, overrides, accelerations), so its clock never moves.
+#include "driver/DriverBench.h"
+#include "interp/GCodeParser.h"
+#include "io/IoMapping.h"
+#include "machine/AxisConfig.h"
+#include "machine/AxisMap.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineSettings.h"
+#include "machine/MachineState.h"
+#include "motion/RealMachine.h"
+#include "motion/base/TraceBuffer.h"
+#include "support/ManualClock.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace talvex;
+
+constexpr std::uint32_t kModuleId = 0x101;
+
+// The time the machine's waits would take passes at once, for the module too.
+class InstantClock : public MachineClock {
+public:
+    explicit InstantClock(test::ManualClock& wire) : wire_(wire) {}
+    std::int64_t Milliseconds() override { return now; }
+    void Sleep(int milliseconds) override
+    {
+        now += milliseconds;
+        wire_.Advance(std::int64_t{milliseconds} * 1000);
+    }
+    std::int64_t now = 0;
+
+private:
+    test::ManualClock& wire_;
+};
+
+class PlanningMachine : public RealMachine {
+public:
+    using RealMachine::Lookahead;
+    using RealMachine::RealMachine;
+    using RealMachine::RefNum;
+    using RealMachine::Trace;
+    ~PlanningMachine() override
+    {
+        ShutdownInOut();
+        Quit();
+    }
+    // The seam: the positions stop here.
+    void SendPosition(const AxisSteps& counts, int) override
+    {
+        ++positions;
+        checksum += counts[0];
+    }
+    std::uint64_t positions = 0;
+    std::int64_t checksum = 0;
+};
+
+// Every axis 100 mm/s and 1000 mm/s², 1000 counts per mm; G64 corners within 0.01 mm.
+void SetUpPlannerModel()
+{
+    AxisParameters& axes = GetAxisParameters();
+    for (AxisRecord& axis : axes.Axes) {
+        axis.Resolution = 250;
+        axis.MaxVelocity = 100;
+        axis.WorkAcceler = 1000;
+        axis.StopAcceler = 2000;
+        axis.MaxJumpVel = 10;
+        axis.MinPosition = -100000;
+        axis.MaxPosition = 100000;
+    }
+    axes.Validate(kMillingMachine);
+    GetAxisMap().Build({1, 2, 3}, kMillingMachine, axes);
+    MachineSettings& settings = GetMachineSettings();
+    settings.TrajectTol = 0.01;
+    settings.CvAcceler = 1000;
+    settings.MaxBendAngle = 120;
+    settings.MaxStopAngle = 120;
+}
+
+// Runs `moves` (one call queues one move and says how many it queued) on a ready machine in
+// constant-velocity mode and reports the rates.
+void RunPlanner(benchmark::State& state, const std::function<int(PlanningMachine&, int)>& moves)
+{
+    SetUpPlannerModel();
+    test::ManualClock wireClock;
+    test::DriverBench bench(wireClock, 1);
+    IoMapping& mapping = GetIoMapping();
+    auto record = std::make_unique<IoModule>();
+    record->address.Set(emu::EmulatorMac(kModuleId).data());
+    mapping.AddModule(std::move(record));
+    SetActiveDriver(bench.driver.get());
+    mapping.CheckModulesOpen();
+    mapping.BuildDefaultSignals();
+    mapping.AssignInputPin(safety_signal::kInEstop, IoPin(), false, "emergency stop");
+    {
+        InstantClock clock(wireClock);
+        GCodeParser parser;
+        MachineState view("Bench");
+        PlanningMachine machine(parser, &clock);
+        machine.SetMachineState(&view);
+        if (!machine.Init() || !machine.InitInOut()) {
+            state.SkipWithError("the emulated module was not opened");
+        } else {
+            machine.Lookahead().SetModalFlag(kModalContinuous, true);
+            std::uint64_t segments = 0;
+            int step = 0;
+            machine.positions = 0;
+            for (auto _ : state) {
+                segments += static_cast<std::uint64_t>(moves(machine, step++));
+            }
+            machine.WaitForMachine();
+            benchmark::DoNotOptimize(machine.checksum);
+            state.counters["segments_per_s"] = benchmark::Counter(static_cast<double>(segments), benchmark::Counter::kIsRate);
+            state.counters["positions_per_s"] =
+                benchmark::Counter(static_cast<double>(machine.positions), benchmark::Counter::kIsRate);
+            state.counters["s_per_move"] = benchmark::Counter(static_cast<double>(segments),
+                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+            state.counters["positions_per_move"] =
+                segments > 0 ? static_cast<double>(machine.positions) / static_cast<double>(segments) : 0;
+        }
+        machine.ShutdownInOut();
+    }
+    mapping.ClearModules();
+    SetActiveDriver(nullptr);
+}
+
+AxisVector At(double x, double y, double z = 0)
+{
+    AxisVector p;
+    p[0] = x;
+    p[1] = y;
+    p[2] = z;
+    return p;
+}
+
+// Short lines of the given length (µm) at the given feed (mm/min), turning 10 degrees left and
+// right in turn, as a finishing path does.
+void BM_ShortLines(benchmark::State& state)
+{
+    const double length = static_cast<double>(state.range(0)) / 1000;
+    const double feed = static_cast<double>(state.range(1)) / 60;
+    const double turn = 10 * 3.14159265358979 / 180;
+    double x = 0;
+    double y = 0;
+    RunPlanner(state, [&](PlanningMachine& m, int i) {
+        const double angle = (i % 2 == 0 ? 1 : -1) * turn / 2;
+        x += length * std::cos(angle);
+        y += length * std::sin(angle);
+        m.AddLine(At(x, y), feed, false, nullptr, false);
+        return 1;
+    });
+}
+
+// Quarter arcs of radius 5 mm in a row (a circle every four) at F3000.
+void BM_Arcs(benchmark::State& state)
+{
+    RunPlanner(state, [](PlanningMachine& m, int i) {
+        const int q = i % 4;
+        const double cx = 0;
+        const double cy = 0;
+        const double a = (q + 1) * 3.14159265358979 / 2;
+        if (i == 0)
+            m.AddLine(At(5, 0), 50, false, nullptr, false);
+        m.SetArcStart({5 * std::cos(a - 1.5707963267948966), 5 * std::sin(a - 1.5707963267948966), 0}, false);
+        m.AddArc(At(cx + 5 * std::cos(a), cy + 5 * std::sin(a)), {cx, cy, 0}, 50, 2, false);
+        // The arc's G2/G3 change rides in the trace ring until the feedback applies it.
+        double feed = 0;
+        m.Trace()->Read(m.RefNum(), feed);
+        return 1;
+    });
+}
+
+// A 3-D surface z = sin(x / 5) cos(y / 5) in rows 1 mm apart, 0.2 mm steps at F6000.
+void BM_Surface(benchmark::State& state)
+{
+    RunPlanner(state, [](PlanningMachine& m, int i) {
+        constexpr int kPerRow = 250;
+        const int row = i / kPerRow;
+        const int k = i % kPerRow;
+        const double x = (row % 2 == 0 ? k : kPerRow - k) * 0.2;
+        const double y = row * 1.0;
+        m.AddLine(At(x, y, std::sin(x / 5) * std::cos(y / 5)), 100, false, nullptr, false);
+        return 1;
+    });
+}
+
+BENCHMARK(BM_ShortLines)->Args({50, 3000})->Args({50, 12000})->Args({500, 3000})->Args({500, 12000});
+BENCHMARK(BM_Arcs);
+BENCHMARK(BM_Surface);
+
+} // namespace
