@@ -160,13 +160,11 @@ void RealMachine::Execute(WorkCmd& command, bool& replied)
         ExecuteUnlockDoor();
         break;
     case kWorkThc:
-        GetThc().SetEnabled(command.flag1);
+        if (GetThc().SetEnabled(command.flag1) && (runState.load() & kRunExecuting) != 0)
+            ApplyThc();
         break;
     case kWorkHandwheelJog:
-        if (command.flag1)
-            StartHandwheelJog(command, replied);
-        else
-            StopHandwheelJog();
+        HandwheelJogCommand(command, replied);
         break;
     default:
         break;
@@ -176,8 +174,9 @@ void RealMachine::Execute(WorkCmd& command, bool& replied)
 void RealMachine::RunInterpreter(WorkCmd& command, bool& replied)
 {
     const std::uint32_t state = runState.load();
-    // Busy, or a program waits at a program stop: a second run would start under it.
-    if ((state & (kRunExecuting | kRunHold)) != 0)
+    // Busy, or a program waits at a program stop: a second run would start under it. A
+    // handwheel jog keeps the module in its own mode.
+    if ((state & (kRunExecuting | kRunHold | kRunHandwheelJog)) != 0)
         return;
     const std::string* text = command.Text();
     MachineState* view = attachedState ? attachedState : &RealState();
@@ -203,7 +202,7 @@ void RealMachine::RunInterpreter(WorkCmd& command, bool& replied)
 void RealMachine::RunActivity(WorkCmd& command, bool& replied)
 {
     const std::uint32_t state = runState.load();
-    if ((state & kRunExecuting) != 0)
+    if ((state & (kRunExecuting | kRunHandwheelJog)) != 0)
         return;
     // In a program stop the activity keeps the hold: the program goes on only on Resume.
     const bool inHold = (state & kRunHold) != 0;
@@ -243,15 +242,6 @@ void RealMachine::RunActivity(WorkCmd& command, bool& replied)
         runState &= ~(kRunExecuting | kRunBreakRequested | kRunNoBreakException);
     else
         runState &= ~kRunExecuting;
-}
-
-void RealMachine::StartHandwheelJog(WorkCmd& command, bool& replied)
-{
-    if ((runState.load() & kRunExecuting) != 0)
-        return;
-    command.Reply();
-    replied = true;
-    ExecuteHandwheelJog(command);
 }
 
 void RealMachine::StopCommand()
@@ -351,11 +341,6 @@ IoPin RealMachine::InputPin(int signal)
 void RealMachine::ExecuteJog(const JogRequest&) {}
 void RealMachine::ExecuteMoveTo(const MoveRequest&) {}
 void RealMachine::ExecuteHome(int, int) {}
-void RealMachine::ExecuteHandwheelJog(const WorkCmd&) {}
-void RealMachine::StopHandwheelJog()
-{
-    runState &= ~kRunHandwheelJog;
-}
 
 bool RealMachine::IsOutputMapped(int signal)
 {

@@ -34,6 +34,7 @@
 #include "machine/MachineState.h"
 #include "machine/StateChange.h"
 #include "machine/Transformation.h"
+#include "motion/HandwheelJog.h"
 #include "motion/SafetyPlc.h"
 #include "motion/WorkCommands.h"
 #include "motion/WorkerBackEnd.h"
@@ -173,6 +174,11 @@ public:
     // Polling on needs a Modbus device and a module that carries the line.
     void EnableModbus(bool on) override;
     void HandwheelJog(bool on, int axis, double step, double speed, bool mode) override;
+    // The USB handwheel's thread: counter, current time stamp and edge time, taken over as one
+    // by the next handwheel poll.
+    void SetHandWheelPos(int counter, int stamp, int edgeTime) override;
+    // Word 0..5 of the last handwheel poll (counter, edge time, time stamp, module words).
+    int GetHandwheelCounter(int index) override;
     void SetHandwheelText(const std::string& text) override;
     void SetHandwheelCode(int code) override;
     void UnlockDoor() override;
@@ -251,8 +257,12 @@ protected:
     // and position and every module's inputs. False when a call failed or a module is being
     // updated (then the rest of the poll waits).
     virtual bool PollModule(bool keepAlive, ModulePoll& poll);
-    // Filled in by the handwheel: its position update at every poll.
-    virtual void UpdateHandwheel() {}
+    // The handwheel's words at every poll: from the handwheel module (which is kept alive and
+    // gets the display text at most every second poll), from the USB handwheel's last report,
+    // or zero.
+    virtual void UpdateHandwheel();
+    // Sends the display text when it or the code changed since.
+    void UpdateDisplay();
     // The pending segment is given up (the link is lost or the run stops).
     virtual void DropPendingSegment();
     // The pin of an input signal; an unassigned pin when there is none.
@@ -262,7 +272,11 @@ protected:
     virtual void ExecuteJog(const JogRequest& jog);
     virtual void ExecuteMoveTo(const MoveRequest& move);
     virtual void ExecuteHome(int axisMask, int mode);
-    virtual void ExecuteHandwheelJog(const WorkCmd& command);
+    // The handwheel jog of one axis (X, Y and Z together along a rotated or mapped level) in
+    // program coordinates: started (a running one stops first), then steered every 10 ms
+    // toward the filtered handwheel count until stopped; commands run in its break check.
+    void StartHandwheelJog(int axis, double step, double velocity, bool snap);
+    virtual void ExecuteHandwheelJog();
     virtual void StopHandwheelJog();
     // Waits until the module stands with its buffer empty; after an abnormal stop (or with
     // force) clears the module buffer, the trace ring and the queued changes once. A module
@@ -286,8 +300,9 @@ protected:
     virtual void SetNominalPosition(const AxisVector& machinePosition);
     // A knife cutter's C follows the path through a delay of half its turning profile.
     void InitTangentialFilter();
-    // Filled in by the torch height control.
-    virtual void ApplyThc() {}
+    // Sends the torch height control's parameters; switched off in automatic mode, the voltage
+    // the module measured becomes the nominal one.
+    virtual void ApplyThc();
     // Filled in by probing: a move that ends where `condition` stops the module (G1 UNTIL).
     // Until then the move runs to its target.
     virtual void MoveToProbe(const AxisVector& target, double velocity, StopCondition& condition);
@@ -429,7 +444,7 @@ private:
     void Execute(WorkCmd& command, bool& replied);
     void RunInterpreter(WorkCmd& command, bool& replied);
     void RunActivity(WorkCmd& command, bool& replied);
-    void StartHandwheelJog(WorkCmd& command, bool& replied);
+    void HandwheelJogCommand(WorkCmd& command, bool& replied);
     void StopCommand();
     void ResumeCommand();
     [[noreturn]] void Raise(int code);
@@ -530,6 +545,26 @@ private:
     std::string handwheelText_;
     std::atomic<int> handwheelCode_{0};
     std::atomic<bool> handwheelDisplayChanged_{false};
+
+    // Handwheel: the words of the last poll, the USB handwheel's report (counter, time stamp,
+    // edge time, one hand-over), the module polls; the jog (worker): axis, moved axes, step,
+    // start (program coordinates), the machine move of one count, speed limit, acceleration,
+    // count range, the count filter and the steering.
+    std::array<std::atomic<std::uint32_t>, 6> wheelWords_{};
+    std::mutex wheelReportMutex_;
+    std::array<std::uint32_t, 3> wheelReport_{};
+    int wheelPolls_ = 0;
+    int wheelAxis_ = 0;
+    int wheelMask_ = 0;
+    double wheelStep_ = 0;
+    AxisVector wheelStart_;
+    AxisVector wheelStepVector_;
+    double wheelVmax_ = 0;
+    double wheelAccel_ = 0;
+    double wheelLo_ = 0;
+    double wheelHi_ = 0;
+    HandwheelCountFilter wheelFilter_;
+    HandwheelSteering wheelSteering_;
 
     // Position output (worker): counts last sent, the actual counts read back, the knife filter
     // (counts per revolution, revolution base, raw and filtered counts, delay, fill counter) and

@@ -79,6 +79,19 @@ private:
 inline const char* const kNetWixName = "NetWix Fennick-Electronics";
 inline const char* const kNetWix2Name = "NetWix2 Fennick-Electronics";
 
+// Waits (in real time, at most 30 s) until `condition` holds: the worker and the wire run in
+// their own threads.
+inline bool Await(const std::function<bool()>& condition)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 // The machine's waits only move the time: its own, and the wire's when `wire` is set, so that
 // the emulated modules run as the machine waits. Every sleep is recorded.
 class BenchMachineClock : public MachineClock {

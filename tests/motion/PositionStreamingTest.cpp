@@ -130,17 +130,6 @@ protected:
         EXPECT_TRUE(Await([&] { return !machine_->IsRunning(); }));
         return m.result;
     }
-    // Waits (in real time, at most 30 s) until `condition` holds.
-    static bool Await(const std::function<bool()>& condition)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
-    }
     int CountLog(const std::string& text) { return log_->Count(text); }
     // Positions 1 mm apart along X from x0.
     void Stream(StreamMachine& m, int count, double x0 = 0, int mode = 0)

@@ -477,6 +477,10 @@ void EmulatedModule::ExecuteRecord(std::span<const uint8_t> record)
         paramIndex_ = ReadLe16(d);
         paramCount_ = std::min<int>(d[2], kMaxValues);
         break;
+    case 25:
+    case 26:
+        HandwheelJogRecord(code, d, n);
+        break;
     case 27:
         display_.assign(reinterpret_cast<const char*>(d + 2), n - 2);
         break;
@@ -488,7 +492,7 @@ void EmulatedModule::ExecuteRecord(std::span<const uint8_t> record)
         if (modbusReady_)
             replyKind_ = ReplyKind::kModbus;
         break;
-    default: // 0, 20, 21, 25, 26: kept as the last record of their code
+    default: // 0, 20, 21: kept as the last record of their code
         break;
     }
 }
@@ -573,6 +577,7 @@ void EmulatedModule::AdvanceLocked()
         lastAdvance_ = now;
     const int64_t elapsed = now - lastAdvance_;
     lastAdvance_ = now;
+    AdvanceHandwheelJogLocked(elapsed);
     if (profile_) {
         AdvanceProfileLocked(elapsed);
         return;
@@ -600,6 +605,7 @@ void EmulatedModule::AdvanceLocked()
 
 void EmulatedModule::StopMotion()
 {
+    StopHandwheelJogLocked();
     buffer_.clear();
     positions_ = 0;
     progress_ = 0;

@@ -119,6 +119,10 @@ public:
     int32_t Param(uint16_t index);
     void SetParam(uint16_t index, int32_t value);
     void SetHandwheelCounter(int32_t counter, int32_t edgeTime);
+    // The handwheel jog of a motion module (records 25 and 26): on, and its velocity ratio now
+    // (2^30 = the full speed of record 26's direction).
+    bool HandwheelJogOn();
+    int32_t HandwheelJogRatio();
 
     // Modbus devices on the module's line: registers read 0 until written.
     void AddModbusDevice(uint8_t address);
@@ -159,6 +163,10 @@ private:
     void ResetProfileLocked();
     void ExecuteHeadPositionLocked();
     void StopMotion();
+    // The handwheel jog (EmulatedHandwheelJog.cpp).
+    void HandwheelJogRecord(uint8_t code, const uint8_t* d, size_t n);
+    void AdvanceHandwheelJogLocked(int64_t elapsed);
+    void StopHandwheelJogLocked();
     void CheckStopCondition();
     void RunModbusBatch(std::span<const uint8_t> batch);
     std::vector<uint8_t> BuildReply(const FrameHeader& request, uint16_t sn);
@@ -222,6 +230,15 @@ private:
     std::string display_;
     int32_t handwheelCounter_ = 0;
     int32_t handwheelEdge_ = 0;
+    struct HandwheelJog {
+        bool on = false;
+        int64_t ratioStep = 0; // the most the ratio changes per 5 ms
+        int64_t wantedRatio = 0;
+        int64_t ratio = 0;
+        std::array<int32_t, 9> direction{};
+        std::array<double, 9> fraction{};
+        double progress = 0; // µs into the current 5 ms
+    } wheelJog_;
 
     // Modbus: registers by (address << 16 | number); the reply batch that is ready.
     std::map<uint8_t, bool> modbusDevices_;
