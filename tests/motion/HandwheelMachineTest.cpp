@@ -256,7 +256,7 @@ TEST_F(HandwheelMachineTest, JogsRunsAndStrayOffsLeaveAHandwheelJogAlone)
     EXPECT_EQ(view_.GetVar(5), 0) << "the MDI line was refused, not queued";
 }
 
-TEST_F(HandwheelMachineTest, AnErrorOfTheMotionChecksLeavesTheLoop)
+TEST_F(HandwheelMachineTest, AnErrorOfTheMotionChecksLeavesTheLoops)
 {
     Start(kWheelSourceModule, true, [](IoMapping& mapping) {
         ASSERT_TRUE(mapping.AddInputSignal(kInEstop, 11, true, "emergency stop"));
@@ -266,18 +266,21 @@ TEST_F(HandwheelMachineTest, AnErrorOfTheMotionChecksLeavesTheLoop)
     machine_->PollIdle();
     Turn(0);
     JogOn(0, 0.01);
+    JogOn(1, 0.01); // in the first one's break check: both loops end with the error
 
     Module(0).SetInputs(0); // pressed
     Settle();
     machine_->PollIdle(); // the poll runs in the loop's break check
     const std::string text = ErrorText(Error_t(kErrEmergencyStop));
     ASSERT_TRUE(Await([&] { return CountMessages(text) == 1; }));
-    // The loop has ended (no more targets); the jog stays on until switched off.
+    // The loops have ended (no more targets, no second error); the jog stays on until switched
+    // off.
     Settle();
     const std::size_t targets = RecordsOf(26).size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Settle();
     EXPECT_EQ(RecordsOf(26).size(), targets);
+    EXPECT_EQ(CountMessages(text), 1);
     EXPECT_TRUE(machine_->IsHandwheelJogActive());
     JogOff();
 }
