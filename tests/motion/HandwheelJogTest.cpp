@@ -14,10 +14,10 @@
 namespace talvex::test {
 namespace {
 
-constexpr std::uint32_t kTicksPer10Ms = 100'000;
+constexpr std::uint32_t kWheelTicksPer10Ms = 100'000;
 
 // A wheel turned by the test: every sample is 10 ms later; a turn moves the edge with it.
-struct Wheel {
+struct TestWheel {
     HandwheelCountFilter filter;
     std::uint32_t counter = 0;
     std::uint32_t edge = 0;
@@ -29,7 +29,7 @@ struct Wheel {
     }
     void Sample(int counts = 0)
     {
-        stamp += kTicksPer10Ms;
+        stamp += kWheelTicksPer10Ms;
         if (counts != 0) {
             counter += static_cast<std::uint32_t>(counts);
             edge = stamp;
@@ -48,7 +48,7 @@ TEST_F(HandwheelFilterTest, TheFilterTimeSetsTheWindowAndTheTargetArrivesWhole)
     } cases[] = {{0, 1}, {9, 1}, {10, 2}, {250, 26}, {-30, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ms);
-        Wheel wheel;
+        TestWheel wheel;
         wheel.Start(c.ms);
         EXPECT_EQ(wheel.filter.Length(), c.n);
         wheel.Sample(1);
@@ -65,7 +65,7 @@ TEST_F(HandwheelFilterTest, TheFilterTimeSetsTheWindowAndTheTargetArrivesWhole)
 
 TEST_F(HandwheelFilterTest, TheFeedForwardFollowsTheWheelAndDecaysOverFiveIdleSamples)
 {
-    Wheel wheel;
+    TestWheel wheel;
     wheel.Start(0, 0.01);
     wheel.Sample(10); // 10 counts of 0.01 in 10 ms
     EXPECT_NEAR(wheel.filter.Feed(), 10.0, 1e-9);
@@ -83,19 +83,19 @@ TEST_F(HandwheelFilterTest, TheFeedForwardFollowsTheWheelAndDecaysOverFiveIdleSa
 
 TEST_F(HandwheelFilterTest, RepeatedAndBackwardEdgeTimesLeaveTheFeedForwardAsItWas)
 {
-    Wheel wheel;
+    TestWheel wheel;
     wheel.Start(0, 0.01);
     wheel.Sample(2);
     const double ff = wheel.filter.Feed();
     // A count whose edge time did not move: no speed to tell.
     wheel.counter += 1;
-    wheel.stamp += kTicksPer10Ms;
+    wheel.stamp += kWheelTicksPer10Ms;
     wheel.filter.Update(wheel.counter, wheel.edge, wheel.stamp, false);
     EXPECT_EQ(wheel.filter.Feed(), ff);
     EXPECT_EQ(wheel.filter.Position(), 3.0) << "the count itself is taken";
     // An edge before the last one.
     wheel.counter += 1;
-    wheel.stamp += kTicksPer10Ms;
+    wheel.stamp += kWheelTicksPer10Ms;
     wheel.filter.Update(wheel.counter, wheel.edge - 5000, wheel.stamp, false);
     EXPECT_EQ(wheel.filter.Feed(), ff);
     // The same time stamp again is no new sample, with the module's clock.
@@ -109,7 +109,7 @@ TEST_F(HandwheelFilterTest, RepeatedAndBackwardEdgeTimesLeaveTheFeedForwardAsItW
 
 TEST_F(HandwheelFilterTest, CounterAndTimeStampsWrapWithoutAFalseSpeed)
 {
-    Wheel wheel;
+    TestWheel wheel;
     wheel.counter = 0xFFFFFFFEu;
     wheel.edge = 0xFFFF0000u;
     wheel.stamp = 0xFFFF0000u;
@@ -126,7 +126,7 @@ TEST_F(HandwheelFilterTest, TurningPastTheLimitStopsAtTheLastWholeCountAndTurnin
 {
     for (const int ms : {0, 250}) {
         SCOPED_TRACE(ms);
-        Wheel wheel;
+        TestWheel wheel;
         wheel.Start(ms, 0.01, -2.5, 3.5);
         for (int i = 0; i < 60; ++i) {
             wheel.Sample(1);
@@ -175,7 +175,7 @@ TEST_F(HandwheelFilterTest, WordsThatJumpRepeatOrGoBackKeepTheTargetFiniteAndInR
 
 class HandwheelSteeringTest : public InterpreterFixture {};
 
-AxisVector Velocity(double x, double y = 0, double z = 0)
+AxisVector WheelVelocity(double x, double y = 0, double z = 0)
 {
     AxisVector v;
     v[0] = x;
@@ -190,14 +190,14 @@ TEST_F(HandwheelSteeringTest, TheChangePerCycleKeepsTheAxesWithinTheirAccelerati
     HandwheelSteering steering;
     steering.Start(1, 100, 500, 50);
     EXPECT_DOUBLE_EQ(steering.MaxChange(0), 5.0);
-    EXPECT_DOUBLE_EQ(steering.Steer(Velocity(80))[0], 5.0);
-    EXPECT_DOUBLE_EQ(steering.Steer(Velocity(80))[0], 10.0);
-    EXPECT_DOUBLE_EQ(steering.Steer(Velocity(8))[0], 8.0) << "within the step: at once";
+    EXPECT_DOUBLE_EQ(steering.Steer(WheelVelocity(80))[0], 5.0);
+    EXPECT_DOUBLE_EQ(steering.Steer(WheelVelocity(80))[0], 10.0);
+    EXPECT_DOUBLE_EQ(steering.Steer(WheelVelocity(8))[0], 8.0) << "within the step: at once";
 
     // Two axes: the one that needs more sets the share of both.
     GetAxisParameters().Axes[1].WorkAcceler = 500;
     steering.Start(3, 100, 500, 50);
-    const AxisVector& v = steering.Steer(Velocity(10, 10, 10));
+    const AxisVector& v = steering.Steer(WheelVelocity(10, 10, 10));
     EXPECT_DOUBLE_EQ(v[1], 2.5);
     EXPECT_DOUBLE_EQ(v[0], 2.5);
     EXPECT_EQ(v[2], 0.0) << "an axis outside the mask stands";
@@ -207,7 +207,7 @@ TEST_F(HandwheelSteeringTest, TheSpeedStaysWithinVmaxAndTheModuleGetsDirectionAn
 {
     HandwheelSteering steering;
     steering.Start(3, 20, 500, 1e6); // no acceleration limit to speak of
-    const AxisVector& v = steering.Steer(Velocity(60, -30));
+    const AxisVector& v = steering.Steer(WheelVelocity(60, -30));
     EXPECT_DOUBLE_EQ(v[0], 20.0);
     EXPECT_DOUBLE_EQ(v[1], -10.0);
     // Direction: the velocity at 1.28 vmax; ratio: the speed over vmax, at most 1.
@@ -216,9 +216,9 @@ TEST_F(HandwheelSteeringTest, TheSpeedStaysWithinVmaxAndTheModuleGetsDirectionAn
     EXPECT_NEAR(d[0] / d[1], -2.0, 1e-12);
     EXPECT_EQ(steering.Ratio(), 1 << 30);
 
-    steering.Steer(Velocity(5));
+    steering.Steer(WheelVelocity(5));
     EXPECT_EQ(steering.Ratio(), 1 << 28);
-    steering.Steer(Velocity(0));
+    steering.Steer(WheelVelocity(0));
     EXPECT_EQ(steering.Direction(), AxisVector());
     EXPECT_EQ(steering.Ratio(), 0);
 }
@@ -236,12 +236,12 @@ TEST_F(HandwheelSteeringTest, BrakingBeforeTheSoftLimitTheAxisRunsToward)
         AxisVector v;
         double factor;
     } cases[] = {
-        {"toward the maximum", Velocity(499.5), Velocity(50, 10), most / 50},
-        {"toward the minimum", Velocity(-499.5), Velocity(-20), most / 20},
-        {"slow enough", Velocity(499.5), Velocity(5), 1},
-        {"away from the limit", Velocity(499.5), Velocity(-50), 1},
-        {"already beyond: only logged", Velocity(500.5), Velocity(50), 1},
-        {"axis outside the mask", Velocity(0, 0, 99.9), Velocity(0, 0, 50), 1},
+        {"toward the maximum", WheelVelocity(499.5), WheelVelocity(50, 10), most / 50},
+        {"toward the minimum", WheelVelocity(-499.5), WheelVelocity(-20), most / 20},
+        {"slow enough", WheelVelocity(499.5), WheelVelocity(5), 1},
+        {"away from the limit", WheelVelocity(499.5), WheelVelocity(-50), 1},
+        {"already beyond: only logged", WheelVelocity(500.5), WheelVelocity(50), 1},
+        {"axis outside the mask", WheelVelocity(0, 0, 99.9), WheelVelocity(0, 0, 50), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +254,7 @@ TEST_F(HandwheelSteeringTest, BrakingBeforeTheSoftLimitTheAxisRunsToward)
 
 // ---- display ----------------------------------------------------------------------------------
 
-std::string Bytes(std::initializer_list<int> bytes)
+std::string DisplayBytes(std::initializer_list<int> bytes)
 {
     std::string s;
     for (const int b : bytes)
@@ -264,21 +264,21 @@ std::string Bytes(std::initializer_list<int> bytes)
 
 TEST(HandwheelDisplayTest, RecordsOfTexts)
 {
-    EXPECT_EQ(DisplayRecord(""), Bytes({0xFF, 0x01, 0x00}));
-    EXPECT_EQ(DisplayRecord("X 1.5"), Bytes({0xFF, 0x02, 0x00}) + "X 1.5");
+    EXPECT_EQ(DisplayRecord(""), DisplayBytes({0xFF, 0x01, 0x00}));
+    EXPECT_EQ(DisplayRecord("X 1.5"), DisplayBytes({0xFF, 0x02, 0x00}) + "X 1.5");
     const std::string longText(70, 'a');
-    EXPECT_EQ(DisplayRecord(longText), Bytes({0xFF, 0x02, 0x00}) + std::string(57, 'a'))
+    EXPECT_EQ(DisplayRecord(longText), DisplayBytes({0xFF, 0x02, 0x00}) + std::string(57, 'a'))
         << "60 bytes at most";
     // Latin-1 through the table; outside Latin-1, or no UTF-8 at all: '?'.
     const struct {
         const char* utf8;
         std::string coded;
     } cases[] = {
-        {"\xC2\xA0", Bytes({0xA0})}, // no-break space
-        {"\xC2\xB0", Bytes({0xDF})}, // degree sign
-        {"\xC3\x84", Bytes({0x8E})}, // A with diaeresis
-        {"\xC3\xA9", Bytes({0x82})}, // e acute
-        {"\xC3\xBF", Bytes({0x98})}, // y with diaeresis
+        {"\xC2\xA0", DisplayBytes({0xA0})}, // no-break space
+        {"\xC2\xB0", DisplayBytes({0xDF})}, // degree sign
+        {"\xC3\x84", DisplayBytes({0x8E})}, // A with diaeresis
+        {"\xC3\xA9", DisplayBytes({0x82})}, // e acute
+        {"\xC3\xBF", DisplayBytes({0x98})}, // y with diaeresis
         {"~\x7F", "~\x7F"},          // below 160: as it is
         {"\xE2\x82\xAC", "?"},       // euro sign
         {"\xC0\x81", "??"},          // overlong
@@ -288,13 +288,13 @@ TEST(HandwheelDisplayTest, RecordsOfTexts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
-        EXPECT_EQ(DisplayRecord(c.utf8), Bytes({0xFF, 0x02, 0x00}) + c.coded);
+        EXPECT_EQ(DisplayRecord(c.utf8), DisplayBytes({0xFF, 0x02, 0x00}) + c.coded);
     }
     // 57 characters, not 57 bytes of UTF-8.
     std::string umlauts;
     for (int i = 0; i < 60; ++i)
         umlauts += "\xC3\xBC";
-    EXPECT_EQ(DisplayRecord(umlauts), Bytes({0xFF, 0x02, 0x00}) + std::string(57, '\x81'));
+    EXPECT_EQ(DisplayRecord(umlauts), DisplayBytes({0xFF, 0x02, 0x00}) + std::string(57, '\x81'));
 }
 
 TEST(HandwheelDisplayTest, TranscodingEndsAtZeroOrSixtyCharacters)

@@ -21,7 +21,7 @@ namespace {
 
 using namespace safety_signal;
 
-constexpr double kCountsPerUnit = 4000; // 4 x Resolution
+constexpr double kWheelCountsPerUnit = 4000; // 4 x Resolution
 constexpr int kWheelModule = 1;
 constexpr int kWheelSourceModule = 1;
 constexpr int kWheelSourceUsb = 3;
@@ -78,7 +78,7 @@ protected:
     {
         Module(kWheelModule).SetHandwheelCounter(counter, static_cast<std::int32_t>(driverClock_.Now() * 10));
     }
-    double At(int axis) { return Module(0).AxisCount(axis) / kCountsPerUnit; }
+    double At(int axis) { return Module(0).AxisCount(axis) / kWheelCountsPerUnit; }
     bool Reaches(int axis, double x)
     {
         return Await([&] { return std::abs(At(axis) - x) < 0.0005; });
