@@ -150,7 +150,7 @@ void GCodeParser::RunLetterLine()
         default: {
             ExecuteM(m);
             const MachineSettings& settings = GetMachineSettings();
-            if (m == 6 && settings.ToolChangeMode == 0 && settings.AlwaysG79)
+            if (m == 6 && ToolChangeMode() == 0 && settings.AlwaysG79)
                 ExecuteGCode(79);
             break;
         }

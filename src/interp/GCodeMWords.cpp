@@ -163,19 +163,25 @@ void GCodeParser::GetThcSettings(MachineCommand& command)
     command.value3 = high;
 }
 
+int GCodeParser::ToolChangeMode() const
+{
+    return runToolChangeMode_ >= 0 ? runToolChangeMode_ : GetMachineSettings().ToolChangeMode;
+}
+
 // M6 and M66. With tool-change mode 0 an M6 runs the M66 macro; mode 2 leaves the change to the
 // back end.
+
 void GCodeParser::ChangeTool(int m)
 {
-    const MachineSettings& settings = GetMachineSettings();
+    const int mode = ToolChangeMode();
     RequireNoRadiusComp(false);
     const int t = IntegerPart(GetLetter('T'));
     if (t != ownState_->GetCurrToolNumber())
         StoreToolLife();
-    if (!TrySetTool(t, -1, true, true) && settings.ToolChangeMode != 2)
+    if (!TrySetTool(t, -1, true, true) && mode != 2)
         RaiseParserError(*this, kErrToolNotFound);
     const int current = ownState_->GetCurrToolNumber();
-    if (settings.ToolChangeMode == 2) {
+    if (mode == 2) {
         SetVarIndexed('#', 950, current);
         chain_->AddCmd(MachineCommand('M', m));
         return;
@@ -184,7 +190,7 @@ void GCodeParser::ChangeTool(int m)
     if (toolSkipLines_)
         return;
     chain_->AddCmd(MachineCommand('M', m));
-    RunCodeMacro('M', m == 6 && settings.ToolChangeMode != 0 ? 6 : 66);
+    RunCodeMacro('M', m == 6 && mode != 0 ? 6 : 66);
     // The macro may have loaded another tool than the one asked for: #920 names it.
     const int loaded = IntegerPart(ownState_->GetVar(920));
     TrySetTool(loaded, -1, loaded != current, true);

@@ -84,6 +84,7 @@ GCodeParser::GCodeParser(SubFile, GCodeParser& parent) : FileParser(kSubFile, pa
     fReported_ = parent.fReported_;
     sReported_ = parent.sReported_;
     drumReset_ = parent.drumReset_;
+    runToolChangeMode_ = parent.runToolChangeMode_;
     if (ownState_)
         ownState_->SetVarByLetter('G', -1);
 }

@@ -22,6 +22,7 @@
 #include "interp/FileParser.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -135,6 +136,15 @@ public:
     // First and end line of a run (0, 0: the whole program).
     void SetRunRange(int first, int end);
     void SetResumeFeed(double feed) { resumeFeed_ = feed; }
+    // The tool-change mode (0..2, as the setting "ToolChangeMode") for the next MDI line the back
+    // end runs with this interpreter; -1 follows the setting. The worker takes it once, when it
+    // makes the line's interpreter, so the setting itself never changes around a run.
+    void SetNextRunToolChangeMode(int mode) { nextRunToolChangeMode_.store(mode); }
+    int TakeNextRunToolChangeMode() { return nextRunToolChangeMode_.exchange(-1); }
+    // This run's mode: -1 follows the setting.
+    void SetRunToolChangeMode(int mode) { runToolChangeMode_ = mode; }
+    // The mode M6 follows in this run.
+    int ToolChangeMode() const;
     void SetNestLevel(int n);
     // Runs from the line after the label ("%" for a main program or MDI text); returns the stop
     // state. Errors of the lines are caught; errors of the end sequence reach the caller.
@@ -386,6 +396,8 @@ private:
     std::int32_t savedModalBits_ = 0;
     AxisVector resumePosition_;
     double resumeFeed_ = 0;
+    int runToolChangeMode_ = -1;
+    std::atomic<int> nextRunToolChangeMode_{-1};
     bool resumeArc_ = false;
     bool startingRun_ = false; // the start sequence runs: a read-back may resume inside an arc
     bool knifeUsed_ = false;

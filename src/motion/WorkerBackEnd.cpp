@@ -81,6 +81,7 @@ InterpreterRun RunInterpreterFor(WorkCmd& command, bool& replied, GCodeParser*& 
     std::unique_ptr<GCodeParser> mdi;
     if (text) {
         mdi = std::make_unique<GCodeParser>(FileParser::kMdiText, line);
+        mdi->SetRunToolChangeMode(mainParser->TakeNextRunToolChangeMode());
         mdi->Attach(&stage, view);
         parser = mdi.get();
     }

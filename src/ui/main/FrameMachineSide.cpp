@@ -412,9 +412,7 @@ void FrameMachineSide::ShowAlarmLeds(bool alarm1, bool alarm2)
 
 bool FrameMachineSide::FollowProgram()
 {
-    // The MDI queue stays empty until MDI lines are built: no tick ends early.
-    frame_.ProgramSide().road.FollowProgram();
-    return false;
+    return frame_.ProgramSide().road.FollowProgram();
 }
 
 bool FrameMachineSide::IsDirectMoveTogglePressed()

@@ -22,6 +22,7 @@
 #include "ui/dialogs/RunFromDialog.h"
 #include "ui/main/FrameFileSide.h"
 #include "ui/main/FrameMachineSide.h"
+#include "ui/main/FrameMacroSide.h"
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/GuiKeys.h"
 #include "ui/main/ProgressDialog.h"
@@ -78,6 +79,9 @@ ProgramRoadParts RoadParts(Talvex2Frame& frame, FrameProgramSide& side)
     parts.runEnded = [&frame](bool normalEnd) {
         if (normalEnd)
             frame.FileSide().watch.JobEnded();
+    };
+    parts.directActionEnded = [&frame](std::uint32_t runFlags) {
+        return frame.MacroSide().actions.LineEnded(runFlags);
     };
     return parts;
 }
@@ -207,7 +211,7 @@ bool FrameProgramSide::ConfirmAxisHoming(const std::string& letter)
 
 void FrameProgramSide::StartMacro(const std::string& text)
 {
-    LogMessage(0x16, "Talvex2Frame::StartMacro not built yet: %s", text.c_str());
+    frame_.StartMacro(text);
 }
 
 // ---- guards and the rest of the window -----------------------------------------------------

@@ -435,16 +435,16 @@ void ProgramRoad::SelectLine(int line)
 
 // ---- follow-up -----------------------------------------------------------------------------
 
-void ProgramRoad::FollowProgram()
+bool ProgramRoad::FollowProgram()
 {
     PrgExecState& exec = *parts_.exec;
     if (!exec.IsRunning())
-        return;
+        return false;
     ProgramWindowPort& w = *parts_.window;
     GCodeParser& parser = *parts_.parser;
     BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr;
     if (!backEnd)
-        return;
+        return false;
     int& actionState = *parts_.actionState;
     int line = backEnd->GetCursor();
     if (actionState != kActionMdi) {
@@ -453,7 +453,7 @@ void ProgramRoad::FollowProgram()
     }
     w.UpdateOffset(false);
     if (backEnd->IsRunning())
-        return;
+        return false;
     bool rewound = false;
     bool completed = false; // ran to its end, not stopped on the way
     const int flags = backEnd->GetFlags();
@@ -468,9 +468,13 @@ void ProgramRoad::FollowProgram()
             backEnd->Stop(false);
         w.StartTimer1();
     } else if (actionState == kActionMdi) {
-        // The MDI queue stays empty until MDI lines are built: the line's end resumes the program.
-        exec.Resume();
-        w.UpdateOffset(true);
+        if (parts_.directActionEnded) {
+            if (parts_.directActionEnded(static_cast<std::uint32_t>(flags)))
+                return true;
+        } else {
+            exec.Resume();
+            w.UpdateOffset(true);
+        }
     } else if ((flags & kRunDone) != 0) {
         switch (parser.GetStopState()) {
         case kStopM30:
@@ -504,7 +508,7 @@ void ProgramRoad::FollowProgram()
         exec.SetInterrupted(line);
     }
     if (exec.IsRunning())
-        return;
+        return false;
     w.SetControlState(GuiKey::Start, false);
     w.EnableControl(GuiKey::Rewind, !rewound);
     bool normalEnd = false;
@@ -527,6 +531,7 @@ void ProgramRoad::FollowProgram()
     w.BindCodeListSelection(true);
     if (programRan && parts_.runEnded)
         parts_.runEnded(normalEnd);
+    return false;
 }
 
 void ProgramRoad::ShowProgramError()

@@ -157,6 +157,9 @@ struct ProgramRoadParts {
     std::function<void(const std::string& name, const std::string& source)> fileLoaded;
     // The end of every program run; normalEnd when it ran without error (the job queue goes on).
     std::function<void(bool normalEnd)> runEnded;
+    // The running MDI line or macro ended (the back end's run flags); true when the next queued
+    // line was started. Without it the line's end resumes the program's flags.
+    std::function<bool(std::uint32_t runFlags)> directActionEnded;
 };
 
 class ProgramRoad {
@@ -197,8 +200,9 @@ public:
     void SelectLine(int line);
 
     // ---- follow-up ---------------------------------------------------------------------------
-    // One tick while the program runs.
-    void FollowProgram();
+    // One tick while the program runs; true when it started the next queued MDI line (the
+    // tick ends there).
+    bool FollowProgram();
     void ShowProgramError();
     void RewindProgram();
     void UpdateProgress(int line, int total, int mode);

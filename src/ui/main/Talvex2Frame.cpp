@@ -4,6 +4,7 @@
 #include "ui/main/FrameFileSide.h"
 #include "ui/main/FrameJogSide.h"
 #include "ui/main/FrameMachineSide.h"
+#include "ui/main/FrameMacroSide.h"
 #include "ui/main/FrameOffsetSide.h"
 #include "ui/main/FrameProgramSide.h"
 #include "ui/main/RecentFiles.h"
@@ -42,6 +43,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/filedlg.h>
 #include <wx/icon.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -142,6 +144,9 @@ Talvex2Frame::~Talvex2Frame()
     if (GetGuiHandler() == guiHandler.get())
         SetGuiHandler(nullptr);
     simulation.reset();
+    // The list's pictures go before the list does.
+    if (listCtrl5)
+        listCtrl5->SetImageList(nullptr, wxIMAGE_LIST_NORMAL);
     // In toolbar mode the menu bar is not the frame's to delete.
     if (GetMenuBar() != menuBar)
         delete menuBar;

@@ -72,6 +72,7 @@ class FrameProgramSide;
 class FrameFileSide;
 class FrameOffsetSide;
 class FrameCommandSide;
+class FrameMacroSide;
 class RecentFiles;
 class TextDisplay;
 class wxImagePanel;
@@ -149,6 +150,9 @@ public:
     std::unique_ptr<FrameFileSide> fileSide;       // made on first use
     std::unique_ptr<FrameOffsetSide> offsetSide;   // made on first use
     std::unique_ptr<FrameCommandSide> commandSide; // made on first use
+    std::unique_ptr<FrameMacroSide> macroSide;     // made on first use
+    wxImageList userMacroImages{64, 64, false, 1}; // the user macro list's pictures, by row
+    int selectedUserMacro = -1; // item data of the last selected user macro row
 
     // ---- state the behaviour reads and changes --------------------------------------------
     wxWindow* settingsDialog = nullptr;
@@ -183,6 +187,16 @@ public:
     // The modal guard around a modal dialog of the window; always in pairs.
     void SuspendInputDevices();
     void ResumeInputDevices();
+
+    // ---- MDI lines, macros, tool change and the table commands (FrameMacroSide.cpp) -----------
+    FrameMacroSide& MacroSide();
+    // Runs the line as the direct action, or queues it behind the running one; false when a
+    // guard refused it.
+    bool StartMacro(const std::string& line);
+    // The MDI dialog's stop.
+    void StopMdi();
+    // "M6" changing the tool number only.
+    void ChangeToolNumberOnly();
 
     // ---- the program road and the motion guards (FrameProgramSide.cpp) -----------------------
     FrameProgramSide& ProgramSide();

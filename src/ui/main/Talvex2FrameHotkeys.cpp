@@ -79,17 +79,10 @@ bool Talvex2Frame::GetHandwheelJogParams(double&, double&, int, int)
     return false;
 }
 
-std::string Talvex2Frame::GetUserMacroDescription(int index)
-{
-    return FormatTranslated("User macro %d", index + 1);
-}
-
 #define HOTKEY_STAND_IN(name, ...)                                                                                    \
     void Talvex2Frame::name(__VA_ARGS__) { HotkeyOperationNotBuilt("Talvex2Frame::" #name); }
 HOTKEY_STAND_IN(ToggleProgramScreen)
 HOTKEY_STAND_IN(RewindFromHotkey)
-HOTKEY_STAND_IN(OpenMdi)
-HOTKEY_STAND_IN(InvokeUserMacro, int)
 #undef HOTKEY_STAND_IN
 
 } // namespace talvex

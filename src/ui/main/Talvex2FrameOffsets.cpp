@@ -325,9 +325,4 @@ void Talvex2Frame::OnZeroToggle(wxCommandEvent&)
     OnZeroPos();
 }
 
-void Talvex2Frame::OnToolsButton(wxCommandEvent& event)
-{
-    OnMenuTools(event);
-}
-
 } // namespace talvex

@@ -2,6 +2,7 @@
 // Pictures that dialogs load from files at run time.
 #include <string>
 #include <wx/bitmap.h>
+#include <wx/image.h>
 
 namespace talvex {
 
@@ -9,5 +10,7 @@ namespace talvex {
 // file is missing or unreadable. Nothing is logged to the operator: the caller decides what a
 // missing picture means.
 wxBitmap LoadPicture(const std::string& file);
+// The same as an image; an invalid image when missing or unreadable.
+wxImage LoadPictureImage(const std::string& file);
 
 } // namespace talvex

@@ -33,7 +33,7 @@ TEST_F(FrameHotkeysTest, FunctionButtonsRunAndShowTheirActions)
         EXPECT_TRUE(f2->IsShown());
         EXPECT_EQ(f2->GetToolTipText(), "Toggle M8");
     }
-    EXPECT_EQ(frame.bitmapButton56->GetToolTipText(), "User macro 1");
+    EXPECT_EQ(frame.bitmapButton56->GetToolTipText(), "User defined macro #1");
 
     // A click goes through the control registry to the action, which sends its line.
     wxCommandEvent click(wxEVT_BUTTON, frame.bitmapButton60->GetId());

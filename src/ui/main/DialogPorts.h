@@ -1,0 +1,73 @@
+#pragma once
+// The dialogs the main window's commands open, as the commands see them: each is shown modally
+// (the MDI dialog modeless) and then asked for its answers before it is destroyed. The window
+// makes them; until a dialog's own item exists its stand-in answers Cancel.
+#include <memory>
+#include <string>
+
+namespace talvex {
+
+inline constexpr int kDialogOk = 5100;     // wxID_OK
+inline constexpr int kDialogCancel = 5101; // wxID_CANCEL
+
+// "Change Tool": the tool list, the change kind and "measure Length".
+class ToolChangeDialogPort {
+public:
+    static constexpr int kManual = 0;
+    static constexpr int kAutomatic = 1;
+    static constexpr int kNumberOnly = 2;
+
+    virtual ~ToolChangeDialogPort() = default;
+    virtual void SetMeasureLength(bool on) = 0;
+    virtual int ShowModal() = 0;
+    // The chosen tool and place; both 0 when nothing is selected.
+    virtual void GetSelection(int& tool, int& place) = 0;
+    virtual int GetChangeKind() = 0;
+    virtual bool GetMeasureLength() = 0;
+};
+
+// The tool list: edits the process-wide tool table in place.
+class ToolListDialogPort {
+public:
+    virtual ~ToolListDialogPort() = default;
+    virtual int ShowModal() = 0;
+};
+
+// The trajectory settings: the dialog stores its settings itself.
+class TrajectoryDialogPort {
+public:
+    virtual ~TrajectoryDialogPort() = default;
+    virtual int ShowModal() = 0;
+    virtual bool IsChanged() = 0;
+    // Passes on the checked state of each tool of its list.
+    virtual void ApplyToolChecks() = 0;
+};
+
+// The macro editor with the macro and icon folders.
+class MacroDialogPort {
+public:
+    virtual ~MacroDialogPort() = default;
+    virtual int ShowModal() = 0;
+    // A macro file was edited and saved.
+    virtual bool MacrosChanged() = 0;
+};
+
+// The hotkey configuration over the live table.
+class HotkeyDialogPort {
+public:
+    virtual ~HotkeyDialogPort() = default;
+    virtual int ShowModal() = 0;
+};
+
+// Makes each dialog with the main window as its parent.
+class DialogFactory {
+public:
+    virtual ~DialogFactory() = default;
+    virtual std::unique_ptr<ToolChangeDialogPort> MakeToolChangeDialog() = 0;
+    virtual std::unique_ptr<ToolListDialogPort> MakeToolListDialog() = 0;
+    virtual std::unique_ptr<TrajectoryDialogPort> MakeTrajectoryDialog() = 0;
+    virtual std::unique_ptr<MacroDialogPort> MakeMacroDialog() = 0;
+    virtual std::unique_ptr<HotkeyDialogPort> MakeHotkeyDialog() = 0;
+};
+
+} // namespace talvex

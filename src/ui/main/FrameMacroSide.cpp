@@ -1,0 +1,467 @@
+// The main window's MDI lines, macros and user macros, the tool change and the commands of the
+// tool, hotkey and macro tables.
+#include "ui/main/FrameMacroSide.h"
+
+#include "core/Directories.h"
+#include "core/Logging.h"
+#include "core/ParameterFiles.h"
+#include "core/users/UserManagement.h"
+#include "input/HandWheel.h"
+#include "input/Hotkeys.h"
+#include "interp/MacroTable.h"
+#include "interp/PrgExecState.h"
+#include "machine/BackEnd.h"
+#include "machine/MachineState.h"
+#include "ui/dialogs/HotKeyDialog.h"
+#include "ui/main/FrameMachineSide.h"
+#include "ui/main/FrameOffsetSide.h"
+#include "ui/main/FrameProgramSide.h"
+#include "ui/main/GUI_Handler.h"
+#include "ui/main/Talvex2Frame.h"
+#include "ui/widgets/Pictures.h"
+#include "views/view3d/GCodeGrafic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <wx/bmpbuttn.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+
+namespace talvex {
+
+namespace {
+
+constexpr int kMacroIconSize = 64;
+
+// Dialogs whose own items are not built yet: each answers Cancel and changes nothing.
+class ToolChangeDialogStandIn final : public ToolChangeDialogPort {
+public:
+    void SetMeasureLength(bool on) override { measure_ = on; }
+    int ShowModal() override
+    {
+        LogMessage(kLogAlways | 3, "ToolChangeDialog: not built yet");
+        return kDialogCancel;
+    }
+    void GetSelection(int& tool, int& place) override { tool = place = 0; }
+    int GetChangeKind() override { return kManual; }
+    bool GetMeasureLength() override { return measure_; }
+
+private:
+    bool measure_ = false;
+};
+
+class ToolListDialogStandIn final : public ToolListDialogPort {
+public:
+    int ShowModal() override
+    {
+        LogMessage(kLogAlways | 3, "ToolListDialog: not built yet");
+        return kDialogCancel;
+    }
+};
+
+class TrajectoryDialogStandIn final : public TrajectoryDialogPort {
+public:
+    int ShowModal() override
+    {
+        LogMessage(kLogAlways | 3, "TrajectoryDialog: not built yet");
+        return kDialogCancel;
+    }
+    bool IsChanged() override { return false; }
+    void ApplyToolChecks() override {}
+};
+
+class MacroDialogStandIn final : public MacroDialogPort {
+public:
+    int ShowModal() override
+    {
+        LogMessage(kLogAlways | 3, "MacroDialog: not built yet");
+        return kDialogCancel;
+    }
+    bool MacrosChanged() override { return false; }
+};
+
+// The hotkey configuration over the window's live table.
+class FrameHotkeyDialog final : public HotkeyDialogPort {
+public:
+    FrameHotkeyDialog(wxWindow* parent, Hotkeys* table) : parent_(parent), table_(table) {}
+    int ShowModal() override
+    {
+        if (!table_)
+            return kDialogCancel;
+        // The window looks for no USB device yet.
+        HotKeyDialog dialog(parent_, *table_, nullptr);
+        return dialog.ShowModal();
+    }
+
+private:
+    wxWindow* parent_;
+    Hotkeys* table_;
+};
+
+DirectActionParts MacroActionParts(Talvex2Frame& frame, FrameMacroSide& side)
+{
+    DirectActionParts parts;
+    parts.port = &side;
+    parts.exec = frame.prgExecState.get();
+    parts.backEnd = [] { return ActiveBackEnd(); };
+    parts.view = [] { return &ActiveState(); };
+    parts.clock = SystemWallSeconds();
+    parts.actionState = &frame.MachineSide().state.ActionState;
+    parts.programStartTime = &frame.ProgramSide().state.ProgramStartTime;
+    return parts;
+}
+
+TableCommandParts MacroTableParts(Talvex2Frame& frame, FrameMacroSide& side)
+{
+    TableCommandParts parts;
+    parts.port = &side;
+    parts.dialogs = &side;
+    parts.parser = &frame.parser;
+    parts.backEnd = [] { return ActiveBackEnd(); };
+    parts.view = [] { return &ActiveState(); };
+    return parts;
+}
+
+} // namespace
+
+wxImage FitMacroIcon(const wxImage& picture, int size)
+{
+    const int width = picture.GetWidth(), height = picture.GetHeight();
+    if (width == size && height == size)
+        return picture;
+    const double scale = std::min(double(size) / width, double(size) / height);
+    const int fittedWidth = std::clamp(static_cast<int>(std::lround(width * scale)), 1, size);
+    const int fittedHeight = std::clamp(static_cast<int>(std::lround(height * scale)), 1, size);
+    wxImage scaled = picture.Scale(fittedWidth, fittedHeight, wxIMAGE_QUALITY_HIGH);
+    if (!scaled.HasAlpha())
+        scaled.InitAlpha();
+    wxImage square(size, size, true);
+    square.InitAlpha();
+    std::fill_n(square.GetAlpha(), size * size, static_cast<unsigned char>(0));
+    const int left = (size - fittedWidth) / 2, top = (size - fittedHeight) / 2;
+    for (int y = 0; y < fittedHeight; ++y)
+        for (int x = 0; x < fittedWidth; ++x) {
+            square.SetRGB(left + x, top + y, scaled.GetRed(x, y), scaled.GetGreen(x, y), scaled.GetBlue(x, y));
+            square.SetAlpha(left + x, top + y, scaled.GetAlpha(x, y));
+        }
+    return square;
+}
+
+FrameMacroSide::FrameMacroSide(Talvex2Frame& frame)
+    : actions(MacroActionParts(frame, *this)), commands(MacroTableParts(frame, *this)), frame_(frame)
+{
+}
+
+// ---- guards and the rest of the window -------------------------------------------------------
+
+bool FrameMacroSide::CheckRight(RightId right, bool silent)
+{
+    return GetUserManagement().CheckRight(right, silent);
+}
+
+bool FrameMacroSide::CheckHoming(bool proceed)
+{
+    return frame_.CheckHoming(proceed);
+}
+
+bool FrameMacroSide::CheckMotionAllowed(bool inMaintenance, bool withDoorOpen)
+{
+    return frame_.CheckMotionAllowed(inMaintenance, withDoorOpen);
+}
+
+void FrameMacroSide::ResetHandWheel()
+{
+    frame_.ProgramSide().ResetHandWheel();
+}
+
+void FrameMacroSide::EnableJogging()
+{
+    frame_.EnableJogging();
+}
+
+void FrameMacroSide::ShowStartPressed()
+{
+    frame_.guiHandler->SetControlState(GUI_Handler::KeyStart, true);
+}
+
+void FrameMacroSide::ExecuteCommand(const std::string& line)
+{
+    frame_.MachineSide().ExecuteCommand(line);
+}
+
+void FrameMacroSide::EnableMacroButtons(bool run, bool stop)
+{
+    if (frame_.bitmapButton42)
+        frame_.bitmapButton42->Enable(run);
+    if (frame_.bitmapButton43)
+        frame_.bitmapButton43->Enable(stop);
+}
+
+void FrameMacroSide::DirectActionStarted()
+{
+    frame_.OffsetSide().offsets.NoteMdiStart();
+}
+
+void FrameMacroSide::RebuildIfOffsetsChanged()
+{
+    frame_.RebuildIfOffsetsChanged();
+}
+
+void FrameMacroSide::UpdateOffset(bool init)
+{
+    frame_.UpdateOffset(init);
+}
+
+void FrameMacroSide::MdiLineEnded()
+{
+    // The MDI dialog is not built yet: nothing to enable.
+}
+
+bool FrameMacroSide::IsMachineRunning()
+{
+    return frame_.MachineSide().IsMachineRunning();
+}
+
+void FrameMacroSide::SuspendInputDevices()
+{
+    frame_.SuspendInputDevices();
+}
+
+void FrameMacroSide::ResumeInputDevices()
+{
+    frame_.ResumeInputDevices();
+}
+
+bool FrameMacroSide::StartMacro(const std::string& line)
+{
+    return actions.StartMacro(line);
+}
+
+void FrameMacroSide::ShowMessage(const std::string& text)
+{
+    wxMessageBox(wxString::FromUTF8(text), wxMessageBoxCaptionStr, wxOK | wxCENTRE, &frame_);
+}
+
+void FrameMacroSide::ShowToolInView(int tool)
+{
+    if (!frame_.glCanvas1)
+        return;
+    ToolDisplay& tools = frame_.glCanvas1->Tools();
+    tools.AddToolRecord(tool);
+    tools.currentToolRecord = tools.FindToolRecord(tool);
+    frame_.glCanvas1->Refresh(false);
+}
+
+void FrameMacroSide::ReloadViewTools()
+{
+    if (frame_.glCanvas1)
+        frame_.glCanvas1->Tools().ReloadTools();
+}
+
+void FrameMacroSide::ApplyDisplayOptions()
+{
+    frame_.ApplyDisplayOptions();
+}
+
+void FrameMacroSide::RebuildToolpath(bool newFile)
+{
+    frame_.RebuildToolpath(newFile);
+}
+
+void FrameMacroSide::SaveHotkeys()
+{
+    talvex::SaveHotkeys();
+}
+
+void FrameMacroSide::ReloadHotkeys()
+{
+    if (frame_.hotkeys)
+        frame_.hotkeys->ImportFile(false, GetParameterFile(ParamFile::Hotkeys));
+}
+
+void FrameMacroSide::UpdateHotkeyButtonLabels()
+{
+    frame_.UpdateHotkeyButtonLabels();
+}
+
+std::string FrameMacroSide::ParamSetFile()
+{
+    return frame_.paramSetName.utf8_string();
+}
+
+void FrameMacroSide::LoadUserMacroIcons()
+{
+    frame_.LoadUserMacroIcons();
+}
+
+std::string FrameMacroSide::LoadedProgram()
+{
+    return frame_.parser.GetFileName();
+}
+
+void FrameMacroSide::LoadNcFile(const std::string& name)
+{
+    frame_.LoadNcFile(name, std::string());
+}
+
+// ---- dialogs -------------------------------------------------------------------------------
+
+std::unique_ptr<ToolChangeDialogPort> FrameMacroSide::MakeToolChangeDialog()
+{
+    return dialogs_ ? dialogs_->MakeToolChangeDialog() : std::make_unique<ToolChangeDialogStandIn>();
+}
+
+std::unique_ptr<ToolListDialogPort> FrameMacroSide::MakeToolListDialog()
+{
+    return dialogs_ ? dialogs_->MakeToolListDialog() : std::make_unique<ToolListDialogStandIn>();
+}
+
+std::unique_ptr<TrajectoryDialogPort> FrameMacroSide::MakeTrajectoryDialog()
+{
+    return dialogs_ ? dialogs_->MakeTrajectoryDialog() : std::make_unique<TrajectoryDialogStandIn>();
+}
+
+std::unique_ptr<MacroDialogPort> FrameMacroSide::MakeMacroDialog()
+{
+    return dialogs_ ? dialogs_->MakeMacroDialog() : std::make_unique<MacroDialogStandIn>();
+}
+
+std::unique_ptr<HotkeyDialogPort> FrameMacroSide::MakeHotkeyDialog()
+{
+    return dialogs_ ? dialogs_->MakeHotkeyDialog() : std::make_unique<FrameHotkeyDialog>(&frame_, frame_.hotkeys.get());
+}
+
+// ---- the window's commands ------------------------------------------------------------------
+
+FrameMacroSide& Talvex2Frame::MacroSide()
+{
+    if (!macroSide)
+        macroSide = std::make_unique<FrameMacroSide>(*this);
+    return *macroSide;
+}
+
+bool Talvex2Frame::StartMacro(const std::string& line)
+{
+    return MacroSide().actions.StartMacro(line);
+}
+
+void Talvex2Frame::StopMdi()
+{
+    MacroSide().actions.StopMdi();
+}
+
+void Talvex2Frame::ChangeToolNumberOnly()
+{
+    MacroSide().commands.ChangeToolNumberOnly();
+}
+
+void Talvex2Frame::OnMdi(wxCommandEvent&)
+{
+    LogMessage(kLogUserActions | 3, "UserAction: MDI opened");
+    LogMessage(kLogAlways | 3, "MdiDialog: not built yet");
+}
+
+void Talvex2Frame::OpenMdi()
+{
+    wxCommandEvent event;
+    OnMdi(event);
+}
+
+void Talvex2Frame::InvokeUserMacro(int number)
+{
+    MacroSide().actions.InvokeUserMacro(number);
+}
+
+std::string Talvex2Frame::GetUserMacroDescription(int index)
+{
+    return ::talvex::GetUserMacroDescription(index);
+}
+
+void Talvex2Frame::LoadUserMacroIcons()
+{
+    if (!listCtrl5)
+        return;
+    listCtrl5->DeleteAllItems();
+    userMacroImages.RemoveAll();
+    long row = 0;
+    for (int number = 1; number <= kUserMacroCount; ++number) {
+        if (!UserMacroExists(number - 1))
+            continue;
+        listCtrl5->InsertItem(row, wxString::FromUTF8(::talvex::GetUserMacroDescription(number - 1)));
+        // The icon has the macro file's name.
+        const std::string name = GetMacroName(kBuiltInMacroCount + number - 1) + ".png";
+        const std::string path = (std::filesystem::path(GetIconDir()) / name).string();
+        const wxImage picture = LoadPictureImage(path);
+        if (picture.IsOk()) {
+            LogMessage(kLogUserActions | 3, "Loading macro icon: %s", path.c_str());
+            userMacroImages.Add(wxBitmap(FitMacroIcon(picture, kMacroIconSize)));
+        } else {
+            userMacroImages.Add(macroImages.GetBitmap(number - 1));
+        }
+        listCtrl5->SetItemData(row, number - 1);
+        ++row;
+    }
+    listCtrl5->SetImageList(&userMacroImages, wxIMAGE_LIST_NORMAL);
+    for (long i = 0; i < row; ++i)
+        listCtrl5->SetItemImage(i, static_cast<int>(i));
+}
+
+void Talvex2Frame::OnMacroListSelected(wxListEvent& event)
+{
+    selectedUserMacro = static_cast<int>(event.GetData());
+    const bool mayStart = GetUserManagement().CheckRight(Rights::SpecialStartMacros, true);
+    MacroSide().EnableMacroButtons(mayStart, false);
+}
+
+void Talvex2Frame::OnMacroListDeselected(wxListEvent&)
+{
+    MacroSide().EnableMacroButtons(false, false);
+}
+
+void Talvex2Frame::OnMacroListActivated(wxListEvent& event)
+{
+    if (!GetUserManagement().CheckRight(Rights::SpecialStartMacros, true))
+        return;
+    selectedUserMacro = static_cast<int>(event.GetData());
+    wxCommandEvent run;
+    OnRunSelectedMacro(run);
+}
+
+void Talvex2Frame::OnRunSelectedMacro(wxCommandEvent&)
+{
+    if (selectedUserMacro >= 0)
+        InvokeUserMacro(selectedUserMacro + 1);
+}
+
+void Talvex2Frame::OnStopMacro(wxCommandEvent&)
+{
+    MacroSide().actions.StopMacro();
+}
+
+void Talvex2Frame::OnToolChange(wxCommandEvent&)
+{
+    MacroSide().commands.OnToolChange();
+}
+
+void Talvex2Frame::OnTrajectoryButton(wxCommandEvent&)
+{
+    MacroSide().commands.OnTrajectorySettings();
+}
+
+void Talvex2Frame::OnToolsButton(wxCommandEvent&)
+{
+    MacroSide().commands.OnToolsButton();
+}
+
+void Talvex2Frame::OnMenuTools(wxCommandEvent&)
+{
+    MacroSide().commands.OnMenuTools();
+}
+
+void Talvex2Frame::OnMenuMacros(wxCommandEvent&)
+{
+    MacroSide().commands.OnMenuMacros();
+}
+
+} // namespace talvex

@@ -1,0 +1,100 @@
+// Macro names and descriptions from the macro folder: the "#LABEL" rules of a file's first line,
+// the defaults, and which user macro files exist.
+#include "interp/MacroTable.h"
+
+#include "core/Directories.h"
+#include "core/Translate.h"
+#include "support/TempConfigDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace talvex {
+namespace {
+
+class MacroTableTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetMacroDir((dirs_.Config() / "macros").string()); }
+    void TearDown() override { SetMacroDir("macros"); }
+    void WriteMacro(const std::string& name, const std::string& text)
+    {
+        dirs_.Write(std::filesystem::path("config") / "macros" / (name + ".txt"), text);
+    }
+
+    test::TempConfigDir dirs_;
+};
+
+TEST(MacroLabelTest, TheFirstLinesLabel)
+{
+    const struct {
+        const char* line;
+        const char* label;
+    } cases[] = {
+        {"#LABEL Drill deep holes", "Drill deep holes"},
+        {"#LABEL    \"Drill\"   ", "Drill"},
+        {"#LABEL \"Drill\" deep \"holes\"", "Drill\" deep \"holes"},
+        {"#LABEL \"Drill\" holes", "\"Drill\" holes"},
+        {"(#LABEL Probe corner)", "Probe corner)"},
+        {"G0 X0 #LABEL\tTabbed ", "Tabbed"},
+        {"#LABEL", ""},
+        {"#LABEL \"\"", ""},
+        {"#LABEL \"", ""},
+        {"#label lower case", ""},
+        {"no marker", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MacroLabelOf(c.line), c.label) << c.line;
+}
+
+TEST_F(MacroTableTest, NamesAndDefaultDescriptions)
+{
+    EXPECT_EQ(GetMacroName(0), "M3");
+    EXPECT_EQ(GetMacroName(19), "G74");
+    EXPECT_EQ(GetMacroName(35), "PrgResume");
+    EXPECT_EQ(GetMacroName(36), "User01");
+    EXPECT_EQ(GetMacroName(55), "User20");
+    EXPECT_EQ(GetMacroName(56), "");
+    EXPECT_EQ(GetMacroDescription(3), "Automatic tool change");
+    EXPECT_EQ(GetUserMacroDescription(0), "User defined macro #1");
+    EXPECT_EQ(GetUserMacroDescription(19), "User defined macro #20");
+}
+
+TEST_F(MacroTableTest, DescriptionsComeFromTheFirstLineOnly)
+{
+    WriteMacro("User03", "#LABEL Probe the corner\r\nG0 X0\n");
+    WriteMacro("User04", "G0 X0\n#LABEL Not this one\n");
+    WriteMacro("User05", "");
+    WriteMacro("M6", "#LABEL   \"Change with the carousel\"  \n");
+    // A label in a UTF-16 file with its byte-order mark.
+    WriteMacro("User06", std::string("\xFF\xFE#\0L\0A\0B\0E\0L\0 \0\xE4\0\n\0", 20));
+    EXPECT_EQ(GetUserMacroDescription(2), "Probe the corner");
+    EXPECT_EQ(GetUserMacroDescription(3), "User defined macro #4");
+    EXPECT_EQ(GetUserMacroDescription(4), "User defined macro #5");
+    EXPECT_EQ(GetMacroDescription(3), "Change with the carousel");
+    EXPECT_EQ(GetUserMacroDescription(5), "\xC3\xA4");
+
+    // Labels are catalog keys.
+    const Translator previous = SetTranslator([](const char* english) {
+        return std::string(english) == "Probe the corner" ? std::string("Ecke antasten") : std::string(english);
+    });
+    EXPECT_EQ(GetUserMacroDescription(2), "Ecke antasten");
+    SetTranslator(previous);
+}
+
+TEST_F(MacroTableTest, AnyEntryOfTheNameIsAUserMacro)
+{
+    EXPECT_FALSE(UserMacroExists(0));
+    WriteMacro("User01", "");
+    std::filesystem::create_directories(dirs_.Config() / "macros" / "User02.txt");
+    EXPECT_TRUE(UserMacroExists(0));
+    EXPECT_TRUE(UserMacroExists(1));
+    EXPECT_FALSE(UserMacroExists(2));
+    EXPECT_FALSE(UserMacroExists(-1));
+    EXPECT_FALSE(UserMacroExists(20));
+    // A folder of the name has no label to read.
+    EXPECT_EQ(GetUserMacroDescription(1), "User defined macro #2");
+}
+
+} // namespace
+} // namespace talvex
