@@ -171,7 +171,7 @@ protected:
         parts.port = &window_;
         parts.dialogs = &window_;
         parts.parser = &parser_;
-        parts.backEnd = [this]() -> BackEnd* { return ActiveBackEnd(); };
+        parts.backEnd = []() -> BackEnd* { return ActiveBackEnd(); };
         parts.view = [this] { return &view_; };
         commands_ = std::make_unique<TableCommands>(parts);
     }
