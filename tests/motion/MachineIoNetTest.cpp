@@ -13,22 +13,34 @@ namespace {
 
 class MachineIoNetTest : public InterpreterFixture {};
 
+// One emulated CncBrik over a veth pair, installed as the machine's module; declared before the
+// machine, so it is uninstalled only after the machine has shut down.
+struct VethModule {
+    VethPair veth;
+    DriverBench bench{SystemClock::Instance(), OpenVethEnds(veth)};
+
+    emu::EmulatedModule& Open(bool profileMode)
+    {
+        emu::EmulatedModule& module = AddListed(bench, GetIoMapping(), {0x2024});
+        module.SetProfileMode(profileMode);
+        SetActiveDriver(bench.driver.get());
+        GetIoMapping().CheckModulesOpen();
+        GetIoMapping().BuildDefaultSignals();
+        return module;
+    }
+    ~VethModule()
+    {
+        GetIoMapping().ClearModules();
+        SetActiveDriver(nullptr);
+    }
+};
+
 TEST_F(MachineIoNetTest, InitInOutThenShutdownInOut)
 {
     TALVEX_REQUIRE_NET_ROOT();
-    VethPair veth;
-    DriverBench bench(SystemClock::Instance(), OpenVethEnds(veth));
-    struct Uninstall {
-        ~Uninstall()
-        {
-            GetIoMapping().ClearModules();
-            SetActiveDriver(nullptr);
-        }
-    } uninstall; // after the machine has shut down
-    emu::EmulatedModule& module = AddListed(bench, GetIoMapping(), {0x2024});
-    SetActiveDriver(bench.driver.get());
-    GetIoMapping().CheckModulesOpen();
-    GetIoMapping().BuildDefaultSignals();
+    VethModule net;
+    DriverBench& bench = net.bench;
+    emu::EmulatedModule& module = net.Open(false);
     ASSERT_TRUE(GetIoMapping().AddOutputSignal(5, 17, ""));
     ASSERT_TRUE(GetIoMapping().AddOutputSignal(3, 16, "")); // output bit 2
 
@@ -59,20 +71,8 @@ TEST_F(MachineIoNetTest, AProgramRunsOnTheModuleInProfileMode)
         axis.Resolution = 250; // 1000 counts per unit
     GetAxisParameters().Offsets[0] = PointAt(0);
     GetAxisParameters().Level(1).Recalculate();
-    VethPair veth;
-    DriverBench bench(SystemClock::Instance(), OpenVethEnds(veth));
-    struct Uninstall {
-        ~Uninstall()
-        {
-            GetIoMapping().ClearModules();
-            SetActiveDriver(nullptr);
-        }
-    } uninstall;
-    emu::EmulatedModule& module = AddListed(bench, GetIoMapping(), {0x2024});
-    module.SetProfileMode(true);
-    SetActiveDriver(bench.driver.get());
-    GetIoMapping().CheckModulesOpen();
-    GetIoMapping().BuildDefaultSignals();
+    VethModule net;
+    emu::EmulatedModule& module = net.Open(true);
     GetIoMapping().AssignInputPin(safety_signal::kInEstop, IoPin(), false, "emergency stop");
 
     SteadyMachineClock clock;
