@@ -12,7 +12,7 @@
 #include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
-#include "motion/MappedPieces.h"
+#include "motion/MappedSegments.h"
 #include "motion/base/CornerVelocity.h"
 #include "motion/base/SoftLimits.h"
 

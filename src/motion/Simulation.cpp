@@ -11,7 +11,7 @@
 #include "machine/MachineCommand.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
-#include "motion/MappedPieces.h"
+#include "motion/MappedSegments.h"
 #include "motion/base/CornerVelocity.h"
 #include "motion/base/SoftLimits.h"
 
