@@ -12,6 +12,7 @@
 #include "driver/TalvDriver.h"
 #include "input/HandWheel.h"
 #include "input/Hotkeys.h"
+#include "input/USB_HandWheel.h"
 #include "interp/PrgExecState.h"
 #include "io/IoMapping.h"
 #include "machine/MachineSettings.h"
@@ -88,7 +89,11 @@ void FrameMachineSide::EnableHotkeys(bool on)
         frame_.hotkeys->Enable(on);
 }
 
-void FrameMachineSide::EnableUsbHandwheel(bool) {}
+void FrameMachineSide::EnableUsbHandwheel(bool on)
+{
+    if (frame_.UsbHandwheel)
+        frame_.UsbHandwheel->EnableReceiver(on, &frame_);
+}
 
 void FrameMachineSide::ClearKeyFilterMemory()
 {

@@ -7,6 +7,7 @@
 #include "ui/main/FrameMacroSide.h"
 #include "ui/main/FrameOffsetSide.h"
 #include "ui/main/FrameProgramSide.h"
+#include "ui/main/FrameUsbDevices.h"
 #include "ui/main/RecentFiles.h"
 
 #include "core/GuiParameters.h"
@@ -133,6 +134,8 @@ Talvex2Frame::~Talvex2Frame()
 {
     timer1.Stop();
     timer2.Stop();
+    // The device's reader thread reaches the active back end: it stops before the back ends go.
+    UsbHandwheel.reset();
     // Nobody may reach the back ends, the 3-D view or the support object once they are gone.
     if (simulation && ActiveBackEnd() == simulation.get())
         SetActiveBackEnd(nullptr);

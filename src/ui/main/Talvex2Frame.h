@@ -73,6 +73,9 @@ class FrameFileSide;
 class FrameOffsetSide;
 class FrameCommandSide;
 class FrameMacroSide;
+class FrameUsbDevices;
+class RCEvent;
+class USB_HandWheel;
 class RecentFiles;
 class TextDisplay;
 class wxImagePanel;
@@ -151,6 +154,9 @@ public:
     std::unique_ptr<FrameOffsetSide> offsetSide;   // made on first use
     std::unique_ptr<FrameCommandSide> commandSide; // made on first use
     std::unique_ptr<FrameMacroSide> macroSide;     // made on first use
+    std::unique_ptr<FrameUsbDevices> usbDevices;   // made on first use; outlives UsbHandwheel
+    // The USB handwheel or remote control found at the first idle moment; null when none was.
+    std::unique_ptr<USB_HandWheel> UsbHandwheel;
     wxImageList userMacroImages{64, 64, false, 1}; // the user macro list's pictures, by row
     int selectedUserMacro = -1; // item data of the last selected user macro row
 
@@ -240,6 +246,13 @@ public:
     // The given machine position becomes the zero of the current work coordinate system.
     void ChangeOffsetTo(const AxisVector& offset);
     void RebuildIfOffsetsChanged();
+
+    // ---- USB handwheels and remote controls (Talvex2FrameDevices.cpp) -------------------------
+    FrameUsbDevices& UsbDevices();
+    // Once, at the first idle moment: the first device that answers becomes UsbHandwheel and
+    // sends its events to OnRemoteControl; without one the operator is told.
+    void DetectHandwheels();
+    void OnRemoteControl(RCEvent& event);
 
     // ---- command line, spindle, coolant, THC, soft limits, I/O lists (Talvex2FrameCommand.cpp) --
     FrameCommandSide& CommandSide();

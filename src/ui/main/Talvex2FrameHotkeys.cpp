@@ -73,12 +73,6 @@ void Talvex2Frame::UnlockDoor()
 
 // --- stand-ins -----------------------------------------------------------------------------
 
-bool Talvex2Frame::GetHandwheelJogParams(double&, double&, int, int)
-{
-    HotkeyOperationNotBuilt("Talvex2Frame::GetHandwheelJogParams");
-    return false;
-}
-
 #define HOTKEY_STAND_IN(name, ...)                                                                                    \
     void Talvex2Frame::name(__VA_ARGS__) { HotkeyOperationNotBuilt("Talvex2Frame::" #name); }
 HOTKEY_STAND_IN(ToggleProgramScreen)
