@@ -5,6 +5,11 @@
 //
 // The module is emulated on the in-process wire only for what the planner sends besides the
 // positions (velocities, overrides, accelerations), so its clock never moves.
+//
+// The quality of the plan: the trajectory test's programs (square, zig-zag, circle, rapids) run
+// on its machine into the emulated module's profile mode, in virtual time. Counters: the planned
+// time over the time-optimal bound and the exact stops before the end of each program.
+#include "TrajectoryPrograms.h"
 #include "driver/DriverBench.h"
 #include "interp/GCodeParser.h"
 #include "io/IoMapping.h"
@@ -196,8 +201,43 @@ void BM_Surface(benchmark::State& state)
     });
 }
 
+// The trajectory test's fixture outside a test: the same machine, programs and measures.
+class TrajectoryBenchRun : public test::TrajectoryRun {
+public:
+    TrajectoryBenchRun() { TrajectoryRun::SetUp(); }
+    ~TrajectoryBenchRun() override { TrajectoryRun::TearDown(); }
+    void TestBody() override {}
+    using TrajectoryRun::ExactStops;
+    using TrajectoryRun::Run;
+};
+
+void BM_TrajectoryProgram(benchmark::State& state)
+{
+    TrajectoryBenchRun runner;
+    const std::vector<test::TrajectoryProgram> programs = test::TrajectoryPrograms();
+    const test::TrajectoryProgram& program = programs.at(static_cast<std::size_t>(state.range(0)));
+    state.SetLabel(program.name);
+    double planned = 0;
+    int stops = 0;
+    for (auto _ : state) {
+        const test::MovingSpan span = test::MovingSamples(runner.Run(program.program));
+        planned = span.Seconds();
+        stops = runner.ExactStops();
+    }
+    if (!(planned > 0)) {
+        state.SkipWithError("the program did not move");
+        return;
+    }
+    state.counters["planned_s"] = planned;
+    state.counters["bound_s"] = program.bound;
+    state.counters["planned_over_bound"] = planned / program.bound;
+    state.counters["exact_stops"] = stops;
+}
+
 BENCHMARK(BM_ShortLines)->Args({50, 3000})->Args({50, 12000})->Args({500, 3000})->Args({500, 12000});
 BENCHMARK(BM_Arcs);
 BENCHMARK(BM_Surface);
+// One run each: virtual time, so the figures do not vary; the wall time is the emulation's.
+BENCHMARK(BM_TrajectoryProgram)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -430,6 +430,8 @@ void RealMachine::PromoteNewSegment()
     pending_.end = new_.end;
     pending_.tangential = new_.tangential;
     pendingLine_ = lineTag;
+    // S words still held were programmed before this segment: its first position takes them.
+    sHeldSent_ = sHeld_;
 }
 
 void RealMachine::DoLastMove(bool pushChanges)

@@ -76,10 +76,12 @@ void RealMachine::AddCmd(const MachineCommand& command)
     if (c == 'S') {
         if (v == nomS_ && sHeld_ == 0)
             return;
-        const AxisVector& end = lookahead_.GetPosition();
+        // Where the power changes: the end of the motion queued so far, in machine
+        // coordinates as the position output sees it.
+        const AxisVector& end = pending_.end;
         LogMessage(0x84, "AddCmd S=%f X=%f", v, end[0]);
         if (sHeld_ == 0)
-            sStart_ = {end[0], end[1]};
+            sStart_ = end;
         ++sHeld_;
         sSum_ += v;
         nomS_ = sSum_ / sHeld_;
@@ -186,22 +188,24 @@ void RealMachine::PushChangeQueue()
 void RealMachine::UpdatePwm(bool onTheFly)
 {
     const MachineSettings& settings = GetMachineSettings();
+    const double toolMax = toolMaxS_.load();
     if (!onTheFly) {
         if (laserMode_ && nomS_ > 0)
             SetPwmBias(settings.MaxS / nomS_);
         sHeld_ = 0;
         sSum_ = 0;
-        const double toolMax = toolMaxS_.load();
-        if (toolMax != 0) {
-            if (nomS_ > toolMax) {
-                nomS_ = toolMax;
-                LogMessage(0x81, "UpdatePwm S limited to toolMaxS=%f", toolMax);
-            }
-            if (nomS_ * spindleOverrideSent_.load() / 100 > toolMax)
-                ChangeSpindleOvr(100);
-        }
-        actS_ = nomS_;
     }
+    if (toolMax != 0) {
+        if (nomS_ > toolMax) {
+            nomS_ = toolMax;
+            LogMessage(0x81, "UpdatePwm S limited to toolMaxS=%f", toolMax);
+        }
+        // The override goes out at once: not from the middle of the stream.
+        if (!onTheFly && nomS_ * spindleOverrideSent_.load() / 100 > toolMax)
+            ChangeSpindleOvr(100);
+    }
+    // On the fly too: the power of the held S words is what the stream must carry.
+    actS_ = nomS_;
     if (lookahead_.TestModalBit(kModalSpindleCw))
         pwmSpeed_ = actS_;
     else if (lookahead_.TestModalBit(kModalSpindleCcw))

@@ -239,12 +239,16 @@ void RealMachine::NextPosition(const AxisVector& position, int mode)
 {
     laserDue_ = false;
     if (laserMode_ && sHeld_ > 0) {
-        // Where in this step the power change was programmed: the module switches there.
-        const double d1 = std::hypot(sStart_[0] - lastOutput_[0], sStart_[1] - lastOutput_[1]);
-        const double d2 = std::hypot(position[0] - sStart_[0], position[1] - sStart_[1]);
-        const double step = std::hypot(position[0] - lastOutput_[0], position[1] - lastOutput_[1]);
+        // Where in this step the power change was programmed: the module switches there. The
+        // point is taken in every axis, so a move along Z or A alone does not pass it at its
+        // start; a step that starts on it leaves it behind (a closed path starts where it
+        // ends). Words programmed before the pending segment are due with its first position.
+        const double tol = GetAxisParameters().PositionTolerance;
+        const double d1 = (sStart_ - lastOutput_).Length();
+        const double d2 = (position - sStart_).Length();
+        const double step = (position - lastOutput_).Length();
         pwmFlyFraction_ = d1 + d2 > 0 ? d1 / (d1 + d2) : 0;
-        laserDue_ = d1 + d2 <= step + 2 * GetAxisParameters().PositionTolerance;
+        laserDue_ = sHeldSent_ > 0 || (d1 + d2 <= step + 2 * tol && (d1 > tol || d2 <= tol));
         LogMessage(0x46, "NextPosition() from x=%1.3f y=%1.3f to x=%1.3f y=%1.3f", lastOutput_[0], lastOutput_[1],
                    position[0], position[1]);
     } else {

@@ -489,9 +489,11 @@ private:
     double pwmSpeed_ = 0;
     double nomS_ = 0;
     double actS_ = 0;
+    // Of the held S words, those programmed before the pending segment: their point lies
+    // behind, so they go out with its first position.
     int sHeldSent_ = 0;
     int sHeld_ = 0;
-    std::array<double, 2> sStart_{};
+    AxisVector sStart_; // machine coordinates
     double pwmFlyFraction_ = 0;
     bool laserDue_ = false; // the step being sent reaches the point of the held S words
     bool laserMode_ = false;

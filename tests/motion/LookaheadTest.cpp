@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace talvex::test {
 namespace {
@@ -328,6 +329,75 @@ TEST_F(LookaheadTest, ASegmentBelowOneStepEmitsNothingAndCarriesItsLength)
     ASSERT_GT(m.sent.size(), sent);
     EXPECT_EQ(m.sent[sent][0], 1050) << "one step after the last position";
     EXPECT_NEAR(kStep15, 0.075, 1e-12);
+}
+
+// ---- laser power with the motion ------------------------------------------------------------------
+
+TEST_F(LookaheadTest, AnSWordHeldBehindAPendingSegmentGoesOutWhereThatSegmentEnds)
+{
+    MachineSettings& settings = GetMachineSettings();
+    settings.MachineType = kLaserEngraver;
+    settings.MaxS = 1000;
+    settings.MinPwmDuty = 0;
+    settings.MaxPwmDuty = 100;
+    const int s100 = static_cast<int>(10.0 * 65535 / 100); // the duty word of S100
+    const double step = 0.075;                              // F600 x 1.5, every 5 ms
+    const AxisVector g54 = PlanAt(100, 50, -20);
+    const double approach = g54.Length();
+    const struct {
+        const char* what;
+        const char* program;
+        AxisVector point; // where the S word stands, machine coordinates
+        double travel;    // the path up to it
+    } cases[] = {
+        {"a line", "%\nM3\nG61 G1 X0 Y0 F600\nX10\nS100\nG1 X20\n", PlanAt(10), 10},
+        {"under a work offset", "%\nM3\nG54 G61 G0 X0 Y0 Z0\nG1 X10 F600\nS100\nG1 X20\n", g54 + PlanAt(10),
+         approach + 10},
+        {"after a move along Z alone", "%\nM3\nG61 G1 X0 Y0 F600\nX10\nZ-1\nS100\nG1 X20\n", PlanAt(10, 0, -1), 11},
+        {"after a full circle", "%\nM3\nG61 G1 X0 Y0 F600\nX10\nG3 X10 Y0 I5 J0\nS100\nG1 X20\n", PlanAt(10),
+         10 + 10 * std::numbers::pi},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        Start(false, [](IoMapping& mapping) { ASSERT_TRUE(mapping.AddOutputSignal(5, 17, "")); });
+        RunToEnd(c.program);
+        Settle();
+        // The positions in the order the module received them (X, Y, Z from their low 16 bits),
+        // and how many came before the power record of S100.
+        std::vector<AxisVector> positions{PlanAt(0)};
+        std::size_t before = 0;
+        bool found = false;
+        for (const auto& record : bench_->emulator->Records()) {
+            const auto word = [&](std::size_t i) {
+                return static_cast<std::uint16_t>(record[2 + 2 * i] | record[3 + 2 * i] << 8);
+            };
+            if (record[0] == 13 && word(1) == s100 && !found) {
+                before = positions.size() - 1;
+                found = true;
+            } else if (record[0] == 2) {
+                AxisVector p = positions.back();
+                for (int a = 0; a < 3; ++a) {
+                    const auto last = static_cast<std::int32_t>(std::lround(p[a] * 1000));
+                    const auto delta = static_cast<std::int16_t>(word(1 + static_cast<std::size_t>(a)) - last);
+                    p[a] = (last + delta) / 1000.0;
+                }
+                positions.push_back(p);
+            }
+        }
+        if (!found || before + 1 >= positions.size()) {
+            ADD_FAILURE() << "the power of S100 was never sent, or after the motion";
+            continue;
+        }
+        double travel = 0;
+        for (std::size_t k = 1; k <= before; ++k)
+            travel += (positions[k] - positions[k - 1]).Length();
+        // The record stands before the position whose step reaches the point, after the one before.
+        const AxisVector& from = positions[before];
+        const AxisVector& to = positions[before + 1];
+        EXPECT_NEAR((c.point - from).Length() + (to - c.point).Length(), (to - from).Length(), 0.002);
+        EXPECT_NEAR(travel, c.travel, step);
+    }
 }
 
 } // namespace

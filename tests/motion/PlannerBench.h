@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace talvex::test {
@@ -133,6 +135,28 @@ protected:
         plan_->polls = 0;
         ClearLog();
         return *plan_;
+    }
+    // Starts the program text (or the one loaded) on the started machine.
+    void RunText(const std::string& program)
+    {
+        parser_.NewMainFile(dir_.Write("prog.nc", program).string());
+        RunLoadedProgram();
+    }
+    void RunLoadedProgram()
+    {
+        parser_.SetRunRange(0, 0);
+        parser_.Attach(plan_.get(), &view_);
+        parser_.Rewind();
+        plan_->RunProgram();
+    }
+    // Runs the program text and waits (at most 120 s) until it ended without an error.
+    void RunToEnd(const std::string& program)
+    {
+        RunText(program);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while ((plan_->GetFlags() & kRunExecuting) != 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(parser_.IsOk()) << parser_.GetErrorMessage();
     }
     int CountLog(const std::string& text) { return log_->Count(text); }
     void ClearLog() { log_->Clear(); }

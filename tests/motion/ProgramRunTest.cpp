@@ -25,18 +25,6 @@ constexpr int kLimitXPlus = 20; // the first limit input of drive 0
 
 class ProgramRunTest : public PlannerBench {
 protected:
-    void RunText(const std::string& program)
-    {
-        parser_.NewMainFile(dir_.Write("prog.nc", program).string());
-        RunLoadedProgram();
-    }
-    void RunLoadedProgram()
-    {
-        parser_.SetRunRange(0, 0);
-        parser_.Attach(plan_.get(), &view_);
-        parser_.Rewind();
-        plan_->RunProgram();
-    }
     // Waits in real time (at most 60 s) until the condition holds.
     static bool AwaitReal(const std::function<bool()>& condition)
     {

@@ -1,0 +1,122 @@
+#pragma once
+// The programs whose planned motion is held against the time-optimal bound (square, zig-zag,
+// circle, rapids), the machine they run on and how a run is measured. Shared by the trajectory
+// test and the planner benchmark, so both judge the same runs.
+//
+// The machine: every axis 100 units/s and 1000 units/s², TrajectTol 0.0125 and CvAcceler 1000, so
+// that CornerTime (sqrt(8 x 0.0125 / 1000) = 10 ms) is 8 whole units of the module's filter.
+#include "PlannerBench.h"
+#include "TrajectoryBound.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace talvex::test {
+
+constexpr double kTrajectorySampleSeconds = 0.005;
+constexpr double kTrajectoryCountsPerUnit = 1000;
+
+// What the path looks like, in machine coordinates: a polyline, and a circle in X-Y about the
+// centre when the radius is not 0.
+struct TrajectoryPath {
+    std::vector<AxisVector> points;
+    AxisVector centre;
+    double radius = 0;
+};
+
+struct TrajectoryProgram {
+    const char* name;
+    std::string program;
+    TrajectoryPath path;
+    double bound; // seconds
+};
+
+// The programs with their bounds under the machine model in force (TrajectoryRun's).
+inline std::vector<TrajectoryProgram> TrajectoryPrograms()
+{
+    const AxisVector g54 = PointAt(100, 50, -20);
+    const double feed = 50; // F3000
+    // The zig-zag of a surface finish: 1 mm steps, 0.3 mm across.
+    std::string zigzag = "%\nG54 G64 G1 X0 Y0 F6000\n";
+    std::vector<AxisVector> zigzagPoints{PointAt(0), g54};
+    for (int i = 1; i <= 30; ++i) {
+        const double y = (i % 2) * 0.3;
+        zigzag += "X" + std::to_string(i) + " Y" + std::to_string(y) + "\n";
+        zigzagPoints.push_back(g54 + PointAt(i, y));
+    }
+    const std::vector<AxisVector> square{PointAt(0),          g54,
+                                         g54 + PointAt(20),   g54 + PointAt(20, 20),
+                                         g54 + PointAt(0, 20), g54};
+    // Rapids: rest at both ends; then a feed move after them.
+    const AxisVector rapidEnd = g54 + PointAt(20, 10, 20);
+    return {
+        {"square", "%\nG54 G64 G1 X0 Y0 F3000\nX20\nY20\nX0\nY0\n", {square, {}, 0}, BoundTime(FeedPath(square, feed))},
+        {"zig-zag", zigzag, {zigzagPoints, {}, 0}, BoundTime(FeedPath(zigzagPoints, 100))},
+        {"circle",
+         "%\nG54 G64 G0 X10 Y0 Z0\nG1 X10 Y0 F3000\nG3 X10 Y0 I-10 J0\n",
+         {{PointAt(0), g54 + PointAt(10)}, g54, 10},
+         // The rapid, then the circle at the centripetal limit sqrt(1000 x 10) = 100 > 50.
+         BoundTime({RapidPiece(PointAt(0), g54 + PointAt(10), 100)}) +
+             BoundTime({{2 * std::numbers::pi * 10, feed, 1000, 0}})},
+        {"rapids",
+         "%\nG54 G0 X20 Y10 Z20\nG0 X0 Y0 Z0\nG1 X5 F3000\n",
+         {{PointAt(0), rapidEnd, g54, g54 + PointAt(5)}, {}, 0},
+         BoundTime({RapidPiece(PointAt(0), rapidEnd, 100)}) + BoundTime({RapidPiece(rapidEnd, g54, 100)}) +
+             BoundTime(FeedPath({g54, g54 + PointAt(5)}, feed))},
+    };
+}
+
+// The samples of one run from the first to the last that moved; empty when nothing moved.
+struct MovingSpan {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    bool Empty() const { return first >= last; }
+    double Seconds() const { return static_cast<double>(last - first) * kTrajectorySampleSeconds; }
+};
+
+inline MovingSpan MovingSamples(const std::vector<emu::ProfileSample>& samples)
+{
+    MovingSpan span{samples.size(), 0};
+    for (std::size_t k = 1; k < samples.size(); ++k) {
+        if (samples[k].position != samples[k - 1].position) {
+            span.first = std::min(span.first, k - 1);
+            span.last = k;
+        }
+    }
+    return span;
+}
+
+class TrajectoryRun : public PlannerBench {
+protected:
+    void SetUp() override
+    {
+        PlannerBench::SetUp();
+        MachineSettings& settings = GetMachineSettings();
+        settings.TrajectTol = 0.0125;
+        settings.CvAcceler = 1000;
+    }
+    // Runs the program on a fresh module in profile mode; the samples of its whole run.
+    std::vector<emu::ProfileSample> Run(const std::string& program)
+    {
+        Restart();
+        Start(true);
+        Module(0).RecordProfile(true);
+        RunToEnd(program);
+        return Module(0).TakeProfile();
+    }
+    // The times the last run came to rest before its end: the velocity commands of 0 the module
+    // received, less the one that ends the run.
+    int ExactStops()
+    {
+        Settle();
+        const std::vector<int> words = Words(4);
+        if (words.empty())
+            return 0;
+        return static_cast<int>(std::count(words.begin(), words.end() - 1, 0));
+    }
+};
+
+} // namespace talvex::test
