@@ -34,16 +34,15 @@ constexpr int kTraceReserve = 112;
 constexpr double kLowestPwmFreq = 0.0392;
 constexpr int kDefaultPwmPeriod = 2;
 
-// The primary module's masks become the active ones.
-void CopyMasks(StopCondition& to, const StopCondition& from)
+} // namespace
+
+void RealMachine::CopyStopMasks(StopCondition& to, const StopCondition& from)
 {
     to.selectMasks = from.selectMasks;
     to.estopSelectMasks = from.estopSelectMasks;
     to.stateMasks = from.stateMasks;
     to.modules = from.modules;
 }
-
-} // namespace
 
 bool RealMachine::Drive(bool ok)
 {
@@ -214,7 +213,7 @@ bool RealMachine::SetUpPrimaryModule()
     SetOutputBuffered(kOutCurrentLow, true);
     Drive(driver->KeepAlive(id, true));
     GetInternalActPos();
-    CopyMasks(activeStopCondition_, stopCondition_);
+    CopyStopMasks(activeStopCondition_, stopCondition_);
     activeStopCondition_.SetStopCondition();
     Drive(driver->FeedOverrideFull(id));
     return !LinkFailed();

@@ -269,8 +269,7 @@ void RealMachine::InternalDelay(double seconds, const Condition* until, bool wai
         return;
     LogMessage(0x23, "Internal delay start %fs", seconds);
     // The display shows no feed while the machine dwells.
-    if (trace_)
-        trace_->WriteWithChange(refNum_.load(), PendingLine(), 0, nullptr);
+    WriteTrace(0);
     std::int64_t left = std::isfinite(seconds) && seconds > 0 ? std::llround(seconds * 1000) : 0;
     const bool withCondition = until && !until->IsEmpty();
     const int step = withCondition ? kDwellUntilStepMs : kDwellStepMs;

@@ -338,8 +338,6 @@ IoPin RealMachine::InputPin(int signal)
     return input ? input->pin : IoPin();
 }
 
-void RealMachine::ExecuteJog(const JogRequest&) {}
-void RealMachine::ExecuteMoveTo(const MoveRequest&) {}
 void RealMachine::ExecuteHome(int, int) {}
 
 bool RealMachine::IsOutputMapped(int signal)

@@ -349,6 +349,19 @@ protected:
     double VelocitySent() const { return velocity_.load(); }
     bool InRapid() const { return inRapid_.load(); }
 
+    // ---- jogs and direct moves (worker) --------------------------------------------------------
+    // Door mode 3 with the door open (speed limited): at most "ReducedSpeed" per minute.
+    void LimitJogSpeedForDoor(double& velocity);
+    // A trace entry at the current reference number with the pending line, no change: the feed
+    // shown becomes `feed` once the module has executed what was sent (0 after a move ends).
+    void WriteTrace(double feed);
+    // A machine error (-100 .. -107) ended a jog or direct move: an operator stop holds the
+    // module through its feed override, any other is told; then the wait for standstill, with
+    // the position taken from the machine.
+    void HoldAfterActivityError(const Error_t& error);
+    // The masks and modules of one stop condition into another (which is not sent).
+    static void CopyStopMasks(StopCondition& to, const StopCondition& from);
+
     // ---- motion profiles (worker) -------------------------------------------------------------
     void StartNewPolyLine(double acceleration, double vmax, double filterTime);
     // Every change costs a full stop.

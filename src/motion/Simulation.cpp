@@ -729,15 +729,10 @@ void Simulation::SimulateJog(const JogRequest& jog)
         return;
     MachineState& view = *attachedState;
     try {
-        AxisVector direction;
-        direction[jog.axis] = jog.positive ? 1.0 : -1.0;
-        if (jog.axis2 >= 0)
-            direction[jog.axis2] = jog.positive2 ? 1.0 : -1.0;
         const AxisVector start = Position();
         double speed = jog.speed;
-        AxisVector target = ComputeJogTarget(*this, start, direction, speed, jog.step, jog.snap);
-        if (view.TestModalBit(kModalToolLength) && ClipToKeepout(PointOf(start), target) &&
-            PositionsEqual(target, start))
+        AxisVector target = ComputeJogTarget(*this, start, JogDirectionOf(jog), speed, jog.step, jog.snap);
+        if (JogBlockedByKeepout(view, start, target))
             throw Error_t(kErrKeepoutCollision);
         if (!(speed > 0))
             return;
@@ -777,18 +772,9 @@ void Simulation::SimulateMoveTo(const MoveRequest& move)
         const int w = GetAxisMap().IndexOfLetter('W');
         const bool hasW = w >= 0 && GetMachineSettings().TreatWasZ;
         if (!move.direct) {
-            AxisVector up = Position();
-            // W rises with Z, and never comes down before the last move.
-            const double wHeight = hasW ? std::max(move.target[w], up[w]) : 0.0;
-            up[2] = move.safeZ;
-            if (hasW)
-                up[w] = wHeight;
-            SimulateStraightMove(up, speed);
-            AxisVector across = move.target;
-            across[2] = move.safeZ;
-            if (hasW)
-                across[w] = wHeight;
-            SimulateStraightMove(across, speed);
+            const SafeHeightDetour detour = DetourOf(move, Position(), hasW ? w : -1);
+            SimulateStraightMove(detour.up, speed);
+            SimulateStraightMove(detour.across, speed);
         }
         SimulateStraightMove(move.target, speed);
     } catch (const Error_t& error) {

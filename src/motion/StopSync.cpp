@@ -8,6 +8,7 @@
 #include "core/Logging.h"
 #include "driver/TalvDriver.h"
 #include "io/IoMapping.h"
+#include "machine/AxisConfig.h"
 #include "machine/MachineSettings.h"
 #include "motion/SafetyPlc.h"
 #include "motion/base/TraceBuffer.h"
@@ -202,8 +203,7 @@ void RealMachine::EndProgram()
     LogMessage(0x23, "EndProgram m_state= %X", static_cast<unsigned>(runState.load()));
     HandleBreak();
     EndMotion();
-    if (trace_)
-        trace_->WriteWithChange(refNum_.load(), PendingLine(), 0, nullptr);
+    WriteTrace(0);
     LogMessage(0x23, "EndProgram ok");
 }
 

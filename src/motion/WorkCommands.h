@@ -5,6 +5,7 @@
 #include "core/AxisVector.h"
 #include "core/WorkerThread.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace talvex {
@@ -67,6 +68,16 @@ inline JogRequest JogRequestOf(const WorkCmd& command)
     return jog;
 }
 
+// The jog's direction in work coordinates: +1 or -1 on its axes, 0 elsewhere.
+inline AxisVector JogDirectionOf(const JogRequest& jog)
+{
+    AxisVector direction;
+    direction[jog.axis] = jog.positive ? 1.0 : -1.0;
+    if (jog.axis2 >= 0)
+        direction[jog.axis2] = jog.positive2 ? 1.0 : -1.0;
+    return direction;
+}
+
 // Command 8: the direct move of BackEnd::MoveTo. A speed of 0 or less means three times the
 // fastest axis.
 struct MoveRequest {
@@ -75,6 +86,23 @@ struct MoveRequest {
     double safeZ = 0;
     bool direct = false; // no detour over the safe height
 };
+
+// The stops of a direct move's detour before its target: over the start at the safe height,
+// then over the target. W (axis w, -1 when it does not go with Z) rises with Z and never comes
+// down before the last move.
+struct SafeHeightDetour {
+    AxisVector up;
+    AxisVector across;
+};
+
+inline SafeHeightDetour DetourOf(const MoveRequest& move, const AxisVector& start, int w)
+{
+    SafeHeightDetour detour{start, move.target};
+    detour.up[2] = detour.across[2] = move.safeZ;
+    if (w >= 0)
+        detour.up[w] = detour.across[w] = std::max(move.target[w], start[w]);
+    return detour;
+}
 
 inline WorkCmd MoveCommand(const MoveRequest& move)
 {

@@ -202,18 +202,10 @@ TEST_F(LookaheadTest, AKnifeRapidTurnsTheShortWay)
 TEST_F(LookaheadTest, AMappedLineIsLaidInStepsAndEndsOnItsTarget)
 {
     PlanMachine& m = Start();
-    SurfaceMapping& map = GetSurfaceMapping();
-    ASSERT_TRUE(map.SetBoundaries(0, 0, 100, 100, 3, 3));
-    for (int iy = 0; iy < 3; ++iy)
-        for (int ix = 0; ix < 3; ++ix)
-            map.SetValue(ix, iy, -(ix + iy) * 2.0);
-    GetAxisParameters().Offsets[0] = PlanAt(0);
-    GetAxisParameters().Level(1).Recalculate();
+    MapLookaheadSurface(m);
+    if (HasFatalFailure())
+        return;
     MachineState& view = m.Lookahead();
-    view.SetCurrOffsetFromFile(1);
-    view.SetSurfaceMapping(true);
-    view.SetCurrOffsetFromFile(1);
-    ASSERT_TRUE(view.GetCurrTransformation().IsMappingActive());
     m.Lookahead().SetModalFlag(kModalContinuous, true);
 
     const AxisVector target = PlanAt(33.333, 12.345, -1);

@@ -8,6 +8,7 @@
 #include "core/Logging.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
+#include "machine/SurfaceMapping.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,23 @@ protected:
         while ((plan_->GetFlags() & kRunExecuting) != 0 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(parser_.IsOk()) << parser_.GetErrorMessage();
+    }
+    // A 3 x 3 surface map over 0..100 that falls 2 per cell in X and Y, in force on G54 (no
+    // offset) of the machine's look-ahead.
+    static void MapLookaheadSurface(PlanMachine& m)
+    {
+        SurfaceMapping& map = GetSurfaceMapping();
+        ASSERT_TRUE(map.SetBoundaries(0, 0, 100, 100, 3, 3));
+        for (int iy = 0; iy < 3; ++iy)
+            for (int ix = 0; ix < 3; ++ix)
+                map.SetValue(ix, iy, -(ix + iy) * 2.0);
+        GetAxisParameters().Offsets[0] = PlanAt(0);
+        GetAxisParameters().Level(1).Recalculate();
+        MachineState& view = m.Lookahead();
+        view.SetCurrOffsetFromFile(1);
+        view.SetSurfaceMapping(true);
+        view.SetCurrOffsetFromFile(1);
+        ASSERT_TRUE(view.GetCurrTransformation().IsMappingActive());
     }
     int CountLog(const std::string& text) { return log_->Count(text); }
     void ClearLog() { log_->Clear(); }

@@ -275,4 +275,10 @@ bool ClipToKeepout(const Vector3D& p, AxisVector& target)
     return moved;
 }
 
+bool JogBlockedByKeepout(const MachineState& view, const AxisVector& start, AxisVector& target)
+{
+    return view.TestModalBit(kModalToolLength) && ClipToKeepout(Vector3D(start[0], start[1], start[2]), target) &&
+           PositionsEqual(target, start);
+}
+
 } // namespace talvex

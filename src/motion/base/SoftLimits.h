@@ -75,4 +75,8 @@ bool PositionsEqual(const AxisVector& p, const AxisVector& q);
 // was moved.
 bool ClipToKeepout(const Vector3D& p, AxisVector& target);
 
+// A jog from start while the view has tool-length compensation on stops on the face of the
+// keep-out box; true when that leaves the target at start (the jog must not move: -1062).
+bool JogBlockedByKeepout(const MachineState& view, const AxisVector& start, AxisVector& target);
+
 } // namespace talvex
