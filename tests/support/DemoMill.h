@@ -1,7 +1,7 @@
 #pragma once
 // Private folders for a run of the whole program: a three-axis mill (X 0..600, Y 0..400,
 // Z -100..0, 100 mm/s on every axis, tool 2 in the table) in demo mode, English, the two
-// start-up notices silenced, the repository's resources.
+// start-up notices and the first-idle handwheel notice silenced, the repository's resources.
 #include "support/TempConfigDir.h"
 
 #include <cstdio>
@@ -28,7 +28,7 @@ inline void WriteDemoMill(const TempConfigDir& dir, const char* resources)
     }
     text << "Axis#0=X\r\nAxis#1=Y\r\nAxis#2=Z\r\n";
     dir.Write("config/ParameterTable.txt", text.str());
-    dir.Write("config/GuiSettings.txt", "doNotAnoy_01=1\r\ndoNotAnoy_02=1\r\n");
+    dir.Write("config/GuiSettings.txt", "doNotAnoy_01=1\r\ndoNotAnoy_02=1\r\ndoNotAnoy_06=1\r\n");
     dir.Write("config/ToolTable.txt", "numTools=1\r\nnumT_00=2\r\nnumP_00=2\r\ndia1_00=6.0\r\n");
     for (const char* name : {"VariableTable.txt", "MappingTable.txt", "Users.txt"})
         dir.Write(std::string("config/") + name, "");

@@ -356,20 +356,30 @@ void Talvex2App::EnableIdleHandler(bool on)
 void Talvex2App::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
-    if (!MainFrame)
+    if (!MainFrame || MainFrame->IsBeingDeleted())
         return;
     // The 3-D view draws its frames from here, spaced by its own clock.
     if (IdleHandlerBound && MainFrame->glCanvas1)
         MainFrame->glCanvas1->OnTimer();
-    // A job file of the watched folder waits until the start-up is complete.
-    if (InitDone && MainFrame->JobFileFound())
+    // The first-idle work needs the window on screen with its 3-D view drawn once, and none
+    // of it is wanted once the window closes.
+    if (!FirstIdleDone && InitDone && MainFrame->glCanvas1 && MainFrame->glCanvas1->HasRendered() &&
+        MainFrame->MachineSide().state.CloseState == 0) {
+        FirstIdleDone = true;
+        MainFrame->OnFirstIdle();
+        if (!MainFrame)
+            return;
+    }
+    // A job file of the watched folder waits until the first-idle work is done.
+    if (FirstIdleDone && MainFrame->JobFileFound())
         MainFrame->LoadWatchedFile();
+    MainFrame->MachineSide().poll.ClearIdleTicks();
 }
 
 void Talvex2App::OnEventLoopEnter(wxEventLoopBase* loop)
 {
     wxApp::OnEventLoopEnter(loop);
-    if (MainFrame && !MainFrame->IsBeingDeleted())
+    if (MainFrame && !MainFrame->IsBeingDeleted() && !FrameDestroyed())
         MainFrame->StartFileWatcher();
 }
 

@@ -23,6 +23,13 @@ bool IsYellowStatus(int code)
     return code == kStatusDemo || code == kStatusReady || code == kStatusMaintenance || code == kStatusHandwheel;
 }
 
+// Handwheel jog is an operator mode of a ready machine: entering or leaving it is neither a fault
+// nor a release, and a fault that arrives during it is a new one.
+bool IsGoodStatus(int code)
+{
+    return code == kStatusReady || code == kStatusHandwheel;
+}
+
 } // namespace
 
 void EstopHandling::UpdateEstop()
@@ -37,7 +44,7 @@ void EstopHandling::UpdateEstop()
     if (code != last) {
         if (!settings_.IsDemoMode())
             port_.UpdateStatusText(code);
-        if (code != kStatusReady && (last == kStatusReady || last == kStatusDemo)) {
+        if (!IsGoodStatus(code) && (IsGoodStatus(last) || last == kStatusDemo)) {
             if (code == kStatusDoorOpen || code == kStatusAlarm) {
                 const int phase = state_.ActiveMachine ? state_.ActiveMachine->GetRunPhase() : 0;
                 if (port_.IsProgramRunning() && backEnd->IsRunning() && phase != kRunPhaseEndMacros &&
@@ -51,7 +58,7 @@ void EstopHandling::UpdateEstop()
                 state_.DeferredEstop = 1;
             }
         }
-        if (code == kStatusReady && last != kStatusReady) {
+        if (IsGoodStatus(code) && !IsGoodStatus(last)) {
             state_.DeferredEstop = -1;
             if (state_.MaintenanceActive)
                 SetMaintenanceMode(false);

@@ -121,7 +121,7 @@ void FrameMachineSide::EnableJogging()
 
 void FrameMachineSide::RunStartupMacro()
 {
-    MachineSideNotBuilt("Talvex2Frame::RunStartupMacro");
+    frame_.RunStartupMacro();
 }
 
 void FrameMachineSide::AllOutputsOff()

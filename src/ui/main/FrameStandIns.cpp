@@ -58,17 +58,6 @@ FRAME_STAND_IN(OnVirtualKeyboard, wxCommandEvent)
 FRAME_STAND_IN(EnterMaintenanceMode, bool)
 #undef FRAME_STAND_IN
 
-// Events the toolkit goes on handling: the window closes or is activated.
-void Talvex2Frame::OnClose(wxCloseEvent& event)
-{
-    event.Skip();
-}
-
-void Talvex2Frame::OnActivate(wxActivateEvent& event)
-{
-    event.Skip();
-}
-
 // Operations the construction calls.
 #define FRAME_STAND_IN(name)                                                                                          \
     void Talvex2Frame::name() {}

@@ -68,6 +68,8 @@ public:
     void Tick();
 
     bool IsNoticeOpen() const { return noticeOpen_; }
+    // An idle event ran: the tick need not force one yet.
+    void ClearIdleTicks() { idleTicks_ = 0; }
     int NestCount() const { return nestCount_; }
 
 private:

@@ -3,6 +3,7 @@
 #include "ui/main/FrameCommandSide.h"
 #include "ui/main/FrameFileSide.h"
 #include "ui/main/FrameJogSide.h"
+#include "ui/main/FrameLifecycleSide.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameMacroSide.h"
 #include "ui/main/FrameOffsetSide.h"
@@ -59,12 +60,18 @@ namespace talvex {
 namespace {
 
 GCodeGrafic* g_mainGrafic = nullptr;
+bool g_frameDestroyed = false;
 
 } // namespace
 
 GCodeGrafic* MainGrafic()
 {
     return g_mainGrafic;
+}
+
+bool FrameDestroyed()
+{
+    return g_frameDestroyed;
 }
 
 Talvex2Frame::Talvex2Frame(wxWindow* parent, const wxString&, wxWindowID)
@@ -132,21 +139,31 @@ Talvex2Frame::Talvex2Frame(wxWindow* parent, const wxString&, wxWindowID)
 
 Talvex2Frame::~Talvex2Frame()
 {
+    // No tick and no activation reaches what goes below.
     timer1.Stop();
     timer2.Stop();
     // The device's reader thread reaches the active back end: it stops before the back ends go.
     UsbHandwheel.reset();
-    // Nobody may reach the back ends, the 3-D view or the support object once they are gone.
-    if (simulation && ActiveBackEnd() == simulation.get())
-        SetActiveBackEnd(nullptr);
+    Unbind(wxEVT_ACTIVATE, &Talvex2Frame::OnActivate, this);
+    shownCoordDisplay = nullptr;
+    for (auto& display : coordDisplays)
+        display.reset();
+    // The process-wide pointer goes before the back ends do: device reader threads may still
+    // follow it.
+    SetActiveBackEnd(nullptr);
+    simulation.reset();
+    realMachine.reset();
+    hotkeys.reset();
     if (g_mainGrafic == glCanvas1)
         g_mainGrafic = nullptr;
+    GetUserManagement().SetMainFrame(nullptr);
     if (SupportObject() == support.get())
         SetSupportObject(nullptr);
+    prgExecState.reset();
     InstallAskPresenter(nullptr);
     if (GetGuiHandler() == guiHandler.get())
         SetGuiHandler(nullptr);
-    simulation.reset();
+    g_frameDestroyed = true;
     // The list's pictures go before the list does.
     if (listCtrl5)
         listCtrl5->SetImageList(nullptr, wxIMAGE_LIST_NORMAL);

@@ -76,6 +76,7 @@ class FrameMacroSide;
 class FrameUsbDevices;
 class RCEvent;
 class USB_HandWheel;
+class FrameLifecycleSide;
 class RecentFiles;
 class TextDisplay;
 class wxImagePanel;
@@ -83,6 +84,8 @@ class wxLed;
 
 // The process-wide 3-D view: the main window's, while it exists.
 GCodeGrafic* MainGrafic();
+// Set by the main window's destructor: from then on no file watcher is made.
+bool FrameDestroyed();
 
 class Talvex2Frame : public wxFrame, public GuiCommands, public HotkeyTarget, public UserChangeReceiver {
 public:
@@ -157,6 +160,7 @@ public:
     std::unique_ptr<FrameUsbDevices> usbDevices;   // made on first use; outlives UsbHandwheel
     // The USB handwheel or remote control found at the first idle moment; null when none was.
     std::unique_ptr<USB_HandWheel> UsbHandwheel;
+    std::unique_ptr<FrameLifecycleSide> lifecycleSide; // made on first use
     wxImageList userMacroImages{64, 64, false, 1}; // the user macro list's pictures, by row
     int selectedUserMacro = -1; // item data of the last selected user macro row
 
@@ -253,6 +257,17 @@ public:
     // sends its events to OnRemoteControl; without one the operator is told.
     void DetectHandwheels();
     void OnRemoteControl(RCEvent& event);
+
+    // ---- first idle, start-up macro, close and activation (FrameLifecycleSide.cpp) ------------
+    FrameLifecycleSide& LifecycleSide();
+    // Once, at the first idle moment after the start-up, when the 3-D view has drawn.
+    void OnFirstIdle();
+    // Asks about a due maintenance.
+    void CheckMaintenance();
+    // The stored surface grid in the 3-D view, or none; the argument is not used.
+    void ShowSurfaceMap(bool);
+    // "Startup.txt", once per run or after every release of the emergency stop.
+    void RunStartupMacro();
 
     // ---- command line, spindle, coolant, THC, soft limits, I/O lists (Talvex2FrameCommand.cpp) --
     FrameCommandSide& CommandSide();

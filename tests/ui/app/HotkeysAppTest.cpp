@@ -2,6 +2,7 @@
 #include "ui/app/Talvex2App.h"
 #include "ui/main/Talvex2Frame.h"
 
+#include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "input/Hotkeys.h"
 #include "support/GuiTest.h"
@@ -48,6 +49,9 @@ TEST(Talvex2AppHotkeys, KeysRunTheirActionsAndTextFieldsKeepTheirLetters)
     answerer.Answer(wxID_OK);     // the two start-up notices
     answerer.Answer(wxID_OK);
     ASSERT_TRUE(test::StartApp());
+    // The first idle moment finds no USB handwheel: its notices are silenced and answered.
+    GetGuiParameters().SetDontAnoyFlag(6, true);
+    answerer.AnswerWhenever("A third party USB Handwheel is not connected", wxID_OK);
     Talvex2Frame* frame = wxGetApp().MainFrame;
     ASSERT_NE(frame, nullptr);
     Hotkeys* table = Hotkeys::Instance();

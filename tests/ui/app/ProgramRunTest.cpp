@@ -50,6 +50,8 @@ protected:
         ASSERT_TRUE(kRunUsesTalvexApp);
         test::WriteDemoMill(dir_, TALVEX_SOURCE_DIR "/resources");
         answerer_.AnswerWhenever("Warning!\nact. CPU-core load", wxID_OK);
+        // The first idle moment finds no USB handwheel.
+        answerer_.AnswerWhenever("A third party USB Handwheel is not connected", wxID_OK);
         ASSERT_TRUE(test::StartApp());
         frame_ = wxGetApp().MainFrame;
         ASSERT_NE(frame_, nullptr);

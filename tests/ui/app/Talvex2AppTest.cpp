@@ -2,11 +2,13 @@
 // box answered by the modal answerer.
 #include "ui/app/Talvex2App.h"
 #include "ui/main/Talvex2Frame.h"
+#include "views/view3d/GCodeGrafic.h"
 
 #include "core/ParaFile.h"
 #include "core/lang/LanguageCatalog.h"
 #include "machine/AxisMap.h"
 #include "machine/MachineSettings.h"
+#include "support/DemoMill.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
 #include "support/TempConfigDir.h"
@@ -160,6 +162,32 @@ TEST(Talvex2App, AFolderArgumentIsRefusedAndTheFirstStartGoesOn)
     // The first start's machine is set up all the same, and the window gets no parameter set.
     EXPECT_TRUE(GetAxisMap().IsAxisUsed(2));
     EXPECT_EQ(app.ParamSetName, "");
+    test::StopApp();
+}
+
+TEST(Talvex2App, FirstIdleWaitsForTheFirstFrameAndReloadsTheLastProgram)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    test::WriteDemoMill(dir, TALVEX_SOURCE_DIR "/resources");
+    const auto program = dir.Write("data/last.nc", "G0 X10\nM30\n");
+    dir.Write("config/ParameterTable.txt", *TempConfigDir::Read(dir.Config() / "ParameterTable.txt") + "LoadLastJob=1\r\n");
+    dir.Write("config/GuiSettings.txt", *TempConfigDir::Read(dir.Config() / "GuiSettings.txt") + "recentFiles_00=" +
+                                            program.string() + "\r\n");
+    ModalAnswerer answerer;
+    answerer.AnswerWhenever("Warning!\nact. CPU-core load", wxID_OK);
+    answerer.AnswerWhenever("A third party USB Handwheel is not connected", wxID_OK);
+    ASSERT_TRUE(test::StartApp());
+    auto& app = wxGetApp();
+    ASSERT_NE(app.MainFrame, nullptr);
+    EXPECT_FALSE(app.FirstIdleDone);
+    for (int i = 0; i < 500 && !app.FirstIdleDone; ++i)
+        test::PumpEvents(10);
+    ASSERT_TRUE(app.FirstIdleDone);
+    EXPECT_TRUE(app.MainFrame->glCanvas1->HasRendered());
+    EXPECT_NE(app.MainFrame->GetTitle().utf8_string().find("last.nc"), std::string::npos)
+        << app.MainFrame->GetTitle();
+    EXPECT_EQ(answerer.Pending(), 0u);
     test::StopApp();
 }
 

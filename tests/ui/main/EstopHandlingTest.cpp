@@ -76,7 +76,7 @@ const FaultCase kFaultCases[] = {
     {"unknown code is a fault", 0, 42, 0, 0, false, false, 0, false, true, 0, kLightRed},
     {"maintenance code 6",      0, 6, 0, 0, false, false, 0, false, true, 0, kLightYellow},
     {"estop while jogging",     0, 1, 1, 0, false, false, 0, false, false, 1, kLightRed},
-    {"handwheel jog mode",      0, 0, 4, 0, false, false, 0, false, false, 1, kLightYellow},
+    {"handwheel jog mode",      0, 0, 4, 0, false, false, 0, false, false, 0, kLightYellow},
     {"fault after fault",       1, 5, 0, 2, false, true, 0, false, false, 0, kLightRed},
     {"unchanged demo",          -1, -1, 0, 0, false, false, 0, false, false, 0, kLightYellow},
 };
@@ -186,16 +186,40 @@ TEST_F(EstopFixture, DemoModeKeepsTheDemoStatusText)
         EXPECT_EQ(line.rfind("status text", 0), std::string::npos) << line;
 }
 
-TEST_F(EstopFixture, LeavingHandwheelModeCountsAsRelease)
+TEST_F(EstopFixture, HandwheelModeIsNeitherFaultNorRelease)
 {
     state.ActionState = kActionHandwheel;
-    estop.UpdateEstop(); // 0 becomes 7: a deferred fault waits for the handwheel jog
-    EXPECT_EQ(state.DeferredEstop, 1);
+    estop.UpdateEstop(); // 0 becomes 7
+    EXPECT_EQ(state.LastMachineStatus, kStatusHandwheel);
     state.ActionState = kActionNone;
-    estop.UpdateEstop(); // back to 0: the release replaces it
-    EXPECT_EQ(journal.Count("startup macro"), 1);
+    estop.UpdateEstop(); // and back to 0
+    EXPECT_EQ(state.DeferredEstop, 0);
+    EXPECT_FALSE(journal.Has("startup macro"));
     EXPECT_FALSE(journal.Has("all outputs off"));
+    EXPECT_FALSE(HasCall(backEnd, "Stop 0"));
     EXPECT_EQ(state.TrafficLightState, kLightYellow);
+}
+
+TEST_F(EstopFixture, EstopDuringHandwheelModeSwitchesOutputsOffWhenTheModeEnds)
+{
+    state.ActionState = kActionHandwheel;
+    estop.UpdateEstop();
+    backEnd.state = kStatusEstop;
+    estop.UpdateEstop(); // 7 to 1: a new fault, waiting for the handwheel jog
+    EXPECT_EQ(state.DeferredEstop, 1);
+    EXPECT_EQ(state.TrafficLightState, kLightRed);
+    EXPECT_FALSE(journal.Has("all outputs off"));
+
+    state.ActionState = kActionNone;
+    estop.UpdateEstop();
+    EXPECT_TRUE(HasCall(backEnd, "Stop 0"));
+    EXPECT_EQ(journal.Count("all outputs off"), 1);
+    EXPECT_EQ(state.DeferredEstop, 0);
+
+    // The release after it is one.
+    backEnd.state = kStatusReady;
+    estop.UpdateEstop();
+    EXPECT_EQ(journal.Count("startup macro"), 1);
 }
 
 TEST_F(EstopFixture, OpenDoorStopsJogsAndHomingByDoorMode)
