@@ -362,12 +362,6 @@ void Talvex2Frame::OnMdi(wxCommandEvent&)
     LogMessage(kLogAlways | 3, "MdiDialog: not built yet");
 }
 
-void Talvex2Frame::OpenMdi()
-{
-    wxCommandEvent event;
-    OnMdi(event);
-}
-
 void Talvex2Frame::InvokeUserMacro(int number)
 {
     MacroSide().actions.InvokeUserMacro(number);

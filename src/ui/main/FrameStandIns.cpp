@@ -24,32 +24,17 @@ void NotBuiltYet(const char* command)
 #define FRAME_STAND_IN(name, Event)                                                                                   \
     void Talvex2Frame::name(Event&) { NotBuiltYet("Talvex2Frame::" #name); }
 FRAME_STAND_IN(OnCameraButton, wxCommandEvent)
-FRAME_STAND_IN(OnShutdownButton, wxCommandEvent)
-FRAME_STAND_IN(OnResetUserTimer, wxCommandEvent)
-FRAME_STAND_IN(OnResetPartCounter, wxCommandEvent)
 FRAME_STAND_IN(OnImportSettings, wxCommandEvent)
 FRAME_STAND_IN(OnExportSettings, wxCommandEvent)
 FRAME_STAND_IN(OnQuit, wxCommandEvent)
 FRAME_STAND_IN(OnMenuMachine, wxCommandEvent)
 FRAME_STAND_IN(OnMenuOffsets, wxCommandEvent)
 FRAME_STAND_IN(OnCameraSetup, wxCommandEvent)
-FRAME_STAND_IN(OnMenuUsers, wxCommandEvent)
-FRAME_STAND_IN(OnLanguage, wxCommandEvent)
 FRAME_STAND_IN(OnMenuCalibPwm, wxCommandEvent)
 FRAME_STAND_IN(OnMenuAxisScale, wxCommandEvent)
 FRAME_STAND_IN(OnSpindleMapping, wxCommandEvent)
 FRAME_STAND_IN(OnMenuGuiSettings, wxCommandEvent)
-FRAME_STAND_IN(OnMenuLogin, wxCommandEvent)
-FRAME_STAND_IN(OnMenuLogout, wxCommandEvent)
 FRAME_STAND_IN(OnLogfileOptions, wxCommandEvent)
-FRAME_STAND_IN(SelectMainScreen, wxCommandEvent)
-FRAME_STAND_IN(SelectJogScreen, wxCommandEvent)
-FRAME_STAND_IN(SelectCustomScreen, wxCommandEvent)
-FRAME_STAND_IN(SelectDiagnosticsScreen, wxCommandEvent)
-FRAME_STAND_IN(OnToggleProgramList, wxCommandEvent)
-FRAME_STAND_IN(OnToggleCamera, wxCommandEvent)
-FRAME_STAND_IN(OnToggleGraphics, wxCommandEvent)
-FRAME_STAND_IN(OnVirtualKeyboard, wxCommandEvent)
 #undef FRAME_STAND_IN
 
 // Commands the control registry routes to.
@@ -62,10 +47,6 @@ FRAME_STAND_IN(EnterMaintenanceMode, bool)
 #define FRAME_STAND_IN(name)                                                                                          \
     void Talvex2Frame::name() {}
 FRAME_STAND_IN(UpdateToolOrMaterialLabels)
-FRAME_STAND_IN(PublishConfigVariables)
-FRAME_STAND_IN(InitOnScreenKeyboard)
-FRAME_STAND_IN(BuildToolbar)
-FRAME_STAND_IN(ArrangeScreenPanels)
 #undef FRAME_STAND_IN
 
 } // namespace talvex

@@ -9,6 +9,7 @@
 #include "ui/main/FrameOffsetSide.h"
 #include "ui/main/FrameProgramSide.h"
 #include "ui/main/FrameUsbDevices.h"
+#include "ui/main/FrameScreenSide.h"
 #include "ui/main/RecentFiles.h"
 
 #include "core/GuiParameters.h"
@@ -319,6 +320,8 @@ void Talvex2Frame::RunConstructionSequence()
         list->Bind(wxEVT_RIGHT_DOWN, &Talvex2Frame::OnMessageListRightDown, this);
     // 22
     CreateHotkeys();
+    Bind(HardKeyPressed, &Talvex2Frame::OnHardKeyEvent, this);
+    Bind(HardKeyReleased, &Talvex2Frame::OnHardKeyEvent, this);
     Bind(wxEVT_ACTIVATE, &Talvex2Frame::OnActivate, this);
     for (wxWindow* estop : std::initializer_list<wxWindow*>{staticBitmap2, staticBitmap5, staticBitmap3, staticBitmap8})
         estop->Bind(wxEVT_LEFT_DCLICK, &Talvex2Frame::OnReconnectHardware, this);
@@ -355,7 +358,7 @@ void Talvex2Frame::RunConstructionSequence()
     graficShown = true;
     cameraShown = false;
     screenArrangement = -1;
-    BuildToolbar();
+    UpdateToolbarImages();
     ArrangeScreenPanels();
     // 34..38
     menuUpdate->Enable(false);

@@ -77,6 +77,7 @@ class FrameUsbDevices;
 class RCEvent;
 class USB_HandWheel;
 class FrameLifecycleSide;
+class FrameScreenSide;
 class RecentFiles;
 class TextDisplay;
 class wxImagePanel;
@@ -161,6 +162,7 @@ public:
     // The USB handwheel or remote control found at the first idle moment; null when none was.
     std::unique_ptr<USB_HandWheel> UsbHandwheel;
     std::unique_ptr<FrameLifecycleSide> lifecycleSide; // made on first use
+    std::unique_ptr<FrameScreenSide> screenSide;   // made on first use
     wxImageList userMacroImages{64, 64, false, 1}; // the user macro list's pictures, by row
     int selectedUserMacro = -1; // item data of the last selected user macro row
 
@@ -269,6 +271,20 @@ public:
     // "Startup.txt", once per run or after every release of the emergency stop.
     void RunStartupMacro();
 
+    // ---- screens, toolbar panels, user commands and small actions (FrameScreenSide.cpp) ------
+    FrameScreenSide& ScreenSide();
+    // Selects the page as its tab would; the screen tools show the page then shown.
+    void SelectScreen(int page);
+    // The screen and panel tools' pictures by their states.
+    void UpdateToolbarImages();
+    // "Part Count" from #919.
+    void UpdatePartCounter();
+    // Idle time: the camera picture and the USB handwheel's display.
+    void UpdateCameraIdle();
+    void UpdateHandwheelDisplay();
+    // An input signal's change, handed to the hotkey table.
+    void OnHardKeyEvent(HardKeyEvent& event);
+
     // ---- command line, spindle, coolant, THC, soft limits, I/O lists (Talvex2FrameCommand.cpp) --
     FrameCommandSide& CommandSide();
 
@@ -310,6 +326,7 @@ public:
     void OnJogStepList(wxCommandEvent& event);
     void OnJogSpeedSpinUp(wxSpinEvent& event);
     void OnJogSpeedSpinDown(wxSpinEvent& event);
+    void ShowSpunJogSpeed();
     void OnRotate(wxCommandEvent& event);
     void OnParkToggle(wxCommandEvent& event);
     void OnZeroToggle(wxCommandEvent& event);
@@ -391,7 +408,6 @@ public:
     void PublishConfigVariables();
     void ApplyDisplayOptions();
     void InitOnScreenKeyboard();
-    void BuildToolbar();
     void ArrangeScreenPanels();
     void ShowConfiguredAxes();
 

@@ -76,7 +76,6 @@ void Talvex2Frame::UnlockDoor()
 #define HOTKEY_STAND_IN(name, ...)                                                                                    \
     void Talvex2Frame::name(__VA_ARGS__) { HotkeyOperationNotBuilt("Talvex2Frame::" #name); }
 HOTKEY_STAND_IN(ToggleProgramScreen)
-HOTKEY_STAND_IN(RewindFromHotkey)
 #undef HOTKEY_STAND_IN
 
 } // namespace talvex

@@ -358,16 +358,6 @@ void Talvex2Frame::OnJogStepCheck(wxCommandEvent&)
     JogSide().jog.OnCustomStepBox(checkBox4->GetValue());
 }
 
-void Talvex2Frame::OnJogSpeedSpinUp(wxSpinEvent&)
-{
-    IncJogSpeed();
-}
-
-void Talvex2Frame::OnJogSpeedSpinDown(wxSpinEvent&)
-{
-    DecJogSpeed();
-}
-
 void Talvex2Frame::LoadJogSettings()
 {
     JogSide().jog.LoadJogSettings(GetGuiParameters());
@@ -493,29 +483,6 @@ void Talvex2Frame::GetWorkPosition(AxisVector& position)
 void Talvex2Frame::OnStatisticsTimer(wxTimerEvent&)
 {
     StatisticsTick(machineTimer.get(), ActiveBackEnd(), JogSide());
-}
-
-void Talvex2Frame::OnNotebookPageChanged(wxBookCtrlEvent& event)
-{
-    event.Skip();
-    const int page = notebook1 ? notebook1->GetSelection() : -1;
-    const std::array<wxWindow*, 4> pages = {panel2, panel3, panel5, panel4};
-    shownCoordDisplay = nullptr;
-    MachineSide().state.DiagnosticsShown = false;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (page < 0 || notebook1->GetPage(static_cast<std::size_t>(page)) != pages[i])
-            continue;
-        shownCoordDisplay = coordDisplays[i].get();
-        // The program and custom pages always run with soft limits on; the poll refreshes the
-        // diagnostics lists only while their page is shown.
-        if (i == 0 || i == 3)
-            UpdateSoftLimits(true);
-        MachineSide().state.DiagnosticsShown = i == 2;
-    }
-    UpdateCoordValues();
-    // Measured once the page is on screen.
-    if (page >= 0)
-        CallAfter([this, shown = notebook1->GetPage(static_cast<std::size_t>(page))] { LayOutPage(shown); });
 }
 
 // ---- the axis layout -----------------------------------------------------------------------
