@@ -61,8 +61,9 @@ protected:
     {
         Talvex2Frame& frame = Build();
         Show();
-        frame.timer1.Stop();
         frame.notebook1->SetSelection(static_cast<std::size_t>(frame.notebook1->FindPage(frame.panel5)));
+        // The diagnostics page restarts the poll; these tests tick it themselves.
+        frame.timer1.Stop();
         PumpEvents(50);
         SetActiveBackEnd(&backEnd_);
         return frame;
@@ -97,6 +98,7 @@ TEST_F(FrameCommandTest, ScrolledListsAskAndWriteTheirVisibleRows)
     // Only while the page is shown.
     auto select = [&](wxWindow* page) {
         frame.notebook1->SetSelection(static_cast<std::size_t>(frame.notebook1->FindPage(page)));
+        frame.timer1.Stop();
         PumpEvents(50);
     };
     select(frame.panel2);
