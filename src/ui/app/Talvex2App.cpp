@@ -358,6 +358,8 @@ void Talvex2App::OnIdle(wxIdleEvent& event)
     event.Skip();
     if (!MainFrame || MainFrame->IsBeingDeleted())
         return;
+    MainFrame->UpdateCameraIdle();
+    MainFrame->UpdateHandwheelDisplay();
     // The 3-D view draws its frames from here, spaced by its own clock.
     if (IdleHandlerBound && MainFrame->glCanvas1)
         MainFrame->glCanvas1->OnTimer();
