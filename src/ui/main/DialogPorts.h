@@ -10,6 +10,20 @@ namespace talvex {
 inline constexpr int kDialogOk = 5100;     // wxID_OK
 inline constexpr int kDialogCancel = 5101; // wxID_CANCEL
 
+// The modal guard around one command's dialog, on every road out, through the window port's
+// SuspendInputDevices and ResumeInputDevices.
+template <class Port>
+class InputDevicesSuspended {
+public:
+    explicit InputDevicesSuspended(Port& port) : port_(port) { port_.SuspendInputDevices(); }
+    ~InputDevicesSuspended() { port_.ResumeInputDevices(); }
+    InputDevicesSuspended(const InputDevicesSuspended&) = delete;
+    InputDevicesSuspended& operator=(const InputDevicesSuspended&) = delete;
+
+private:
+    Port& port_;
+};
+
 // "Change Tool": the tool list, the change kind and "measure Length".
 class ToolChangeDialogPort {
 public:

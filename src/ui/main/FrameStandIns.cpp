@@ -24,29 +24,12 @@ void NotBuiltYet(const char* command)
 #define FRAME_STAND_IN(name, Event)                                                                                   \
     void Talvex2Frame::name(Event&) { NotBuiltYet("Talvex2Frame::" #name); }
 FRAME_STAND_IN(OnCameraButton, wxCommandEvent)
-FRAME_STAND_IN(OnImportSettings, wxCommandEvent)
-FRAME_STAND_IN(OnExportSettings, wxCommandEvent)
-FRAME_STAND_IN(OnQuit, wxCommandEvent)
-FRAME_STAND_IN(OnMenuMachine, wxCommandEvent)
-FRAME_STAND_IN(OnMenuOffsets, wxCommandEvent)
-FRAME_STAND_IN(OnCameraSetup, wxCommandEvent)
-FRAME_STAND_IN(OnMenuCalibPwm, wxCommandEvent)
-FRAME_STAND_IN(OnMenuAxisScale, wxCommandEvent)
-FRAME_STAND_IN(OnSpindleMapping, wxCommandEvent)
-FRAME_STAND_IN(OnMenuGuiSettings, wxCommandEvent)
-FRAME_STAND_IN(OnLogfileOptions, wxCommandEvent)
 #undef FRAME_STAND_IN
 
 // Commands the control registry routes to.
 #define FRAME_STAND_IN(name, ...)                                                                                     \
     void Talvex2Frame::name(__VA_ARGS__) { NotBuiltYet("Talvex2Frame::" #name); }
 FRAME_STAND_IN(EnterMaintenanceMode, bool)
-#undef FRAME_STAND_IN
-
-// Operations the construction calls.
-#define FRAME_STAND_IN(name)                                                                                          \
-    void Talvex2Frame::name() {}
-FRAME_STAND_IN(UpdateToolOrMaterialLabels)
 #undef FRAME_STAND_IN
 
 } // namespace talvex

@@ -47,6 +47,14 @@ void Overrides::SetSpindleOverride(double percent)
         backEnd->SetSpindleOverride(spindle_);
 }
 
+void Overrides::ResetSpindleOverride()
+{
+    spindle_ = 100;
+    port_.ShowOverride(kSpindleWidget, spindle_);
+    if (BackEnd* backEnd = ActiveBackEnd())
+        backEnd->SetSpindleOverride(spindle_);
+}
+
 void Overrides::SetPlasmaOverride(double percent)
 {
     if (!port_.CheckRight(Rights::ActionOverrideSpindle) || !std::isfinite(percent) || percent == voltage_)

@@ -29,6 +29,9 @@ public:
     void SetFeedOverride(double percent);
     void SetSpindleOverride(double percent);
     void SetPlasmaOverride(double percent);
+    // The spindle at 100 % without the right's check, sent also when it is 100 already: a
+    // calibration must not measure an output the user's override still scales.
+    void ResetSpindleOverride();
     void IncFeedOverride();
     void DecFeedOverride();
     void IncSpindleOverride();

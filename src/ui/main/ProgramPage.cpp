@@ -157,6 +157,7 @@ void Talvex2Frame::BuildProgramPage(PageBuilder& page)
     controls->Add(jogBox, 0, R | B | EXP, 5);
 
     wxStaticBoxSizer* toolBox = page.Group(wxHORIZONTAL, "Tool Settings");
+    toolGroup = toolBox->GetStaticBox();
     auto* toolRow = new wxBoxSizer(wxHORIZONTAL);
     textCtrl1 = page.Readout(p, "ID_TEXTCTRL1", "-", wxTE_CENTRE, 30, wxString(), "Display of the actual tool");
     toolRow->Add(textCtrl1, 1, ALL | CH | CV, 0);

@@ -17,18 +17,6 @@ namespace {
 constexpr int kLogTableCommand = kLogUserActions | 3;
 constexpr int kToolChangerStateVar = 940; // 0 while the tool changer's state is undefined
 
-// The modal guard around one command's dialog, on every road out.
-class InputDevicesSuspended {
-public:
-    explicit InputDevicesSuspended(TableCommandPort& port) : port_(port) { port_.SuspendInputDevices(); }
-    ~InputDevicesSuspended() { port_.ResumeInputDevices(); }
-    InputDevicesSuspended(const InputDevicesSuspended&) = delete;
-    InputDevicesSuspended& operator=(const InputDevicesSuspended&) = delete;
-
-private:
-    TableCommandPort& port_;
-};
-
 constexpr int kStoredToolVar = 920;  // the tool a run starts with
 constexpr int kStoredPlaceVar = 921;
 

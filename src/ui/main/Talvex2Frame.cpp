@@ -1,6 +1,7 @@
 #include "ui/main/Talvex2Frame.h"
 
 #include "ui/main/FrameCommandSide.h"
+#include "ui/main/FrameConfigSide.h"
 #include "ui/main/FrameFileSide.h"
 #include "ui/main/FrameJogSide.h"
 #include "ui/main/FrameLifecycleSide.h"
@@ -460,6 +461,7 @@ void Talvex2Frame::OpenReferenceManual(wxCommandEvent&)
 
 void Talvex2Frame::OnAbout(wxCommandEvent&)
 {
+    LogMessage(kLogUserActions | 3, "UserAction: About");
     ShowAboutDialog(this);
 }
 

@@ -78,6 +78,7 @@ class RCEvent;
 class USB_HandWheel;
 class FrameLifecycleSide;
 class FrameScreenSide;
+class FrameConfigSide;
 class RecentFiles;
 class TextDisplay;
 class wxImagePanel;
@@ -163,6 +164,7 @@ public:
     std::unique_ptr<USB_HandWheel> UsbHandwheel;
     std::unique_ptr<FrameLifecycleSide> lifecycleSide; // made on first use
     std::unique_ptr<FrameScreenSide> screenSide;   // made on first use
+    std::unique_ptr<FrameConfigSide> configSide;   // made on first use
     wxImageList userMacroImages{64, 64, false, 1}; // the user macro list's pictures, by row
     int selectedUserMacro = -1; // item data of the last selected user macro row
 
@@ -209,6 +211,11 @@ public:
     void StopMdi();
     // "M6" changing the tool number only.
     void ChangeToolNumberOnly();
+
+    // ---- configuration commands, settings export and import, log options (FrameConfigSide.cpp) --
+    FrameConfigSide& ConfigSide();
+    // After "Machine..." and an import of machine parameters or the I/O mapping.
+    void ApplyMachineConfiguration();
 
     // ---- the program road and the motion guards (FrameProgramSide.cpp) -----------------------
     FrameProgramSide& ProgramSide();
@@ -499,6 +506,7 @@ public:
     wxBitmapButton *bitmapButton52 = nullptr, *bitmapButton53 = nullptr, *bitmapButton54 = nullptr;
     wxSlider *slider2 = nullptr, *slider1 = nullptr, *slider3 = nullptr;
     wxStaticBox *feedGroup = nullptr, *spindleGroup = nullptr; // their captions show the overrides
+    wxStaticBox* toolGroup = nullptr; // "Tool Settings", relabelled by the machine type
     wxCheckBox* checkBox5 = nullptr;
     wxTextCtrl *textCtrl6 = nullptr, *textCtrl1 = nullptr;
     wxBitmapButton *bitmapButton21 = nullptr, *bitmapButton22 = nullptr;

@@ -3,6 +3,7 @@
 // queued line, the stops, the start guards and the user macros' road.
 #include "ui/main/DirectActions.h"
 
+#include "ControlFakes.h"
 #include "interp/InterpreterFixture.h"
 #include "interp/PrgExecState.h"
 #include "support/FakeBackEnd.h"

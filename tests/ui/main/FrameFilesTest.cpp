@@ -23,19 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FrameFilesTest : public FrameFixture {
+class FrameFilesTest : public FrameFilesFixture {
 protected:
-    void SetUp() override
-    {
-        FrameFixture::SetUp();
-        OpenParameterFiles();
-    }
-    void TearDown() override
-    {
-        FrameFixture::TearDown();
-        GetGuiParameters() = GuiParameters{};
-        CloseParameterFiles(false);
-    }
     void Click(int id)
     {
         wxCommandEvent event(wxEVT_MENU, id);

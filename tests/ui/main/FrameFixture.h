@@ -3,7 +3,9 @@
 // built while its log is captured, shown on demand and destroyed at the end.
 #include "ui/main/Talvex2Frame.h"
 
+#include "core/GuiParameters.h"
 #include "core/Logging.h"
+#include "core/ParameterFiles.h"
 #include "support/GuiTest.h"
 #include "support/TempConfigDir.h"
 
@@ -90,6 +92,22 @@ protected:
 private:
     std::mutex logMutex_;
     std::vector<std::string> log_;
+};
+
+// A main window test with the parameter files open in the private folder.
+class FrameFilesFixture : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        OpenParameterFiles();
+    }
+    void TearDown() override
+    {
+        FrameFixture::TearDown();
+        GetGuiParameters() = GuiParameters{};
+        CloseParameterFiles(false);
+    }
 };
 
 } // namespace talvex::test

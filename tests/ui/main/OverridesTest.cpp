@@ -141,6 +141,18 @@ TEST_F(OverridesTest, HoldAndResumeActWithoutTheRight)
     EXPECT_EQ(port_.shown[Overrides::kFeedWidget], 80);
 }
 
+// The PWM calibration must measure the unscaled output, whoever calibrates.
+TEST_F(OverridesTest, TheSpindleResetForACalibrationNeedsNoRight)
+{
+    overrides_.SetSpindleOverride(60);
+    port_.rightGiven = false;
+    overrides_.ResetSpindleOverride();
+    EXPECT_EQ(overrides_.Spindle(), 100);
+    EXPECT_EQ(port_.shown[Overrides::kSpindleWidget], 100);
+    overrides_.ResetSpindleOverride(); // at 100 already: sent again all the same
+    EXPECT_EQ(backEnd_.Text(), "SetSpindleOverride 60.0\nSetSpindleOverride 100.0\nSetSpindleOverride 100.0\n");
+}
+
 TEST_F(OverridesTest, TheStopKeyStopsADirectActionInsteadOfHolding)
 {
     actionState_ = kActionMdi;

@@ -1,0 +1,131 @@
+// The configuration commands in the real main window: the log options with the real dialog,
+// "Quit" leaving the decision to the close handler, and the labels of a material machine.
+#include "FrameFixture.h"
+
+#include "core/GuiParameters.h"
+#include "core/ParameterFiles.h"
+#include "machine/AxisConfig.h"
+#include "machine/MachineSettings.h"
+#include "support/ModalAnswerer.h"
+#include "ui/dialogs/LogDialog.h"
+#include "ui/main/ControlIds.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/checklst.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/statbox.h>
+
+namespace talvex::test {
+namespace {
+
+class FrameConfigTest : public FrameFilesFixture {
+protected:
+    void TearDown() override
+    {
+        FrameFilesFixture::TearDown();
+        GetMachineSettings() = MachineSettings{};
+        SetLogMask(kInitialLogMask);
+        SetLogLevel(kInitialLogLevel);
+    }
+    void Menu(const char* name)
+    {
+        wxCommandEvent event(wxEVT_MENU, ControlId(name));
+        frame_->ProcessWindowEvent(event);
+    }
+    std::string Stored() const
+    {
+        return TempConfigDir::Read(dirs_.Config() / "GuiSettings.txt").value_or("");
+    }
+};
+
+TEST_F(FrameConfigTest, LogOptionsShowTheStoredFilterAndApplyTheChoiceAtOnce)
+{
+    GuiParameters& gui = GetGuiParameters();
+    gui.logMask = 0x30 | 0x4000;
+    gui.logLevel = 12; // no entry shows it
+    Build();
+    ModalAnswerer answerer;
+    std::vector<int> checked;
+    int shownLevel = 0;
+    answerer.Script([&](wxDialog& dialog) -> std::vector<ModalStep> {
+        auto& log = static_cast<LogDialog&>(dialog);
+        return {Do([&] {
+                    for (int row = 0; row < LogDialog::kCategoryCount; ++row)
+                        if (log.Categories()->IsChecked(row))
+                            checked.push_back(row);
+                    shownLevel = log.GetPriority();
+                }),
+                Press(dialog, wxID_OK)};
+    });
+    Menu("ID_MENU_LOGFILE_OPTIONS");
+    EXPECT_EQ(checked, (std::vector<int>{0, 1}));
+    EXPECT_EQ(shownLevel, -1);
+    // OK without a level keeps the stored one; the bit of no row is gone.
+    EXPECT_EQ(gui.logLevel, 12);
+    EXPECT_EQ(gui.logMask, 0x30);
+    EXPECT_EQ(GetLogMask(), 0x30);
+    EXPECT_NE(Stored().find("LogMask=48"), std::string::npos);
+
+    answerer.Script([](wxDialog& dialog) -> std::vector<ModalStep> {
+        auto& log = static_cast<LogDialog&>(dialog);
+        return {Do([&log] {
+                    log.Categories()->Check(1, false);
+                    log.Priorities()->SetSelection(7); // "(0) All"
+                }),
+                Press(dialog, wxID_OK)};
+    });
+    Menu("ID_MENU_LOGFILE_OPTIONS");
+    EXPECT_EQ(GetLogLevel(), 7);
+    EXPECT_EQ(GetLogMask(), kLogUserActions);
+    EXPECT_TRUE(IsLogEnabled(kLogUserActions | 7));
+    EXPECT_FALSE(IsLogEnabled(kLogUserActions | 8));
+    EXPECT_TRUE(IsLogEnabled(kLogAlways | 8));
+    EXPECT_FALSE(IsLogEnabled(kLogTraceBuffer | 1));
+    EXPECT_NE(Stored().find("LogLevel=7"), std::string::npos);
+
+    answerer.Script([](wxDialog& dialog) -> std::vector<ModalStep> {
+        auto& log = static_cast<LogDialog&>(dialog);
+        return {Do([&log] { log.Priorities()->SetSelection(1); }), Press(dialog, wxID_CANCEL)};
+    });
+    Menu("ID_MENU_LOGFILE_OPTIONS");
+    EXPECT_EQ(GetLogLevel(), 7);
+    EXPECT_EQ(gui.logLevel, 7);
+    EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_EQ(frame_->MachineSide().guard.Count(), 0);
+}
+
+TEST_F(FrameConfigTest, QuitAsksTheWindowToCloseWithoutForce)
+{
+    Build();
+    int closes = 0;
+    bool couldVeto = false;
+    frame_->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+        ++closes;
+        couldVeto = event.CanVeto();
+        event.Veto();
+    });
+    Menu("ID_MENU_QUIT");
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(couldVeto);
+    EXPECT_FALSE(frame_->IsBeingDeleted());
+}
+
+TEST_F(FrameConfigTest, MaterialMachinesRelabelToolsAndHideTheirControls)
+{
+    Talvex2Frame& frame = Build();
+    Show();
+    for (int type : {kPlasmaCutter, kMillingMachine, kWaterjetCutter, kMillingMachine}) {
+        SCOPED_TRACE(type);
+        GetMachineSettings().MachineType = type;
+        const bool material = type != kMillingMachine;
+        frame.UpdateToolOrMaterialLabels();
+        EXPECT_EQ(frame.menuTools->GetItemLabelText(), material ? "Materials..." : "Tools...");
+        EXPECT_EQ(frame.toolGroup->GetLabel(), material ? "Material" : "Tool");
+        EXPECT_EQ(frame.bitmapButton17->IsShown(), !material);
+        EXPECT_EQ(frame.panel4->IsEnabled(), !material);
+    }
+}
+
+} // namespace
+} // namespace talvex::test
