@@ -289,6 +289,42 @@ TEST_F(EmulatorTest, StopConditionLatchesAndStopsTheMotion)
     EXPECT_EQ(module.Status() & (kStatusEmergencyStop | kStatusStopLatched), kStatusEmergencyStop | kStatusStopLatched);
 }
 
+TEST_F(EmulatorTest, SwitchesFollowTheAxisAndStopAtTheFirstPositionPast)
+{
+    Connect();
+    // CncBrik pins 10 and 15 read bits 0 and 4; the home switch on from 300 up, the probe
+    // normally closed below -50, a limit on a pin without an input bit reads nothing.
+    module.SetSwitch(0, SwitchRole::kHome, {10, 300, 1});
+    module.SetSwitch(0, SwitchRole::kProbe, {15, -50, -1, true});
+    module.SetSwitch(0, SwitchRole::kLimitPlus, {14, 0, 1});
+    EXPECT_EQ(module.Inputs(), 0x10u);
+    std::vector<CommandRecord> stream = {records::StopCondition(0x1, 0x1, 0, FirmwareFeaturesOf("Sw V1.35"))};
+    for (uint16_t i = 1; i <= 6; ++i)
+        stream.push_back(Pos(i, i * 100 + 50));
+    Exchange(stream);
+    clock.Advance(6 * 5000);
+    // Stopped at 350, the first position past the switch: the rest is gone.
+    EXPECT_EQ(module.AxisCount(0), 350);
+    EXPECT_EQ(module.LastRef(), 3);
+    EXPECT_EQ(module.Gauge(), 0);
+    Bytes answer = Exchange({records::Nop()});
+    EXPECT_EQ(answer[26] & kStatusStopLatched, kStatusStopLatched);
+    EXPECT_EQ(answer[27], 0x11);
+    // A new counter moves the numbers, not the switch.
+    Exchange({records::SetCounter(0, 0)});
+    EXPECT_EQ(module.Travel(0), 350);
+    EXPECT_EQ(module.Inputs(), 0x11u);
+    Exchange({records::StopCondition(0, 0, 0, FirmwareFeaturesOf("Sw V1.35")), Pos(7, -400)});
+    clock.Advance(5000);
+    EXPECT_EQ(module.Travel(0), -50);
+    EXPECT_EQ(module.Inputs(), 0x0u);
+    // A NetWix2's reference switch 1 is pin 21, bit 3.
+    EXPECT_EQ(InputBitOfPin("NetWix2 Fennick-Electronics", 21), 3);
+    EXPECT_EQ(InputBitOfPin("NetWix Fennick-Electronics", 35), 12);
+    EXPECT_EQ(InputBitOfPin("CncBrik Fennick-Electronics", 31), 9);
+    EXPECT_EQ(InputBitOfPin("Quorvan Fennick-Electronics", 10), -1);
+}
+
 TEST_F(EmulatorTest, InjectedFaults)
 {
     Connect();

@@ -82,6 +82,9 @@ void EmulatedModule::AdvanceHandwheelJogLocked(int64_t elapsed)
                                               static_cast<uint32_t>(static_cast<int32_t>(whole)));
             f -= whole;
         }
+        AxesMovedLocked();
+        if (!wheelJog_.on)
+            break;
     }
 }
 

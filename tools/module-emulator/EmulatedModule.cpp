@@ -142,7 +142,8 @@ void EmulatedModule::SetInputs(uint32_t bits)
 uint32_t EmulatedModule::Inputs()
 {
     std::lock_guard lock(mutex_);
-    return inputs_;
+    AdvanceLocked();
+    return InputWordLocked();
 }
 
 StopMasks EmulatedModule::Masks()
@@ -428,8 +429,11 @@ void EmulatedModule::ExecuteRecord(std::span<const uint8_t> record)
     lastRecords_[code].assign(d, d + n);
     switch (code) {
     case 1:
-        if (d[0] < counts_.size())
+        if (d[0] < counts_.size()) {
+            // The switches stay where they are: only the numbers change.
+            origin_[d[0]] += counts_[d[0]] - Le32(d + 1);
             counts_[d[0]] = Le32(d + 1);
+        }
         if (profile_)
             ResetProfileLocked();
         break;
@@ -543,6 +547,8 @@ void EmulatedModule::ExecuteStreamEntry(const StreamEntry& entry)
             const auto delta = static_cast<int16_t>(static_cast<uint16_t>(low - (prev & 0xFFFF)));
             counts_[i] = static_cast<int32_t>(prev + static_cast<uint32_t>(static_cast<int32_t>(delta)));
         }
+        // A switch stops the motion at the first position past it.
+        AxesMovedLocked();
         break;
     }
     case 3:
@@ -616,7 +622,7 @@ void EmulatedModule::StopMotion()
 void EmulatedModule::CheckStopCondition()
 {
     const uint32_t watched = (masks_.select | masks_.estopSelect) & 0xFFFFFF;
-    const uint32_t matching = ~(inputs_ ^ masks_.state) & watched;
+    const uint32_t matching = ~(InputWordLocked() ^ masks_.state) & watched;
     if (matching != 0 && !stopLatched_) {
         StopMotion();
         stopLatched_ = true;
@@ -637,7 +643,7 @@ uint8_t EmulatedModule::StatusLocked() const
     if ((positions_ > 0 && feedOverride_ > 0) ||
         (profile_ && (pathVelocity_ > 0 || steadyTicks_ < static_cast<int>(window_.size()))))
         status |= kStatusMoving;
-    if ((~(inputs_ ^ masks_.state) & masks_.estopSelect & 0xFFFFFF) != 0)
+    if ((~(InputWordLocked() ^ masks_.state) & masks_.estopSelect & 0xFFFFFF) != 0)
         status |= kStatusEmergencyStop;
     if (stopLatched_)
         status |= kStatusStopLatched;
@@ -764,8 +770,9 @@ std::vector<uint8_t> EmulatedModule::BuildReply(const FrameHeader& request, uint
         payload.push_back(static_cast<uint8_t>(lastRef_));
         payload.push_back(static_cast<uint8_t>(static_cast<uint16_t>(lastRef_) >> 8));
         payload.push_back(StatusLocked());
+        const uint32_t inputs = InputWordLocked();
         for (int i = 0; i < 3; ++i)
-            payload.push_back(static_cast<uint8_t>(inputs_ >> (8 * i)));
+            payload.push_back(static_cast<uint8_t>(inputs >> (8 * i)));
         if (replyKind_ == ReplyKind::kParams) {
             for (int i = 0; i < paramCount_; ++i) {
                 const auto it = params_.find(static_cast<uint16_t>(paramIndex_ + i));

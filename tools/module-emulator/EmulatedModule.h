@@ -60,6 +60,23 @@ struct ProfileSample {
     double velocity = 0;
 };
 
+// Switches and the probe: a raw input bit that follows where a drive channel stands. The bit is
+// the one the module type's pin table gives `pin` (InputBitOfPin); it is active while the
+// channel stands at or beyond `at` counts on `side` (+1: at or above, -1: at or below). Counts
+// are those of the module's frame before any record 1: setting a counter moves the numbers,
+// not the switch. An active switch reads 1, or 0 when it is normally closed.
+enum class SwitchRole { kHome, kLimitMinus, kLimitPlus, kProbe };
+struct SwitchSpec {
+    int pin = -1;
+    int32_t at = 0;
+    int side = 1;
+    bool normallyClosed = false;
+};
+
+// The input bit of a local pin in the status words of a module named `name` (CncBrik, MicroBrik,
+// NetWix, NetWix2, NetPortix1, NetRask3/4); -1 when the pin is no input or the type has no pins.
+int InputBitOfPin(const std::string& name, int pin);
+
 struct StopMasks {
     uint32_t select = 0;
     uint32_t state = 0;
@@ -102,8 +119,17 @@ public:
     bool LinkOpen();
     bool InUpdate();
 
+    // The input word besides the switches' bits.
     void SetInputs(uint32_t bits);
+    // The word the module reports: the switches' bits over those of SetInputs.
     uint32_t Inputs();
+    // A switch of drive channel 0..8 (a gantry's two channels have their own), or with kProbe the
+    // module's probe, riding on that channel; a second one of the same role and channel replaces
+    // the first. The stop masks are checked at once and after every executed position.
+    void SetSwitch(int channel, SwitchRole role, const SwitchSpec& spec);
+    void ClearSwitches();
+    // Where the channel stands in the frame the switches are set in.
+    int32_t Travel(int channel);
     StopMasks Masks();
     uint16_t Outputs();    // the word of record 9
     uint32_t OutputBits(); // the bits of record 17
@@ -168,6 +194,9 @@ private:
     void AdvanceHandwheelJogLocked(int64_t elapsed);
     void StopHandwheelJogLocked();
     void CheckStopCondition();
+    // The reported input word (EmulatedSwitches.cpp); and the stop check after the axes moved.
+    uint32_t InputWordLocked() const;
+    void AxesMovedLocked();
     void RunModbusBatch(std::span<const uint8_t> batch);
     std::vector<uint8_t> BuildReply(const FrameHeader& request, uint16_t sn);
     std::pair<uint8_t, std::vector<uint8_t>> ModbusRequest(std::span<const uint8_t> request);
@@ -219,6 +248,15 @@ private:
 
     // I/O.
     uint32_t inputs_ = 0;
+    struct Switch {
+        int channel = 0;
+        SwitchRole role = SwitchRole::kHome;
+        SwitchSpec spec;
+        int bit = -1;
+    };
+    std::vector<Switch> switches_;
+    // Counts moved by record 1, per channel: the switch frame is counts + origin.
+    std::array<int32_t, 9> origin_{};
     StopMasks masks_;
     bool stopLatched_ = false;
     uint16_t outputs_ = 0;

@@ -230,6 +230,7 @@ void EmulatedModule::ProfileTickLocked()
         sample.velocity = v;
         samples_.push_back(sample);
     }
+    AxesMovedLocked();
 }
 
 } // namespace talvex::emu
