@@ -120,6 +120,14 @@ void StopCondition::RemoveSignal(int id)
     stateMasks[e] &= ~bit;
 }
 
+void StopCondition::Assign(const StopCondition& other)
+{
+    selectMasks = other.selectMasks;
+    estopSelectMasks = other.estopSelectMasks;
+    stateMasks = other.stateMasks;
+    modules = other.modules;
+}
+
 void StopCondition::SetStopCondition()
 {
     const IoModule* primary = mapping_->FirstModule();

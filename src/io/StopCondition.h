@@ -37,6 +37,8 @@ public:
     void AddSignal(int id, bool estop, bool level);
     // Takes the input's bit out of its own module's masks.
     void RemoveSignal(int id);
+    // The masks and modules of another condition (the back end keeps the one in force).
+    void Assign(const StopCondition& other);
     // Sends entry 0 to the primary module, and makes this the software stop condition when
     // another module is involved (or the primary has no entry); otherwise clears that.
     void SetStopCondition();

@@ -114,15 +114,16 @@ void RealMachine::AddLine(const AxisVector& target, double feed, bool rapid, con
         WaitStopSync(false);
         // The machine's stop conditions, and the UNTIL input when it is a single pin term.
         StopCondition condition;
-        condition.selectMasks = stopCondition_.selectMasks;
-        condition.estopSelectMasks = stopCondition_.estopSelectMasks;
-        condition.stateMasks = stopCondition_.stateMasks;
-        condition.modules = stopCondition_.modules;
+        condition.Assign(stopCondition_);
         int signal = 0;
         bool expected = false;
         if (until->GetSinglePinTerm(signal, expected))
             condition.AddSignal(signal, false, !expected);
-        MoveToProbe(targetM, feed, condition);
+        const ProbeEnd end = ProbeMove(targetM, feed, condition);
+        // A limit switch is no measurement: one pressed before the move, or one on another
+        // module (the software check stops with -102 too), ends the program.
+        if (end != ProbeEnd::kReached && stopCondition_.CheckInputs(false) != 0)
+            RaiseMotionError(Error_t(kErrLimitSwitch));
     } else {
         feed *= 1.5;
         SetFeedFactor(2.0 / 3.0);
@@ -454,12 +455,6 @@ void RealMachine::DoLastMove(bool pushChanges)
 void RealMachine::DropPendingSegment()
 {
     hasPending_ = false;
-}
-
-void RealMachine::MoveToProbe(const AxisVector& target, double velocity, StopCondition&)
-{
-    PointToPointMove(target, velocity, 100);
-    WaitStopSync(false);
 }
 
 } // namespace talvex

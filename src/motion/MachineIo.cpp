@@ -38,10 +38,7 @@ constexpr int kDefaultPwmPeriod = 2;
 
 void RealMachine::CopyStopMasks(StopCondition& to, const StopCondition& from)
 {
-    to.selectMasks = from.selectMasks;
-    to.estopSelectMasks = from.estopSelectMasks;
-    to.stateMasks = from.stateMasks;
-    to.modules = from.modules;
+    to.Assign(from);
 }
 
 bool RealMachine::Drive(bool ok)

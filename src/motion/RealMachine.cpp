@@ -338,7 +338,6 @@ IoPin RealMachine::InputPin(int signal)
     return input ? input->pin : IoPin();
 }
 
-void RealMachine::ExecuteHome(int, int) {}
 
 bool RealMachine::IsOutputMapped(int signal)
 {

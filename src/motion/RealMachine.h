@@ -54,6 +54,7 @@ namespace talvex {
 class GCodeParser;
 class RaskModule;
 class TraceBuffer;
+struct AxisRecord;
 
 // The back end's time: the waits of the worker (hold loop, servo-ready tries, brake delay) and
 // the clock of the safety logic. Tests put in a virtual one.
@@ -205,6 +206,8 @@ public:
     // After the I/O was initialised again: no axis counts as homed.
     void ClearHomedMask() { homedMask_ = 0; }
     int GetHomedMask() const { return homedMask_.load(); }
+    // All used axes homed: modal flag 9 and output 27 on.
+    void SetHomedMask(int axisMask) override;
 
     // ---- safety sequence around motion (worker) --------------------------------------------
     // Powers the servos and locks the door before motion. Returns 0 or the error that refuses
@@ -303,9 +306,40 @@ protected:
     // Sends the torch height control's parameters; switched off in automatic mode, the voltage
     // the module measured becomes the nominal one.
     virtual void ApplyThc();
-    // Filled in by probing: a move that ends where `condition` stops the module (G1 UNTIL).
-    // Until then the move runs to its target.
+    // A probing move (G1 UNTIL, every search of homing): a point-to-point move with `condition`
+    // in force that ends at its target or where the condition stopped the module (-102, not an
+    // error). Already met at the start: no move. Other errors are thrown again after the machine
+    // stands. Outside homing the standard condition is in force again afterwards.
     virtual void MoveToProbe(const AxisVector& target, double velocity, StopCondition& condition);
+
+    // ---- probing and homing (worker) ---------------------------------------------------------
+    enum class ProbeEnd { kReached, kStopped, kSkipped };
+    // MoveToProbe, telling how it ended.
+    ProbeEnd ProbeMove(const AxisVector& target, double velocity, StopCondition& condition);
+    // One axis by `distance`: true when it stopped more than the position tolerance short.
+    bool MoveAxisToProbe(int axis, double distance, double velocity, StopCondition& condition);
+    // The switch and limits of drive channel `channel` for the axis's "HomeSwitchMode".
+    struct HomeSwitch {
+        bool present = false;
+        int direction = 0;
+        double end = 0;
+        int home = 0;
+        int sameLimit = 0;
+        int oppositeLimit = 0;
+    };
+    static HomeSwitch GetHomeSwitchSignals(const AxisRecord& axis, int channel);
+    // Moves off a pressed home switch by RefTolerance, then by RefOffset; false (and a message)
+    // when it is still pressed.
+    bool ClearHomeSwitch(const AxisRecord& params, int axis, int direction, int home, int sameLimit,
+                         int oppositeLimit);
+    // Sets the drive counters so that the axis stands at `position`, and marks it homed.
+    void ResetPosition(int axis, double position, int master, int slave);
+    std::int32_t PositionToCounts(int axis, int channel, double x) const;
+    bool IsHoming() const { return homing_; }
+    // One axis of the homing order: searched, offset and reset; set where it stands (no switch,
+    // excluded, no-move); or failed (with a message), which ends the homing there.
+    enum class HomeStep { kHomed, kSkipped, kFailed };
+    HomeStep HomeAxis(int step, int axis, int mask, bool noMove);
 
     // ---- look-ahead queue (worker) ------------------------------------------------------------
     // A planned move in machine coordinates; the arc fields only for an arc (its centre, radius
@@ -548,6 +582,8 @@ private:
     int traceCounter_ = 0;
     bool motionSent_ = false;
     bool probingMove_ = false;
+    // Homing runs: probing moves leave their condition in force.
+    bool homing_ = false;
     bool ioUpdating_ = false;
     AxisVector prevActPos_;
     bool prevActValid_ = false;

@@ -99,13 +99,17 @@ void RealMachine::InternalWaitStop(bool force)
     }
     LogMessage(0x13, "InternalWaitStop end");
     CheckConnection();
-    if (cleared)
+    // Homing keeps its switch condition off the module between its moves.
+    if (cleared && !homing_)
         activeStopCondition_.SetStopCondition();
 }
 
 void RealMachine::ClearModuleBuffer()
 {
     GetInternalActPos();
+    // What was sent but not executed is gone: a channel that drives no axis (a gantry side
+    // detached for homing) goes on from where the module stopped it.
+    lastSent_ = actCounts_;
     const int line = RealState().GetLineRef();
     pendingLine_ = line;
     lineTag = line;

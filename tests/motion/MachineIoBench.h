@@ -67,6 +67,11 @@ public:
         std::lock_guard lock(mutex_);
         lines_.clear();
     }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
 
 private:
     int level_;

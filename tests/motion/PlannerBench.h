@@ -50,6 +50,9 @@ public:
     using RealMachine::Trace;
     using RealMachine::VelocitySent;
     using RealMachine::WaitStopSync;
+    using RealMachine::ExecuteHome;
+    using RealMachine::MoveAxisToProbe;
+    using RealMachine::ProbeMove;
 
     bool PollModule(bool keepAlive, ModulePoll& poll) override
     {
@@ -177,6 +180,7 @@ protected:
         ASSERT_TRUE(view.GetCurrTransformation().IsMappingActive());
     }
     int CountLog(const std::string& text) { return log_->Count(text); }
+    std::vector<std::string> LogLines() { return log_->Lines(); }
     void ClearLog() { log_->Clear(); }
     // The velocity words (record 4) and overrides (record 6, 1024 = 100 %) the module received.
     std::vector<int> Words(std::uint8_t code)

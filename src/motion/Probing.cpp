@@ -1,0 +1,105 @@
+// Probing moves of the real machine: a straight move with a stop condition in force that ends at
+// its target or where the module stopped on a watched input. G1 UNTIL probes with them, and every
+// switch search of homing is one. Worker thread only.
+#include "motion/RealMachine.h"
+
+#include "core/Logging.h"
+#include "machine/AxisParameters.h"
+
+#include <cmath>
+
+namespace talvex {
+
+namespace {
+
+constexpr int kProbeModuleMoving = 0x01;
+
+} // namespace
+
+RealMachine::ProbeEnd RealMachine::ProbeMove(const AxisVector& target, double velocity, StopCondition& condition)
+{
+    LogMessage(0x43, "MoveToProbe");
+    DoPollIo(true);
+    if (condition.CheckInputs(false) != 0)
+        return ProbeEnd::kSkipped;
+
+    // The condition in force is the back end's own copy: it outlives this call, in the module's
+    // masks and as the software stop condition.
+    SetProbingMove(true);
+    activeStopCondition_.Assign(condition);
+    activeStopCondition_.SetStopCondition();
+    int error = kOk;
+    Error_t thrown;
+    // The standard condition is in force again after every probing move outside homing.
+    const auto restore = [this] {
+        SetProbingMove(false);
+        if (!homing_)
+            activeStopCondition_.Assign(stopCondition_);
+    };
+    const auto caught = [&](const Error_t& e) {
+        runState |= kRunNoBreakException;
+        restore();
+        if (error == kOk) {
+            error = e.code;
+            thrown = e;
+        }
+        LogMessage(0x43, "MoveToProbe catch err=%d", e.code);
+        if (e.code == kErrUserBreak)
+            CatchBreak();
+    };
+    try {
+        PointToPointMove(target, velocity, 100);
+        // A move sent whole may still be cut short: its stop is seen here as it is while
+        // streaming, before the wait for standstill takes the module's buffer away.
+        for (;;) {
+            DoPollIo(true);
+            CheckMotionStop(false);
+            if ((bufferLevel_.load() & 0x7FFF) == 0 && (moduleStatus_.load() & kProbeModuleMoving) == 0)
+                break;
+            Callback(0);
+            clock_->Sleep(kWaitStopPollMs);
+        }
+    } catch (const Error_t& e) {
+        caught(e);
+    }
+    restore();
+    try {
+        // After a stop what the module did not execute is thrown away, even where the trace
+        // ring happens to expect nothing more (a software stop aborts the module's buffer).
+        WaitStopSync(error != kOk);
+    } catch (const Error_t& e) {
+        // A stop during the wait: the machine is held and the wait runs again without throwing.
+        caught(e);
+        WaitStopSync(true);
+    }
+    runState &= ~(kRunBreakRequested | kRunNoBreakException);
+    if (!homing_)
+        activeStopCondition_.SetStopCondition();
+    if (error != kOk && error != kErrLimitSwitch)
+        RaiseMotionError(thrown);
+
+    AxisVector actual;
+    GetActPos(actual);
+    const AxisVector& nominal = NominalPosition();
+    LogMessage(0x43, "MTP actPos: X%1.3f Y%1.3f Z%1.3f", actual[0], actual[1], actual[2]);
+    LogMessage(0x43, "MTP nomPos: X%1.3f Y%1.3f Z%1.3f", nominal[0], nominal[1], nominal[2]);
+    return error == kErrLimitSwitch ? ProbeEnd::kStopped : ProbeEnd::kReached;
+}
+
+void RealMachine::MoveToProbe(const AxisVector& target, double velocity, StopCondition& condition)
+{
+    ProbeMove(target, velocity, condition);
+}
+
+bool RealMachine::MoveAxisToProbe(int axis, double distance, double velocity, StopCondition& condition)
+{
+    AxisVector target = NominalPosition();
+    target[axis] += distance;
+    LogMessage(0x23, "MoveToProbe s=%1.3f, v=%1.3f", distance, velocity);
+    MoveToProbe(target, velocity, condition);
+    AxisVector actual;
+    GetActPos(actual);
+    return std::fabs(target[axis] - actual[axis]) > GetAxisParameters().PositionTolerance;
+}
+
+} // namespace talvex

@@ -1,0 +1,563 @@
+// Probing moves and homing on the real machine against an emulated CncBrik whose home switches,
+// limit switches and probe follow its drive channels, in virtual time: G1 UNTIL, the search,
+// clearing and inching of each switch, gantry squaring, offsets, the order of the axes and what a
+// failure leaves behind.
+#include "PlannerBench.h"
+
+#include "core/Translate.h"
+#include "support/AxisLetterCodes.h"
+#include "machine/AxisMap.h"
+#include "motion/SafetyPlc.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+
+namespace talvex::test {
+namespace {
+
+using emu::SwitchRole;
+using emu::SwitchSpec;
+
+
+// CncBrik pins of drive channels 0..3: home switch (input bits 8..11), limit- (bits 0, 2, 3,
+// 4), limit+ (bits 20..23); the probe (bit 12) and the homed output.
+constexpr std::array<int, 4> kHomePins{30, 31, 32, 33};
+constexpr std::array<int, 4> kMinusPins{10, 12, 13, 15};
+constexpr std::array<int, 4> kPlusPins{26, 27, 28, 29};
+constexpr std::array<std::uint32_t, 4> kHomeBits{1u << 8, 1u << 9, 1u << 10, 1u << 11};
+constexpr std::array<std::uint32_t, 4> kMinusBits{1u << 0, 1u << 2, 1u << 3, 1u << 4};
+constexpr std::array<std::uint32_t, 4> kPlusBits{1u << 20, 1u << 21, 1u << 22, 1u << 23};
+constexpr int kProbePin = 35;
+constexpr int kProbeSignal = 9;
+constexpr int kHomedPin = 21;
+constexpr int kCounts = 1000; // counts per unit
+
+class ProbingHomingTest : public PlannerBench {
+protected:
+    void SetUp() override
+    {
+        PlannerBench::SetUp();
+        AxisParameters& axes = GetAxisParameters();
+        savedAxes_ = axes.Axes;
+        for (AxisRecord& r : axes.Axes) {
+            r.MinPosition = -10;
+            r.MaxPosition = 10;
+            r.RefVelocity = 20;
+            r.RefInching = 2;
+            r.RefTolerance = 1;
+            r.RefOffset = 0.5;
+            r.SlaveOffset = 0.4;
+            r.HomePosition = 0;
+            r.HomeSwitchMode = 0;
+            r.HomeExclude = false;
+        }
+        RealState().SetModalFlag(9, false);
+    }
+    void TearDown() override
+    {
+        if (stopper_.joinable())
+            stopper_.join();
+        PlannerBench::TearDown();
+        AxisParameters& axes = GetAxisParameters();
+        axes.Axes = savedAxes_;
+        axes.HomingOrder = 0;
+        axes.GantryHomeMode = false;
+        GetMachineSettings().DisplayInch = false;
+        RealState().SetModalFlag(9, false);
+    }
+    AxisRecord& Axis(int a) { return GetAxisParameters().Axes[static_cast<std::size_t>(a)]; }
+
+    // The machine on channels carrying `letters`, the switches of channels 0..3 and the probe
+    // mapped; `second` adds a NetWix2 behind the CncBrik, `more` maps more.
+    PlanMachine& StartOn(ChannelLetters letters = {letters::X, letters::Y, letters::Z, letters::A}, bool second = false,
+                         const std::function<void(IoMapping&)>& more = {})
+    {
+        GetAxisMap().Build(letters, kMillingMachine, GetAxisParameters());
+        Add({0x101});
+        if (second)
+            Add({0x102, kNetWix2Name});
+        OpenList();
+        IoMapping& mapping = GetIoMapping();
+        if (more)
+            more(mapping);
+        const auto assign = [&](int id, int pin, const char* name) {
+            if (!mapping.GetInputSignal(id)->pin.IsAssigned())
+                EXPECT_TRUE(mapping.AssignInputPin(id, PinOf(pin), false, name));
+        };
+        for (int c = 0; c < 4; ++c) {
+            assign(30 + c, kHomePins[c], "home");
+            assign(20 + c, kMinusPins[c], "limit-");
+            assign(40 + c, kPlusPins[c], "limit+");
+        }
+        EXPECT_TRUE(mapping.AssignInputPin(kProbeSignal, PinOf(kProbePin), false, "probe"));
+        EXPECT_TRUE(mapping.AddOutputSignal(safety_signal::kOutHomed, kHomedPin, "homed"));
+        plan_ = std::make_unique<PlanMachine>(parser_, clock_);
+        plan_->SetMachineState(&view_);
+        EXPECT_TRUE(plan_->Init());
+        EXPECT_TRUE(plan_->InitInOut());
+        ClearLog();
+        return *plan_;
+    }
+    static IoPin PinOf(int pin) { return IoPin(IoPin::kModulePin, pin, 0, 0, 0); }
+    // A switch of the CncBrik at `at` units, active on `side`.
+    void Switch(int channel, SwitchRole role, double at, int side)
+    {
+        const int pin = role == SwitchRole::kHome         ? kHomePins[channel]
+                        : role == SwitchRole::kLimitMinus ? kMinusPins[channel]
+                        : role == SwitchRole::kLimitPlus  ? kPlusPins[channel]
+                                                          : kProbePin;
+        Module(0).SetSwitch(channel, role, {pin, static_cast<std::int32_t>(std::lround(at * kCounts)), side});
+    }
+    // Where a channel physically stands, in units.
+    double Travel(int channel) { return Module(0).Travel(channel) / static_cast<double>(kCounts); }
+    AxisVector Actual()
+    {
+        AxisVector p;
+        plan_->GetActPos(p);
+        return p;
+    }
+    static bool AwaitReal(const std::function<bool()>& condition)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+    // The inputs as the switches stand now, read by the machine.
+    void FreshInputs()
+    {
+        Settle();
+        plan_->PollIdle();
+    }
+    void ClearMessages() { messages_.Clear(); }
+    // Homing through the back end's command, to its end.
+    void Home(int mask)
+    {
+        FreshInputs();
+        plan_->Home(mask);
+        ASSERT_TRUE(AwaitReal([&] { return (plan_->GetFlags() & kRunExecuting) == 0; }));
+        Settle();
+    }
+    void RunText(const std::string& program)
+    {
+        FreshInputs();
+        parser_.NewMainFile(dir_.Write("prog.nc", program).string());
+        parser_.SetRunRange(0, 0);
+        parser_.Attach(plan_.get(), &view_);
+        parser_.Rewind();
+        plan_->RunProgram();
+    }
+    bool AwaitIdle()
+    {
+        return AwaitReal([&] { return (plan_->GetFlags() & (kRunExecuting | kRunHold)) == 0; });
+    }
+    // The operator stops when `when` holds at a position handed over.
+    void StopWhen(std::function<bool()> when)
+    {
+        PlanMachine& m = *plan_;
+        m.onSend = [this, &m, when] {
+            if (stopper_.joinable() || !when())
+                return;
+            stopper_ = std::thread([this] { plan_->Stop(false); });
+            while (!m.IsCommandPending())
+                std::this_thread::yield();
+        };
+    }
+    // A stop-mask record (11) with these masks was sent.
+    bool MasksSent(std::uint32_t select, std::uint32_t estop)
+    {
+        for (const auto& d : RecordsOf(11)) {
+            if (d.size() < 9)
+                continue;
+            const std::uint32_t s = d[0] | d[1] << 8 | d[2] << 16;
+            const std::uint32_t e = d[6] | d[7] << 8 | d[8] << 16;
+            if (s == select && e == estop)
+                return true;
+        }
+        return false;
+    }
+    // The module enforces the machine's standard condition.
+    void ExpectStandardMasks()
+    {
+        Settle();
+        const emu::StopMasks masks = Module(0).Masks();
+        StopCondition& standard = plan_->MachineStopCondition();
+        EXPECT_EQ(masks.select, standard.selectMasks[0]);
+        EXPECT_EQ(masks.estopSelect, standard.estopSelectMasks[0]);
+        EXPECT_EQ(masks.state, standard.stateMasks[0]);
+    }
+    bool Printed(const std::string& text) { return CountMessages(text) > 0; }
+
+    std::array<AxisRecord, 9> savedAxes_;
+    std::thread stopper_;
+};
+
+// ---- probing ---------------------------------------------------------------------------------------
+
+TEST_F(ProbingHomingTest, MoveAxisToProbeStopsPastTheSurfaceOrRunsItsLength)
+{
+    struct Case {
+        const char* name;
+        double surface; // the probe touches at Z <= surface
+        bool cut;
+        double end;
+    };
+    const Case cases[] = {
+        {"already touching: no move", 1, true, 0},
+        {"never triggered", -10, false, -5},
+        {"triggered on the way", -2, true, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        PlanMachine& m = StartOn();
+        Switch(2, SwitchRole::kProbe, c.surface, -1);
+        StopCondition probe(kProbeSignal, false, false);
+        EXPECT_EQ(m.MoveAxisToProbe(2, -5, 10, probe), c.cut);
+        EXPECT_NEAR(Travel(2), c.end, 0.05 + 1e-9);
+        EXPECT_NEAR(Actual()[2], Travel(2), 1e-9);
+        EXPECT_NEAR(m.NominalPosition()[2], Actual()[2], 1e-9);
+        ExpectStandardMasks();
+        EXPECT_EQ(m.GetFlags() & (kRunBreakRequested | kRunNoBreakException), 0);
+    }
+}
+
+TEST_F(ProbingHomingTest, UntilMoveProbesAndTheProgramGoesOn)
+{
+    PlanMachine& m = StartOn();
+    Switch(2, SwitchRole::kProbe, -2, -1);
+    RunText("%\nG1 Z-5 F600 UNTIL #I9=1\nG1 X1 F600\nM30\n");
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_NEAR(Travel(2), -2, 0.051);
+    EXPECT_NEAR(Travel(0), 1, 1e-9);
+    EXPECT_EQ(m.GetFlags() & kRunError, 0);
+    // The probe stops it, the limits stay in force.
+    const StopCondition& standard = m.MachineStopCondition();
+    EXPECT_TRUE(MasksSent(standard.selectMasks[0] | 1u << 12, standard.estopSelectMasks[0]));
+    ExpectStandardMasks();
+}
+
+TEST_F(ProbingHomingTest, OperatorStopDuringAnUntilMoveHoldsTheModuleAndEndsTheRun)
+{
+    PlanMachine& m = StartOn();
+    StopWhen([&] { return m.SentCount() == 20; });
+    RunText("%\nG1 Z-5 F600 UNTIL #I9=1\nG1 X1 F600\nM30\n");
+    ASSERT_TRUE(AwaitIdle());
+    m.onSend = nullptr;
+    const std::vector<int> overrides = Words(6);
+    EXPECT_NE(std::find(overrides.begin(), overrides.end(), 0), overrides.end()) << "held at 0 %";
+    EXPECT_GT(Travel(2), -5);
+    EXPECT_NEAR(Travel(0), 0, 1e-9) << "the run ended";
+    EXPECT_NE(m.GetFlags() & kRunBreakRequested, 0);
+    ExpectStandardMasks();
+}
+
+TEST_F(ProbingHomingTest, ALimitIsNoMeasurement)
+{
+    // On the primary module the limit is an e-stop of the module itself.
+    {
+        PlanMachine& m = StartOn();
+        Switch(2, SwitchRole::kLimitMinus, -2, -1);
+        RunText("%\nG1 Z-5 F600 UNTIL #I9=1\nG1 X1 F600\nM30\n");
+        ASSERT_TRUE(AwaitIdle());
+        EXPECT_EQ(CountLog("Execute catch, error=-101"), 1);
+        EXPECT_NEAR(Travel(0), 0, 1e-9);
+        EXPECT_NE(m.GetFlags() & kRunError, 0);
+    }
+    // On a second module the software check stops with -102, which must not read as probed;
+    // nor may a limit pressed before the move.
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "pressed before" : "during the move");
+        Restart();
+        // NetWix2 pin 21 (global 61) reads bit 3.
+        PlanMachine& m = StartOn({letters::X, letters::Y, letters::Z, letters::A}, true, [](IoMapping& mapping) {
+            EXPECT_TRUE(mapping.AssignInputPin(22, PinOf(61), false, "limit- Z"));
+        });
+        if (before)
+            Module(1).SetInputs(1u << 3);
+        else
+            m.onSend = [&] {
+                if (m.SentCount() == 30)
+                    Module(1).SetInputs(1u << 3);
+            };
+        ClearMessages();
+        RunText("%\nG1 Z-5 F600 UNTIL #I9=1\nG1 X1 F600\nM30\n");
+        ASSERT_TRUE(AwaitIdle());
+        m.onSend = nullptr;
+        EXPECT_EQ(CountLog("Execute catch, error=-102"), 1);
+        EXPECT_NE(m.GetFlags() & kRunError, 0);
+        EXPECT_NEAR(Travel(0), 0, 1e-9) << "the program did not go on";
+        if (before)
+            EXPECT_NEAR(Travel(2), 0, 1e-9);
+    }
+}
+
+// ---- homing -----------------------------------------------------------------------------------------
+
+TEST_F(ProbingHomingTest, HomingOrderVisitsTheLettersInUse)
+{
+    const std::pair<int, const char*> orders[] = {
+        {0, "ZXYABC"}, {1, "ZYXABC"}, {2, "ZABCXY"}, {3, "XYABCZ"}, {4, "ZXYABC"}, {5, "XZYABC"}, {6, "XYZABC"},
+    };
+    for (const auto& [order, expected] : orders) {
+        SCOPED_TRACE(order);
+        Restart();
+        GetAxisParameters().HomingOrder = order;
+        PlanMachine& m = StartOn({letters::X, letters::Y, letters::Z, letters::A, letters::B, letters::C});
+        m.ExecuteHome(-1, 0);
+        std::string visited;
+        for (const std::string& line : LogLines()) {
+            const auto at = line.find("Skipping axis i=");
+            const auto end = line.find_last_not_of(" \r\n");
+            if (at != std::string::npos && end != std::string::npos)
+                visited += line[end];
+        }
+        EXPECT_EQ(visited, expected);
+        EXPECT_EQ(CountLog("Skipping unused axis"), 3);
+        EXPECT_EQ(m.GetHomedMask(), 0x3F);
+    }
+}
+
+TEST_F(ProbingHomingTest, HomeSwitchModesSetDirectionEndAndGuards)
+{
+    struct Case {
+        int mode;
+        int dir;
+        double end;
+        std::uint32_t same;
+        std::uint32_t opposite;
+    };
+    const Case cases[] = {
+        {0, 0, 2, 0, 0},
+        {1, -1, -10, kMinusBits[0], kPlusBits[0]},
+        {2, 1, 10, kPlusBits[0], kMinusBits[0]},
+        {3, -1, 2, kMinusBits[0], kPlusBits[0]},
+        {4, 1, 2, kPlusBits[0], kMinusBits[0]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Restart();
+        ClearMessages();
+        Axis(0).HomeSwitchMode = c.mode;
+        Axis(0).HomePosition = 2;
+        PlanMachine& m = StartOn();
+        Switch(0, SwitchRole::kHome, c.dir >= 0 ? 3 : -3, c.dir >= 0 ? 1 : -1);
+        Home(1);
+        EXPECT_EQ(m.GetHomedMask(), 1);
+        EXPECT_NEAR(Actual()[0], c.end, 1e-9);
+        if (c.mode == 0) {
+            EXPECT_EQ(Travel(0), 0);
+            EXPECT_FALSE(Printed("Homing axis X"));
+            continue;
+        }
+        // The switch released within one inching step, then the offset back from it.
+        EXPECT_NEAR(Travel(0), c.dir * 2.495, 0.006);
+        EXPECT_TRUE(MasksSent(kHomeBits[0], c.same)) << "the approach guarded by its own side's limit";
+        EXPECT_TRUE(MasksSent(0, c.opposite)) << "the offset move guarded by the other side's";
+        ExpectStandardMasks();
+    }
+    // Above 4 the axis is neither searched nor reset, and the homing ends.
+    Restart();
+    ClearMessages();
+    Axis(0).HomeSwitchMode = 5;
+    Axis(1).HomeSwitchMode = 1;
+    PlanMachine& m = StartOn();
+    Switch(1, SwitchRole::kHome, -3, -1);
+    Home(3);
+    EXPECT_TRUE(Printed("Home switch mode 5 of axis X is not known"));
+    EXPECT_EQ(m.GetHomedMask(), 0);
+    EXPECT_EQ(Travel(0), 0);
+    EXPECT_EQ(Travel(1), 0) << "Y comes after X and is not visited";
+}
+
+TEST_F(ProbingHomingTest, APressedSwitchIsClearedFirst)
+{
+    Axis(0).HomeSwitchMode = 1;
+    PlanMachine& m = StartOn();
+    Switch(0, SwitchRole::kHome, 0.5, -1);
+    Home(1);
+    EXPECT_EQ(CountLog("Homing: clear switch"), 1);
+    // Off by RefTolerance (it releases at once), then by RefOffset, then searched again.
+    EXPECT_EQ(CountLog("MoveToProbe s=1.000"), 2) << "the second is the inching";
+    EXPECT_EQ(CountLog("MoveToProbe s=0.500"), 2);
+    EXPECT_NEAR(Travel(0), 1.005, 0.006);
+    EXPECT_EQ(m.GetHomedMask(), 1);
+}
+
+TEST_F(ProbingHomingTest, GantrySquaresBothSidesOnTheirOwnSwitches)
+{
+    for (const bool gantryMode : {true, false}) {
+        SCOPED_TRACE(gantryMode ? "GantryHomeMode" : "separate switches");
+        Restart();
+        GetAxisParameters().GantryHomeMode = gantryMode;
+        Axis(0).HomeSwitchMode = 1;
+        PlanMachine& m = StartOn({letters::X, letters::Y, letters::Z, letters::X});
+        // The slave's switch is hit first.
+        Switch(0, SwitchRole::kHome, -3.2, -1);
+        Switch(3, SwitchRole::kHome, -3.0, -1);
+        Home(1);
+        EXPECT_EQ(m.GetHomedMask(), 1);
+        // Each side RefOffset (0.5) and SlaveOffset (0.4) off its own switch's edge.
+        EXPECT_NEAR(Travel(0), -2.695, 0.006);
+        EXPECT_NEAR(Travel(3), -2.595, 0.006);
+        EXPECT_EQ(Module(0).AxisCount(0), -10 * kCounts);
+        EXPECT_EQ(Module(0).AxisCount(3), -10 * kCounts);
+        EXPECT_EQ(GetAxisMap().AxisOfChannel(0), 0);
+        EXPECT_EQ(GetAxisMap().AxisOfChannel(3), 0);
+        if (gantryMode)
+            EXPECT_EQ(CountLog("Homing: clear switch"), 0);
+    }
+}
+
+TEST_F(ProbingHomingTest, AnOperatorStopInAGantryOffsetMoveLeavesBothSidesAttached)
+{
+    Axis(0).HomeSwitchMode = 1;
+    PlanMachine& m = StartOn({letters::X, letters::Y, letters::Z, letters::X});
+    Switch(0, SwitchRole::kHome, -3.2, -1);
+    Switch(3, SwitchRole::kHome, -3.0, -1);
+    // The slave moves alone last (master detached).
+    StopWhen([] { return GetAxisMap().AxisOfChannel(0) < 0; });
+    Home(1);
+    m.onSend = nullptr;
+    EXPECT_EQ(CountLog("Homing: move offset (gantry slave)"), 1);
+    EXPECT_EQ(GetAxisMap().AxisOfChannel(0), 0);
+    EXPECT_EQ(GetAxisMap().AxisOfChannel(3), 0);
+    EXPECT_EQ(m.GetHomedMask(), 0);
+    EXPECT_TRUE(Printed(ErrorText(Error_t(kErrUserBreak))));
+    ExpectStandardMasks();
+}
+
+TEST_F(ProbingHomingTest, XAndYSearchTogetherThenEachOnItsOwn)
+{
+    GetAxisParameters().HomingOrder = 4;
+    Axis(0).HomeSwitchMode = 1;
+    Axis(1).HomeSwitchMode = 1;
+    PlanMachine& m = StartOn();
+    Switch(0, SwitchRole::kHome, -3, -1);
+    Switch(1, SwitchRole::kHome, -2, -1);
+    Home(3);
+    EXPECT_EQ(CountLog("Homing: X+Y simultanously"), 1);
+    EXPECT_TRUE(MasksSent(kHomeBits[0] | kHomeBits[1], kMinusBits[0] | kMinusBits[1]));
+    EXPECT_EQ(m.GetHomedMask(), 3);
+    EXPECT_NEAR(Travel(0), -2.495, 0.006);
+    EXPECT_NEAR(Travel(1), -1.495, 0.006);
+}
+
+TEST_F(ProbingHomingTest, ExcludedAndNoMoveAxesAreSetWhereTheyStand)
+{
+    // All axes: X excluded is set at its end; asked for alone it is searched.
+    Axis(0).HomeSwitchMode = 1;
+    Axis(0).HomeExclude = true;
+    PlanMachine& m = StartOn();
+    Switch(0, SwitchRole::kHome, -3, -1);
+    Home(-1);
+    EXPECT_EQ(Travel(0), 0);
+    EXPECT_EQ(Module(0).AxisCount(0), -10 * kCounts);
+    EXPECT_EQ(m.GetHomedMask(), 0xF);
+    Home(1);
+    EXPECT_NEAR(Travel(0), -2.495, 0.006);
+
+    // G74 with R: set without moving.
+    Restart();
+    Axis(0).HomeExclude = false;
+    PlanMachine& g = StartOn();
+    Switch(0, SwitchRole::kHome, -3, -1);
+    RunText("%\nG74 X0 R1\nM30\n");
+    ASSERT_TRUE(AwaitIdle());
+    Settle();
+    EXPECT_EQ(Travel(0), 0);
+    EXPECT_EQ(Module(0).AxisCount(0), -10 * kCounts);
+    EXPECT_EQ(g.GetHomedMask(), 1);
+}
+
+TEST_F(ProbingHomingTest, OffsetsAreReportedInInchesWithDisplayInch)
+{
+    GetMachineSettings().DisplayInch = true;
+    Axis(0).HomeSwitchMode = 1;
+    StartOn();
+    Switch(0, SwitchRole::kHome, -3, -1);
+    Home(1);
+    const double travel = Travel(0);
+    EXPECT_TRUE(Printed(FormatTranslated("Homing offset = %f", (travel + 10) / 25.4)));
+}
+
+TEST_F(ProbingHomingTest, SuccessMarksTheMachineHomed)
+{
+    Axis(0).HomeSwitchMode = 1;
+    PlanMachine& m = StartOn();
+    Switch(0, SwitchRole::kHome, -3, -1);
+    Home(-1);
+    EXPECT_EQ(m.GetHomedMask(), 0xF);
+    EXPECT_TRUE(RealState().TestModalBit(9));
+    EXPECT_TRUE(m.GetOutput(safety_signal::kOutHomed));
+    EXPECT_EQ(CountLog("AllFlags=F"), 1);
+}
+
+TEST_F(ProbingHomingTest, AFailureLeavesTheHomedStateAndTheAxesAfterIt)
+{
+    struct Case {
+        const char* message;
+        std::function<void()> place;
+    };
+    const Case cases[] = {
+        {"Home switch not reached", [] {}},
+        {"Error clearing home switch", [this] { Switch(0, SwitchRole::kHome, 100, -1); }},
+        {"Limit triggered during homing",
+         [this] {
+             Switch(0, SwitchRole::kHome, -3, -1);
+             // Active where the inching ends: the offset move is not made.
+             Switch(0, SwitchRole::kLimitPlus, -3.5, 1);
+         }},
+        // The limit before the switch: the module's e-stop ends the search.
+        {"", [this] { Switch(0, SwitchRole::kLimitMinus, -3, -1); }},
+    };
+    for (const Case& c : cases) {
+        const std::string message = c.message[0] ? c.message : ErrorText(Error_t(kErrEmergencyStop));
+        SCOPED_TRACE(message);
+        Restart();
+        ClearMessages();
+        Axis(0).HomeSwitchMode = 1;
+        Axis(1).HomeSwitchMode = 1;
+        PlanMachine& m = StartOn();
+        c.place();
+        Switch(1, SwitchRole::kHome, -3, -1);
+        Home(-1);
+        EXPECT_TRUE(Printed(message));
+        // Z (first) was set; X failed; Y after it was not visited.
+        EXPECT_EQ(m.GetHomedMask(), 1 << 2);
+        EXPECT_FALSE(Printed("Homing axis Y"));
+        EXPECT_EQ(Travel(1), 0);
+        EXPECT_FALSE(RealState().TestModalBit(9));
+        EXPECT_FALSE(m.GetOutput(safety_signal::kOutHomed));
+        ExpectStandardMasks();
+    }
+}
+
+TEST_F(ProbingHomingTest, HomingInAProgramStopKeepsTheHold)
+{
+    Axis(1).HomeSwitchMode = 1;
+    PlanMachine& m = StartOn();
+    Switch(1, SwitchRole::kHome, -3, -1);
+    RunText("%\nG1 X1 F600\nM0\nG1 X2\nM30\n");
+    ASSERT_TRUE(AwaitReal([&] { return (m.GetFlags() & kRunHold) != 0; }));
+    m.Home(2);
+    ASSERT_TRUE(AwaitReal([&] { return m.GetHomedMask() == 2 && (m.GetFlags() & kRunExecuting) == 0; }));
+    EXPECT_NE(m.GetFlags() & kRunHold, 0);
+    EXPECT_NEAR(Travel(0), 1, 1e-9);
+    m.Resume();
+    ASSERT_TRUE(AwaitIdle());
+    Settle();
+    EXPECT_NEAR(Travel(0), 2, 1e-9);
+    EXPECT_EQ(m.GetFlags() & kRunError, 0);
+}
+
+} // namespace
+} // namespace talvex::test
