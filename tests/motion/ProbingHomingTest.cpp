@@ -513,8 +513,9 @@ TEST_F(ProbingHomingTest, AFailureLeavesTheHomedStateAndTheAxesAfterIt)
         {"Limit triggered during homing",
          [this] {
              Switch(0, SwitchRole::kHome, -3, -1);
-             // Active where the inching ends: the offset move is not made.
-             Switch(0, SwitchRole::kLimitPlus, -3.5, 1);
+             // Pressed only from the switch on, so still where the inching ends: the offset
+             // move is not made.
+             Switch(0, SwitchRole::kLimitPlus, -2.985, -1);
          }},
         // The limit before the switch: the module's e-stop ends the search.
         {"", [this] { Switch(0, SwitchRole::kLimitMinus, -3, -1); }},
