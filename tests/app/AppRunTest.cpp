@@ -19,8 +19,8 @@ TEST(TalvexProgram, StartsInDemoModeAndEndsOnTheCloseRequest)
     TempConfigDir dir;
     WriteDemoMill(dir, TALVEX_SOURCE_DIR "/resources");
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    // The closer waits for the main window, closes the boxes before it, then asks it to close;
-    // the program then has 30 s to end.
+    // The closer waits for the main window, closes the boxes around it and asks it to close
+    // until it is gone; the program then has 30 s to end.
     const std::string script =
         "\"$0\" >\"$3\" 2>&1 & pid=$!; "
         "\"$1\" \"$2\" 120 >>\"$3\" 2>&1 || { kill -9 $pid; exit 90; }; "

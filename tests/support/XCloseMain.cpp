@@ -1,8 +1,10 @@
 // Closes the program's main window from outside, as an operator and a window manager would on a
 // display that runs none: waits for the top-level window of the given title, closes every other
 // titled window that appears meanwhile (message boxes of the start-up), then sends the main
-// window the close request (WM_DELETE_WINDOW). Exit status 0 once sent, 1 when the window did
-// not appear within the time given, 2 without a display.
+// window the close request (WM_DELETE_WINDOW). A box that opens later swallows the request (its
+// owner is disabled meanwhile), so the request is sent again until the main window is gone.
+// Exit status 0 once it is gone, 1 when it did not appear or did not go within the time given,
+// 2 without a display.
 //
 //   talvex-xclose <title> [seconds]
 #include <X11/Xatom.h>
@@ -108,6 +110,7 @@ int main(int argc, char** argv)
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     auto quietSince = Clock::time_point{};
+    bool sent = false;
     while (Clock::now() < deadline) {
         Window main = 0;
         bool others = false;
@@ -120,20 +123,26 @@ int main(int argc, char** argv)
             SendDelete(display, top.window);
             others = true;
         }
+        if (!main && sent) {
+            XCloseDisplay(display);
+            return 0;
+        }
         if (!main || others) {
             quietSince = Clock::time_point{};
         } else if (quietSince == Clock::time_point{}) {
             quietSince = Clock::now();
-        } else if (Clock::now() - quietSince >= std::chrono::seconds(1)) {
-            // The main window has stood alone for a second: the start-up is over.
+        } else if (Clock::now() - quietSince >= std::chrono::seconds(sent ? 3 : 1)) {
+            // The main window has stood alone for a while: the start-up is over, or the last
+            // request was lost.
             std::printf("talvex-xclose: closing \"%s\"\n", wanted.c_str());
             SendDelete(display, main);
-            XCloseDisplay(display);
-            return 0;
+            sent = true;
+            quietSince = Clock::time_point{};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    std::fprintf(stderr, "talvex-xclose: no window \"%s\"\n", wanted.c_str());
+    std::fprintf(stderr, sent ? "talvex-xclose: window \"%s\" still open\n" : "talvex-xclose: no window \"%s\"\n",
+                 wanted.c_str());
     XCloseDisplay(display);
     return 1;
 }
