@@ -91,6 +91,17 @@ inline AxisVector PlanAt(double x, double y = 0, double z = 0)
 
 class PlannerBench : public MachineIoBench {
 protected:
+    // Waits in real time (at most 60 s) until the condition holds.
+    static bool AwaitReal(const std::function<bool()>& condition)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
     void SetUp() override
     {
         MachineIoBench::SetUp();

@@ -121,16 +121,6 @@ protected:
         plan_->GetActPos(p);
         return p;
     }
-    static bool AwaitReal(const std::function<bool()>& condition)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
-    }
     // The inputs as the switches stand now, read by the machine.
     void FreshInputs()
     {

@@ -25,17 +25,6 @@ constexpr int kLimitXPlus = 20; // the first limit input of drive 0
 
 class ProgramRunTest : public PlannerBench {
 protected:
-    // Waits in real time (at most 60 s) until the condition holds.
-    static bool AwaitReal(const std::function<bool()>& condition)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
-    }
     bool AwaitIdle()
     {
         return AwaitReal([&] { return (plan_->GetFlags() & (kRunExecuting | kRunHold)) == 0; });
