@@ -55,6 +55,11 @@ protected:
         ASSERT_TRUE(test::StartApp());
         frame_ = wxGetApp().MainFrame;
         ASSERT_NE(frame_, nullptr);
+        // The first idle moment's checks and boxes come before the operator's first step.
+        for (int i = 0; i < 1500 && !wxGetApp().FirstIdleDone; ++i)
+            test::PumpEvents(20);
+        ASSERT_TRUE(wxGetApp().FirstIdleDone);
+        test::PumpEvents(20);
     }
     void TearDown() override { test::StopApp(); }
 
