@@ -17,7 +17,7 @@ struct PrintTarget {
     int inUse = 0;
 };
 
-PrintTarget& TheTarget()
+PrintTarget& ThePrintTarget()
 {
     static PrintTarget target;
     return target;
@@ -25,7 +25,7 @@ PrintTarget& TheTarget()
 
 void ReplaceTarget(MessageRing* expected, MessageRing* next, bool onlyIfExpected)
 {
-    PrintTarget& target = TheTarget();
+    PrintTarget& target = ThePrintTarget();
     std::unique_lock lock(target.mutex);
     if (onlyIfExpected && target.list != expected)
         return;
@@ -166,7 +166,7 @@ void RegisterMessageList(MessageRing* list)
 void Print(std::string_view text)
 {
     WriteLogLine(text);
-    PrintTarget& target = TheTarget();
+    PrintTarget& target = ThePrintTarget();
     MessageRing* list = nullptr;
     {
         std::lock_guard lock(target.mutex);

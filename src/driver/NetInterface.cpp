@@ -10,7 +10,7 @@ namespace talvex {
 
 namespace {
 
-std::string Cut(std::string text, size_t width)
+std::string CutAdapterText(std::string text, size_t width)
 {
     if (text.size() >= width)
         text.resize(width - 1);
@@ -20,8 +20,8 @@ std::string Cut(std::string text, size_t width)
 } // namespace
 
 InterfaceInfo::InterfaceInfo(OpenedAdapter adapter)
-    : name_(Cut(std::move(adapter.name), kNameWidth)),
-      description_(Cut(std::move(adapter.description), kDescriptionWidth)), mac_(adapter.mac),
+    : name_(CutAdapterText(std::move(adapter.name), kNameWidth)),
+      description_(CutAdapterText(std::move(adapter.description), kDescriptionWidth)), mac_(adapter.mac),
       transport_(std::move(adapter.transport))
 {
 }

@@ -13,7 +13,7 @@ namespace talvex {
 
 namespace {
 
-constexpr size_t kHlpLenOffset = 20;
+constexpr size_t kReplyHlpLenOffset = 20;
 constexpr size_t kCmdOffset = 21;
 constexpr size_t kReplyDataOffset = 22;
 constexpr size_t kGaugeOffset = 22;
@@ -36,7 +36,7 @@ void NetworkBuffer::HandleRecvData(std::span<const uint8_t> frame)
 {
     const FrameHeader header = FrameHeader::Read(frame);
     const int llpLen = header.llpLen;
-    const int hlpLen = frame[kHlpLenOffset];
+    const int hlpLen = frame[kReplyHlpLenOffset];
     const uint8_t cmd = frame[kCmdOffset];
     // Whatever the module announces, nothing beyond its llpLen (which lies within the captured
     // frame) is read: a reply longer than that is refused whole.

@@ -39,7 +39,7 @@ double MaxVelocity(int axis)
     return GetAxisParameters().Axes[static_cast<std::size_t>(axis)].MaxVelocity;
 }
 
-Vector3D Xyz(const AxisVector& v)
+Vector3D JogXyz(const AxisVector& v)
 {
     return {v[0], v[1], v[2]};
 }
@@ -47,7 +47,7 @@ Vector3D Xyz(const AxisVector& v)
 // The jog may not stand here: an axis beyond its limits or the tool inside the keep-out box.
 bool Blocked(const MachineState& view, const AxisVector& machine)
 {
-    return !AllAxesWithinLimits(view, machine) || PointInKeepout(Xyz(machine), true);
+    return !AllAxesWithinLimits(view, machine) || PointInKeepout(JogXyz(machine), true);
 }
 
 // For each machine axis, how fast it can move at most per unit of travel along the work line:
@@ -164,7 +164,7 @@ AxisVector JogAlongLine(const MachineState& view, const AxisVector& current, con
         target = current + d2 * (continuous ? rmin : std::min(rmin, 1.0));
     }
     if (soft)
-        ClipToKeepout(Xyz(current), target);
+        ClipToKeepout(JogXyz(current), target);
     return target;
 }
 

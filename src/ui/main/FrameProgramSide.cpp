@@ -6,6 +6,7 @@
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MessageList.h"
+#include "core/ProgramConstants.h"
 #include "core/Translate.h"
 #include "core/support/Support.h"
 #include "core/users/UserManagement.h"
@@ -57,9 +58,6 @@ wxString RoadWxText(const char* english)
 {
     return wxString::FromUTF8(Translate(english));
 }
-
-constexpr const char* kNcFileWildcard = "All files (*.*)|*.*|DIN/ISO files (*.din;*.iso;*.nc;*.tap)|"
-                                        "*.din;*.iso;*.nc;*.tap|Text files (*.txt)|*.txt";
 
 ProgramRoadParts RoadParts(Talvex2Frame& frame, FrameProgramSide& side)
 {
@@ -382,7 +380,7 @@ void Talvex2Frame::OnMenuFileOpen(wxCommandEvent&)
     GuiParameters& gui = GetGuiParameters();
     if (!gui.ncFilePath.empty())
         programFileDialog->SetDirectory(wxString::FromUTF8(gui.ncFilePath));
-    programFileDialog->SetWildcard(RoadWxText(kNcFileWildcard));
+    programFileDialog->SetWildcard(RoadWxText(std::string(kNcFileWildcard).c_str()));
     if (programFileDialog->ShowModal() == wxID_OK) {
         // The chosen file's folder: a typed path leaves the chooser's own folder where it was.
         const wxString path = programFileDialog->GetPath();
