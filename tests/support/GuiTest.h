@@ -16,7 +16,8 @@ void RunInWindow(const std::function<void(wxFrame&)>& body);
 
 // Makes the gui main start the toolkit with this application instead of a plain one, and leave
 // OnInit to the test: a test runs the real start-up with StartApp once its folders are ready
-// (each gui test is a process of its own). Call it from a static initialiser of the test file.
+// (its program's cases each run in a process of their own: OWN_PROCESS in its CMakeLists). Call
+// it from a static initialiser of the test file.
 using AppFactory = wxAppConsole* (*)();
 bool UseAppForTests(AppFactory factory);
 // Runs the application's OnInit; OnExit follows at the end of the process when it succeeded.

@@ -1,10 +1,11 @@
-/* A unit case's CTest command: shared-case DIR PROGRAM ARGS...
+/* A unit or gui case's CTest command: shared-case DIR [LAUNCHER...] PROGRAM ARGS...
  * Passes at once when the case (--gtest_filter=CASE among ARGS) passed in its shard's run
  * (support/shared-run records it in DIR/shard-*.passed, newer than PROGRAM); otherwise, or when
- * TALVEX_TEST_ALONE is set, runs PROGRAM ARGS in its place. Without a filter (listing the tests)
- * it only runs the command.
- * Written in C and linked without the sanitizers because CTest starts it once for every unit
- * case: a shell with its helper processes cost several times the case itself. */
+ * TALVEX_TEST_ALONE is set, runs the command in its place. PROGRAM is the argument before the
+ * first --gtest_ one (a gui case's launcher, talvex-xvfb-run, comes before it). Without a
+ * filter (listing the tests) it only runs the command.
+ * Written in C and linked without the sanitizers because CTest starts it once for every case:
+ * a shell with its helper processes cost several times the case itself. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <stdio.h>
@@ -89,13 +90,17 @@ int main(int argc, char** argv)
         return 2;
     }
     const char* dir = argv[1];
+    const char* program = NULL;
     const char* name = NULL;
     static const char filter[] = "--gtest_filter=";
-    for (int i = 3; i < argc; ++i)
+    for (int i = 3; i < argc; ++i) {
+        if (!program && strncmp(argv[i], "--gtest_", 8) == 0)
+            program = argv[i - 1];
         if (strncmp(argv[i], filter, sizeof filter - 1) == 0)
             name = argv[i] + sizeof filter - 1;
+    }
     const char* alone = getenv("TALVEX_TEST_ALONE");
-    if (name && *name && !(alone && *alone) && passed_in_shard(dir, argv[2], name))
+    if (program && name && *name && !(alone && *alone) && passed_in_shard(dir, program, name))
         return 0;
     execv(argv[2], argv + 2);
     perror(argv[2]);

@@ -6,6 +6,8 @@
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/ParameterFiles.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineSettings.h"
 #include "support/GuiTest.h"
 #include "support/TempConfigDir.h"
 
@@ -33,6 +35,9 @@ protected:
         if (frame_)
             frame_->Destroy();
         PumpEvents(10);
+        // The next case of a shared run starts from a fresh process's settings.
+        GetAxisParameters() = AxisParameters{};
+        GetMachineSettings() = MachineSettings{};
     }
 
     Talvex2Frame& Build()

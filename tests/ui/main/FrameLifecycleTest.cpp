@@ -7,6 +7,7 @@
 #include "ui/main/FrameFixture.h"
 
 #include <wx/app.h>
+#include <wx/weakref.h>
 
 namespace talvex {
 namespace {
@@ -34,6 +35,8 @@ TEST_F(FrameLifecycleTest, CloseWaitsForTheShutdownMacroWithEventsFlowing)
     MacroBackEnd backEnd;
     SetActiveBackEnd(&backEnd);
     const int& closeState = frame.MachineSide().state.CloseState;
+    // FrameDestroyed() says so from the first frame on that went in this process.
+    const wxWeakRef<Talvex2Frame> alive(&frame);
 
     // While the machine runs the close is refused with the machine's message.
     ModalAnswerer answerer;
@@ -66,8 +69,9 @@ TEST_F(FrameLifecycleTest, CloseWaitsForTheShutdownMacroWithEventsFlowing)
     EXPECT_GE(LogLines("OnClose() waiting"), 1);
     EXPECT_EQ(LogLines("OnClose() after Wait"), 1);
 
-    for (int i = 0; i < 100 && !FrameDestroyed(); ++i)
+    for (int i = 0; i < 100 && alive; ++i)
         PumpEvents(10);
+    EXPECT_FALSE(alive);
     EXPECT_TRUE(FrameDestroyed());
     EXPECT_EQ(ActiveBackEnd(), nullptr);
 }
