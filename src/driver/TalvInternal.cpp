@@ -41,7 +41,7 @@ uint32_t AffinityMask(const cpu_set_t& set)
 } // namespace
 
 TalvInternal::TalvInternal(Log_Client& log, const DriverOptions& options)
-    : log_(log), stats_(log.GetStats()),
+    : stats_(log.GetStats()),
       clock_(options.clock ? *options.clock : static_cast<DriverClock&>(SystemClock::Instance())),
       scanCycleMicros_(options.scanCycleMicros), alarm_(clock_, stats_), jobs_(stats_)
 {

@@ -85,7 +85,6 @@ private:
     ModuleInfo* BusyModule();
     void EndScan(bool allAdapters, bool& result);
 
-    Log_Client& log_;
     DriverStatistics* stats_;
     DriverClock& clock_;
     const int32_t scanCycleMicros_;
