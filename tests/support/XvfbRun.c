@@ -1,4 +1,4 @@
-/* A gui case's CTest command: talvex-xvfb-run CMD...
+/* A gui shard's or case's launcher: talvex-xvfb-run CMD...
  * Runs CMD on a virtual X server of the pool in the folder named by TALVEX_XVFB_POOL that no
  * other test is using, starting one when the slot has none (without TALVEX_XVFB_POOL it only
  * runs CMD on the current display, as listing the tests does). See xvfb-pool for the pool's
@@ -73,8 +73,8 @@ static long read_number(int fd, int timeout_ms)
     return length > 0 && *end == '\0' && number >= 0 ? number : -1;
 }
 
-/* Starts a server for slot SLOT (its lock held by LOCK_FD) in a session of its own, outside the
- * test's process tree: it outlives the test that started it, for the next one. */
+/* Starts a server for slot SLOT (its lock held by the caller) in a session of its own, outside
+ * the test's process tree: it outlives the test that started it, for the next one. */
 static int start_server(int slot, long* display)
 {
     int displayPipe[2], pidPipe[2];

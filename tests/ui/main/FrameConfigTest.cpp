@@ -24,7 +24,6 @@ protected:
     void TearDown() override
     {
         FrameFilesFixture::TearDown();
-        GetMachineSettings() = MachineSettings{};
         SetLogMask(kInitialLogMask);
         SetLogLevel(kInitialLogLevel);
     }

@@ -22,7 +22,6 @@ protected:
     {
         SetActiveBackEnd(nullptr);
         test::FrameFixture::TearDown();
-        GetAxisParameters() = AxisParameters{};
     }
 };
 
