@@ -8,6 +8,7 @@
 #include "core/ParameterFiles.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
+#include "machine/MachineState.h"
 #include "support/GuiTest.h"
 #include "support/TempConfigDir.h"
 
@@ -29,6 +30,9 @@ protected:
         for (const char* folder : {"images", "images_tw"})
             std::filesystem::copy(std::filesystem::path(TALVEX_SOURCE_RESOURCES) / folder,
                                   dirs_.Resources() / folder, std::filesystem::copy_options::recursive);
+        activeState_ = &ActiveState();
+        realModalBits_ = RealState().GetModalBits();
+        simModalBits_ = SimState().GetModalBits();
     }
     void TearDown() override
     {
@@ -38,6 +42,10 @@ protected:
         // The next case of a shared run starts from a fresh process's settings.
         GetAxisParameters() = AxisParameters{};
         GetMachineSettings() = MachineSettings{};
+        // The machine's modal state too: a spindle or coolant left on lights the next frame's lamps.
+        RealState().SetModalBits(realModalBits_);
+        SimState().SetModalBits(simModalBits_);
+        SetActiveState(*activeState_);
     }
 
     Talvex2Frame& Build()
@@ -93,6 +101,9 @@ protected:
 
     TempConfigDir dirs_;
     Talvex2Frame* frame_ = nullptr;
+    MachineState* activeState_ = nullptr;
+    std::int32_t realModalBits_ = 0;
+    std::int32_t simModalBits_ = 0;
 
 private:
     std::mutex logMutex_;
