@@ -1,5 +1,6 @@
 #include "platform/NetDevice.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -100,6 +101,16 @@ bool IsWirelessDevice(const std::string& device)
         return false;
     Socket sock;
     return sock.Fd() >= 0 && ioctl(sock.Fd(), kGetWirelessName, &req) == 0;
+}
+
+bool RawCaptureAllowed()
+{
+    const int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+        close(fd);
+        return true;
+    }
+    return errno != EPERM && errno != EACCES;
 }
 
 } // namespace talvex

@@ -20,4 +20,8 @@ bool IsLoopbackDevice(const std::string& device);
 // True for a wireless device (one that answers the wireless extensions).
 bool IsWirelessDevice(const std::string& device);
 
+// False when the process may not open raw packet sockets (it lacks CAP_NET_RAW): the capture
+// library then opens no adapter at all.
+bool RawCaptureAllowed();
+
 } // namespace talvex

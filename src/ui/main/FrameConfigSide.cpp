@@ -5,6 +5,7 @@
 #include "core/users/UserManagement.h"
 #include "driver/LogClient.h"
 #include "driver/TalvDriver.h"
+#include "motion/RealMachine.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
 #include "ui/dialogs/LogDialog.h"
 #include "ui/main/FrameCommandSide.h"

@@ -5,6 +5,7 @@
 
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
+#include "core/MessageList.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
@@ -17,7 +18,9 @@
 #include "io/IoMapping.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
+#include "motion/RealMachine.h"
 #include "motion/Simulation.h"
+#include "platform/NetDevice.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
 #include "ui/dialogs/InformeDialog.h"
 #include "ui/main/Talvex2Frame.h"
@@ -56,9 +59,13 @@ constexpr const char* kHardwareProblemText =
 constexpr const char* kNetworkProblemText =
     "There seems to be no active network adaptor. Press OK if\nyou want to run in demo mode. If not "
     "choose Cancel to quit\nthe program. Please check if libpcap and all network\ndrivers are installed "
-    "correctly and the program may capture\npackets (CAP_NET_RAW). Make sure that the network\nhardware is "
+    "correctly and the program may capture\npackets (CAP_NET_RAW, \"make net-access\"). Make sure that the network\nhardware is "
     "not deactivated by power save mode (especially\nfor battery powered devices like notebooks). Then "
     "restartthe software.";
+
+constexpr const char* kCapturePermissionText =
+    "No network adapter can be used: the program may not capture network packets (CAP_NET_RAW). "
+    "Run \"make net-access\" once after each build, then start the program again.";
 
 } // namespace
 
@@ -66,7 +73,7 @@ FrameMachineSide::FrameMachineSide(Talvex2Frame& frame)
     : guard(*this, state), estop(state, *this, GetMachineSettings()),
       connection(state, guard, GetMachineSettings(), *this, *this, *this,
                  MachineSide{frame.simulation.get(), frame.simulation.get(), &SimState()},
-                 MachineSide{frame.realMachine.get(), nullptr, &RealState()}),
+                 MachineSide{frame.realMachine.get(), frame.realMachine.get(), &RealState()}),
       poll(state, *this, *this, estop), frame_(frame)
 {
     // The simulation is the constructor's choice until the connection has settled it.
@@ -208,6 +215,7 @@ void FrameMachineSide::LoadModuleList()
 
 int FrameMachineSide::CheckModulesOpen()
 {
+    frame_.EnsureDriver();
     return GetIoMapping().CheckModulesOpen();
 }
 
@@ -235,19 +243,21 @@ void FrameMachineSide::AddModule(std::unique_ptr<IoModule> module)
 
 // --- real machine -------------------------------------------------------------------------
 
-void FrameMachineSide::InitInOut()
+bool FrameMachineSide::InitInOut()
 {
-    MachineSideNotBuilt("RealMachine::InitInOut");
+    return frame_.realMachine && frame_.realMachine->InitInOut();
 }
 
 void FrameMachineSide::ShutdownInOut()
 {
-    MachineSideNotBuilt("RealMachine::ShutdownInOut");
+    if (frame_.realMachine)
+        frame_.realMachine->ShutdownInOut();
 }
 
 void FrameMachineSide::ClearHomedMask()
 {
-    MachineSideNotBuilt("RealMachine::ClearHomedMask");
+    if (frame_.realMachine)
+        frame_.realMachine->ClearHomedMask();
 }
 
 // --- connection ---------------------------------------------------------------------------
@@ -266,6 +276,8 @@ HardwareAnswer FrameMachineSide::AskHardwareProblem()
 
 bool FrameMachineSide::AskNetworkProblem()
 {
+    if (!RawCaptureAllowed())
+        Print(Translate(kCapturePermissionText));
     wxMessageDialog question(&frame_, SideText(kNetworkProblemText), SideText("Network problem"),
                              wxOK | wxCANCEL | wxCENTRE);
     return question.ShowModal() == wxID_OK;
@@ -466,6 +478,23 @@ void FrameMachineSide::WakeUpIdle()
 }
 
 // --- the window's members ----------------------------------------------------------------
+
+TalvDriver* Talvex2Frame::EnsureDriver()
+{
+    TalvDriver* active = ActiveDriver();
+    // A driver of ours that found no adapter is made again: the adapter may be there now.
+    if (active && !(active == driver.get() && driver->Core().AdapterCount() == 0))
+        return active;
+    if (active)
+        SetActiveDriver(nullptr);
+    driver.reset();
+    driver = std::make_unique<TalvDriver>();
+    const GuiParameters& gui = GetGuiParameters();
+    driver->Trace().SetMask(static_cast<uint32_t>(gui.logMask));
+    driver->Trace().SetLevel(static_cast<uint32_t>(gui.logLevel));
+    SetActiveDriver(driver.get());
+    return driver.get();
+}
 
 FrameMachineSide& Talvex2Frame::MachineSide()
 {

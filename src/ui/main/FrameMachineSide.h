@@ -73,7 +73,7 @@ public:
     IoModule* FirstModule() override;
     void AddModule(std::unique_ptr<IoModule> module) override;
     // RealMachinePort
-    void InitInOut() override;
+    bool InitInOut() override;
     void ShutdownInOut() override;
     void ClearHomedMask() override;
     // ConnectionPort

@@ -64,9 +64,19 @@ void HardwareConnection::InitMachine(EstopHandling& estop)
 
 void HardwareConnection::ConnectHardware(bool atStart)
 {
+    bool dropModules = false;
+    while (!ConnectOnce(atStart, dropModules))
+        atStart = true;
+}
+
+bool HardwareConnection::ConnectOnce(bool atStart, bool& dropModules)
+{
     mapping_.ClearSignals();
     mapping_.ClearModules();
     mapping_.LoadModuleList();
+    if (dropModules)
+        mapping_.ClearModules();
+    dropModules = false;
     IoModule* module = nullptr;
     {
         // Also resumes when the operator quits from the network question: a refused close
@@ -80,7 +90,7 @@ void HardwareConnection::ConnectHardware(bool atStart)
                     break;
                 const int check = CheckNetwork();
                 if (check == kNetworkQuit)
-                    return;
+                    return true;
                 HardwareAnswer choice = HardwareAnswer::kDemoMode;
                 if (check == kNetworkOk && settings_.DemoMode != kChosenButDemo)
                     choice = tooOld ? HardwareAnswer::kOpenDialog : port_.AskHardwareProblem();
@@ -114,10 +124,24 @@ void HardwareConnection::ConnectHardware(bool atStart)
         LogMessage(0x12, "no real machine back end: running in demo mode");
         settings_.DemoMode = kDemoOnly;
     }
-    if (settings_.IsDemoMode())
+    if (settings_.IsDemoMode()) {
         ActivateSimulation();
-    else
-        ActivateReal(*module);
+    } else if (!ActivateReal(*module)) {
+        // The module answered but the machine did not become ready: nothing of it stays open
+        // or active, and the operator chooses as when no module answers.
+        Print(FormatTranslated("The machine could not be set up on the module %s: the connection failed.",
+                               module->description.c_str()));
+        ModalGuard::Scope modal(guard_);
+        switch (port_.AskHardwareProblem()) {
+        case HardwareAnswer::kRetry: break;
+        case HardwareAnswer::kOpenDialog: settings_.DemoMode = kNothingChosen; break;
+        case HardwareAnswer::kDemoMode:
+            settings_.DemoMode = kDemoOnly;
+            dropModules = true;
+            break;
+        }
+        return false;
+    }
 
     MachineState& view = ActiveState();
     port_.SetViewMachineState(view);
@@ -126,6 +150,7 @@ void HardwareConnection::ConnectHardware(bool atStart)
     port_.RefreshOffsets();
     if (state_.ActiveMachine)
         state_.ActiveMachine->GetThc().SetEnabled(port_.ThcControlState());
+    return true;
 }
 
 void HardwareConnection::ActivateSimulation()
@@ -140,14 +165,24 @@ void HardwareConnection::ActivateSimulation()
     port_.UpdateStatusText(kStatusDemo);
 }
 
-void HardwareConnection::ActivateReal(const IoModule& module)
+bool HardwareConnection::ActivateReal(const IoModule& module)
 {
+    // The real back end becomes active only once its modules are set up: a failure leaves the
+    // simulation (or whatever was active) in place.
+    if (!realMachine_.InitInOut()) {
+        realMachine_.ShutdownInOut();
+        mapping_.CloseModules();
+        return false;
+    }
+    // The interpreter fills the state it is handed: the real machine's own view.
+    if (real_.stage)
+        real_.stage->SetMachineState(real_.state);
     SetActiveBackEnd(real_.backEnd);
     state_.ActiveMachine = real_.stage;
     SetActiveState(*real_.state);
     Print(FormatTranslated("Hardware connected: %s", module.description.c_str()));
-    realMachine_.InitInOut();
     state_.TrafficLightShown = kLightNone;
+    return true;
 }
 
 int HardwareConnection::CheckNetwork()

@@ -40,8 +40,9 @@ public:
 class RealMachinePort {
 public:
     virtual ~RealMachinePort() = default;
-    // Opens the modules for motion and reads the positions back.
-    virtual void InitInOut() = 0;
+    // Opens the modules for motion and reads the positions back; false when the machine did not
+    // become ready (the modules are then closed again).
+    virtual bool InitInOut() = 0;
     virtual void ShutdownInOut() = 0;
     virtual void ClearHomedMask() = 0;
 };
@@ -117,8 +118,12 @@ public:
     bool CanReconnect() const;
 
 private:
+    // One attempt; false when the operator chose to try again after the real machine could not
+    // be set up (dropModules: his choice was demo mode).
+    bool ConnectOnce(bool atStart, bool& dropModules);
     void ActivateSimulation();
-    void ActivateReal(const IoModule& module);
+    // False, with nothing of the real back end left open or active, when its set-up failed.
+    bool ActivateReal(const IoModule& module);
 
     MainWindowState& state_;
     ModalGuard& guard_;

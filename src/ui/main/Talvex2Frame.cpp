@@ -29,6 +29,7 @@
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
 #include "machine/MachineTimer.h"
+#include "motion/RealMachine.h"
 #include "motion/Simulation.h"
 #include "ui/dialogs/AboutDialog.h"
 #include "ui/dialogs/AskPresenter.h"
@@ -154,7 +155,13 @@ Talvex2Frame::~Talvex2Frame()
     // follow it.
     SetActiveBackEnd(nullptr);
     simulation.reset();
+    // The real machine leaves the modules in a safe state through the driver: it goes first.
     realMachine.reset();
+    if (driver) {
+        if (ActiveDriver() == driver.get())
+            SetActiveDriver(nullptr);
+        driver.reset();
+    }
     hotkeys.reset();
     if (g_mainGrafic == glCanvas1)
         g_mainGrafic = nullptr;
@@ -290,7 +297,7 @@ void Talvex2Frame::RunConstructionSequence()
     simulation = std::make_unique<Simulation>(parser);
     simulation->Init();
     simulation->SetMachineState(&SimState());
-    realMachine = std::make_unique<standin::RealMachine>(parser);
+    realMachine = std::make_unique<RealMachine>(parser);
     realMachine->Init();
     realMachine->SetMachineState(&RealState());
     activeBackEnd = nullptr;
@@ -340,12 +347,12 @@ void Talvex2Frame::RunConstructionSequence()
     // 27, 28
     LogMessage(kLogUserActions | 2, "Startup Version: %s", std::string(kProgramVersion).c_str());
     SetLogMask(gui.logMask);
-    TalvDriver* driver = ActiveDriver();
-    if (driver)
-        driver->Trace().SetMask(static_cast<uint32_t>(gui.logMask));
+    TalvDriver* active = ActiveDriver();
+    if (active)
+        active->Trace().SetMask(static_cast<uint32_t>(gui.logMask));
     SetLogLevel(gui.logLevel);
-    if (driver)
-        driver->Trace().SetLevel(static_cast<uint32_t>(gui.logLevel));
+    if (active)
+        active->Trace().SetLevel(static_cast<uint32_t>(gui.logLevel));
     // 29, 30
     LoadUserMacroIcons();
     PublishConfigVariables();

@@ -65,6 +65,8 @@ class PageBuilder;
 class PrgExecState;
 class ProgUpdate;
 class Simulation;
+class RealMachine;
+class TalvDriver;
 class FrameJogSide;
 class Support;
 class FrameMachineSide;
@@ -147,7 +149,10 @@ public:
     std::unique_ptr<standin::VideoCam> camera; // only with "CAMSUPPORT"
     std::array<std::unique_ptr<CoordDisplay>, 4> coordDisplays;
     std::unique_ptr<Simulation> simulation;
-    std::unique_ptr<standin::RealMachine> realMachine;
+    std::unique_ptr<RealMachine> realMachine;
+    // The driver the window made when the modules were first searched for; null while none was
+    // needed or another owner had set one up. It outlives both back ends.
+    std::unique_ptr<TalvDriver> driver;
     std::unique_ptr<MachineTimer> machineTimer;
     std::unique_ptr<Hotkeys> hotkeys; // the process-wide hotkey table while the window exists
     RecentFiles* recentFiles = nullptr; // owned by its item of the File menu
@@ -198,6 +203,8 @@ public:
     void InitMachine();
     // The hardware connection, the 40 ms poll, the status poll and the modal guard.
     FrameMachineSide& MachineSide();
+    // The process's driver, made on first use; null when it could not be made.
+    TalvDriver* EnsureDriver();
     // The modal guard around a modal dialog of the window; always in pairs.
     void SuspendInputDevices();
     void ResumeInputDevices();

@@ -166,7 +166,7 @@ public:
         Add("trace " + std::to_string(mask) + " " + std::to_string(level));
     }
     // RealMachinePort
-    void InitInOut() override { Add("init io"); }
+    bool InitInOut() override { Add("init io"); return true; }
     void ShutdownInOut() override { Add("shutdown io"); }
     void ClearHomedMask() override { Add("clear homed"); }
 

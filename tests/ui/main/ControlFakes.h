@@ -155,9 +155,19 @@ private:
 class FakeRealMachine : public RealMachinePort {
 public:
     explicit FakeRealMachine(Journal& journal) : journal_(journal) {}
-    void InitInOut() override { journal_.Add("InitInOut"); }
+    bool InitInOut() override
+    {
+        journal_.Add("InitInOut");
+        if (initResults.empty())
+            return true;
+        const bool ok = initResults.front();
+        initResults.pop_front();
+        return ok;
+    }
     void ShutdownInOut() override { journal_.Add("ShutdownInOut"); }
     void ClearHomedMask() override { journal_.Add("ClearHomedMask"); }
+
+    std::deque<bool> initResults; // then true
 
 private:
     Journal& journal_;

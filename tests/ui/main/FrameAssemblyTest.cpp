@@ -12,6 +12,7 @@
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MessageList.h"
+#include "motion/RealMachine.h"
 #include "core/ParameterFiles.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
@@ -147,6 +148,7 @@ TEST_F(FrameAssemblyTest, SequenceLeavesTimersBackEndsAndMessageListRunning)
     EXPECT_EQ(ActiveBackEnd(), frame.simulation.get());
     EXPECT_EQ(frame.simulation->GetMachineState(), &SimState());
     EXPECT_EQ(frame.realMachine->GetMachineState(), &RealState());
+    // The real back end waits, not connected, until the hardware connection sets it up.
     EXPECT_EQ(frame.realMachine->GetState(), 2);
     EXPECT_EQ(frame.activeBackEnd, nullptr);
     EXPECT_EQ(MainGrafic(), frame.glCanvas1);

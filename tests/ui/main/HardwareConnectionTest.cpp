@@ -5,6 +5,7 @@
 #include "support/RecordingFrontEnd.h"
 #include "ui/main/ControlFakes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -76,6 +77,7 @@ struct StartCase {
     int questions, dialogs, searches;
     bool real;
     int demoModeAfter;
+    std::deque<bool> initResults = {}; // the real machine's set-up, then true
 };
 
 const StartCase kStartCases[] = {
@@ -93,6 +95,10 @@ const StartCase kStartCases[] = {
     {"no answer, dialog cancelled", 2, true, {0}, {Answer::kOpenDialog}, -1, 1, 1, 1, true, 0},
     {"old firmware opens the dialog", 2, true, {1, 2}, {}, 2, 0, 1, 2, true, 2},
     {"old firmware, dialog chooses demo", 2, true, {1}, {}, 1, 0, 1, 1, false, 1},
+    // The module answered the search but the machine could not be set up on it.
+    {"set-up fails, demo mode", 2, true, {2}, {Answer::kDemoMode}, -1, 1, 0, 1, false, 1, {false}},
+    {"set-up fails, retry", 2, true, {2, 2}, {Answer::kRetry}, -1, 1, 0, 2, true, 2, {false, true}},
+    {"set-up fails, open dialog", 2, true, {2, 2}, {Answer::kOpenDialog}, 2, 1, 1, 2, true, 2, {false, true}},
 };
 
 TEST_F(ConnectionFixture, StartupFollowsDemoModeAndTheAnswers)
@@ -103,6 +109,7 @@ TEST_F(ConnectionFixture, StartupFollowsDemoModeAndTheAnswers)
         settings.DemoMode = c.demoMode;
         mapping.openResults = c.openResults;
         port.hardwareAnswers = c.answers;
+        realMachine.initResults = c.initResults;
         port.hardwareDialog = [&] {
             if (c.dialogStores >= 0)
                 settings.DemoMode = c.dialogStores;
@@ -123,7 +130,10 @@ TEST_F(ConnectionFixture, StartupFollowsDemoModeAndTheAnswers)
             searches += line.rfind("check modules open", 0) == 0;
         EXPECT_EQ(searches, c.searches);
         EXPECT_EQ(c.real ? IsRealActive() : IsSimulationActive(), true);
-        EXPECT_EQ(journal.Has("InitInOut"), c.real);
+        EXPECT_EQ(journal.Has("InitInOut"), c.real || !c.initResults.empty());
+        // A failed set-up closes everything again before the operator is asked.
+        EXPECT_EQ(journal.Count("ShutdownInOut"),
+                  static_cast<int>(std::count(c.initResults.begin(), c.initResults.end(), false)));
         EXPECT_EQ(settings.DemoMode, c.demoModeAfter);
         EXPECT_EQ(guard.Count(), 0);
         ASSERT_NE(mapping.FirstModule(), nullptr);
