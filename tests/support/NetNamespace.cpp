@@ -92,6 +92,27 @@ void NetNamespace::Run(const std::function<void()>& body) const
         std::rethrow_exception(error);
 }
 
+InNamespace::InNamespace(const NetNamespace& space)
+{
+    home_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    const std::string path = "/run/netns/" + space.Name();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int rc = fd < 0 ? -1 : setns(fd, CLONE_NEWNET);
+    if (fd >= 0)
+        close(fd);
+    if (home_ < 0 || rc != 0) {
+        if (home_ >= 0)
+            close(home_);
+        throw std::runtime_error("cannot enter network namespace " + space.Name());
+    }
+}
+
+InNamespace::~InNamespace()
+{
+    setns(home_, CLONE_NEWNET);
+    close(home_);
+}
+
 VethPair::VethPair()
 {
     if (a_.Exec(std::string("ip link add ") + IfA() + " type veth peer name " + IfB() + " netns " + b_.Name()) != 0)

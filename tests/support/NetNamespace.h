@@ -38,6 +38,19 @@ private:
     std::string name_;
 };
 
+// The calling thread works in the namespace until the end of the scope; threads it starts
+// meanwhile stay there for good.
+class InNamespace {
+public:
+    explicit InNamespace(const NetNamespace& space);
+    ~InNamespace();
+    InNamespace(const InNamespace&) = delete;
+    InNamespace& operator=(const InNamespace&) = delete;
+
+private:
+    int home_ = -1; // the thread's own namespace
+};
+
 // Two namespaces joined by a veth pair: interface IfA() in A(), IfB() in B(), both up.
 class VethPair {
 public:
