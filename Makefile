@@ -15,7 +15,7 @@ COMPILERS := $(if $(and $(CLANG),$(CLANGXX)),-DCMAKE_C_COMPILER=$(CLANG) -DCMAKE
 # less time in the kernel (a kernel that offers none on request ignores it).
 BUILD_ENV := GLIBC_TUNABLES=$(if $(GLIBC_TUNABLES),$(GLIBC_TUNABLES):)glibc.malloc.hugetlb=1
 
-.PHONY: run test bench deps
+.PHONY: run test bench deps net-access
 
 deps:
 	@scripts/install-deps
@@ -24,6 +24,12 @@ run: deps
 	@cmake -S . -B build/release -G "$(GENERATOR)" $(COMPILERS) -DCMAKE_BUILD_TYPE=Release -DTALVEX_TESTS=OFF >/dev/null
 	@$(BUILD_ENV) cmake --build build/release -j $(JOBS) --target talvex
 	@TALVEX_RESOURCES_DIR=$${TALVEX_RESOURCES_DIR:-$(CURDIR)/resources} build/release/src/ui/talvex
+
+# The program captures and sends raw frames on the module's network: it needs CAP_NET_RAW (and
+# CAP_NET_ADMIN for the adapter's settings), never root as a whole. A build replaces the binary,
+# so this runs once after each build; setting capabilities takes root once.
+net-access:
+	@scripts/net-access build/release/src/ui/talvex
 
 test: deps
 	@cmake -S . -B build/test -G "$(GENERATOR)" $(COMPILERS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_SANITIZE=ON >/dev/null
