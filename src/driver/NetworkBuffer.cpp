@@ -412,6 +412,7 @@ LinkSnapshot NetworkBuffer::Snapshot()
     s.rackOred = rackOred_;
     s.an = an_;
     s.ab = ab_;
+    s.malformed = malformed_.load();
     return s;
 }
 
@@ -658,15 +659,24 @@ void NetworkBuffer::TraceFrame(const char* prefix, std::span<const uint8_t> fram
 void NetworkBuffer::ReceivePacket(std::span<const uint8_t> frame)
 {
     StatCount(stats_->framesToLink);
-    if (frame.size() < kLinkHeaderSize)
+    if (!IsActive())
         return;
+    if (frame.size() < kLinkHeaderSize) {
+        CountMalformed();
+        return;
+    }
     const FrameHeader header = FrameHeader::Read(frame);
-    // RESCOM and ENDCOM from a module (negative lengths) are not the link's business.
-    if (header.etherType != kLinkEtherType || header.llpLen < 2 || !IsActive())
+    // A module never sends RESCOM or ENDCOM (negative lengths) nor a frame without a reply.
+    if (header.etherType != kLinkEtherType || header.llpLen < 2) {
+        print_message(kTraceWarning, "ReceivePacket refused type=%04X len=%d", header.etherType,
+                      header.llpLen);
+        CountMalformed();
         return;
+    }
     if (kLinkHeaderSize + static_cast<size_t>(header.llpLen) > frame.size()) {
         print_message(kTraceWarning, "ReceivePacket short frame len=%d size=%zu", header.llpLen,
                       frame.size());
+        CountMalformed();
         return;
     }
     StatMark(stats_->receiveThreadMark, kLinkBeforeLock);

@@ -94,6 +94,7 @@ struct LinkSnapshot {
     uint8_t rackOred = 0;
     uint8_t an = 0;
     uint8_t ab = 0;
+    uint32_t malformed = 0; // module frames refused for their shape
 };
 
 enum class LinkTimer { kBundle, kIdle, kNoAck };
@@ -180,8 +181,11 @@ public:
     // Back to the initial numbering: every packet released, the open bundle discarded.
     void ResetLink();
 
-    // One frame from the module (receive thread).
+    // One frame from the module (receive thread). A frame that does not fit the link's shape
+    // (EtherType, length fields, a reply longer than its frame or shorter than a status) is
+    // dropped and counted; its acknowledgement counts when the header itself fits.
     void ReceivePacket(std::span<const uint8_t> frame);
+    uint32_t MalformedFrames() const { return malformed_.load(); }
     // Puts the packet of this number on the wire (the send thread does this for queued
     // packets); true when a frame went out.
     bool SendPacket(uint16_t sn);
@@ -233,6 +237,7 @@ private:
     SendJob::Sent Transmit(SendBuffer& buffer);
     SendJob::Sent TransmitPacket(uint16_t sn);
     void TraceFrame(const char* prefix, std::span<const uint8_t> frame, int repeat);
+    void CountMalformed() { malformed_.fetch_add(1, std::memory_order_relaxed); }
 
     DriverStatistics ownStats_{};
     DriverStatistics* stats_;
@@ -277,6 +282,7 @@ private:
     uint32_t paramReplies_ = 0;
 
     std::atomic<uint16_t> refCounter_{0};
+    std::atomic<uint32_t> malformed_{0};
 
     // Last: they go first, before the state their actions touch.
     std::unique_ptr<TimeoutEvent> bundleTimer_;

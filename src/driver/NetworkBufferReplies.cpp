@@ -42,6 +42,7 @@ void NetworkBuffer::HandleRecvData(std::span<const uint8_t> frame)
     // frame) is read: a reply longer than that is refused whole.
     if (hlpLen + 2 > llpLen) {
         print_message(kTraceError, "HandleRecvData Length Error ! llpLen=%d hlpLen=%d", llpLen, hlpLen);
+        CountMalformed();
         return;
     }
     // An identification belongs to the scan; its sn 0 is no status number.
@@ -52,6 +53,7 @@ void NetworkBuffer::HandleRecvData(std::span<const uint8_t> frame)
     if (llpLen < kStatusHeaderSize + 2 || hlpLen < kStatusHeaderSize) {
         if (state_ != STAT_UPDATE || cmd != kCmdFlashBlock) {
             print_message(kTraceError, "HandleRecvData Size Error ! llpLen=%d hlpLen=%d", llpLen, hlpLen);
+            CountMalformed();
             return;
         }
         // A firmware-update reply may be short: its fields are taken as far as it holds them.

@@ -291,10 +291,12 @@ TEST_F(LinkTest, RefusesMalformedModuleFrames)
         {"length beyond the frame", withLength(40, 30)},
         {"header only", withLength(10, 20)},
     };
+    uint32_t refused = 0;
     for (const auto& [what, frame] : frames) {
         link.ReceivePacket(frame);
         EXPECT_EQ(link.SinceLastReceive(), 3000) << what;
         EXPECT_EQ(link.Snapshot().used, 1) << what;
+        EXPECT_EQ(link.MalformedFrames(), ++refused) << what;
     }
     int level = -1;
     link.GetStatus(&level, nullptr);
@@ -306,6 +308,7 @@ TEST_F(LinkTest, RefusesMalformedModuleFrames)
     link.ReceivePacket(shortReply);
     EXPECT_EQ(link.Snapshot().used, 0);
     EXPECT_EQ(link.SinceLastReceive(), 0);
+    EXPECT_EQ(link.Snapshot().malformed, refused + 1);
     link.GetStatus(&level, nullptr);
     EXPECT_EQ(level, 10);
 }

@@ -196,6 +196,8 @@ TEST_P(BadReplyTest, IsRefusedAndTraced)
     EXPECT_EQ(link.GetInputs(), 7u);
     EXPECT_EQ(Positions(link), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(link.Snapshot().lastRecvSn, sn - 1);
+    // Counted when its shape is wrong; an identification is only not the link's.
+    EXPECT_EQ(link.MalformedFrames(), c.trace ? 1u : 0u);
     if (c.trace) {
         EXPECT_TRUE(trace.Contains(c.trace)) << c.trace;
     }

@@ -303,6 +303,62 @@ TEST_F(DriverTest, ErrorRecordsHoldTheReasonUntilFetched)
     EXPECT_FALSE(driver.GetError(0, nullptr));
 }
 
+// Answers of another protocol version or with wrong lengths, from the module's address: each
+// is dropped and counted, and the link goes on as though they had not come.
+TEST_F(DriverTest, FramesThatDoNotFitAreDroppedAndCounted)
+{
+    Open();
+    module.SetParam(3, 77);
+    ASSERT_TRUE(driver.KeepAlive(kId, true));
+    const LinkSnapshot before = Info().Snapshot();
+    // A reply [hlpLen][cmd][data] under a header that acknowledges what the host sent last.
+    auto answer = [&](int16_t llpLen, Bytes reply) {
+        Bytes frame(kLinkHeaderSize, 0);
+        FrameHeader h;
+        h.destination = kDriverHostMac;
+        h.source = module.Identity().mac;
+        h.llpLen = llpLen;
+        h.sn = static_cast<uint16_t>(before.lastRecvSn + 1);
+        h.an = static_cast<uint8_t>(before.lastSentSn);
+        h.ab = 0xFF;
+        h.Write(frame);
+        frame.insert(frame.end(), reply.begin(), reply.end());
+        return frame;
+    };
+    auto padded = [](Bytes frame) {
+        frame.resize(60); // as a real wire pads it
+        return frame;
+    };
+    Bytes status(10, 0);
+    status[0] = 8;
+    const std::vector<std::pair<const char*, Bytes>> frames = {
+        {"llpLen counting the header too",
+         answer(static_cast<int16_t>(kLinkHeaderSize + status.size()), status)},
+        {"no reply at all", padded(answer(0, {}))},
+        {"RESCOM from the module", padded(answer(static_cast<int16_t>(kRescomLength), {}))},
+        {"reply longer than llpLen", answer(10, {40, 0, 1, 2, 3, 4, 5, 6, 7, 8})},
+        {"status too short", answer(6, {4, 0, 1, 2, 3, 4})},
+    };
+    for (const auto& [what, frame] : frames)
+        emulator.SendFrame(frame);
+    EXPECT_TRUE(LinkBench::Eventually([&] { return Info().MalformedFrames() == frames.size(); }))
+        << Info().MalformedFrames();
+    EXPECT_EQ(Info().GetState(), STAT_CONNECTED);
+    EXPECT_EQ(Info().Snapshot().lastRecvSn, before.lastRecvSn);
+
+    // The module's own answers still count: commands run, parameters come back.
+    ASSERT_TRUE(driver.ResetPosition(kId, 1, -5));
+    int32_t param[1] = {};
+    ASSERT_TRUE(driver.ReadParams(kId, 3, param, 1));
+    EXPECT_EQ(param[0], 77);
+    int32_t pos[2] = {};
+    ASSERT_TRUE(driver.GetActPos(kId, pos, 2, nullptr));
+    EXPECT_EQ(pos[1], -5);
+    EXPECT_FALSE(driver.IsConnectionBad(kId));
+    EXPECT_EQ(Info().MalformedFrames(), frames.size());
+    EXPECT_EQ(emulator.Malformed(), 0u);
+}
+
 TEST_F(DriverTest, RangesOfTheOperations)
 {
     Open();

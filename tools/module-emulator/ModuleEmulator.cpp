@@ -95,6 +95,12 @@ void ModuleEmulator::ResetLink()
         module->link_.Reset();
 }
 
+void ModuleEmulator::SendFrame(std::span<const uint8_t> frame)
+{
+    std::lock_guard lock(mutex_);
+    transport_->Send(frame);
+}
+
 void ModuleEmulator::SetRecording(bool on)
 {
     std::lock_guard lock(mutex_);

@@ -64,6 +64,9 @@ public:
     void SetAnswering(bool on);
     // Forget the host's numbering in every module, as after a RESCOM but without answering.
     void ResetLink();
+    // Puts a frame of the test's making on the wire, from the modules' side (answers to the
+    // host that no module would send: other shapes, other protocol versions).
+    void SendFrame(std::span<const uint8_t> frame);
     // Off: nothing is kept of the host's frames and records (long runs).
     void SetRecording(bool on);
 
