@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace talvex::emu {
@@ -156,6 +158,33 @@ TEST_F(EmulatorTest, IdentifiesItselfOnRescom)
     EXPECT_EQ(FrameHeader::Read(Exchange({records::Nop()})).sn, 1);
     EXPECT_EQ(FrameHeader::Read(Exchange({records::Nop()})).sn, 2);
     EXPECT_THROW(emulator.AddModule({}), std::invalid_argument);
+}
+
+// A board with a copied address: both answer the RESCOM with their own texts and both run
+// what is sent to that address.
+TEST_F(EmulatorTest, ModulesSharingAnAddressBothAnswer)
+{
+    ModuleIdentity other;
+    other.name = "NetWix2 Drevant";
+    other.mac = EmulatorMac(2); // nobody's address yet
+    EXPECT_THROW(emulator.AddModuleSharingAddress(other), std::invalid_argument);
+    other.mac = mac;
+    EmulatedModule& twin = emulator.AddModuleSharingAddress(other);
+    host.Rescom(mac);
+    std::vector<std::string> names;
+    for (int i = 0; i < 2; ++i) {
+        const auto id = host.Next();
+        ASSERT_TRUE(id);
+        EXPECT_EQ(FrameHeader::Read(*id).source, mac);
+        names.emplace_back(id->begin() + 22, std::find(id->begin() + 22, id->end(), '\n'));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"CncBrik Fennick-Electronics", "NetWix2 Drevant"}));
+    host.Packet(mac, ++sn, {records::SetCounter(0, 12)});
+    EXPECT_TRUE(host.Next());
+    EXPECT_TRUE(host.Next());
+    EXPECT_EQ(module.AxisCount(0), 12);
+    EXPECT_EQ(twin.AxisCount(0), 12);
 }
 
 TEST_F(EmulatorTest, ConsumesOnePositionPerFiveMillisecondsAtFullOverride)

@@ -23,11 +23,25 @@ ModuleEmulator::~ModuleEmulator()
 
 EmulatedModule& ModuleEmulator::AddModule(const ModuleIdentity& identity)
 {
+    return Add(identity, false);
+}
+
+EmulatedModule& ModuleEmulator::AddModuleSharingAddress(const ModuleIdentity& identity)
+{
+    return Add(identity, true);
+}
+
+EmulatedModule& ModuleEmulator::Add(const ModuleIdentity& identity, bool shareAddress)
+{
     std::lock_guard lock(mutex_);
     auto module = std::unique_ptr<EmulatedModule>(new EmulatedModule(*this, identity, mutex_, clock_));
-    for (const auto& other : modules_) {
-        if (other->ModuleId() == module->ModuleId())
-            throw std::invalid_argument("an emulated module with this id (MAC bytes 2..5) exists already");
+    const bool taken = std::any_of(modules_.begin(), modules_.end(), [&](const auto& other) {
+        return shareAddress ? other->identity_.mac == identity.mac : other->ModuleId() == module->ModuleId();
+    });
+    if (taken != shareAddress) {
+        throw std::invalid_argument(shareAddress
+                                        ? "no emulated module has this address to share"
+                                        : "an emulated module with this id (MAC bytes 2..5) exists already");
     }
     modules_.push_back(std::move(module));
     return *modules_.back();

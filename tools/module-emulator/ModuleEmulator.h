@@ -47,6 +47,9 @@ public:
     // A module answering on this wire; its id (MAC bytes 2..5) must differ from the others'
     // (std::invalid_argument otherwise). The reference stays valid while the emulator lives.
     EmulatedModule& AddModule(const ModuleIdentity& identity);
+    // A module with the address of one already on this wire, as a board with a copied address:
+    // both hear everything sent to it and both answer.
+    EmulatedModule& AddModuleSharingAddress(const ModuleIdentity& identity);
     EmulatedModule& Module(size_t index);
     size_t ModuleCount();
 
@@ -108,6 +111,7 @@ private:
         std::vector<uint8_t> frame;
     };
 
+    EmulatedModule& Add(const ModuleIdentity& identity, bool shareAddress);
     void Thread();
     void Handle(std::span<const uint8_t> frame);
     void Deliver(const FrameHeader& header, std::span<const uint8_t> frame);
