@@ -10,12 +10,12 @@ uint32_t ModuleIdFromMac(const MacBytes& mac)
            static_cast<uint32_t>(mac[5]) << 24;
 }
 
-void ErrorSlot::Set(int32_t code, uint32_t module, uint32_t time)
+void ErrorSlot::Set(int32_t code, uint32_t module, uint32_t time, std::string_view text)
 {
     std::lock_guard lock(mutex_);
     record_.code = code;
     record_.module = module;
-    record_.text[0] = '\0';
+    CopyField(record_.text, std::string(text));
     record_.time = time;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace talvex {
@@ -18,6 +19,8 @@ enum DriverError : int32_t {
     kDriverModuleNotFound = 1, // an id not in the registry (driver record)
     kDriverWrongState = 2,     // a link state the operation does not accept (module record)
     kDriverRange = 3,          // an argument outside its range
+    kDriverNoAnswer = 4,       // a free module did not answer when it was opened (module record)
+    kDriverAddressShared = 5,  // two modules answer with the module's address (module record)
     kDriverNoAdapter = -11,    // no network adapter could be opened
     kDriverNoSendThread = -12, // the send thread did not start
 };
@@ -59,8 +62,8 @@ template <size_t N> void CopyField(char (&field)[N], const std::string& text)
 // and fetch it.
 class ErrorSlot {
 public:
-    // Counts and traces the error; time in seconds since 1970.
-    void Set(int32_t code, uint32_t module, uint32_t time);
+    // Time in seconds since 1970; the text (cut to the record's width) follows the code's text.
+    void Set(int32_t code, uint32_t module, uint32_t time, std::string_view text = {});
     DriverErrorRecord Get();
     // The record when its code is not 0, and clears the code; nothing otherwise.
     bool Take(DriverErrorRecord& out);

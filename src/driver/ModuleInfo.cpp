@@ -105,6 +105,77 @@ void ModuleInfo::Renew()
     const MacBytes mac = ModuleMac();
     error_.Clear();
     error_.SetIdentity(ModuleIdFromMac(mac), mac);
+    std::lock_guard lock(identityMutex_);
+    tally_ = {};
+    shared_ = false;
+    sharedAnswers_.clear();
+}
+
+std::string ModuleInfo::IdentificationLocked() const
+{
+    std::string text = name_;
+    for (const std::string* line : {&hwVersion_, &swVersion_}) {
+        if (!line->empty())
+            text += ' ' + *line;
+    }
+    return text;
+}
+
+std::string ModuleInfo::Identification()
+{
+    std::lock_guard lock(identityMutex_);
+    return IdentificationLocked();
+}
+
+void ModuleInfo::ClearSharedIfAnsweredOnce()
+{
+    if (tally_.answers != 1)
+        return;
+    tally_.doubledRounds = 0;
+    shared_ = false;
+    sharedAnswers_.clear();
+}
+
+void ModuleInfo::EndRound(uint32_t round)
+{
+    std::lock_guard lock(identityMutex_);
+    if (round == tally_.round)
+        ClearSharedIfAnsweredOnce();
+}
+
+bool ModuleInfo::TallyAnswer(uint32_t round, const NetInterface* adapter, const std::string& previous)
+{
+    std::lock_guard lock(identityMutex_);
+    if (round != tally_.round) {
+        ClearSharedIfAnsweredOnce();
+        tally_.round = round;
+        tally_.adapter = adapter;
+        tally_.answers = 1;
+        return false;
+    }
+    // The same module reached through a second adapter answers that adapter's RESCOM.
+    if (adapter != tally_.adapter)
+        return false;
+    if (++tally_.answers == 2)
+        ++tally_.doubledRounds;
+    const std::string now = IdentificationLocked();
+    if (now == previous && tally_.doubledRounds < 2)
+        return false;
+    sharedAnswers_ = now == previous ? " (both " + now + ")" : " (" + previous + " and " + now + ")";
+    shared_ = true;
+    return true;
+}
+
+bool ModuleInfo::AddressShared()
+{
+    std::lock_guard lock(identityMutex_);
+    return shared_;
+}
+
+std::string ModuleInfo::SharedAnswers()
+{
+    std::lock_guard lock(identityMutex_);
+    return sharedAnswers_;
 }
 
 } // namespace talvex

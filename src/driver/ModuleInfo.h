@@ -49,7 +49,25 @@ public:
     // A module purged from the registry that answers again starts with a clean record.
     void Renew();
 
+    // "Name Hw V… Sw V…" of the identification taken last.
+    std::string Identification();
+    // Counts an identification answer, taken by NewModule, to a scan round's RESCOM (round:
+    // the core's count of RESCOM cycles; adapter: where it came in; previous: the
+    // identification before it). Two modules with one address answer one RESCOM twice: two
+    // texts settle it at once, two copies of one text (a wire may double a frame) only when
+    // they come in two rounds in a row. A round with one answer clears it. True when this
+    // answer showed the address shared.
+    bool TallyAnswer(uint32_t round, const NetInterface* adapter, const std::string& previous);
+    // The scan's last round is over (a directed scan may have only one).
+    void EndRound(uint32_t round);
+    bool AddressShared();
+    // The identifications that showed it, for the error record: " (A and B)" or " (both A)".
+    std::string SharedAnswers();
+
 private:
+    std::string IdentificationLocked() const;
+    void ClearSharedIfAnsweredOnce();
+
     ErrorSlot error_;
     std::mutex identityMutex_;
     FirmwareFeatures firmware_;
@@ -58,6 +76,16 @@ private:
     std::string name_;
     std::atomic<double> vmax_{0.0};
     std::atomic<bool> holdsAdapter_{false};
+
+    // Under the identity lock.
+    struct AnswerTally {
+        uint32_t round = 0;
+        const NetInterface* adapter = nullptr;
+        int answers = 0;
+        int doubledRounds = 0; // in a row
+    } tally_;
+    bool shared_ = false;
+    std::string sharedAnswers_;
 };
 
 } // namespace talvex

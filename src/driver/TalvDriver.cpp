@@ -33,6 +33,10 @@ const char* TalvDriver::ErrorText(int32_t code)
         return "module not found";
     case kDriverRange:
         return "range or parameter error";
+    case kDriverNoAnswer:
+        return "no answer when opening the module";
+    case kDriverAddressShared:
+        return "two modules answer with this address";
     case kDriverNoAdapter:
         return "pcap: unable to open network device list";
     case kDriverNoSendThread:

@@ -4,8 +4,9 @@
 // returns 1 (true) or 0 (false); a failure leaves its reason in the error record of the
 // module or of the driver, which GetError hands out once:
 //   1 id not in the registry (driver record), 2 the module's link state does not allow the
-//   operation or the link was lost under it, 3 an argument out of range; -11 no adapter,
-//   -12 no send thread (driver record, from the start).
+//   operation or the link was lost under it, 3 an argument out of range, 4 a free module did
+//   not answer its opening, 5 two modules answer with the module's address (its text names
+//   both identifications); -11 no adapter, -12 no send thread (driver record, from the start).
 // Callers poll; the driver never calls back. Any thread may call any operation.
 //
 // Order of use: find a module (SearchModule with a configured MAC, or SearchFreeModule and
@@ -51,8 +52,11 @@ public:
     uint32_t SearchFreeModule();
     uint32_t NextFreeModule(uint32_t id);
     bool GetModuleInfo(uint32_t id, ModuleInfoRecord* dst, size_t len = sizeof(ModuleInfoRecord));
+    // The id of the module with this MAC; also of an address two modules answer with, which
+    // OpenModule then refuses.
     uint32_t SearchModule(const MacBytes& mac);
-    // The module must be free; noNop leaves out the greeting NOP (firmware update).
+    // The module must be free; noNop leaves out the greeting NOP (firmware update). A failure
+    // leaves its reason in the module's record (1 in the driver's for an unknown id).
     bool OpenModule(uint32_t id, bool noNop);
     bool CloseModule(uint32_t id);
     bool IsConnectionBad(uint32_t id);

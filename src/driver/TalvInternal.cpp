@@ -86,11 +86,12 @@ TalvInternal::~TalvInternal()
     purged_.clear();
 }
 
-void TalvInternal::SetError(ErrorSlot& slot, int32_t code, uint32_t module)
+void TalvInternal::SetError(ErrorSlot& slot, int32_t code, uint32_t module, std::string_view text)
 {
     StatCount(stats_->errors);
-    slot.Set(code, module, static_cast<uint32_t>(clock_.Now() / 1000000));
-    print_message(kTraceError, "SetError n=%d Mod=%d %s", code, static_cast<int>(module), "");
+    slot.Set(code, module, static_cast<uint32_t>(clock_.Now() / 1000000), text);
+    print_message(kTraceError, "SetError n=%d Mod=%d %s", code, static_cast<int>(module),
+                  std::string(text).c_str());
 }
 
 ModuleInfo* TalvInternal::FindModule(uint32_t id)
@@ -184,7 +185,9 @@ bool TalvInternal::Scan(const MacBytes& target, NetInterface* adapter)
     print_message(kTraceInfo, "Network scan started");
     size_t prev = 0;
     size_t count = 0;
+    uint32_t round = 0;
     for (int cycle = 0;; ++cycle) {
+        round = ++rescomRound_;
         for (NetInterface* a : used) {
             if (cycle == 0)
                 a->Acquire();
@@ -211,20 +214,30 @@ bool TalvInternal::Scan(const MacBytes& target, NetInterface* adapter)
     --scansRunning_;
 
     bool result = false;
-    EndScan(allAdapters, result);
+    EndScan(allAdapters, round, result);
     for (NetInterface* a : used)
         a->Release();
     return result;
 }
 
-void TalvInternal::EndScan(bool allAdapters, bool& result)
+void TalvInternal::EndScan(bool allAdapters, uint32_t round, bool& result)
 {
     std::unique_lock lock(lock_);
     for (auto it = modules_.begin(); it != modules_.end();) {
         ModuleInfo& module = *it->second;
         const int32_t state = module.GetState();
         const MacBytes mac = module.ModuleMac();
-        if (state == STAT_RESCOM) {
+        if (state == STAT_RESCOM)
+            module.EndRound(round);
+        if (state == STAT_RESCOM && module.AddressShared()) {
+            // Neither module keeps the link its RESCOM opened, and the address is not offered.
+            NetInterface* adapter = module.GetInterface();
+            if (adapter)
+                adapter->SendFrame(ControlFrame(mac, adapter->Mac(), kEndcomLength));
+            module.SetModStat(STAT_DOWN);
+            SetError(module.Error(), kDriverAddressShared, 0, module.SharedAnswers());
+            print_message(kTraceError, "Two modules answer with the address %s", MacText(mac).c_str());
+        } else if (state == STAT_RESCOM) {
             if (allAdapters) {
                 NetInterface* adapter = module.GetInterface();
                 const auto frame = ControlFrame(mac, adapter ? adapter->Mac() : module.OwnMac(), kEndcomLength);
@@ -294,7 +307,13 @@ void TalvInternal::HandleScanReply(ModuleInfo* module, NetInterface& adapter, st
             modules_[id] = std::move(fresh);
         }
     }
+    const std::string previous = module->Identification();
     module->NewModule(adapter, frame);
+    // Only answers to this adapter's own RESCOM count: a capture on a shared segment may also
+    // see the answers to another adapter.
+    if (FrameDestination(frame) == adapter.Mac() &&
+        module->TallyAnswer(rescomRound_.load(), &adapter, previous))
+        print_message(kTraceLink, "Second answer to one RESCOM from %s", MacText(FrameSource(frame)).c_str());
     // An open module that answers a scan is no longer open: its adapter user goes.
     if (module->HoldsAdapter()) {
         module->SetHoldsAdapter(false);
@@ -317,6 +336,12 @@ bool TalvInternal::OpenModule(uint32_t id, bool noNop)
         std::shared_lock lock(lock_);
         ModuleInfo* module = FindModule(id);
         if (!module || module->GetState() != STAT_FREE) {
+            if (!module)
+                SetError(error_, kDriverModuleNotFound, 0);
+            else if (module->AddressShared())
+                SetError(module->Error(), kDriverAddressShared, 0, module->SharedAnswers());
+            else
+                SetError(module->Error(), kDriverWrongState, 0);
             print_message(kTraceInfo, "OpenModule() end");
             return false;
         }
@@ -339,6 +364,12 @@ bool TalvInternal::OpenModule(uint32_t id, bool noNop)
             print_message(kTraceInfo, "OpenModule() ok");
             StatCount(stats_->modulesOpened);
             opened = true;
+        } else if (module && !module->AddressShared()) {
+            // It stays free; one that heard the RESCOM but whose answer was lost keeps no link.
+            if (adapter)
+                adapter->SendFrame(ControlFrame(mac, adapter->Mac(), kEndcomLength));
+            SetError(module->Error(), kDriverNoAnswer, 0);
+            print_message(kTraceError, "OpenModule() no answer from %s", MacText(mac).c_str());
         }
     }
     noNop_ = false;
@@ -350,7 +381,7 @@ uint32_t TalvInternal::SearchModule(const MacBytes& mac)
 {
     print_message(kTraceInfo, "SearchModule() start");
     const uint32_t id = ModuleIdFromMac(mac);
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0;; ++attempt) {
         {
             std::shared_lock lock(lock_);
             ModuleInfo* module = FindModule(id);
@@ -359,9 +390,15 @@ uint32_t TalvInternal::SearchModule(const MacBytes& mac)
                 print_message(kTraceInfo, "SearchModule() ok");
                 return id;
             }
+            // Found all the same: OpenModule refuses it and tells why.
+            if (attempt > 0 && module && module->AddressShared()) {
+                print_message(kTraceInfo, "SearchModule() address shared");
+                return id;
+            }
         }
-        if (attempt > 0 || !Scan(mac, nullptr))
+        if (attempt > 0)
             break;
+        Scan(mac, nullptr);
     }
     print_message(kTraceInfo, "SearchModule() fail");
     return 0;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace talvex {
@@ -53,7 +54,9 @@ public:
     // RESCOM cycles to the broadcast MAC or one module's MAC, on all adapters or on the one
     // given; registers what answered. True when a module was registered (or, directed, found
     // to open). A broadcast scan is refused while a module streams or updates its firmware:
-    // its link would be reset under it.
+    // its link would be reset under it. An address two modules answer with (ModuleInfo::
+    // TallyAnswer) is neither registered nor left to open: both get ENDCOM, the module goes
+    // STAT_DOWN with error 5 in its record.
     bool Scan(const MacBytes& target, NetInterface* adapter);
 
     // Receive threads.
@@ -67,7 +70,7 @@ public:
     uint32_t NextFreeModule(uint32_t id);
 
     // Counts, time-stamps and traces an error in a record.
-    void SetError(ErrorSlot& slot, int32_t code, uint32_t module);
+    void SetError(ErrorSlot& slot, int32_t code, uint32_t module, std::string_view text = {});
     ErrorSlot& DriverError() { return error_; }
 
     std::shared_mutex& Lock() { return lock_; }
@@ -83,7 +86,8 @@ private:
     uint32_t FirstFreeFrom(std::map<uint32_t, std::unique_ptr<ModuleInfo>>::iterator it);
     // A connected module with motion buffered or moving, or one updating its firmware.
     ModuleInfo* BusyModule();
-    void EndScan(bool allAdapters, bool& result);
+    // round: the scan's last RESCOM cycle.
+    void EndScan(bool allAdapters, uint32_t round, bool& result);
 
     DriverStatistics* stats_;
     DriverClock& clock_;
@@ -98,6 +102,7 @@ private:
     std::vector<std::unique_ptr<NetInterface>> adapters_;
     ErrorSlot error_;
     std::atomic<int> scansRunning_{0};
+    std::atomic<uint32_t> rescomRound_{0}; // RESCOM cycles of all scans: answers are counted by it
     std::atomic<bool> noNop_{false};
 };
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -150,6 +151,7 @@ TEST_F(DriverTest, OpenModuleOnAConnectedModuleScansNothing)
     Open();
     const int rescoms = RescomsTo(emulator, module.Identity().mac);
     EXPECT_FALSE(driver.OpenModule(kId, false));
+    EXPECT_EQ(Error(kId).code, 2);
     EXPECT_EQ(RescomsTo(emulator, module.Identity().mac), rescoms);
     // Closed, it is free again and opens anew.
     ASSERT_TRUE(driver.CloseModule(kId));
@@ -157,6 +159,87 @@ TEST_F(DriverTest, OpenModuleOnAConnectedModuleScansNothing)
     EXPECT_FALSE(driver.CloseModule(kId));
     EXPECT_EQ(Error(kId).code, 2);
     EXPECT_TRUE(driver.OpenModule(kId, false));
+}
+
+// Found by a scan, then no answer to the open's RESCOMs (switched off, or its answers lost):
+// the module stays free, keeps no link on either side, and the reason waits in its record.
+TEST_F(DriverTest, OpenWithoutAnAnswerLeavesTheModuleFree)
+{
+    const std::pair<const char*, std::function<void(bool)>> faults[] = {
+        {"switched off", [&](bool on) { module.SetSilent(on); }},
+        {"answers lost", [&](bool on) { emulator.SetAnswering(!on); }},
+    };
+    for (const auto& [what, fault] : faults) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(driver.SearchFreeModule(), kId);
+        ASSERT_TRUE(emulator.WaitFor([&] { return !module.LinkOpen(); })); // the scan's ENDCOM
+        fault(true);
+        EXPECT_FALSE(driver.OpenModule(kId, false));
+        const DriverErrorRecord error = Error(kId);
+        EXPECT_EQ(error.code, 4);
+        EXPECT_STREQ(error.text, "no answer when opening the module");
+        EXPECT_EQ(Info().GetState(), STAT_FREE);
+        EXPECT_FALSE(Info().HoldsAdapter());
+        EXPECT_EQ(driver.Core().Adapter(0).Users(), 0);
+        EXPECT_TRUE(emulator.WaitFor([&] { return !module.LinkOpen(); }));
+        fault(false);
+        EXPECT_TRUE(driver.OpenModule(kId, false));
+        ASSERT_TRUE(driver.CloseModule(kId));
+    }
+}
+
+// A board with a copied address next to the module: both answer every RESCOM. The address is
+// refused with both identifications named, neither keeps a link, and once the second board is
+// gone the module opens again.
+TEST_F(DriverTest, AnAddressTwoModulesAnswerWithIsRefused)
+{
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* answers;
+    };
+    const Case cases[] = {
+        {"another module", "NetWix2 Drevant",
+         "two modules answer with this address (CncBrik Fennick-Electronics Hw V1.00 Sw V1.35 and "
+         "NetWix2 Drevant Hw V1.00 Sw V1.35)"},
+        // Found at first (one doubled answer may be the wire's), refused by the open's scan.
+        {"an identical one", "CncBrik Fennick-Electronics",
+         "two modules answer with this address (both CncBrik Fennick-Electronics Hw V1.00 Sw V1.35)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualClock clock;
+        DriverBench bench(clock);
+        emu::ModuleIdentity identity;
+        identity.name = c.name;
+        identity.mac = bench.Module().Identity().mac;
+        emu::EmulatedModule& twin = bench.emulator->AddModuleSharingAddress(identity);
+        TalvDriver& driver = *bench.driver;
+        TraceCapture trace;
+
+        ASSERT_EQ(driver.SearchModule(identity.mac), kId);
+        EXPECT_FALSE(driver.OpenModule(kId, false));
+        DriverErrorRecord error;
+        ASSERT_TRUE(driver.GetError(kId, &error));
+        EXPECT_EQ(error.code, 5);
+        EXPECT_STREQ(error.text, c.answers);
+        EXPECT_TRUE(trace.Contains("Two modules answer with the address 02:00:01:01:00:00"));
+        ModuleInfoRecord info;
+        ASSERT_TRUE(driver.GetModuleInfo(kId, &info));
+        EXPECT_EQ(info.state, STAT_DOWN);
+        EXPECT_EQ(driver.Core().Adapter(0).Users(), 0);
+        EXPECT_TRUE(bench.emulator->WaitFor([&] { return !bench.Module().LinkOpen() && !twin.LinkOpen(); }));
+        // Asked again, it is refused again.
+        EXPECT_EQ(driver.SearchModule(identity.mac), kId);
+        EXPECT_FALSE(driver.OpenModule(kId, false));
+        EXPECT_TRUE(driver.GetError(kId, &error));
+        EXPECT_EQ(error.code, 5);
+
+        twin.SetSilent(true);
+        ASSERT_EQ(driver.SearchModule(identity.mac), kId);
+        EXPECT_TRUE(driver.OpenModule(kId, false));
+        EXPECT_TRUE(driver.KeepAlive(kId, true));
+    }
 }
 
 TEST_F(DriverTest, SearchModuleMissScansOnce)
@@ -573,12 +656,85 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"LengthBeyondTheFrame", "Cut\nHw\nSw V1.35", 200, "Cut", "Hw", "Sw V1.35", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct TallyAnswer {
+    uint32_t round;
+    int adapter;
+    const char* text;
+};
+
+struct TallyCase {
+    const char* name;
+    std::vector<TallyAnswer> answers;
+    const char* shared;    // the identifications named, null when the address is not shared
+    uint32_t endRound = 0; // the scan ends after this round (0: it goes on)
+};
+
+class AnswerTallyTest : public ::testing::TestWithParam<TallyCase> {};
+
+TEST_P(AnswerTallyTest, TellsTwoModulesFromOne)
+{
+    struct NoDispatch : FrameDispatcher {
+        void DispatchPacket(NetInterface&, std::span<const uint8_t>) override {}
+    } core;
+    InProcessWire wire;
+    NetInterface first(core, OpenedAdapter{"mem0", "", kDriverHostMac, wire.Attach()});
+    NetInterface second(core, OpenedAdapter{"mem1", "", emu::EmulatorMac(0x77), wire.Attach()});
+    ModuleInfo info;
+    for (const TallyAnswer& a : GetParam().answers) {
+        NetInterface& adapter = a.adapter == 0 ? first : second;
+        const std::string text = std::string(a.text) + "\nHw V1.00\nSw V1.35";
+        Bytes frame(kLinkHeaderSize, 0);
+        FrameHeader h;
+        h.destination = adapter.Mac();
+        h.source = emu::EmulatorMac(0x55);
+        h.llpLen = static_cast<int16_t>(text.size() + 2);
+        h.Write(frame);
+        frame.push_back(static_cast<uint8_t>(text.size()));
+        frame.push_back(0xFF);
+        frame.insert(frame.end(), text.begin(), text.end());
+        const std::string previous = info.Identification();
+        info.NewModule(adapter, frame);
+        info.TallyAnswer(a.round, &adapter, previous);
+    }
+    if (GetParam().endRound != 0)
+        info.EndRound(GetParam().endRound);
+    EXPECT_EQ(info.AddressShared(), GetParam().shared != nullptr);
+    EXPECT_EQ(info.SharedAnswers(), GetParam().shared ? GetParam().shared : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, AnswerTallyTest,
+    ::testing::Values(
+        TallyCase{"OneAnswerARound", {{1, 0, "A"}, {2, 0, "A"}, {3, 0, "A"}}, nullptr},
+        TallyCase{"TwoTextsToOneRescom",
+                  {{1, 0, "A"}, {1, 0, "B"}},
+                  " (A Hw V1.00 Sw V1.35 and B Hw V1.00 Sw V1.35)"},
+        TallyCase{"OneDoubledFrame", {{1, 0, "A"}, {1, 0, "A"}, {2, 0, "A"}, {3, 0, "A"}}, nullptr},
+        TallyCase{"DoubledInTwoRoundsInARow",
+                  {{1, 0, "A"}, {1, 0, "A"}, {2, 0, "A"}, {2, 0, "A"}},
+                  " (both A Hw V1.00 Sw V1.35)"},
+        TallyCase{
+            "DoubledRoundsApart", {{1, 0, "A"}, {1, 0, "A"}, {2, 0, "A"}, {3, 0, "A"}, {3, 0, "A"}}, nullptr},
+        // One module on two adapters of one segment answers each adapter's RESCOM.
+        TallyCase{"OneModuleOnTwoAdapters", {{1, 0, "A"}, {1, 1, "A"}, {2, 0, "A"}, {2, 1, "A"}}, nullptr},
+        // The second board was taken away: a round with one answer clears the finding, also
+        // the last round of a scan.
+        TallyCase{
+            "ClearedByARoundWithOneAnswer", {{1, 0, "A"}, {1, 0, "B"}, {2, 0, "A"}, {3, 0, "A"}}, nullptr},
+        TallyCase{"ClearedWhenTheScanEnds", {{1, 0, "A"}, {1, 0, "B"}, {2, 0, "A"}}, nullptr, 2},
+        TallyCase{"KeptWhenTheScanEndsDoubled",
+                  {{1, 0, "A"}, {1, 0, "B"}},
+                  " (A Hw V1.00 Sw V1.35 and B Hw V1.00 Sw V1.35)",
+                  1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DriverRecordsTest, ModuleIdIsMacBytesTwoToFive)
 {
     EXPECT_EQ(ModuleIdFromMac({0x00, 0x11, 0x22, 0x33, 0x44, 0x55}), 0x55443322u);
     EXPECT_EQ(std::string(TalvDriver::DriverVersion()), "1.00");
     EXPECT_STREQ(TalvDriver::ErrorText(2), "unknown error number");
     EXPECT_STREQ(TalvDriver::ErrorText(-12), "pthread_create() failed");
+    EXPECT_STREQ(TalvDriver::ErrorText(6), "unknown error number");
 }
 
 } // namespace
