@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -56,6 +57,12 @@ template <size_t N> void CopyField(char (&field)[N], const std::string& text)
     const size_t n = text.size() < N - 1 ? text.size() : N - 1;
     text.copy(field, n);
     field[n] = '\0';
+}
+
+// A field as text, never read past its width: a caller's copy may lack the terminating zero.
+template <size_t N> std::string FieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
 }
 
 // An error record with its own lock: the receive threads, the scan and every caller may set

@@ -1,5 +1,7 @@
 // Opening the module list through the driver, and switching every output off after a stop.
 #include "core/Logging.h"
+#include "core/MessageList.h"
+#include "core/Translate.h"
 #include "driver/TalvDriver.h"
 #include "io/IoMapping.h"
 #include "io/ModuleType.h"
@@ -51,6 +53,33 @@ bool IsPinModelOf(const IoModule& record, int type)
     return !rask || rask->GetVariant() == static_cast<const RaskModule&>(*wanted).GetVariant();
 }
 
+// The operator learns why a module the list names is not used; the question that follows
+// (hardware problem, hardware dialog) cannot say it.
+void PrintNotOpened(TalvDriver& driver, const MacAddress& address, std::uint32_t id)
+{
+    DriverErrorRecord error;
+    if (driver.GetError(id, &error)) {
+        Print(FormatTranslated("Module %s answered but could not be opened: %s",
+                               ModuleMacText(address).c_str(), FieldText(error.text).c_str()));
+    } else {
+        Print(FormatTranslated("Module %s answered but could not be opened", ModuleMacText(address).c_str()));
+    }
+}
+
+void PrintUnknownType(const MacAddress& address, const ModuleInfoRecord& info)
+{
+    Print(FormatTranslated("Module %s: unknown or unsupported module type \"%s\" (%s, %s)",
+                           ModuleMacText(address).c_str(), FieldText(info.name).c_str(),
+                           FieldText(info.hwVersion).c_str(), FieldText(info.swVersion).c_str()));
+}
+
+void PrintFirmwareTooOld(const MacAddress& address, const ModuleInfoRecord& info, const std::string& minimum)
+{
+    Print(FormatTranslated("Module %s: firmware %s of \"%s\" is too old, version %s is required",
+                           ModuleMacText(address).c_str(), FirmwareVersionOf(info).c_str(),
+                           FieldText(info.name).c_str(), minimum.c_str()));
+}
+
 } // namespace
 
 int IoMapping::CheckModulesOpen()
@@ -74,14 +103,19 @@ int IoMapping::CheckModulesOpen()
                 record->address.CopyTo(mac.data());
                 id = driver->SearchModule(mac);
                 opened = id != 0 && driver->OpenModule(id, false);
+                if (id != 0 && !opened)
+                    PrintNotOpened(*driver, record->address, id);
             }
             ModuleInfoRecord info;
-            const int type = opened && driver->GetModuleInfo(id, &info) ? ModuleTypeOf(info) : kModuleUnknown;
+            std::string minimumFirmware;
+            const int type = opened && driver->GetModuleInfo(id, &info) ? GetModuleType(info, minimumFirmware)
+                                                                        : kModuleUnknown;
             if (opened && i == 0)
                 result = type;
             std::unique_ptr<IoModuleBase> made;
             IoModule* object = nullptr;
             if (opened && type == kModuleFirmwareTooOld) {
+                PrintFirmwareTooOld(record->address, info, minimumFirmware);
                 result = kModuleFirmwareTooOld;
                 object = record;
             } else if (opened && type > kModuleFirmwareTooOld) {
@@ -89,6 +123,7 @@ int IoMapping::CheckModulesOpen()
                     made = MakePinModel(type);
                 object = made ? made.get() : record;
             } else if (opened) {
+                PrintUnknownType(record->address, info);
                 driver->CloseModule(id);
             }
             if (object) {

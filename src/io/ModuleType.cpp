@@ -4,18 +4,10 @@
 #include "machine/MachineSettings.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace talvex {
 
 namespace {
-
-// A field of the record as text, never read past its width: a reply may fill it without a
-// terminating zero.
-template <std::size_t N> std::string FieldText(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
 
 // The version part of a version line: the text after its last "V", or all of it.
 template <std::size_t N> std::string VersionOf(const char (&field)[N])
@@ -117,6 +109,11 @@ bool IsMotionModule(const ModuleInfoRecord& record)
 bool IsNetWix2Fw142(const ModuleInfoRecord& record)
 {
     return ModuleTypeOf(record) == kModuleNetWix2 && VersionOf(record.swVersion) >= "1.42";
+}
+
+std::string FirmwareVersionOf(const ModuleInfoRecord& record)
+{
+    return VersionOf(record.swVersion);
 }
 
 std::string ModuleIdText(const ModuleInfoRecord& record)

@@ -33,6 +33,9 @@ bool IsMotionModuleType(int type);
 bool IsMotionModule(const ModuleInfoRecord& record);
 bool IsNetWix2Fw142(const ModuleInfoRecord& record);
 
+// The firmware version: the text after the last "V" of the firmware line (all of it without one).
+std::string FirmwareVersionOf(const ModuleInfoRecord& record);
+
 // "<name> #<MAC bytes 2..5>", e.g. "NetWix Drevant #22334455".
 std::string ModuleIdText(const ModuleInfoRecord& record);
 // The name up to its first blank.

@@ -17,10 +17,12 @@ struct EmulatedSpec {
     std::string name = "CncBrik Fennick-Electronics";
     std::string firmware = "Sw V1.35";
     std::string hardware = "Hw V1.00";
-    bool silent = false; // switched off
+    bool silent = false;        // switched off
+    bool sharesAddress = false; // a second board with the address of one listed before
 };
 
-// The module on the wire and its closed record at the end of the list.
+// The module on the wire and its closed record at the end of the list (one sharing an address
+// takes the place of the record of that address).
 inline emu::EmulatedModule& AddListed(DriverBench& bench, IoMapping& mapping, const EmulatedSpec& spec)
 {
     emu::ModuleIdentity identity;
@@ -29,7 +31,8 @@ inline emu::EmulatedModule& AddListed(DriverBench& bench, IoMapping& mapping, co
     identity.firmware = spec.firmware;
     identity.mac = emu::EmulatorMac(spec.id);
     identity.handwheel = spec.name.rfind("NetRask", 0) == 0;
-    emu::EmulatedModule& module = bench.emulator->AddModule(identity);
+    emu::EmulatedModule& module = spec.sharesAddress ? bench.emulator->AddModuleSharingAddress(identity)
+                                                     : bench.emulator->AddModule(identity);
     module.SetSilent(spec.silent);
     auto record = std::make_unique<IoModule>();
     record->address.Set(identity.mac.data());

@@ -2,6 +2,7 @@
 // the result over failed, too old and unknown modules, the pin-model objects and their pin
 // ranges, a second call, closing; and every output switched off after a stop.
 #include "ModuleLine.h"
+#include "core/MessageList.h"
 #include "driver/TraceCapture.h"
 #include "io/ModuleType.h"
 #include "machine/MachineSettings.h"
@@ -9,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 #include <typeinfo>
+#include <vector>
 
 namespace talvex::test {
 namespace {
@@ -106,6 +110,92 @@ TEST(CheckModulesOpenTest, AnUnknownModuleIsClosedAgain)
     EXPECT_EQ(info.state, STAT_FREE);
     EXPECT_TRUE(log.Contains("Opening module 00000101 failed"));
     EXPECT_EQ(line.mapping.TotalPins(), 0);
+}
+
+// A module that cannot be used gets one line in the operator's messages saying why, is left
+// closed (too old firmware excepted: the hardware dialog takes it over open), and the good
+// module listed after it still opens; once the fault is mended, a second call opens it too.
+TEST(CheckModulesOpenTest, ARefusedModuleIsNamedWithItsReason)
+{
+    struct Case {
+        const char* what;
+        std::vector<EmulatedSpec> specs; // the refused module's id is 0x101, the good one's 0x102
+        std::function<void(ModuleLine&)> prepare;
+        int result;
+        const char* line;
+        std::function<void(ModuleLine&)> mend;
+    };
+    // Found by an earlier scan (the hardware dialog's, or a first try), switched off since.
+    auto offAfterTheScan = [](ModuleLine& l) {
+        ASSERT_EQ(l.Driver().SearchFreeModule(), 0x101u);
+        ASSERT_TRUE(l.bench.emulator->WaitFor([&] { return !l.Module(0).LinkOpen(); }));
+        l.Module(0).SetSilent(true);
+    };
+    const Case cases[] = {
+        {"an unknown module",
+         {{0x101, "NetWix3 Fennick-Electronics"}, {0x102}},
+         nullptr,
+         0,
+         "Module 02:00:01:01:00:00: unknown or unsupported module type \"NetWix3 Fennick-Electronics\" "
+         "(Hw V1.00, Sw V1.35)",
+         nullptr},
+        {"too old firmware",
+         {{0x101, kNetWix, "Sw V1.39", "Hw V1.10"}, {0x102}},
+         nullptr,
+         kModuleFirmwareTooOld,
+         "Module 02:00:01:01:00:00: firmware 1.39 of \"NetWix Fennick-Electronics\" is too old, "
+         "version 1.40 is required",
+         nullptr},
+        {"no answer to the open",
+         {{0x101}, {0x102}},
+         offAfterTheScan,
+         0,
+         "Module 02:00:01:01:00:00 answered but could not be opened: no answer when opening the module",
+         [](ModuleLine& l) { l.Module(0).SetSilent(false); }},
+        {"two modules with one address",
+         {{0x101}, {0x101, kNetWix2, "Sw V1.35", "Hw V1.00", false, true}, {0x102}},
+         nullptr,
+         0,
+         "Module 02:00:01:01:00:00 answered but could not be opened: two modules answer with this address "
+         "(CncBrik Fennick-Electronics Hw V1.00 Sw V1.35 and NetWix2 Fennick-Electronics Hw V1.00 Sw V1.35)",
+         [](ModuleLine& l) { l.Module(1).SetSilent(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModuleLine line(c.specs);
+        if (c.prepare)
+            c.prepare(line);
+        MessageRing messages;
+        RegisterMessageList(&messages);
+        EXPECT_EQ(line.mapping.CheckModulesOpen(), c.result);
+        ASSERT_EQ(messages.Count(), 1);
+        EXPECT_EQ(messages.LineAt(0), c.line);
+
+        IoModule* refused = line.Entry(0);
+        EXPECT_EQ(typeid(*refused), typeid(IoModule));
+        EXPECT_EQ(refused->GetModuleId(), c.result == kModuleFirmwareTooOld ? 0x101u : 0u);
+        if (c.result != kModuleFirmwareTooOld) {
+            EXPECT_TRUE(line.bench.emulator->WaitFor([&] {
+                for (std::size_t i = 0; i + 1 < c.specs.size(); ++i) {
+                    if (line.Module(i).LinkOpen())
+                        return false;
+                }
+                return true;
+            }));
+        }
+        auto* good = dynamic_cast<CncBrikModule*>(line.Entry(1));
+        ASSERT_NE(good, nullptr);
+        EXPECT_EQ(good->GetModuleId(), 0x102u);
+        EXPECT_EQ(good->GetPinBase(), 0);
+        EXPECT_EQ(line.mapping.ModuleCount(), 2);
+
+        if (c.mend) {
+            c.mend(line);
+            EXPECT_EQ(line.mapping.CheckModulesOpen(), kModuleCncBrik);
+            EXPECT_EQ(line.Entry(0)->GetModuleId(), 0x101u);
+            EXPECT_EQ(messages.Count(), 1);
+        }
+    }
 }
 
 TEST(CheckModulesOpenTest, WithoutADriverNothingOpens)
