@@ -36,6 +36,10 @@ constexpr int kOutMistYMinus = 23;
 constexpr double kMistHysteresis = 5;
 // Lubrication pulse: polls per second.
 constexpr double kPollsPerSecond = 25;
+// The module's analog input comes back as the count of this channel, 409.5 to a volt at the
+// divider.
+constexpr int kAnalogChannel = 5;
+constexpr double kAnalogRawPerVolt = 409.5;
 
 // What an UNTIL condition of a dwell reads: this machine's signals and the logic array.
 class DwellConditionInputs : public ConditionInputs {
@@ -141,6 +145,11 @@ void RealMachine::DoPollIo(bool keepAlive)
     positionsSincePoll_ = 0;
 }
 
+double RealMachine::GetSpindleAnalog()
+{
+    return analogRaw_.load() * GetMachineSettings().ThcDivider / kAnalogRawPerVolt;
+}
+
 void RealMachine::StartLubePulse()
 {
     int n = static_cast<int>(GetMachineSettings().LubePulsSecs * kPollsPerSecond + 1);
@@ -167,6 +176,7 @@ bool RealMachine::GetInternalActPos()
     for (int c = 0; c < axes; ++c)
         read[c] = counts[static_cast<std::size_t>(c)];
     actCounts_ = read;
+    analogRaw_ = read[kAnalogChannel];
     if (trace_) {
         double feed = 0;
         trace_->Read(reported, feed);

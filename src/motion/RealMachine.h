@@ -159,6 +159,9 @@ public:
     void GetActPos(AxisVector& position) override;
     double GetFeed() override { return feed_.load() * 60.0; }
     double GetSpindleSpeed() override;
+    // The module's analog channel (the sixth count read back) in volts at the divider's input:
+    // on a plasma machine the arc voltage. 0 from a module that reports fewer counts.
+    double GetSpindleAnalog() override;
     // The program line the module executes, as the feedback last reported it.
     int GetCursor() override;
     int GetBufferLevel() override { return bufferLevel_.load() & 0x7FFF; }
@@ -561,6 +564,7 @@ private:
     std::atomic<int> moduleStatus_{0};
     std::atomic<int> cursor_{0};
     std::atomic<double> travel_{0};
+    std::atomic<std::int32_t> analogRaw_{0};
     std::atomic<bool> connectionBad_{false};
     std::atomic<int> stateFlags_{0};
     std::atomic<bool> waitingForStop_{false};

@@ -400,6 +400,56 @@ TEST_F(StreamingTest, CheckMotionStopNamesTheCauseAndSwitchesTheOutputs)
     }
 }
 
+// The arc voltage comes back as the sixth count; without a pin of its own, arc OK is that voltage
+// within the window, and a stop of the cut with the arc in it is the stop, not a lost arc.
+TEST_F(StreamingTest, TheArcVoltageIsTheSixthCountAndDecidesArcOkWithoutAPin)
+{
+    MachineSettings& settings = GetMachineSettings();
+    settings.MachineType = kPlasmaCutter;
+    settings.ThcDivider = 2;
+    settings.ThcUseLimits = true;
+    settings.ThcMinVolt = 100;
+    settings.ThcMaxVolt = 140;
+    StreamMachine& m = Start({{0x101, "CncBrik+THC Fennick-Electronics"}}, [](IoMapping& mapping) {
+        ASSERT_TRUE(mapping.AddInputSignal(9, 10, false, "probe")); // bit 0
+        ASSERT_FALSE(mapping.GetInputSignal(kInArcOk)->pin.IsAssigned());
+    });
+    machine_->MachineStopCondition().AddSignal(9, false, false);
+    view_.SetModalFlag(kModalSpindleCw, true);
+    const struct {
+        std::int32_t raw;
+        double volts;
+        bool arcOk;
+    } cases[] = {
+        {24570, 120, true},        {20475, 100, true}, {20474, 99.99512, false}, {28665, 140, true},
+        {28666, 140.00488, false}, {0, 0, false},      {-4095, -20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.raw);
+        Module(0).SetInputs(0);
+        machine_->MachineStopCondition().SetStopCondition(); // a new condition clears the latch
+        Module(0).SetAxisCount(5, c.raw);
+        Module(0).SetInputs(1); // the probe stops the module
+        Settle();
+        m.DoPollIo(true);
+        EXPECT_NEAR(machine_->GetSpindleAnalog(), c.volts, 1e-5);
+        EXPECT_EQ(machine_->GetInput(kInArcOk), c.arcOk);
+        EXPECT_EQ(RunInWorker([&] { m.CheckMotionStop(false); }).code, c.arcOk ? kErrLimitSwitch : kErrArcGoodLost);
+    }
+    view_.SetModalFlag(kModalSpindleCw, false);
+    // Without the limits an input without a pin reads its Invert, as any other.
+    settings.ThcUseLimits = false;
+    EXPECT_EQ(machine_->GetInput(kInArcOk), GetIoMapping().GetInputSignal(kInArcOk)->Invert);
+
+    // A module that reports four counts has no analog channel.
+    Fresh();
+    StreamMachine& four = Start({{0x101, kNetWixName}});
+    Module(0).SetAxisCount(5, 24570);
+    Settle();
+    four.DoPollIo(true);
+    EXPECT_EQ(machine_->GetSpindleAnalog(), 0.0);
+}
+
 // ---- the poll -----------------------------------------------------------------------------------
 
 TEST_F(StreamingTest, EachPollStepsTheLogicArrayTheLubricationAndReadsEveryModule)

@@ -752,14 +752,6 @@ namespace {
 
 // ---- signals through the mapping --------------------------------------------------------------
 
-// The real signal operations, with the arc voltage the position read-back would report.
-class SignalMachine : public RealMachine {
-public:
-    using RealMachine::RealMachine;
-    double GetSpindleAnalog() override { return arcVolts; }
-    double arcVolts = 0;
-};
-
 IoPin ModbusPin(int device, int reg, int bit)
 {
     return IoPin(IoPin::kModbus, 0, device, reg, bit);
@@ -820,7 +812,7 @@ TEST_F(RealMachineSignalTest, InputsReadTheirPinsTurnedOverByInvert)
     GetLogicArray().Execute(nullptr);
     ASSERT_TRUE(GetLogicArray().GetNet(3));
 
-    SignalMachine machine(parser_, &clock_);
+    RealMachine machine(parser_, &clock_);
     struct Case {
         const char* name;
         bool pin22, pin23;
@@ -844,31 +836,6 @@ TEST_F(RealMachineSignalTest, InputsReadTheirPinsTurnedOverByInvert)
     }
 }
 
-TEST_F(RealMachineSignalTest, ArcOkOfAPlasmaMachineWithoutAPinIsTheVoltageWindow)
-{
-    MachineSettings& settings = GetMachineSettings();
-    settings.MachineType = kPlasmaCutter;
-    settings.ThcUseLimits = true;
-    settings.ThcMinVolt = 100;
-    settings.ThcMaxVolt = 140;
-    SignalMachine machine(parser_, &clock_);
-    struct Case {
-        double volts;
-        bool useLimits;
-        bool arcOk;
-    };
-    // Without the limits an input without a pin reads its Invert, as any other.
-    const bool idle = GetIoMapping().GetInputSignal(57)->Invert;
-    const Case cases[] = {{99.9, true, false}, {100, true, true}, {140, true, true}, {140.1, true, false},
-                          {120, false, idle}, {0, false, idle}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.volts << " V, limits " << c.useLimits);
-        settings.ThcUseLimits = c.useLimits;
-        machine.arcVolts = c.volts;
-        EXPECT_EQ(machine.GetInput(57), c.arcOk);
-    }
-}
-
 TEST_F(RealMachineSignalTest, AnAnalogInputIsItsRegisterScaled)
 {
     IoMapping& mapping = GetIoMapping();
@@ -876,7 +843,7 @@ TEST_F(RealMachineSignalTest, AnAnalogInputIsItsRegisterScaled)
     ASSERT_TRUE(mapping.AssignInputModbus(161, ModbusPin(1, 0x11, 0), 2, 4, 500, 500, "flat"));
     ASSERT_TRUE(mapping.AssignInputPin(162, ModbusPin(1, 0x11, 1), false, "digital"));
     SetRegister(0x11, 250);
-    SignalMachine machine(parser_, &clock_);
+    RealMachine machine(parser_, &clock_);
     EXPECT_DOUBLE_EQ(machine.GetAnalogInput(160), 2.5);
     // Equal register limits give the lower end, never a division by zero.
     EXPECT_DOUBLE_EQ(machine.GetAnalogInput(161), 2.0);

@@ -104,6 +104,20 @@ int32_t EmulatedModule::AxisCount(int axis)
     return axis >= 0 && axis < static_cast<int>(counts_.size()) ? counts_[axis] : 0;
 }
 
+void EmulatedModule::SetAxisCount(int axis, int32_t count)
+{
+    std::lock_guard lock(mutex_);
+    AdvanceLocked();
+    if (axis < 0 || axis >= static_cast<int>(counts_.size()))
+        return;
+    const auto c = static_cast<size_t>(axis);
+    origin_[c] += counts_[c] - count;
+    counts_[c] = count;
+    if (profile_)
+        ResetProfileLocked();
+    owner_.ChangedLocked();
+}
+
 MotionStats EmulatedModule::Motion()
 {
     std::lock_guard lock(mutex_);

@@ -114,6 +114,10 @@ public:
     int16_t LastRef();
     uint8_t Status();
     int32_t AxisCount(int axis);
+    // Sets a channel's count as record 1 does (the switches stay where they are); a position
+    // executed later moves it like any other. A torch-height module reports its arc voltage as
+    // the sixth count, which a test sets here.
+    void SetAxisCount(int axis, int32_t count);
     MotionStats Motion();
     void ResetMotionStats();
     bool LinkOpen();
