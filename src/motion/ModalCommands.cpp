@@ -6,6 +6,7 @@
 #include "motion/RealMachine.h"
 
 #include "core/Logging.h"
+#include "driver/CommandRecords.h"
 #include "driver/TalvDriver.h"
 #include "machine/AxisConfig.h"
 #include "machine/AxisMap.h"
@@ -288,7 +289,10 @@ void RealMachine::ChangeFeedOvr(double percent)
 void RealMachine::SetThcVoltage()
 {
     thcVoltage_ = thcVoltage_ * spindleOverrideSent_.load() / 100;
-    const auto raw = static_cast<std::int32_t>(thcVoltage_ / GetMachineSettings().ThcDivider * 409.6);
+    // As for the torch's own parameters: a divider not set is 1, a voltage beyond the word is
+    // its end, and one that is not a number is 0.
+    const double divider = GetMachineSettings().ThcDivider > 0 ? GetMachineSettings().ThcDivider : 1.0;
+    const std::int32_t raw = TruncInt32(thcVoltage_ / divider * 409.6);
     TalvDriver* driver = ActiveDriver();
     Drive(driver && driver->WriteParams(moduleId_.load(), kThcVoltageParam, &raw, 1));
     InterpreterView().SetVar(kThcVoltageVar, thcVoltage_);

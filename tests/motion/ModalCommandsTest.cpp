@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace talvex::test {
 namespace {
@@ -234,6 +236,32 @@ TEST_F(ModalCommandsTest, TheTorchStartWatchesTheArcOnAThcPlasmaMachine)
 
     Add(Command('M', 47));
     EXPECT_EQ(machine_->forcedSyncs.load(), 1) << "M47 clears the buffers and takes the position";
+}
+
+TEST_F(ModalCommandsTest, TheTorchVoltageParameterStaysWithinItsWord)
+{
+    MachineSettings& settings = GetMachineSettings();
+    settings.MachineType = kPlasmaCutter;
+    ReadyWith({0x101});
+    struct Case {
+        double volts;
+        double divider;
+        std::int32_t raw;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {120, 2, 24576},       {-50, 2, -10240},      {1e12, 2, INT32_MAX}, {-1e12, 2, INT32_MIN},
+        {nan, 2, 0},           {10, 0, 4096},         {1e300, 1, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.volts << " V / " << c.divider);
+        settings.ThcDivider = c.divider;
+        Module(0).SetParam(4, 1);
+        Add(Command('M', 46, c.volts));
+        machine_->ResetVoltageOverride();
+        Settle();
+        EXPECT_EQ(Module(0).Param(4), c.raw);
+    }
 }
 
 TEST_F(ModalCommandsTest, TheLaserBiasRawValues)
