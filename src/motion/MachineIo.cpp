@@ -53,6 +53,11 @@ bool RealMachine::Drive(bool ok)
 bool RealMachine::InitInOut()
 {
     LogMessage(0x8005, "InitInOut OpenModule");
+    {
+        std::lock_guard lock(connectionMutex_);
+        linkClosed_ = false;
+        connectionBad_ = false;
+    }
     linkOk_ = true;
     // The travel counts from the first position read, not from the origin.
     prevActValid_ = false;
@@ -240,6 +245,10 @@ void RealMachine::CheckConnection()
 {
     if (linkOk_.load())
         return;
+    std::lock_guard lock(connectionMutex_);
+    if (linkClosed_)
+        return;
+    linkClosed_ = true;
     if (safety_.IsReady())
         Print(ErrorText(Error_t(kErrNetwork)));
     safety_.SetConnectionState(0);
@@ -260,7 +269,14 @@ void RealMachine::ForceClose()
 {
     linkOk_ = false;
     CheckConnection();
+    std::lock_guard lock(connectionMutex_);
     connectionBad_ = false;
+}
+
+void RealMachine::SetConnectionBad(bool bad)
+{
+    std::lock_guard lock(connectionMutex_);
+    connectionBad_ = bad && !linkClosed_;
 }
 
 void RealMachine::ClearBufferWithSync()

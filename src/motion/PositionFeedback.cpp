@@ -83,6 +83,7 @@ bool RealMachine::PollModule(bool keepAlive, ModulePoll& poll)
 
     IoMapping& mapping = GetIoMapping();
     bool updating = false;
+    bool bad = false;
     std::uint32_t primaryInputs = 0;
     for (IoModule* module = mapping.FirstModule(); module && !LinkFailed(); module = mapping.NextModule(module)) {
         const std::uint32_t moduleId = module->GetModuleId();
@@ -94,6 +95,8 @@ bool RealMachine::PollModule(bool keepAlive, ModulePoll& poll)
             updating = true;
             continue;
         }
+        // The main window tells the operator while the driver still tries, for any module.
+        bad = bad || driver->IsConnectionBad(moduleId);
         if (keepAlive && moduleId != id && pins != handwheelModule_)
             Drive(driver->KeepAlive(moduleId, false));
         std::uint32_t word = 0;
@@ -105,6 +108,7 @@ bool RealMachine::PollModule(bool keepAlive, ModulePoll& poll)
     }
     ioUpdating_ = updating;
     CheckConnection();
+    SetConnectionBad(bad);
     poll.bufferLevel = level;
     poll.status = status;
     poll.inputs = primaryInputs;

@@ -170,6 +170,8 @@ public:
     // Output 19 on for about "LubePulsSecs" seconds, counted in I/O polls.
     void StartLubePulse() override;
     int Callback(int line) override;
+    // The driver's bad-connection test of the modules (acknowledgements missed before the link
+    // is given up), as the last I/O poll read it.
     bool IsConnectionBad() override { return connectionBad_.load(); }
     // Treats the link as lost: reported once, module closed.
     void ForceClose() override;
@@ -198,7 +200,8 @@ public:
     // output off) and closes the modules.
     void ShutdownInOut();
     // A failed driver call since the last InitInOut: reports the lost link once (while the
-    // machine was ready), makes it not ready and closes the module.
+    // machine was ready), makes it not ready and closes the module. Any thread: the worker's
+    // check and ForceClose from the window may meet; one of them acts.
     void CheckConnection();
     bool LinkFailed() const { return !linkOk_.load(); }
     // Stops the module and takes up its reference numbers again (jog, homing).
@@ -269,6 +272,8 @@ protected:
     virtual void UpdateHandwheel();
     // Sends the display text when it or the code changed since.
     void UpdateDisplay();
+    // The poll's reading of the driver's bad-connection test; false once the link was closed.
+    void SetConnectionBad(bool bad);
     // The pending segment is given up (the link is lost or the run stops).
     virtual void DropPendingSegment();
     // The pin of an input signal; an unassigned pin when there is none.
@@ -511,9 +516,12 @@ private:
     MachineState lookahead_{"Lookahead"};
     SafetyPlc safety_;
 
-    // Module link.
+    // Module link. The connection mutex makes acting on a lost link (the report and the close)
+    // happen once, and keeps a bad-connection reading from outliving the close.
     std::atomic<std::uint32_t> moduleId_{0};
     std::atomic<bool> linkOk_{true};
+    std::mutex connectionMutex_;
+    bool linkClosed_ = false; // under connectionMutex_: the lost link was acted on
     std::atomic<bool> modbusOn_{false};
     std::atomic<bool> modbusCapable_{false};
     int axisCount_ = 4;

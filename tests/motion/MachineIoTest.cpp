@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 
 namespace talvex::test {
@@ -321,6 +324,108 @@ TEST_F(MachineIoBench, ALostLinkIsReportedOnceAndClosesTheModule)
     EXPECT_EQ(machine_->GetState(), 2);
     EXPECT_FALSE(machine_->IsConnectionBad());
     EXPECT_TRUE(bench_->emulator->WaitFor([&] { return !Module(0).LinkOpen(); }));
+}
+
+// A module that stops answering: the poll's reading of the driver says so while the driver still
+// tries, and no longer once it answers again; given up, the link is reported once and the reading
+// is gone with the module.
+TEST_F(MachineIoBench, TheConnectionIsBadWhileTheDriverStillTries)
+{
+    Add({0x101});
+    OpenList();
+    ASSERT_TRUE(Ready());
+    // The driver's time runs on its own; the window polls now and then, leaving the driver's
+    // send window room.
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+        while (!done) {
+            driverClock_.Advance(5000);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const auto pollLater = [&] {
+        const std::int64_t next = driverClock_.Now() + 250000;
+        while (driverClock_.Now() < next)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        machine_->PollIdle();
+    };
+    const auto pollUntil = [&](bool bad) {
+        for (int i = 0; i < 6; ++i) {
+            pollLater();
+            if (machine_->IsConnectionBad() == bad)
+                return true;
+        }
+        return false;
+    };
+    const std::string network = ErrorText(Error_t(kErrNetwork));
+
+    Module(0).SetSilent(true);
+    EXPECT_TRUE(pollUntil(true));
+    Module(0).SetSilent(false);
+    EXPECT_TRUE(pollUntil(false)) << "good again";
+    EXPECT_EQ(CountMessages(network), 0);
+    EXPECT_NE(machine_->GetState(), 2);
+
+    Module(0).SetSilent(true);
+    EXPECT_TRUE(pollUntil(true));
+    // The poll now waits in the driver until the link is given up.
+    EXPECT_TRUE(Await([&] {
+        pollLater();
+        return machine_->GetState() == 2;
+    }));
+    done = true;
+    ticker.join();
+    EXPECT_EQ(CountMessages(network), 1);
+    EXPECT_FALSE(machine_->IsConnectionBad());
+    machine_->ForceClose();
+    EXPECT_EQ(CountMessages(network), 1) << "once";
+}
+
+// The worker's poll finds the link failed just as the window forces it closed: one of them reports
+// it and closes the module, whichever comes first.
+class LinkRaceMachine : public BenchMachine {
+public:
+    using BenchMachine::BenchMachine;
+    bool PollModule(bool keepAlive, ModulePoll& poll) override
+    {
+        if (!race)
+            return RealMachine::PollModule(keepAlive, poll);
+        inPoll = true;
+        while (!LinkFailed()) {
+        }
+        CheckConnection();
+        return false;
+    }
+    std::atomic<bool> race{false};
+    std::atomic<bool> inPoll{false};
+};
+
+TEST_F(MachineIoBench, ALostLinkFoundByTheWorkerAndForcedClosedIsActedOnOnce)
+{
+    Add({0x101});
+    OpenList();
+    auto owned = std::make_unique<LinkRaceMachine>(parser_, clock_);
+    LinkRaceMachine& m = *owned;
+    machine_ = std::move(owned);
+    m.SetMachineState(&view_);
+    ASSERT_TRUE(m.Init());
+    const DriverStatistics& stats = bench_->driver->Core().Stats();
+    const std::string network = ErrorText(Error_t(kErrNetwork));
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE(round);
+        m.race = false;
+        m.inPoll = false;
+        ASSERT_TRUE(m.InitInOut());
+        const std::uint32_t closed = StatRead(stats.modulesClosed);
+        m.race = true;
+        std::thread poller([&] { m.PollIdle(); });
+        EXPECT_TRUE(Await([&] { return m.inPoll.load(); }));
+        m.ForceClose();
+        poller.join();
+        EXPECT_EQ(CountMessages(network), round);
+        EXPECT_EQ(StatRead(stats.modulesClosed), closed + 1);
+        EXPECT_EQ(m.GetState(), 2);
+    }
 }
 
 } // namespace
