@@ -578,6 +578,11 @@ void GCodeParser::CatchRunError(const Error_t& error)
         line = LineWithinFile(GetCurrentLine());
         column = 0;
     }
+    if (line <= 0) {
+        // Raised after the last line (the closing wait for the machine): where the machine stood.
+        line = LineWithinFile(attachedState_->GetLineRef());
+        column = 0;
+    }
     if (IsMachineErrorCode(error.code)) {
         LogMessage(kLogSync, "Execute Wait G=%f", attachedState_->GetVarByLetter('G'));
         try {

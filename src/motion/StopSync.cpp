@@ -7,6 +7,7 @@
 
 #include "core/Logging.h"
 #include "driver/TalvDriver.h"
+#include "interp/GCodeParser.h"
 #include "io/IoMapping.h"
 #include "machine/AxisConfig.h"
 #include "machine/MachineSettings.h"
@@ -182,6 +183,13 @@ void RealMachine::WaitForMachine()
     if ((runState.load() & kRunBreakRequested) != 0)
         HandleBreak();
     WaitStopSync(false);
+    // The wait ends at a lost link too, with the module's end unknown: a run must not take that
+    // for the end of its motion (a dwell or the last position ends there). Once the run has its
+    // error, the waits of its end sequence go on.
+    if (LinkFailed() && (runState.load() & kRunExecuting) != 0 && parser_ && parser_->IsOk()) {
+        DropPendingSegment();
+        Raise(kErrNetwork);
+    }
 }
 
 void RealMachine::HandleBreak()

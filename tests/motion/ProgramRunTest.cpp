@@ -1,6 +1,6 @@
 // Programs on the real machine end to end against an emulated CncBrik in profile mode, and the
 // wait for standstill with its buffer clearing: a stop, a limit, an e-stop, a module that holds
-// without saying so.
+// without saying so; and runs that lose the module.
 #include "PlannerBench.h"
 
 #include "core/Directories.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -59,8 +60,36 @@ protected:
         return idle;
     }
 
+    // The module stops answering; from then on the driver's time runs by itself, as the machine
+    // may wait inside the driver until the link is given up.
+    void Silence()
+    {
+        Module(0).SetSilent(true);
+        ticking_ = true;
+    }
+    void SetUp() override
+    {
+        PlannerBench::SetUp();
+        ticker_ = std::thread([this] {
+            while (!stopTicker_) {
+                if (ticking_)
+                    driverClock_.Advance(5000);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    }
+    void TearDown() override
+    {
+        stopTicker_ = true;
+        ticker_.join();
+        PlannerBench::TearDown();
+    }
+
     std::thread stopper_;
     std::int64_t stopTime_ = 0;
+    std::atomic<bool> ticking_{false};
+    std::atomic<bool> stopTicker_{false};
+    std::thread ticker_;
 };
 
 // ---- the wait for standstill -----------------------------------------------------------------------
@@ -237,6 +266,110 @@ TEST_F(ProgramRunTest, ALimitMidPathStopsTheRunAndClearsTheModule)
     const AxisVector p = Actual();
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(m.NominalPosition()[i], p[i], 1e-9);
+}
+
+// ---- a lost link -----------------------------------------------------------------------------------
+
+// The module stops answering as the run ends: at its last position, or in the dwell before M30.
+// The run ends with the network error at its line, not as done without one.
+TEST_F(ProgramRunTest, ALinkLostAtTheEndOfARunIsItsError)
+{
+    const struct {
+        const char* name;
+        const char* program;
+        int line;
+        bool inDwell;
+    } cases[] = {
+        {"the last position", "%\nG1 X10 F600\nM30\n", 2, false},
+        {"the closing dwell", "%\nG1 X1 F600\nG4 P20\nM30\n", 3, true},
+    };
+    const std::string network = ErrorText(Error_t(kErrNetwork));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t last = 0;
+        if (!c.inDwell) {
+            Restart();
+            Start(true);
+            RunToEnd(c.program);
+            last = plan_->SentCount();
+            ASSERT_GT(last, 0u);
+        }
+        Restart();
+        ticking_ = false;
+        PlanMachine& m = Start(true);
+        const int reports = CountMessages(network);
+        if (c.inDwell) {
+            m.beforePoll = [&] {
+                if (m.GetCursor() == 3 && !ticking_)
+                    Silence();
+            };
+        } else {
+            m.onSend = [&] {
+                if (m.SentCount() == last)
+                    Silence();
+            };
+        }
+        // As the main window runs it: on the actual state, whose line follows the machine.
+        parser_.NewMainFile(dir_.Write("prog.nc", c.program).string());
+        parser_.SetRunRange(0, 0);
+        parser_.Attach(&m, &RealState());
+        parser_.Rewind();
+        m.RunProgram();
+        ASSERT_TRUE(AwaitIdle());
+        m.beforePoll = nullptr;
+        m.onSend = nullptr;
+        EXPECT_TRUE(ticking_.load()) << "silenced";
+        EXPECT_FALSE(parser_.IsOk());
+        EXPECT_EQ(parser_.GetErrorCode(), kErrNetwork);
+        EXPECT_NE(parser_.GetErrorMessage().find(network + " line " + std::to_string(c.line)), std::string::npos)
+            << parser_.GetErrorMessage();
+        EXPECT_NE(m.GetFlags() & kRunError, 0);
+        EXPECT_EQ(CountMessages(network), reports + 1);
+    }
+}
+
+// A module that stops answering mid-program: the run stops with the network error, nothing is
+// handed on after the failed call, what was queued is given up, and after a new connection
+// nothing of the old run goes out until a new run starts.
+TEST_F(ProgramRunTest, AModuleThatStopsAnsweringMidProgramEndsTheRunForGood)
+{
+    PlanMachine& m = Start(true);
+    RealState().ClearModalFlag(kModalCoolantFlood);
+    const DriverStatistics& stats = bench_->driver->Core().Stats();
+    // The positions the driver was handed when the machine first went on after the loss.
+    std::atomic<std::int64_t> handedAtLoss{-1};
+    m.onSend = [&] {
+        if (m.LinkFailed() && handedAtLoss < 0)
+            handedAtLoss = StatRead(stats.nextPosition);
+        if (m.SentCount() == 300)
+            Silence();
+    };
+    RunText("%\nG1 X200 F600\nM8\nG1 Y100\nM30\n");
+    ASSERT_TRUE(AwaitIdle());
+    m.onSend = nullptr;
+    EXPECT_EQ(parser_.GetErrorCode(), kErrNetwork);
+    EXPECT_NE(m.GetFlags() & kRunError, 0);
+    if (handedAtLoss >= 0)
+        EXPECT_EQ(StatRead(stats.nextPosition), handedAtLoss.load()) << "nothing handed on after the loss";
+    EXPECT_FALSE(m.HasPendingSegment());
+    EXPECT_TRUE(m.ChangeQueue().IsEmpty());
+    EXPECT_EQ(m.GetState(), 2);
+
+    ticking_ = false;
+    Module(0).SetSilent(false);
+    const std::size_t before = RecordsOf(2).size();
+    ASSERT_TRUE(m.InitInOut());
+    for (int i = 0; i < 5; ++i) {
+        RunStream();
+        m.PollIdle();
+    }
+    EXPECT_EQ(RecordsOf(2).size(), before + 1) << "the connection's own position only";
+    EXPECT_EQ(Module(0).Gauge(), 0);
+    EXPECT_FALSE(m.IsRunning());
+    EXPECT_FALSE(RealState().TestModalBit(kModalCoolantFlood)) << "the M8 behind the loss never came";
+
+    RunToEnd("%\nG1 X1 F600\n");
+    EXPECT_GT(RecordsOf(2).size(), before + 1);
 }
 
 } // namespace
