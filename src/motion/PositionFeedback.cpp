@@ -187,6 +187,7 @@ bool RealMachine::GetInternalActPos()
         feed_ = feed;
         cursor_ = RealState().GetLineRef();
     }
+    PublishSpindleSpeed();
     if (IsLogEnabled(0x46))
         LogMessage(0x46, "GetInternalActPos: ref=%d P1=%d P2=%d P3=%d P4=%d P5=%d", reported, read[0], read[1],
                    read[2], read[3], read[4]);

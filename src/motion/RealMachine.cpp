@@ -91,6 +91,8 @@ void RealMachine::WorkerStep()
     if (!command)
         return;
     bool replied = false;
+    if (homedLost_.exchange(false))
+        RealState().ClearModalFlag(kModalAllHomed);
     ++stepDepth_;
     try {
         Execute(*command, replied);
@@ -459,15 +461,16 @@ void RealMachine::GetActPos(AxisVector& position)
     position = actPos_;
 }
 
-double RealMachine::GetSpindleSpeed()
+void RealMachine::PublishSpindleSpeed()
 {
-    const MachineState& view = attachedState ? *attachedState : RealState();
+    const MachineState& view = InterpreterView();
     const double s = view.GetVarByLetter('S');
+    double speed = 0;
     if (view.TestModalBit(kModalSpindleCw))
-        return s;
-    if (view.TestModalBit(kModalSpindleCcw))
-        return -s;
-    return 0;
+        speed = s;
+    else if (view.TestModalBit(kModalSpindleCcw))
+        speed = -s;
+    spindleSpeed_ = speed;
 }
 
 int RealMachine::GetCursor()
@@ -515,12 +518,15 @@ int RealMachine::GetState()
     }
     if (safety_.TakeAlarmLatch()) {
         LogMessage(0xb1, "Stall possible, new homing required");
-        RealState().ClearModalFlag(kModalAllHomed);
-        // The worker cannot wait for its own reply: it sets the output in the stream itself.
-        if (OnWorker())
+        if (OnWorker()) {
+            // The worker cannot wait for its own reply: it sets the output in the stream itself.
+            RealState().ClearModalFlag(kModalAllHomed);
             SetQueuedOutput(kOutHomed, false, 0);
-        else
+        } else {
+            // The actual state is the worker's: it clears the flag as it takes the output.
+            homedLost_ = true;
             SetOutputBuffered(kOutHomed, false);
+        }
     }
     stateFlags_ = flags;
 

@@ -158,7 +158,9 @@ public:
     double GetSpindleOverride() override { return spindleOverrideSent_.load(); }
     void GetActPos(AxisVector& position) override;
     double GetFeed() override { return feed_.load() * 60.0; }
-    double GetSpindleSpeed() override;
+    // The programmed S of the actual state with its direction (0 without M3 or M4), as the
+    // worker last published it with the feedback.
+    double GetSpindleSpeed() override { return spindleSpeed_.load(); }
     // The module's analog channel (the sixth count read back) in volts at the divider's input:
     // on a plasma machine the arc voltage. 0 from a module that reports fewer counts.
     double GetSpindleAnalog() override;
@@ -496,6 +498,8 @@ protected:
 
 private:
     void WorkerStep();
+    // The spindle speed of the view the interpreter fills, for the other threads (worker).
+    void PublishSpindleSpeed();
     void Execute(WorkCmd& command, bool& replied);
     void RunInterpreter(WorkCmd& command, bool& replied);
     void RunActivity(WorkCmd& command, bool& replied);
@@ -568,6 +572,10 @@ private:
     std::atomic<double> spindleOverrideSent_{100};
     std::atomic<double> feedOverrideSent_{-1};
     std::atomic<double> feed_{0}; // units per second
+    std::atomic<double> spindleSpeed_{0};
+    // A stall found by GetState in another thread: the worker, which owns the actual state,
+    // clears its homed flag at its next step.
+    std::atomic<bool> homedLost_{false};
     std::atomic<int> bufferLevel_{0};
     std::atomic<int> moduleStatus_{0};
     std::atomic<int> cursor_{0};

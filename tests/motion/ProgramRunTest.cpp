@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace talvex::test {
 namespace {
@@ -266,6 +267,44 @@ TEST_F(ProgramRunTest, ALimitMidPathStopsTheRunAndClearsTheModule)
     const AxisVector p = Actual();
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(m.NominalPosition()[i], p[i], 1e-9);
+}
+
+// The window asks for the state and the spindle speed at every tick while the worker runs: it
+// sees only speeds the program set, whole (never a new S with the old direction), and 0 after M5.
+TEST_F(ProgramRunTest, TheWindowReadsTheSpindleSpeedWhileTheWorkerRuns)
+{
+    RealState().ClearModalFlag(kModalSpindleCw);
+    RealState().ClearModalFlag(kModalSpindleCcw);
+    PlanMachine& m = Start(true);
+    // As the main window has it: the machine and the run on the actual state.
+    m.SetMachineState(&RealState());
+    const char* program = "%\nM3 S1000\nG1 X20 F600\nM4 S2000\nG1 X0\nM5\nG1 X5\nM30\n";
+    parser_.NewMainFile(dir_.Write("prog.nc", program).string());
+    parser_.SetRunRange(0, 0);
+    parser_.Attach(&m, &RealState());
+    parser_.Rewind();
+    std::atomic<bool> done{false};
+    std::set<double> seen;
+    std::vector<double> strange;
+    std::thread window([&] {
+        while (!done) {
+            m.GetState();
+            const double s = m.GetSpindleSpeed();
+            if (s == 0 || s == 1000 || s == -2000)
+                seen.insert(s);
+            else
+                strange.push_back(s);
+        }
+    });
+    m.RunProgram();
+    const bool idle = AwaitIdle();
+    done = true;
+    window.join();
+    ASSERT_TRUE(idle);
+    EXPECT_TRUE(parser_.IsOk()) << parser_.GetErrorMessage();
+    EXPECT_TRUE(strange.empty()) << strange.front();
+    EXPECT_EQ(seen, (std::set<double>{0, 1000, -2000}));
+    EXPECT_EQ(m.GetSpindleSpeed(), 0);
 }
 
 // ---- a lost link -----------------------------------------------------------------------------------

@@ -57,6 +57,7 @@ public:
     }
 
     using RealMachine::DoPollIo;
+    using RealMachine::IsCommandPending;
     using RealMachine::SafetyLogic;
 
     // ---- fake signals and module
@@ -344,6 +345,38 @@ TEST_F(RealMachineTest, TheAlarmLatchClearsTheHomedStateAndOutput27FromEitherThr
     machine_->Jog(0, true, 1, 10, false);
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(stateInWorker.load(), 1);
+    EXPECT_EQ(machine_->WritesOf(27), (std::vector<Write>{{27, false, false}}));
+}
+
+// The actual state is the worker's: a stall found by GetState in the window's thread leaves the
+// homed flag to the worker, which clears it as it takes the output, never under its feet.
+TEST_F(RealMachineTest, AStallFoundInTheWindowsThreadIsClearedByTheWorker)
+{
+    GetMachineSettings().HomeAfterStop = 2;
+    Start();
+    Ready();
+    RealState().SetModalFlag(9, true);
+    machine_->SetInput(1, true);
+    machine_->DoPollIo(true); // a stall is possible
+    // The worker is busy in an activity that serves no command meanwhile.
+    std::atomic<bool> busy{false};
+    std::atomic<bool> release{false};
+    machine_->inActivity = [&] {
+        busy = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    machine_->Jog(0, true, 1, 10, false);
+    ASSERT_TRUE(WaitFor([&] { return busy.load(); }));
+    machine_->ClearWrites();
+    std::atomic<int> state{-1};
+    std::thread window([&] { state = machine_->GetState(); });
+    EXPECT_TRUE(WaitFor([&] { return machine_->IsCommandPending(); }));
+    EXPECT_TRUE(RealState().TestModalBit(9)) << "not written by the window's thread";
+    release = true;
+    window.join();
+    EXPECT_EQ(state.load(), 1);
+    EXPECT_FALSE(RealState().TestModalBit(9));
     EXPECT_EQ(machine_->WritesOf(27), (std::vector<Write>{{27, false, false}}));
 }
 
