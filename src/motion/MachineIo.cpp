@@ -273,6 +273,18 @@ void RealMachine::ForceClose()
     connectionBad_ = false;
 }
 
+bool RealMachine::IsConnectionBad()
+{
+    if (connectionBad_.load())
+        return true;
+    TalvDriver* driver = ActiveDriver();
+    const std::uint32_t id = moduleId_.load();
+    if (!driver || id == 0 || !safety_.IsReady())
+        return false;
+    std::lock_guard lock(connectionMutex_);
+    return !linkClosed_ && driver->IsConnectionBad(id);
+}
+
 void RealMachine::SetConnectionBad(bool bad)
 {
     std::lock_guard lock(connectionMutex_);

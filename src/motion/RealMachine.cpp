@@ -297,6 +297,11 @@ int RealMachine::Callback(int)
     if ((state & (kRunBreakRequested | kRunTerminate)) != 0 && (state & kRunNoBreakException) == 0 &&
         runPhase_.load() <= 0) {
         waitingForStop_ = false;
+        // The window stops a run when it sees an e-stop or limit input, often before the motion
+        // pipeline does: the run ends with that fault, not as an operator's break that a Start
+        // would resume at once.
+        if (activityDepth_ == 0)
+            CheckMotionStop(false);
         LogMessage(0x23, "Throw UserBreak m_state= %X", static_cast<unsigned>(state));
         Raise(kErrUserBreak);
     }
@@ -412,7 +417,9 @@ void RealMachine::SetAnalogOutput(int signal, double value)
 
 void RealMachine::PollIdle()
 {
-    if (safety_.IsReady() && !waitingForStop_.load())
+    // While the link is bad the worker's poll may wait in the driver until it gives the link
+    // up: the window must not wait with it (the operator may give up first).
+    if (safety_.IsReady() && !waitingForStop_.load() && !IsConnectionBad())
         Post(kWorkPollIdle);
 }
 

@@ -174,7 +174,9 @@ public:
     int Callback(int line) override;
     // The driver's bad-connection test of the modules (acknowledgements missed before the link
     // is given up), as the last I/O poll read it.
-    bool IsConnectionBad() override { return connectionBad_.load(); }
+    // The worker's last reading, or the driver's own for the primary module: a worker held up in
+    // a full send window takes no reading until the driver gives the link up.
+    bool IsConnectionBad() override;
     // Treats the link as lost: reported once, module closed.
     void ForceClose() override;
     // Module parameter 0: LaserBias scaled by the ratio (at most 1); below 0 the bias is off.
