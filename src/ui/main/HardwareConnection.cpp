@@ -129,8 +129,7 @@ bool HardwareConnection::ConnectOnce(bool atStart, bool& dropModules)
     } else if (!ActivateReal(*module)) {
         // The module answered but the machine did not become ready: nothing of it stays open
         // or active, and the operator chooses as when no module answers.
-        Print(FormatTranslated("The machine could not be set up on the module %s: the connection failed.",
-                               module->description.c_str()));
+        Print(FormatTranslated("The machine could not be set up on the module %s.", module->description.c_str()));
         ModalGuard::Scope modal(guard_);
         switch (port_.AskHardwareProblem()) {
         case HardwareAnswer::kRetry: break;

@@ -4,9 +4,12 @@
 // answered by the modal answerer.
 #include "ui/app/Talvex2App.h"
 #include "ui/main/FrameMachineSide.h"
+#include "ui/main/FrameJogSide.h"
 #include "ui/main/FrameProgramSide.h"
+#include "ui/main/Jogging.h"
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/Talvex2Frame.h"
+#include "ui/dialogs/InformeDialog.h"
 
 #include "driver/EtherFrame.h"
 #include "driver/PcapTransport.h"
@@ -34,6 +37,7 @@
 #include <string>
 #include <vector>
 #include <wx/bmpbuttn.h>
+#include <wx/statbmp.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 
@@ -108,6 +112,10 @@ protected:
     }
     void TearDown() override
     {
+        // The window goes only when the process ends: its real machine leaves the module while it
+        // still answers.
+        if (frame_)
+            frame_->realMachine->ShutdownInOut();
         if (started_)
             test::StopApp();
         inHost_.reset();
@@ -122,6 +130,8 @@ protected:
         const auto at = parameters.find("DemoMode=1");
         ASSERT_NE(at, std::string::npos);
         parameters.replace(at, 10, "DemoMode=" + std::to_string(demoMode));
+        // X homes towards its minimum, onto the home switch.
+        parameters += "HomeSwitchMode_00=1\r\nRefOffset_00=0.5\r\n";
         dir_.Write("config/ParameterTable.txt", parameters);
         dir_.Write("config/MappingTable.txt", MappingTable());
         // The spindle and coolant words switch their outputs through their macros.
@@ -218,6 +228,30 @@ protected:
         }
         return events;
     }
+    // A board named `name` answers at the module's address, alone or beside the CncBrik: a line
+    // saying why it is refused, the question, and on "Demo mode" the simulation, with nothing of
+    // the real back end open or active.
+    void ExpectRefused(const char* name, bool besideOurs, const char* line)
+    {
+        emu::ModuleIdentity other;
+        other.mac = emu::EmulatorMac(kModuleId);
+        other.name = name;
+        other.hardware = "Hw V2.00";
+        other.firmware = "Sw V1.45";
+        emulator_->AddModuleSharingAddress(other);
+        module_->SetSilent(!besideOurs);
+        answerer_.Answer(wxID_CANCEL); // "Hardware problem": Demo mode
+        Start();
+        ASSERT_GE(answerer_.Seen().size(), 1u);
+        EXPECT_EQ(answerer_.Seen().front().title, "Hardware problem");
+        EXPECT_EQ(Said(line), 1) << Messages();
+        EXPECT_EQ(Said("Program runs in DEMO MODE"), 1) << Messages();
+        EXPECT_EQ(Said("Hardware connected: "), 0);
+        EXPECT_EQ(ActiveBackEnd(), static_cast<BackEnd*>(frame_->simulation.get()));
+        EXPECT_EQ(Real().GetState(), 2);
+        EXPECT_FALSE(module_->LinkOpen());
+        EXPECT_EQ(answerer_.Pending(), 0u);
+    }
     RealMachine& Real() const { return *frame_->realMachine; }
     PrgExecState& Exec() const { return *frame_->prgExecState; }
     int Status() { return frame_->MachineSide().state.LastMachineStatus; }
@@ -279,6 +313,140 @@ TEST_F(HardwareRunNetTest, StartsOnTheModuleAndRunsAProgramToItsEnd)
     EXPECT_EQ(seen, wanted);
     EXPECT_TRUE(StartEnabled());
     EXPECT_EQ(answerer_.Pending(), 0u);
+}
+
+// Positions the emulator received so far.
+std::size_t PositionsIn(const std::vector<StreamEvent>& stream)
+{
+    return static_cast<std::size_t>(std::count_if(stream.begin(), stream.end(), [](const StreamEvent& e) { return e.position; }));
+}
+
+TEST_F(HardwareRunNetTest, StopAtALineEndsTheMotionAndSendsNothingAfter)
+{
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    Open("program.nc", kProgram);
+    answerer_.Answer(wxID_NO); // "Homing recommended"
+    Press(frame_->bitmapButton4);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->listCtrl4->GetSelectedLine() >= 8; })) << Messages();
+    Press(frame_->bitmapButton7);
+    ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); }, 10));
+    // The module comes to rest from what it had and gets nothing more.
+    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }, 5));
+    const std::size_t positions = PositionsIn(Stream());
+    test::PumpEvents(500);
+    EXPECT_EQ(PositionsIn(Stream()), positions);
+    EXPECT_LT(module_->AxisCount(0), kEnd[0] * kCountsPerMm);
+    EXPECT_TRUE(StartEnabled());
+}
+
+TEST_F(HardwareRunNetTest, AnEstopDuringARunAbortsItAndKeepsStartOffUntilReleased)
+{
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    Open("program.nc", kProgram);
+    answerer_.Answer(wxID_NO); // "Homing recommended"
+    Press(frame_->bitmapButton4);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->listCtrl4->GetSelectedLine() >= 9; })) << Messages();
+    module_->SetInputs(1u << kEstopBit);
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 1; }, 5)) << Status();
+    ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); }, 10));
+    EXPECT_FALSE(frame_->parser.IsOk()) << "the run did not end with an error";
+    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }, 5));
+    EXPECT_FALSE(StartEnabled());
+    EXPECT_FALSE(module_->OutputBits() & (1u << kSpindleBit)) << "the spindle stays on";
+    test::PumpEvents(300);
+    EXPECT_FALSE(StartEnabled());
+    module_->SetInputs(0);
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 5)) << Status();
+    // The aborted run is confirmed by rewinding it.
+    test::PumpEvents(200);
+    EXPECT_FALSE(StartEnabled()) << Exec().GetFlags() << "\n" << Messages();
+    wxCommandEvent rewind(wxEVT_BUTTON, frame_->bitmapButton6->GetId());
+    frame_->OnRewind(rewind);
+    EXPECT_TRUE(PumpUntil([&] { return StartEnabled(); }, 5)) << Exec().GetFlags() << Messages();
+}
+
+TEST_F(HardwareRunNetTest, JogAndHomeTheXAxis)
+{
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    frame_->JogSide().jog.ButtonPressed(JogButton::XUp);
+    ASSERT_TRUE(PumpUntil([&] { return module_->AxisCount(0) > 400; }, 10)) << "the jog did not start";
+    frame_->JogSide().jog.ButtonReleased();
+    ASSERT_TRUE(PumpUntil([&] { return module_->Gauge() == 0 && !Real().IsRunning(); }, 10)) << "the jog did not stop";
+    const std::int32_t stopped = module_->AxisCount(0);
+    test::PumpEvents(300);
+    EXPECT_EQ(module_->AxisCount(0), stopped);
+    EXPECT_EQ(Real().GetHomedMask() & 1, 0);
+
+    // The home switch closes half a millimetre below where the module started.
+    module_->SetSwitch(0, emu::SwitchRole::kHome, {11, -2000, -1, false});
+    answerer_.Answer(wxID_OK); // "Homing axis X"
+    ASSERT_TRUE(frame_->StartHoming(0));
+    ASSERT_TRUE(PumpUntil([&] { return (Real().GetHomedMask() & 1) != 0 && !Real().IsRunning(); }, 30)) << Messages();
+    AxisVector position;
+    Real().GetActPos(position);
+    EXPECT_NEAR(position[0], 0, 0.01);
+}
+
+TEST_F(HardwareRunNetTest, ALostLinkAbortsTheRunAndIsReconnectedWithoutMotion)
+{
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    Open("program.nc", kProgram);
+    answerer_.Answer(wxID_NO); // "Homing recommended"
+    Press(frame_->bitmapButton4);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->listCtrl4->GetSelectedLine() >= 9; })) << Messages();
+    module_->SetSilent(true); // switched off
+    EXPECT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() != nullptr; }, 10)) << "no connection notice";
+    ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); }, 30)) << Messages();
+    EXPECT_FALSE(frame_->parser.IsOk()) << "the lost link ended the run as done";
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 2; }, 30)) << Status();
+    EXPECT_FALSE(StartEnabled());
+
+    // Switched on again: it holds what it had, and the double click on a status icon connects.
+    module_->SetSilent(false);
+    wxMouseEvent click(wxEVT_LEFT_DCLICK);
+    click.SetEventObject(frame_->staticBitmap2);
+    frame_->OnReconnectHardware(click);
+    EXPECT_EQ(Said("Hardware connected: "), 2) << Messages();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    EXPECT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() == nullptr; }, 5));
+    const std::array<std::int32_t, 3> standing = {module_->AxisCount(0), module_->AxisCount(1), module_->AxisCount(2)};
+    const std::size_t positions = PositionsIn(Stream());
+    test::PumpEvents(1000);
+    for (int a = 0; a < 3; ++a)
+        EXPECT_EQ(module_->AxisCount(a), standing[a]) << "axis " << a << " moved after the reconnection";
+    EXPECT_EQ(PositionsIn(Stream()), positions);
+    EXPECT_FALSE(Exec().IsRunning());
+    EXPECT_EQ(Real().GetHomedMask(), 0);
+}
+
+TEST_F(HardwareRunNetTest, ALinkLostWhileIdleShowsTheNoticeWhoseCancelClosesIt)
+{
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    module_->SetSilent(true);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() != nullptr; }, 10)) << "no connection notice";
+    EXPECT_EQ(Status(), 0) << "the driver still tries";
+    // The window goes on polling meanwhile: the operator's Cancel closes the link on the next
+    // tick, long before the driver would give up.
+    wxCommandEvent cancel(wxEVT_BUTTON);
+    frame_->MachineSide().Notice()->OnCancel(cancel);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() == nullptr; }, 5));
+    EXPECT_TRUE(PumpUntil([&] { return Status() == 2; }, 5)) << Status();
+    EXPECT_FALSE(Real().IsConnectionBad());
+}
+
+TEST_F(HardwareRunNetTest, AModuleOfAnotherTypeIsNamedAndDemoModeOffered)
+{
+    ExpectRefused("PlotBox Frobnitz Ltd", false, "Module 02:00:24:20:00:00: unknown or unsupported module type");
+}
+
+TEST_F(HardwareRunNetTest, TwoModulesWithOneAddressAreNamedAndDemoModeOffered)
+{
+    ExpectRefused("CncBrik Fennick-Electronics", true, "Module 02:00:24:20:00:00 answered but could not be opened: ");
 }
 
 TEST_F(HardwareRunNetTest, WithoutAnAnsweringModuleTheOperatorChoosesDemoMode)
