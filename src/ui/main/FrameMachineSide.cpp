@@ -2,6 +2,7 @@
 #include "ui/main/FrameCommandSide.h"
 #include "ui/main/FrameProgramSide.h"
 #include "ui/main/GUI_Handler.h"
+#include "ui/main/ProgressDialog.h"
 
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
@@ -538,6 +539,9 @@ void Talvex2Frame::OnReconnectHardware(wxMouseEvent& event)
         return;
     LogMessage(0x13, "Trying to reconnect hardware...");
     wxBusyCursor busy;
+    // The window stays disabled while the search runs.
+    ProgressWindow progress(this, 1);
+    progress.Dialog().SetMessage(SideText("Trying to reconnect hardware..."));
     side.connection.ConnectHardware(true);
 }
 

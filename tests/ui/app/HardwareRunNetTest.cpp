@@ -152,6 +152,7 @@ TEST_F(HardwareRunNetTest, ALostLinkAbortsTheRunAndIsReconnectedWithoutMotion)
     click.SetEventObject(frame_->staticBitmap2);
     frame_->OnReconnectHardware(click);
     EXPECT_EQ(Said("Hardware connected: "), 2) << Messages();
+    EXPECT_TRUE(frame_->IsEnabled()) << "the reconnection's progress window left the window disabled";
     ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
     EXPECT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() == nullptr; }, 5));
     const std::array<std::int32_t, 3> standing = {module_->AxisCount(0), module_->AxisCount(1), module_->AxisCount(2)};
