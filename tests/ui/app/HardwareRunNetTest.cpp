@@ -51,6 +51,13 @@ TEST_F(HardwareRunNetTest, StartsOnTheModuleAndRunsAProgramToItsEnd)
     EXPECT_EQ(seen, wanted);
     EXPECT_TRUE(StartEnabled());
     EXPECT_EQ(answerer_.Pending(), 0u);
+
+    // Closing the window leaves the module with every output off and its link closed.
+    wxGetApp().MainFrame->Close();
+    ASSERT_TRUE(PumpUntil([] { return wxGetApp().MainFrame == nullptr; }, 10));
+    frame_ = nullptr;
+    EXPECT_TRUE(emulator_->WaitFor([&] { return !module_->LinkOpen(); }));
+    EXPECT_EQ(module_->Outputs(), 0);
 }
 
 TEST_F(HardwareRunNetTest, StopAtALineEndsTheMotionAndSendsNothingAfter)
