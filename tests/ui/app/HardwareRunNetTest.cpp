@@ -52,6 +52,15 @@ TEST_F(HardwareRunNetTest, StartsOnTheModuleAndRunsAProgramToItsEnd)
     EXPECT_TRUE(StartEnabled());
     EXPECT_EQ(answerer_.Pending(), 0u);
 
+    // A feed given once holds across a coolant word.
+    Open("feed.nc", "%\nG1 X3 F600\nM7\nG1 Y3\nM9\nM30\n");
+    Press(frame_->bitmapButton4);
+    ASSERT_TRUE(PumpUntil([&] { return Said("Completed at: ") == 2; })) << Messages();
+    EXPECT_TRUE(frame_->parser.IsOk()) << frame_->parser.GetErrorMessage();
+    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }, 10));
+    EXPECT_NEAR(module_->AxisCount(0), 3 * kCountsPerMm, 1);
+    EXPECT_NEAR(module_->AxisCount(1), 3 * kCountsPerMm, 1);
+
     // Closing the window leaves the module with every output off and its link closed.
     wxGetApp().MainFrame->Close();
     ASSERT_TRUE(PumpUntil([] { return wxGetApp().MainFrame == nullptr; }, 10));
