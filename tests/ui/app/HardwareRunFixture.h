@@ -230,13 +230,13 @@ protected:
     // A board named `name` answers at the module's address, alone or beside the CncBrik: a line
     // saying why it is refused, the question, and on "Demo mode" the simulation, with nothing of
     // the real back end open or active.
-    void ExpectRefused(const char* name, bool besideOurs, const char* line)
+    void ExpectRefused(const char* name, bool besideOurs, const char* line, const char* firmware = "Sw V1.45")
     {
         emu::ModuleIdentity other;
         other.mac = emu::EmulatorMac(kModuleId);
         other.name = name;
         other.hardware = "Hw V2.00";
-        other.firmware = "Sw V1.45";
+        other.firmware = firmware;
         emulator_->AddModuleSharingAddress(other);
         module_->SetSilent(!besideOurs);
         answerer_.Answer(wxID_CANCEL); // "Hardware problem": Demo mode

@@ -202,6 +202,11 @@ TEST_F(HardwareRunNetTest, AModuleOfAnotherTypeIsNamedAndDemoModeOffered)
     ExpectRefused("PlotBox Frobnitz Ltd", false, "Module 02:00:24:20:00:00: unknown or unsupported module type");
 }
 
+TEST_F(HardwareRunNetTest, AModuleWithTooOldFirmwareIsNamedAndDemoModeOffered)
+{
+    ExpectRefused("CncBrik Fennick-Electronics", false, "Module 02:00:24:20:00:00: firmware 1.20 of ", "Sw V1.20");
+}
+
 TEST_F(HardwareRunNetTest, TwoModulesWithOneAddressAreNamedAndDemoModeOffered)
 {
     ExpectRefused("CncBrik Fennick-Electronics", true, "Module 02:00:24:20:00:00 answered but could not be opened: ");
