@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace talvex {
 
@@ -172,6 +173,11 @@ int UserManagement::NextUserId() const
     int largest = 1;
     for (const UserRecord& u : users_)
         largest = std::max(largest, u.id);
+    // A hand-edited file may already hold the largest id there is.
+    if (largest == std::numeric_limits<int>::max()) {
+        LogMessage(kLogWarning, "UserManagement: no user id left above %d", largest);
+        return -1;
+    }
     return largest + 1;
 }
 
@@ -299,7 +305,8 @@ bool UserManagement::Login(int preselectId)
             loggedIn = true;
         } else {
             if (user) {
-                ++user->failCount;
+                if (user->failCount < std::numeric_limits<int>::max())
+                    ++user->failCount;
                 LogMessage(kLogInfo, "Login failed: %s", user->name.c_str());
             }
             ShowMessageBox(Translate("Message"), Translate("Username or Password wrong. User was logged out."));

@@ -111,6 +111,7 @@ public:
     int GetUserCount() const { return static_cast<int>(users_.size()); }
     int GetUserIdAt(int position) const; // -1 when the position is not valid
     bool IsValidPosition(int position) const;
+    // -1 (logged) when the largest id is taken, so no new user can be made.
     int NextUserId() const;
     bool IsNameFree(std::string_view name) const;
     // False, and nothing changed, for a name with a comma or a line break (the record cannot

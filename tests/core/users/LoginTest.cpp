@@ -158,6 +158,19 @@ TEST_F(LoginTest, WrongPasswordCountsLogsOutAndNeverBlocks)
     EXPECT_EQ(OnDisk().at("LastUser"), "2");
 }
 
+TEST_F(LoginTest, FailCountStopsAtTheLargestInt)
+{
+    UserManagement& u = Start(Entry("User", 10, "11,3,Counted,--,2147483647"));
+    ASSERT_TRUE(u.SetPassword(11, "right"));
+    port_.script = {{"Counted", "wrong"}};
+    EXPECT_FALSE(u.Login(-1));
+    EXPECT_EQ(u.GetUserFailCount(11), 2147483647);
+    int saved = 0;
+    for (const auto& [key, record] : OnDisk())
+        saved += record.starts_with("11,3,Counted,") && record.ends_with(",2147483647");
+    EXPECT_EQ(saved, 1);
+}
+
 TEST_F(LoginTest, CancelAndUnofferedAnswersLogOut)
 {
     UserManagement& u = Start();
