@@ -42,7 +42,8 @@ public:
     bool Create(const std::filesystem::path& file);
     // Permissions of the files this object makes (Create, and the temporary file of each Write)
     // before the umask; a file that Write replaces keeps its own, but others get no more than
-    // this mode gives them. Unset: 0666 for new files, a replaced file's own unchanged.
+    // this mode gives them, as does a file that Open finds. Unset: 0666 for new files, a
+    // replaced file's own unchanged.
     void SetFileMode(std::optional<mode_t> mode) { fileMode_ = mode; }
     // Drops the lines; the object keeps its name.
     void Close();

@@ -73,4 +73,14 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     return ok;
 }
 
+bool LimitOthersAccess(const std::filesystem::path& file, mode_t mode)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const mode_t now = st.st_mode & 07777;
+    const mode_t keep = now & ~(S_IRWXO & ~mode);
+    return keep == now || ::chmod(file.c_str(), keep) == 0;
+}
+
 } // namespace talvex

@@ -15,4 +15,8 @@ namespace talvex {
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                          std::optional<mode_t> mode = std::nullopt);
 
+// Takes from others the rights that `mode` does not give them, as a replacing write does; owner
+// and group keep theirs. True when the regular file `file` ends up so (or already was).
+bool LimitOthersAccess(const std::filesystem::path& file, mode_t mode);
+
 } // namespace talvex

@@ -181,7 +181,26 @@ TEST_F(UserFileTest, UsersFileIsPrivate)
     u.SaveConfig();
     ASSERT_EQ(::stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // So does one found so when it is opened, even when nothing is ever saved.
+    ASSERT_EQ(::chmod(path_.c_str(), 0664), 0);
+    ParaFile reopened(ParaFile::kUpdate);
+    reopened.SetFileMode(0600);
+    ASSERT_TRUE(reopened.Open(path_));
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    EXPECT_FALSE(reopened.IsModified());
     ::umask(oldMask);
+}
+
+TEST_F(UserFileTest, NoNewIdPastTheLargest)
+{
+    UserManagement& u = Load(Users({"2147483647,3,Last,--,0"}));
+    ASSERT_EQ(u.IndexOfUser(2147483647), 5);
+    EXPECT_EQ(u.NextUserId(), -1);
+    EXPECT_EQ(CountLog("no user id left"), 1);
+    EXPECT_EQ(Load(Users({"2147483646,3,Almost,--,0"})).NextUserId(), 2147483647);
+    EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(UserFileTest, NamesThatTheRecordCannotHoldAreRefused)
