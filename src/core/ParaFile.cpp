@@ -351,9 +351,12 @@ std::string ParaFile::EscapeNewlines(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
+    // A lone CR ends a line for the reader just as LF does.
     for (char c : text) {
         if (c == '\n')
             out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
         else
             out += c;
     }
@@ -365,8 +368,8 @@ std::string ParaFile::UnescapeNewlines(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out += '\n';
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == 'r')) {
+            out += text[i + 1] == 'n' ? '\n' : '\r';
             ++i;
         } else {
             out += text[i];

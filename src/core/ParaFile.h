@@ -135,6 +135,7 @@ public:
     // (above 4294967295) are written in full so that they read back unchanged.
     static std::string FormatDouble(double value);
     static double ParseDouble(std::string_view text);
+    // LF and CR as backslash-n and backslash-r, so that a value stays on its line.
     static std::string EscapeNewlines(std::string_view text);
     static std::string UnescapeNewlines(std::string_view text);
 

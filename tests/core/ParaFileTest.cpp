@@ -129,6 +129,29 @@ TEST_F(ParaFileTest, NewlinesAreEscapedOnlyByTheTextForms)
     EXPECT_EQ(s, "x\\ny");
 }
 
+TEST_F(ParaFileTest, LineBreaksInTextValuesReadBackAsOneEntry)
+{
+    const std::vector<std::string> values = {"a\nb", "door\rNumOutputs=0", "x\r\ny", "\r", "back\\slash"};
+    ParaFile f(ParaFile::kUpdate);
+    Load(f, "");
+    for (std::size_t i = 0; i < values.size(); ++i)
+        f.SetString("v" + std::to_string(i), values[i]);
+    f.SetInt("after", 7);
+    ASSERT_TRUE(f.Write());
+
+    ParaFile back(ParaFile::kUpdate);
+    ASSERT_TRUE(back.Open(path_));
+    back.SetSectionEnd(static_cast<int>(back.GetLineCount()));
+    EXPECT_EQ(back.GetLineCount(), values.size() + 1);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::string s;
+        EXPECT_TRUE(back.GetString("v" + std::to_string(i), s)) << i;
+        EXPECT_EQ(s, values[i]) << i;
+    }
+    std::string none;
+    EXPECT_FALSE(back.GetRaw("NumOutputs", none));
+}
+
 TEST_F(ParaFileTest, KeyForms)
 {
     EXPECT_EQ(ParaFile::IndexedKey("name", 3), "name_03");

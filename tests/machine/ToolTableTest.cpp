@@ -209,7 +209,7 @@ TEST_F(ToolTableFile, RoundTripKeepsEveryStoredField)
     t.SW_fm = 4;
     t.SW_fz = 5;
     t.SW_zw = 6;
-    t.material = "Alu";
+    t.material = "Alu\rnumTools=0"; // a lone CR ends a line for the reader
     t.colour = 4;
     t.offset = {0.5, -0.25, 12};
     t.altZaxis = 2;
@@ -254,7 +254,7 @@ TEST_F(ToolTableFile, RoundTripKeepsEveryStoredField)
     EXPECT_EQ(r.SW_ab, 1);
     EXPECT_EQ(r.SW_zw, 6);
     EXPECT_EQ(r.name, "Ø6 end mill\nlong");
-    EXPECT_EQ(r.material, "Alu");
+    EXPECT_EQ(r.material, "Alu\rnumTools=0");
     EXPECT_EQ(r.colour, 4);
     EXPECT_EQ(r.offset.x, 0.5);
     EXPECT_EQ(r.offset.y, -0.25);
