@@ -145,6 +145,9 @@ bool ReadEntry(EntryReader& r, bool output, Entry& e)
     case Key::Ok:
         break;
     }
+    // A net number is the pin negated; the smallest int has no negation.
+    if (e.kind == IoPin::kLogicNet && e.pin == INT_MIN)
+        return false;
     if (e.kind == IoPin::kModbus && (r.Int("Device", e.device) != Key::Ok || r.Int("Register", e.reg) != Key::Ok))
         return false;
     if (e.hasRange) {

@@ -323,6 +323,27 @@ TEST_F(IoMappingTest, RoundTripWithModules)
     EXPECT_TRUE(mapping_.GetOutputSignal(131)->HasRange);
 }
 
+TEST_F(IoMappingTest, HandEditedEntriesCannotBreakTheReader)
+{
+    // A carriage return in a name is saved so that it reads back whole and the outputs behind
+    // it are still read.
+    GetMachineSettings().DemoMode = 2;
+    ASSERT_TRUE(mapping_.AssignInputPin(150, ModulePin(62), false, "door\rNumOutputs=0"));
+    ASSERT_TRUE(mapping_.AssignOutputPin(8, ModulePin(22), "lamp\r"));
+    auto file = FileWith("", "Saved.txt");
+    mapping_.WriteToFile(*file, true);
+    const std::string before = Outputs();
+    mapping_.ReadMapping(*FileWith(OnDisk("Saved.txt"), "Back.txt"));
+    EXPECT_EQ(mapping_.GetInputSignal(150)->name, "door\rNumOutputs=0");
+    EXPECT_EQ(mapping_.GetOutputSignal(8)->name, "lamp\r");
+    EXPECT_EQ(Outputs(), before);
+
+    // The smallest int as a net pin has no net number: the entry is skipped.
+    Read("inSignal_00=4\ninName_00=min\ninPin_00=-2147483648\ninInvert_00=1\nNumInputs=1\n");
+    EXPECT_FALSE(mapping_.IsInputMapped(4));
+    EXPECT_EQ(mapping_.GetInputSignal(4)->name, "tool length probe");
+}
+
 // The addresses of the module list in order, "|"-joined.
 std::string ModuleList(const IoMapping& mapping)
 {
