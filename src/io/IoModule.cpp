@@ -7,12 +7,20 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 
 namespace talvex {
 
 namespace {
 
 constexpr int kLogPins = kLogInOutput | 2;
+
+// The first pin to look at after `after`, at least `lowest`; the largest int has none after it,
+// and staying there ends every search.
+int FirstPinAfter(int after, int lowest)
+{
+    return after == std::numeric_limits<int>::max() ? after : std::max(after + 1, lowest);
+}
 
 bool OneOf(int value, std::initializer_list<int> set)
 {
@@ -192,7 +200,7 @@ PinSetModule::PinSetModule(int count, const std::vector<PinBits>& table, int est
 
 int PinSetModule::NextFreeOutputPin(int after) const
 {
-    for (int pin = std::max(after + 1, 0); pin < count_; ++pin) {
+    for (int pin = FirstPinAfter(after, 0); pin < count_; ++pin) {
         if (pins_[Index(pin)].freeForOutput)
             return pin;
     }
@@ -201,7 +209,7 @@ int PinSetModule::NextFreeOutputPin(int after) const
 
 int PinSetModule::NextFreeInputPin(int after) const
 {
-    for (int pin = std::max(after + 1, 0); pin < count_; ++pin) {
+    for (int pin = FirstPinAfter(after, 0); pin < count_; ++pin) {
         if (pins_[Index(pin)].freeForInput)
             return pin;
     }
@@ -408,7 +416,7 @@ PortixModule::PortixModule()
 
 int PortixModule::NextFreeOutputPin(int after) const
 {
-    for (int pin = std::max(after + 1, 0); pin < PinCount(); ++pin) {
+    for (int pin = FirstPinAfter(after, 0); pin < PinCount(); ++pin) {
         if (freeForOutput_.test(static_cast<std::size_t>(pin)))
             return pin;
     }
@@ -417,7 +425,7 @@ int PortixModule::NextFreeOutputPin(int after) const
 
 int PortixModule::NextFreeInputPin(int after) const
 {
-    const int pin = std::max(after + 1, 1);
+    const int pin = FirstPinAfter(after, 1);
     return pin <= 16 ? pin : kNone;
 }
 
@@ -489,7 +497,7 @@ bool RaskModule::IsInputPin(int pin) const
 
 int RaskModule::NextFreeOutputPin(int after) const
 {
-    for (int pin = std::max(after + 1, 0); pin < 40; ++pin) {
+    for (int pin = FirstPinAfter(after, 0); pin < 40; ++pin) {
         if (freeForOutput_.test(static_cast<std::size_t>(pin)))
             return pin;
     }
@@ -498,7 +506,7 @@ int RaskModule::NextFreeOutputPin(int after) const
 
 int RaskModule::NextFreeInputPin(int after) const
 {
-    for (int pin = std::max(after + 1, 0); pin < 40; ++pin) {
+    for (int pin = FirstPinAfter(after, 0); pin < 40; ++pin) {
         if (IsInputPin(pin))
             return pin;
     }

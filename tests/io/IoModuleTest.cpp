@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <initializer_list>
+
 #include <memory>
 #include <string>
 
@@ -179,6 +182,18 @@ TEST(IoModuleTest, WhichSignalsAPinMayCarry)
     };
     for (const Case& c : cases)
         EXPECT_TRUE(c.result) << c.what;
+}
+
+TEST(IoModuleTest, NoFreePinAfterTheLargestInt)
+{
+    CncBrikModule cnc;
+    PortixModule portix;
+    RaskModule rask(1);
+    for (const IoModuleBase* module : std::initializer_list<const IoModuleBase*>{&cnc, &portix, &rask}) {
+        EXPECT_EQ(module->NextFreeOutputPin(INT_MAX), -1);
+        EXPECT_EQ(module->NextFreeInputPin(INT_MAX), -1);
+        EXPECT_EQ(module->NextFreeInputPin(INT_MIN), module->NextFreeInputPin(-1));
+    }
 }
 
 TEST(IoModuleTest, PortixAndRaskFreeSets)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <atomic>
 #include <memory>
 #include <sstream>
@@ -176,6 +178,8 @@ TEST_F(LogicArrayTest, NetsAreCountedUpToTheHighestNamed)
     EXPECT_EQ(array_->NextNetIndex(-5), 1);
     EXPECT_EQ(array_->NextNetIndex(2), 3);
     EXPECT_EQ(array_->NextNetIndex(3), -1);
+    EXPECT_EQ(array_->NextNetIndex(INT_MAX), -1);
+    EXPECT_EQ(array_->NextNetIndex(INT_MIN), 1);
 
     // A reload keeps the nets and their values.
     Load("OR,#O1,#N1");

@@ -225,6 +225,9 @@ bool LogicArray::GetNet(int net) const
 
 int LogicArray::NextNetIndex(int after) const
 {
+    // Past the last net first, so that the largest int cannot overflow.
+    if (after >= NetCount())
+        return -1;
     const int next = after < 0 ? 1 : after + 1;
     return next < NetCount() ? next : -1;
 }
