@@ -7,6 +7,8 @@
 #include "ui/main/MainWindowState.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace talvex {
 
@@ -15,6 +17,15 @@ namespace {
 constexpr int kPartCounterVar = 919;
 
 } // namespace
+
+int PartCountOf(double value)
+{
+    // The variable is any double a program may write.
+    if (std::isnan(value))
+        return 0;
+    constexpr double kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(value, kMin, kMax));
+}
 
 RightId ScreenPageRight(int page)
 {
@@ -75,7 +86,7 @@ bool ScreenPages::PageChanged(int page, int previous)
 
 void ScreenPages::UpdatePartCounter()
 {
-    port_.ShowPartCount(FormatInt(static_cast<int>(ActiveState().GetVar(kPartCounterVar))));
+    port_.ShowPartCount(FormatInt(PartCountOf(ActiveState().GetVar(kPartCounterVar))));
 }
 
 void ScreenPages::ResetUserTimer()

@@ -14,6 +14,9 @@ struct MainWindowState;
 // The screens in notebook order.
 enum ScreenPage : int { kPageProgram = 0, kPageJogSetup = 1, kPageDiagnostics = 2, kPageCustom = 3 };
 
+// The part counter as shown: the variable's value truncated, clamped to the int range, NaN as 0.
+int PartCountOf(double value);
+
 // The right a screen needs; 0 for the program page (and any other), which needs none.
 RightId ScreenPageRight(int page);
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <set>
 
 namespace talvex::test {
@@ -116,6 +118,30 @@ TEST_F(ScreenPagesTest, DiagnosticsPageFillsItsFieldsAtOnceAndAnotherPageEndsIts
 
     EXPECT_TRUE(pages_.PageChanged(7, kPageCustom));
     EXPECT_EQ(port_.activeDisplay, -1) << "no coordinate display for an unknown page";
+}
+
+TEST(PartCount, AnyValueOfTheVariableIsShownAsAnInt)
+{
+    const struct {
+        double value;
+        int shown;
+    } cases[] = {{17.9, 17},
+                 {-3.5, -3},
+                 {std::nan(""), 0},
+                 {1e300, INT_MAX},
+                 {-1e300, INT_MIN},
+                 {HUGE_VAL, INT_MAX},
+                 {-HUGE_VAL, INT_MIN},
+                 {2147483647.5, INT_MAX}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PartCountOf(c.value), c.shown) << c.value;
+}
+
+TEST_F(ScreenPagesTest, HugePartCounterIsShownClamped)
+{
+    ActiveState().SetVar(919, 1e12);
+    EXPECT_TRUE(pages_.PageChanged(kPageDiagnostics, kPageProgram));
+    EXPECT_EQ(port_.partCount, "2147483647");
 }
 
 TEST_F(ScreenPagesTest, ResetsNeedTheirRights)
