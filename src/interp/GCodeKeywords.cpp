@@ -76,6 +76,21 @@ bool IsInside(const fs::path& path, const fs::path& folder)
     return true;
 }
 
+// The program's own files, which a LOGFILE would truncate: the configuration folder (parameter
+// files and backups), the macro folder, and the logs in the user data folder, where programs
+// may otherwise write their own. Paths are compared resolved, so a symlink does not hide them.
+bool IsProgramOwnFile(const std::string& name)
+{
+    for (const std::string& folder : {GetConfigDir(), GetBackupDir(), GetMacroDir()})
+        if (!folder.empty() && IsInside(name, folder))
+            return true;
+    const fs::path data = GetUserDataDir();
+    for (const char* own : {"log.txt", "log.tmp", "TeachLog.txt"})
+        if (IsInside(name, data / own))
+            return true;
+    return false;
+}
+
 std::uint32_t Bit(int code)
 {
     return std::uint32_t{1} << code;
@@ -424,8 +439,7 @@ void GCodeParser::OpenLogfile()
     }
     if (ExecLevel() == kExecPreview)
         return;
-    // The configuration folder holds the machine's own files: a program never writes there.
-    if (name.empty() || IsInside(name, GetConfigDir())) {
+    if (name.empty() || IsProgramOwnFile(name)) {
         LogMessage(kLogAlways | 1, "LOGFILE refused: %s", name.c_str());
         RaiseParserError(*this, kErrLogfileOpenFailed);
     }

@@ -162,6 +162,34 @@ TEST_F(GCodeMacroTest, LogfileNeverWritesIntoTheConfigurationFolder)
     EXPECT_EQ(OnDisk("ToolTable.txt"), before);
 }
 
+TEST_F(GCodeMacroTest, LogfileNeverTruncatesTheProgramsOwnFiles)
+{
+    stage_.execLevel = kExecSimulation;
+    const std::filesystem::path log = dir_.Write("data/log.txt", "old log\n");
+    const std::filesystem::path teach = dir_.Write("data/TeachLog.txt", "taught\n");
+    const std::filesystem::path macro = dir_.Write("config/macros/User01.txt", "M30\n");
+    const std::filesystem::path outside = dir_.Write("elsewhere/macros/User02.txt", "M30\n");
+    SetMacroDir(outside.parent_path().string());
+    std::filesystem::create_symlink(log, dir_.Data() / "link.log");
+    const std::string cases[] = {
+        "%appdata%/log.txt",
+        "%appdata%/./TeachLog.txt",
+        (dir_.Data() / "link.log").string(), // resolved through the link
+        macro.string(),                      // the configuration folder's macros
+        outside.string(),                    // the chosen macro folder
+    };
+    for (const std::string& target : cases) {
+        EXPECT_EQ(Run("%\nLOGFILE \"" + target + "\";0\nM30\n"), kStopError) << target;
+        EXPECT_EQ(parser_.GetErrorCode(), kErrLogfileOpenFailed) << target;
+    }
+    SetMacroDir("macros");
+    EXPECT_EQ(test::TempConfigDir::Read(log), "old log\n");
+    EXPECT_EQ(test::TempConfigDir::Read(teach), "taught\n");
+    EXPECT_EQ(test::TempConfigDir::Read(outside), "M30\n");
+    // Files of its own next to them stay allowed.
+    EXPECT_EQ(Run("%\nLOGFILE \"%appdata%/log.txt.copy\";0\nM30\n"), kStopM30) << parser_.GetErrorMessage();
+}
+
 TEST_F(GCodeMacroTest, AHoldWithoutAPreparedPromptEndsInStop)
 {
     EXPECT_FALSE(parser_.ShowAskDialog());
