@@ -127,7 +127,8 @@ std::string GetMacroDescription(int index)
     std::string label;
     const std::string path = GetMacroFilePath(index);
     std::error_code error;
-    if (std::filesystem::exists(path, error))
+    // A regular file only: reading a FIFO or a device of the name would block the window.
+    if (std::filesystem::is_regular_file(path, error))
         label = MacroLabelOf(FirstLineOf(path));
     if (!label.empty())
         return Translate(label.c_str());

@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace talvex {
 namespace {
@@ -94,6 +99,28 @@ TEST_F(MacroTableTest, AnyEntryOfTheNameIsAUserMacro)
     EXPECT_FALSE(UserMacroExists(20));
     // A folder of the name has no label to read.
     EXPECT_EQ(GetUserMacroDescription(1), "User defined macro #2");
+}
+
+TEST_F(MacroTableTest, OnlyRegularFilesAreRead)
+{
+    WriteMacro("User02", "#LABEL Linked\n");
+    const std::filesystem::path folder = dirs_.Config() / "macros";
+    std::filesystem::create_symlink(folder / "User02.txt", folder / "User03.txt");
+    const std::filesystem::path fifo = folder / "User01.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    auto description = std::async(std::launch::async, [] { return GetUserMacroDescription(0); });
+    const bool blocked = description.wait_for(std::chrono::seconds(5)) == std::future_status::timeout;
+    EXPECT_FALSE(blocked) << "reading the FIFO blocked";
+    if (blocked) {
+        // A writer that leaves at once gives the waiting reader its end of file.
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    EXPECT_EQ(description.get(), "User defined macro #1");
+    EXPECT_TRUE(UserMacroExists(0));
+    EXPECT_EQ(GetUserMacroDescription(2), "Linked"); // a link to a file is read through
 }
 
 } // namespace
