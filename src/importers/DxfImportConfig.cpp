@@ -15,6 +15,14 @@
 namespace talvex {
 namespace {
 
+// Layer names come from the drawing and are stored raw: a line break in one would end its line
+// and start another entry.
+std::string OneLine(std::string text)
+{
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
 using Config = DxfImportConfig;
 using Row = DxfImportConfig::LayerRow;
 
@@ -210,7 +218,7 @@ bool DxfImportConfig::WriteToFile(ParaFile& file, std::string& error) const
                            [&](bool Row::*m) { file.SetIntIdx(key, i, r.*m ? 1 : 0); },
                            [&](std::int32_t Row::*m) { file.SetIntIdx(key, i, r.*m); },
                            [&](double Row::*m) { file.SetDoubleIdx(key, i, r.*m); },
-                           [&](std::string Row::*m) { file.SetStringIdx(key, i, r.*m); },
+                           [&](std::string Row::*m) { file.SetStringIdx(key, i, OneLine(r.*m)); },
                        },
                        field);
         }

@@ -138,6 +138,25 @@ TEST_F(DxfImportConfigTest, RoundTripOfEveryFieldAndAllRows)
         ExpectRowsEqual(read.rows[static_cast<std::size_t>(i)], written.rows[static_cast<std::size_t>(i)], i);
 }
 
+TEST_F(DxfImportConfigTest, ALineBreakInALayerNameCannotAddKeys)
+{
+    DxfImportConfig written = Filled(Config());
+    written.rows[0].name = "door\rDXF_LAYER_Tool_00=99";
+    written.rows[1].name = "wall\nDXF_LAYER_used_01=0";
+    auto file = FileWith("", "GuiSettings.txt");
+    std::string error;
+    ASSERT_TRUE(written.WriteToFile(*file, error)) << error;
+
+    ParaFile again(ParaFile::kUpdate);
+    ASSERT_TRUE(again.Open(file->GetName()));
+    DxfImportConfig read = Config();
+    read.ReadFromFile(again);
+    EXPECT_EQ(read.rows[0].name, "door DXF_LAYER_Tool_00=99");
+    EXPECT_EQ(read.rows[0].tool, written.rows[0].tool);
+    EXPECT_EQ(read.rows[1].name, "wall DXF_LAYER_used_01=0");
+    EXPECT_EQ(read.rows[1].used, written.rows[1].used);
+}
+
 TEST_F(DxfImportConfigTest, NoKeysGiveTheDefaultsAndFreeRowsOfTheGlobalValues)
 {
     auto file = FileWith("HPGL_ZFeed=250\r\n", "GuiSettings.txt");
