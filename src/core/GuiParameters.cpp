@@ -239,8 +239,13 @@ void GuiParameters::Save(ParaFile& file)
     file.SetBool("JogRound", jogRound);
     file.SetInt("JogOnlyXY", jogOnlyXY);
 
-    for (int i = 0; i < static_cast<int>(recentFiles.size()); ++i)
-        file.SetStringIdx("recentFiles", i, recentFiles[i]);
+    // Paths are stored raw: one with a line break would split its line into entries of its own,
+    // so it leaves the history instead.
+    for (int i = 0; i < static_cast<int>(recentFiles.size()); ++i) {
+        const std::string& path = recentFiles[i];
+        file.SetStringIdx("recentFiles", i,
+                          path.find_first_of("\r\n") == std::string::npos ? path : std::string());
+    }
 
     file.SetBool("CAMSUPPORT", camSupport);
     file.SetInt("RULER_WIDTH", rulerWidth);

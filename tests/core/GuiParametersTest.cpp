@@ -250,6 +250,24 @@ TEST_F(GuiParametersTest, SaveAndLoadGiveBackEverySetting)
     EXPECT_FALSE(b.GetDontAnoyFlag(0));
 }
 
+TEST_F(GuiParametersTest, ARecentFileWithALineBreakIsNotStored)
+{
+    GuiParameters a;
+    a.recentFiles[0] = "/nc/a\rFONTSIZE=99";
+    a.recentFiles[1] = "/nc/b\nRULER_WIDTH=99";
+    a.recentFiles[2] = "/nc/kept.nc";
+    a.Save(Settings());
+    CloseParameterFiles(false);
+    OpenParameterFiles();
+    GuiParameters b;
+    b.Load(Settings());
+    EXPECT_EQ(b.recentFiles[0], "");
+    EXPECT_EQ(b.recentFiles[1], "");
+    EXPECT_EQ(b.recentFiles[2], "/nc/kept.nc");
+    EXPECT_EQ(b.fontSize, a.fontSize);
+    EXPECT_EQ(b.rulerWidth, a.rulerWidth);
+}
+
 TEST_F(GuiParametersTest, ImportFilesLeaveFlagsAndBackupMark)
 {
     GuiParameters g;
