@@ -11,7 +11,8 @@ namespace talvex {
 class HorseshoeView {
 public:
     virtual ~HorseshoeView() = default;
-    // Reads a binary STL model; false when it cannot be read (the view keeps what it showed).
+    // Reads an STL model, text or binary; false when it cannot be read (the old model's box is
+    // gone then).
     virtual bool LoadWorkpieceModel(const std::string& path) = 0;
     // The loaded model's lowest and highest corner, mm.
     virtual void GetWorkpieceBounds(Vector3D& min, Vector3D& max) const = 0;
@@ -21,8 +22,8 @@ public:
     virtual void SetMarkedTool(int tool) = 0;
 };
 
-// The view without a window: the extent of the complete triangles a binary STL file holds,
-// whatever its header's count says.
+// The view without a window: the extent of the model, for a binary file the complete triangles
+// it holds whatever its header's count says.
 class StlBoundsView : public HorseshoeView {
 public:
     bool LoadWorkpieceModel(const std::string& path) override;

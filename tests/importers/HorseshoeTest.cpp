@@ -125,6 +125,33 @@ TEST_F(HorseshoeTest, OutlineCopyAndItsOffsets)
     EXPECT_DOUBLE_EQ(Layer(shoe, "spikes").zValue, 6);
 }
 
+TEST(StlBoundsViewTest, ReadsEitherFormAndAFailedLoadLeavesNoBox)
+{
+    TempConfigDir dir;
+    StlBoundsView view;
+    const auto expectBox = [&](Vector3D lo, Vector3D hi) {
+        Vector3D min, max;
+        view.GetWorkpieceBounds(min, max);
+        EXPECT_EQ((std::array{min.x, min.y, min.z}), (std::array{lo.x, lo.y, lo.z}));
+        EXPECT_EQ((std::array{max.x, max.y, max.z}), (std::array{hi.x, hi.y, hi.z}));
+    };
+    const std::string text = "solid shoe\n facet normal 0 0 1\n  outer loop\n   vertex -5 -3 0\n"
+                             "   vertex 20 -3 2\n   vertex 0 10 12\n  endloop\n endfacet\nendsolid shoe\n";
+    ASSERT_TRUE(view.LoadWorkpieceModel(dir.Write("text.stl", text).string()));
+    expectBox({-5, -3, 0}, {20, 10, 12});
+    view.SetWorkpieceOffset({1, 2, 3});
+    ASSERT_TRUE(view.LoadWorkpieceModel(dir.Write("binary.stl", kShoeModel).string()));
+    expectBox({-5, -3, 0}, {20, 10, 12});
+
+    // Broken text of a binary file's size is refused, not read as records.
+    std::string broken = "solid shoe\n facet normal 0 0 1\n  outer loop\n   vertex -5 -3 x\n";
+    broken.resize(84 + 50 * 100, ' ');
+    EXPECT_FALSE(view.LoadWorkpieceModel(dir.Write("broken.stl", broken).string()));
+    expectBox({}, {});
+    EXPECT_EQ(view.Triangles(), 0);
+    EXPECT_DOUBLE_EQ(view.Offset().z, 3);
+}
+
 TEST(HoleRecords, FieldsAreReadInOrderAndBadOnesDropTheRecord)
 {
     const struct {

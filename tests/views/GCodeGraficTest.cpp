@@ -639,8 +639,11 @@ TEST_F(GraficModelTest, WorkpieceStandsOnTheWorkZeroWithItsTopAtTheOffset)
         EXPECT_NEAR(left, size.x / 2 + 1, 0.5);
         EXPECT_NEAR(right, size.x / 2 + 11, 0.5);
 
-        // A file that cannot be read empties the model and keeps the canvas drawing.
+        // A file that cannot be read empties the model, leaves no box and keeps the canvas drawing.
         EXPECT_FALSE(canvas->LoadWorkpieceModel(broken, false));
+        canvas->GetWorkpieceBounds(min, max);
+        EXPECT_DOUBLE_EQ(max.x, 0);
+        EXPECT_DOUBLE_EQ(max.z, 0);
         EXPECT_TRUE(FrameTokens(*canvas).polygons.empty());
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     });

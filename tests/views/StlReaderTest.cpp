@@ -258,6 +258,79 @@ TEST_F(StlReaderTest, BinaryReadsOnlyTheRecordsTheFileHolds)
     EXPECT_TRUE(Mentions(lines, "n.stl"));
 }
 
+// A text file padded with blanks to the size of a binary one of `records` records.
+std::string PaddedToBinarySize(std::string text, std::size_t records)
+{
+    text.resize(84 + 50 * records, ' ');
+    return text;
+}
+
+TEST_F(StlReaderTest, FileFormIsDecidedByTheFileAndOtherFilesAreRefused)
+{
+    const std::string facet = Facet("0 0 1", {"0 0 0", "1 0 0", "0 1 0"});
+    const std::string broken = "solid m\n" + Facet("0 0 1", {"0 0 0", "1 x 0", "0 1 0"});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        StlStatus status;
+        std::size_t triangles;
+    };
+    const Case cases[] = {
+        {"text", "solid t\n" + facet + facet + "endsolid t\n", StlStatus::Ok, 2},
+        {"binary", Binary(2, {Flat(0), Flat(4)}), StlStatus::Ok, 2},
+        {"binary with a header beginning with solid", Binary(1, {Flat(0)}, 0, "solid binary"), StlStatus::Ok, 1},
+        {"binary announcing more than it holds", Binary(5, {Flat(0), Flat(1)}), StlStatus::Ok, 2},
+        {"malformed text of a binary size", PaddedToBinarySize(broken, 300), StlStatus::Malformed, 0},
+        {"malformed text", broken, StlStatus::Malformed, 0},
+        {"records and a stray half", Binary(1, {Flat(0)}, 25), StlStatus::NotStl, 0},
+        {"solid without facets", "solid x\nouter loop\n", StlStatus::NotStl, 0},
+        {"solid header with a count the size denies", Binary(7, {Flat(0)}, 0, "solid x"), StlStatus::NotStl, 0},
+        {"an empty file", "", StlStatus::NotStl, 0},
+        {"a picture", "\x89PNG\r\n\x1a\n" + std::string(200, 'x'), StlStatus::NotStl, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StlReadResult r;
+        const std::string path = Write("f.stl", c.bytes);
+        const auto lines = Logged([&] { r = ReadStlFile(path, 0, mesh_); });
+        EXPECT_EQ(r.status, c.status) << r.error;
+        EXPECT_EQ(mesh_.triangles.size(), c.triangles);
+        if (c.status == StlStatus::Ok) {
+            EXPECT_EQ(mesh_.min, (std::array<float, 3>{0, 0, 0}));
+            EXPECT_LE(mesh_.max[0], 5);
+        } else {
+            EXPECT_TRUE(mesh_.empty);
+            EXPECT_EQ(mesh_.max, (std::array<float, 3>{}));
+            // One line that names the file says why.
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(Mentions(lines, "f.stl")) << lines[0];
+        }
+    }
+    // Solid 1 of a text file.
+    const std::string two = "solid a\n" + facet + "endsolid a\nsolid b\n" +
+                            Facet("0 0 1", {"5 5 5", "6 5 5", "5 6 5"}) + "endsolid b\n";
+    ASSERT_TRUE(ReadStlFile(Write("two.stl", two), 1, mesh_).Ok());
+    EXPECT_EQ(mesh_.min, (std::array<float, 3>{5, 5, 5}));
+    EXPECT_EQ(ReadStlFile((dir_.Root() / "missing.stl").string(), 0, mesh_).status, StlStatus::CannotOpen);
+}
+
+TEST_F(StlReaderTest, TrianglesWithANonFiniteNormalAreLeftOut)
+{
+    Tri nan = Flat(7);
+    nan[1] = std::nanf("");
+    StlReadResult r = ReadStlFile(Write("n.stl", Binary(2, {nan, Flat(3)})), 0, mesh_);
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(r.skipped, 1u);
+    EXPECT_EQ(mesh_.max[0], 4);
+
+    const std::string text = "solid n\n" + Facet("0 inf 1", {"9 0 0", "1 0 0", "0 1 0"}) +
+                             Facet("0 0 1", {"0 0 0", "2 0 0", "0 2 0"}) + "endsolid n\n";
+    r = ReadStlFile(Write("t.stl", text), 0, mesh_);
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(r.skipped, 1u);
+    EXPECT_EQ(mesh_.max[0], 2);
+}
+
 TEST_F(StlReaderTest, ModelsBeyondFiveMillionTrianglesAreRefused)
 {
     // The count alone is believed only as far as the file holds records: a sparse file of

@@ -42,6 +42,9 @@ void AdviseHugePages(const void* data, std::size_t bytes)
 
 bool IsFinite(const StlTriangle& t)
 {
+    for (float c : t.normal)
+        if (!std::isfinite(c))
+            return false;
     for (const auto& v : t.vertices)
         for (float c : v)
             if (!std::isfinite(c))
@@ -377,6 +380,48 @@ StlReadResult ReadStlBinary(const std::string& path, StlMesh& mesh)
         LogMessage(kStlLog, "STLimport: %s holds %llu of the %u triangles its header announces", path.c_str(),
                    static_cast<unsigned long long>(records), count);
     return result;
+}
+
+StlReadResult ReadStlFile(const std::string& path, int solid, StlMesh& mesh)
+{
+    mesh.Clear();
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return Fail(StlStatus::CannotOpen, {});
+    const std::streamoff fileSize = in.tellg();
+    char head[kBinaryHeader] = {};
+    in.seekg(0);
+    in.read(head, static_cast<std::streamsize>(std::min<std::streamoff>(fileSize, kBinaryHeader)));
+    in.close();
+    const std::string_view start(head, static_cast<std::size_t>(std::min<std::streamoff>(fileSize, 5)));
+    const bool solidWord = start == "solid";
+
+    StlReadResult text;
+    if (solidWord) {
+        text = ReadStlText(path, solid, mesh);
+        if (text.Ok() || text.status == StlStatus::OutOfMemory || text.status == StlStatus::TooLarge)
+            return text;
+    }
+    if (fileSize >= static_cast<std::streamoff>(kBinaryHeader) &&
+        (fileSize - static_cast<std::streamoff>(kBinaryHeader)) % kBinaryRecord == 0) {
+        std::uint32_t count = 0;
+        for (int i = 3; i >= 0; --i)
+            count = count << 8 | static_cast<unsigned char>(head[80 + i]);
+        const auto held =
+            static_cast<std::uint64_t>(fileSize - static_cast<std::streamoff>(kBinaryHeader)) / kBinaryRecord;
+        if (!solidWord || count == held)
+            return ReadStlBinary(path, mesh);
+    }
+    // A text file that failed has said why (file, line, reason) already.
+    if (text.status == StlStatus::Malformed)
+        return text;
+    StlReadResult r = Fail(StlStatus::NotStl,
+                           solidWord ? "begins with \"solid\" but holds no facets, and its " +
+                                           std::to_string(fileSize) + " bytes are no binary STL"
+                                     : "neither text (no \"solid\" at its start) nor binary (" +
+                                           std::to_string(fileSize) + " bytes, not 84 + 50 n)");
+    LogMessage(kStlLog, "STLImport: %s: %s", path.c_str(), r.error.c_str());
+    return r;
 }
 
 } // namespace talvex

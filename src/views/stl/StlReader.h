@@ -4,7 +4,8 @@
 //
 // Both readers refuse rather than guess: a malformed text file, a binary file shorter than its
 // header or a model beyond kMaxStlTriangles gives an error and an empty mesh; a triangle with a
-// coordinate that is not finite is left out and counted. The readers log their own failures.
+// normal or vertex coordinate that is not finite is left out and counted. The readers log their
+// own failures.
 #include <array>
 #include <cstddef>
 #include <string>
@@ -41,6 +42,7 @@ enum class StlStatus {
     Malformed,   // logged with the file, the line and the reason
     TooLarge,    // more than kMaxStlTriangles; logged
     OutOfMemory, // logged and shown
+    NotStl,      // ReadStlFile: neither text nor binary; logged
 };
 
 struct StlReadResult {
@@ -61,5 +63,11 @@ StlReadResult ReadStlText(const std::string& path, int solid, StlMesh& mesh);
 // The binary form: an 80-byte header, a little-endian 32-bit triangle count and 50-byte records.
 // Only the complete records the file holds are read, whatever the count says.
 StlReadResult ReadStlBinary(const std::string& path, StlMesh& mesh);
+
+// Either form, decided by the file: a file beginning with "solid" that reads as text is text;
+// otherwise a file of 84 + 50 n bytes is binary (one beginning with "solid" only when its count
+// is n, so a broken text file is never read as records); anything else is refused as NotStl.
+// `solid` as for ReadStlText.
+StlReadResult ReadStlFile(const std::string& path, int solid, StlMesh& mesh);
 
 } // namespace talvex

@@ -385,7 +385,7 @@ void GCodeGrafic::LoadToolShape(int i)
     }
     const unsigned first = toolShapeLists_ + 2 * static_cast<unsigned>(i);
     std::array<float, 3> min{}, max{};
-    if (ImportSTL(path, first, 0) || ImportSTLbin(path, first)) {
+    if (ImportStlModel(path, first, 0)) {
         min = LastStlImport().min;
         max = LastStlImport().max;
     }
@@ -420,15 +420,13 @@ unsigned GCodeGrafic::ToolShapeList(int toolType) const
 bool GCodeGrafic::LoadWorkpieceModel(const std::string& path, bool)
 {
     auto mesh = std::make_unique<StlMesh>();
-    const bool read = ReadStlBinary(path, *mesh).Ok();
-    if (read) {
+    const bool read = ReadStlFile(path, 0, *mesh).Ok();
+    if (read)
         SetLastStlImport(*mesh);
-        workpiece_.min = mesh->min;
-        workpiece_.max = mesh->max;
-        workpiece_.size = mesh->size;
-    } else {
-        mesh->Clear();
-    }
+    // A failed load leaves no box behind: the horseshoe import places its program by it.
+    workpiece_.min = mesh->min;
+    workpiece_.max = mesh->max;
+    workpiece_.size = mesh->size;
     pendingWorkpiece_ = std::move(mesh);
     return read;
 }
@@ -563,7 +561,7 @@ void GCodeGrafic::DrawIdleLogo()
         logo_ = ModelRecord{};
         logo_.list = glGenLists(1);
         const std::string path = GetStlDir() + "/logo.stl";
-        if (logo_.list != 0 && (ImportSTL(path, logo_.list, 0) || ImportSTLbin(path, logo_.list))) {
+        if (logo_.list != 0 && ImportStlModel(path, logo_.list, 0)) {
             CopyImport(logo_);
             // The logo light stands above the model.
             lightsReady_ = false;
@@ -962,7 +960,7 @@ void GCodeGrafic::LoadArrows()
     arrow_ = ModelRecord{};
     arrow_.list = arrowLists_;
     const std::string path = GetStlDir() + "/arrow.stl";
-    if (ImportSTL(path, arrowLists_, 0) || ImportSTLbin(path, arrowLists_))
+    if (ImportStlModel(path, arrowLists_, 0))
         CopyImport(arrow_);
     else
         LogMessage(kLogMessageLevel, "DrawCoordSys (gcodegrafic): cannot load %s", path.c_str());
@@ -1113,7 +1111,7 @@ bool GCodeGrafic::TestHost::LoadTestModel(const std::string& path)
     ModelRecord& model = canvas_.testLogo_;
     model = ModelRecord{};
     model.list = glGenLists(1);
-    if (model.list != 0 && (ImportSTL(path, model.list, 0) || ImportSTLbin(path, model.list))) {
+    if (model.list != 0 && ImportStlModel(path, model.list, 0)) {
         CopyImport(model);
         return true;
     }

@@ -79,4 +79,11 @@ bool ImportSTLbin(const std::string& path, unsigned list)
     return CompileRead(read, mesh, list);
 }
 
+bool ImportStlModel(const std::string& path, unsigned list, int solid)
+{
+    StlMesh mesh;
+    const StlReadResult read = ReadStlFile(path, solid, mesh);
+    return CompileRead(read, mesh, list);
+}
+
 } // namespace talvex

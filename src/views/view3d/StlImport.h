@@ -29,5 +29,7 @@ bool CompileStlMesh(const StlMesh& mesh, unsigned list);
 bool ImportSTL(const std::string& path, unsigned list, int solid);
 // Binary STL into `list`.
 bool ImportSTLbin(const std::string& path, unsigned list);
+// Text or binary as the file shows (ReadStlFile), solid `solid` of a text file, into `list`.
+bool ImportStlModel(const std::string& path, unsigned list, int solid);
 
 } // namespace talvex
