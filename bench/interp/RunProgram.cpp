@@ -86,6 +86,11 @@ int RunDemo(const std::string& file)
     SetActiveState(view);
     GCodeParser parser;
     parser.NewMainFile(file);
+    if (parser.GetCurrentLine() == 0 && parser.GetTextControl()->GetError() != TextControl::kStatusOk) {
+        std::printf("error: cannot read %s\n", file.c_str());
+        SetActiveState(RealState());
+        return 2;
+    }
     SampleClock clock;
     int result = 0;
     {

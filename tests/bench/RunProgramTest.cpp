@@ -87,5 +87,18 @@ TEST_F(RunProgramTest, DemoRunsTheProgramOnTheSimulatedMachine)
     EXPECT_EQ(demo.output.find("error"), std::string::npos) << demo.output;
 }
 
+TEST_F(RunProgramTest, AFileThatCannotBeReadEndsWithStatus2InEitherMode)
+{
+    const std::string missing = (dir_.Root() / "missing.nc").string();
+    const std::string folder = dir_.Root().string();
+    for (const std::string& mode : {"", "--demo "})
+        for (const std::string& file : {missing, folder}) {
+            const Outcome outcome = RunProgram(mode + file);
+            EXPECT_EQ(outcome.status, 2) << mode << file << "\n" << outcome.output;
+            EXPECT_NE(outcome.output.find("error: cannot read " + file), std::string::npos) << outcome.output;
+            EXPECT_EQ(outcome.output.find("run: "), std::string::npos) << outcome.output;
+        }
+}
+
 } // namespace
 } // namespace talvex
