@@ -27,6 +27,8 @@ namespace talvex {
 
 namespace {
 
+// The feed override slider of the window ends here (percent).
+constexpr double kMaxFeedOverride = 150;
 constexpr int kAxisC = 5;
 constexpr std::uint32_t kRunStartClears =
     kRunBreakRequested | kRunHold | kRunDone | kRunError | kRunNoBreakException | kRunDeferredBreak;
@@ -275,7 +277,10 @@ bool Simulation::GetInput(int signal)
 
 void Simulation::SetFeedOverride(double percent)
 {
-    feedFactor_ = percent / 100.0;
+    // The window's range: below 0 a move would run backwards without end, NaN would end it.
+    if (!std::isfinite(percent))
+        return;
+    feedFactor_ = std::clamp(percent, 0.0, kMaxFeedOverride) / 100.0;
 }
 
 void Simulation::SetSpindleOverride(double percent)

@@ -137,6 +137,10 @@ TEST_F(SimulationTest, ALineTakesItsTimeAtTheFeedTimesTheOverride)
         {"F600 at 50 %", 50, -1, 0, 200},
         {"100 % down to 50 % half way", 100, 500, 50, 150},
         {"0 % holds until it is raised", 0, 1000, 100, 200},
+        {"below 0 % holds like 0 %", -50, 1000, 100, 200},
+        {"NaN keeps the override in force", 50, 400, std::nan(""), 200},
+        {"infinity keeps the override in force", 50, 400, HUGE_VAL, 200},
+        {"above 150 % runs at 150 %", 1000, -1, 0, 67},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +161,7 @@ TEST_F(SimulationTest, ALineTakesItsTimeAtTheFeedTimesTheOverride)
         if (c.changeAtMs == 500) {
             EXPECT_NEAR(xAtChange, 5.0, 0.1 + 1e-9); // the display follows the move
         }
-        if (c.override == 0) {
+        if (c.override <= 0) {
             EXPECT_EQ(xAtChange, 0.0);
         }
     }
