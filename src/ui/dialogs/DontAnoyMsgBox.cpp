@@ -39,7 +39,8 @@ int ShowDontAnoyMsgBox(const wxString& message, const wxString& caption, int num
     DontAnoyMsgBox box(parent);
     box.SetTitle(caption);
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(&box, wxID_OK));
+    auto* ok = new wxButton(&box, wxID_OK);
+    buttons->AddButton(ok);
     if (style & wxCANCEL)
         buttons->AddButton(new wxButton(&box, wxID_CANCEL));
     buttons->Realize();
@@ -48,6 +49,9 @@ int ShowDontAnoyMsgBox(const wxString& message, const wxString& caption, int num
     box.GetPanel()->Layout();
     box.Fit();
     box.Centre();
+    // Enter must press OK: on the check box it would tick it and silence the notice for good.
+    ok->SetDefault();
+    ok->SetFocus();
 
     const int result = box.ShowModal();
     if (box.GetDontShowBox()->IsChecked())

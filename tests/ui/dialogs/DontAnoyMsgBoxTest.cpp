@@ -18,6 +18,8 @@ using test::Do;
 using test::ModalAnswerer;
 using test::ModalStep;
 using test::Press;
+using test::PressKey;
+using test::WaitFor;
 using test::TempConfigDir;
 
 TEST(ShowDontAnoyMsgBox, ButtonsFollowTheStyleAndATickedBoxSilencesTheNotice)
@@ -62,6 +64,30 @@ TEST(ShowDontAnoyMsgBox, ButtonsFollowTheStyleAndATickedBoxSilencesTheNotice)
     EXPECT_EQ(ShowDontAnoyMsgBox("Homing axis Y", "Homing", 7, wxOK | wxCANCEL | wxCENTRE, nullptr), wxID_OK);
     EXPECT_EQ(answerer.Seen().size(), seen);
     EXPECT_EQ(answerer.Pending(), 0u);
+}
+
+TEST(ShowDontAnoyMsgBox, EnterPressesOkAndLeavesTheBoxUnticked)
+{
+    TempConfigDir dir;
+    ASSERT_FALSE(OpenParameterFile(GetParameterFile(ParamFile::GuiSettings), "GuiSettings.txt"));
+    GuiParameters& gui = GetGuiParameters();
+    gui.ClearDontAnoyFlags();
+
+    ModalAnswerer answerer;
+    bool okFocused = false, okDefault = false;
+    answerer.Script([&](wxDialog& box) -> std::vector<ModalStep> {
+        return {WaitFor([&box] { return box.IsShownOnScreen() && wxWindow::FindFocus() != nullptr; }),
+                Do([&] {
+                    auto* ok = box.FindWindow(wxID_OK);
+                    okFocused = ok && wxWindow::FindFocus() == ok;
+                    okDefault = ok && box.GetDefaultItem() == ok;
+                    PressKey(WXK_RETURN);
+                })};
+    });
+    EXPECT_EQ(ShowDontAnoyMsgBox("Homing axis X", "Homing", 7, wxOK | wxCANCEL | wxCENTRE, nullptr), wxID_OK);
+    EXPECT_TRUE(okFocused);
+    EXPECT_TRUE(okDefault);
+    EXPECT_FALSE(gui.GetDontAnoyFlag(7));
 }
 
 } // namespace
