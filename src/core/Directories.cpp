@@ -56,8 +56,12 @@ fs::path ChooseConfigDir(const fs::path& machineWide, const fs::path& userFolder
 
 std::string GetConfigDir()
 {
-    if (std::string env = EnvFolder(kConfigDirEnv); !env.empty())
+    if (std::string env = EnvFolder(kConfigDirEnv); !env.empty()) {
+        // Created like the default folder; one that cannot be is named when its files fail.
+        std::error_code ec;
+        fs::create_directories(env, ec);
         return WithoutTrailingSeparator(std::move(env));
+    }
     static const std::string chosen = [] {
         bool fellBack = false;
         const fs::path user = XdgConfigHome() / "talvex";

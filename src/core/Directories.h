@@ -21,7 +21,7 @@ inline constexpr const char* kDataDirEnv = "TALVEX_DATA_DIR";
 inline constexpr const char* kResourcesDirEnv = "TALVEX_RESOURCES_DIR";
 inline constexpr const char* kMachineConfigDir = "/var/lib/talvex";
 
-std::string GetConfigDir();   // no trailing separator
+std::string GetConfigDir();   // no trailing separator; created when missing
 std::string GetDefaultsDir(); // configuration folder + "/defaults/"
 std::string GetBackupDir();   // configuration folder + "/backup/"
 std::string GetHelpDir();     // configuration folder + "/Help/"

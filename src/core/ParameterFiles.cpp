@@ -74,7 +74,8 @@ bool OpenParameterFile(ParaFile& file, const std::string& name)
         LogMessage(0x11, "#PARAMETERS Creating file %s failed.", path.c_str());
         LogMessage(0x11, "#PARAMETERS %s: %s; %s", path.c_str(), reason.c_str(), file.LastError().c_str());
         FatalErrorExit(Translate("Fatal error"),
-                       Translate("Parameter files don't exist or are corrupted,\nPlease re-install the program."));
+                       Translate("Parameter files don't exist or are corrupted,\nPlease re-install the program.") +
+                           "\n" + path);
     }
     LogMessage(0x13, "#PARAMETERS new File %s created.", path.c_str());
     return false;

@@ -59,6 +59,14 @@ TEST_F(DirectoriesTest, FoldersFollowTheOverrides)
     EXPECT_EQ(GetConfigDir(), dir_.Root().string() + "/other");
 }
 
+TEST_F(DirectoriesTest, AConfigFolderOverrideThatDoesNotExistIsCreated)
+{
+    const fs::path folder = dir_.Root() / "new" / "config";
+    setenv(TempConfigDir::kConfigEnv, folder.c_str(), 1);
+    EXPECT_EQ(GetConfigDir(), folder.string());
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
 TEST_F(DirectoriesTest, MachineWideFolderFallsBackToTheUserFolder)
 {
     bool fellBack = true;

@@ -83,6 +83,15 @@ TEST_F(ParameterFilesTest, FirstStartCreatesTheTwelveFiles)
     EXPECT_FALSE(OpenParameterFiles());
 }
 
+TEST_F(ParameterFilesTest, AConfigFolderThatDoesNotExistYetIsAFirstStart)
+{
+    const fs::path folder = dir_.Root() / "fresh" / "cfg";
+    setenv(TempConfigDir::kConfigEnv, folder.c_str(), 1);
+    EXPECT_FALSE(OpenParameterFiles());
+    EXPECT_TRUE(fs::exists(folder / "ParameterTable.txt"));
+    CloseParameterFiles(false);
+}
+
 TEST_F(ParameterFilesTest, UnusableFilesStopTheProgramAndLoseNothing)
 {
     // A configuration folder that cannot hold files.
@@ -92,7 +101,8 @@ TEST_F(ParameterFilesTest, UnusableFilesStopTheProgramAndLoseNothing)
         OpenParameterFiles();
         FAIL() << "no fatal error";
     } catch (const FatalError& e) {
-        EXPECT_STREQ(e.what(), "Fatal error|Parameter files don't exist or are corrupted,\nPlease re-install the program.");
+        EXPECT_EQ(std::string(e.what()), "Fatal error|Parameter files don't exist or are corrupted,\nPlease re-install "
+                                         "the program.\n" + (blocked / "cfg" / "ParameterTable.txt").string());
     }
     EXPECT_EQ(LogCount("#PARAMETERS Creating file " + (blocked / "cfg" / "ParameterTable.txt").string() + " failed."), 1);
 
