@@ -132,7 +132,7 @@ protected:
         // X homes towards its minimum, onto the home switch.
         parameters += "HomeSwitchMode_00=1\r\nRefOffset_00=0.5\r\n";
         dir_.Write("config/ParameterTable.txt", parameters);
-        dir_.Write("config/MappingTable.txt", MappingTable());
+        dir_.Write("config/MappingTable.txt", mappingTable_);
         // The spindle and coolant words switch their outputs through their macros.
         dir_.Write("config/macros/M3.txt", "%\n#O3=1\n");
         dir_.Write("config/macros/M5.txt", "%\n#O3=0\n");
@@ -261,6 +261,7 @@ protected:
     emu::EmulatedModule* module_ = nullptr;
     std::optional<InNamespace> inHost_;
     TempConfigDir dir_;
+    std::string mappingTable_ = MappingTable(); // what Start writes
     ModalAnswerer answerer_;
     Talvex2Frame* frame_ = nullptr;
     bool started_ = false;

@@ -1,0 +1,329 @@
+// The main window's other roads to an emulated module over a real link: MDI lines, macros and
+// user macros, direct moves, probing, the tool change and the overrides of a run.
+#include "HardwareRunFixture.h"
+
+#include "ui/main/DialogPorts.h"
+#include "ui/main/FrameMacroSide.h"
+#include "ui/main/MainWindowState.h"
+#include "views/CoordDisplay.h"
+
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace talvex::test {
+namespace {
+
+class HardwareRoadsNetTest : public HardwareRunNetTest {
+protected:
+    // Machine parameters added to those Start writes.
+    void AddParameters(const std::string& lines)
+    {
+        const auto file = dir_.Config() / "ParameterTable.txt";
+        dir_.Write("config/ParameterTable.txt", TempConfigDir::Read(file).value_or("") + lines);
+    }
+    void WriteMacro(const std::string& name, const std::string& text) { dir_.Write("config/macros/" + name, text); }
+    int ActionState() { return frame_->MachineSide().state.ActionState; }
+    // The direct action has ended and the module stands with nothing left to do.
+    bool RoadsSettle(int seconds = 30)
+    {
+        return PumpUntil([&] { return ActionState() == 0 && !Real().IsRunning() && module_->Gauge() == 0; }, seconds);
+    }
+    double ModuleMm(int axis) { return module_->AxisCount(axis) / kCountsPerMm; }
+    // The value the window's coordinate display shows for the axis.
+    double ShownMm(int axis)
+    {
+        CoordDisplay* display = frame_->shownCoordDisplay;
+        if (!display || !display->ValueField(axis))
+            return std::nan("");
+        return std::strtod(display->ValueField(axis)->GetValue().utf8_string().c_str(), nullptr);
+    }
+    // The output as the module last switched it, in the stream (24) or at once (17).
+    bool OutputOn(int bit)
+    {
+        bool on = false;
+        for (const std::vector<std::uint8_t>& record : emulator_->Records()) {
+            if (record.size() == 6 && record[0] == 24 && record[4] == bit)
+                on = record[5] != 0;
+            else if (record.size() == 4 && record[0] == 17 && record[2] == bit)
+                on = record[3] != 0;
+        }
+        return on;
+    }
+    bool JoggingEnabled() { return frame_->IsJoggingEnabled(); }
+    std::string ToolShown()
+    {
+        for (const GUI_Handler::WidgetRecord& widget : frame_->guiHandler->Widgets())
+            if (widget.key == GUI_Handler::KeyToolText && widget.window) {
+                if (auto* field = dynamic_cast<wxTextCtrl*>(widget.window))
+                    return field->GetValue().utf8_string();
+                return widget.window->GetLabel().utf8_string();
+            }
+        return {};
+    }
+};
+
+TEST_F(HardwareRoadsNetTest, MdiLinesQueueAndMacrosRunOnTheModule)
+{
+    // The start-up macro runs once the machine is ready.
+    WriteMacro("Startup.txt", "%\n#O8=1\n");
+    WriteMacro("User01.txt", "%\n(#LABEL go home)\nG0 X1 Y2\nM9\n");
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    EXPECT_TRUE(PumpUntil([&] { return OutputOn(kFloodBit); }, 10)) << "Startup.txt did not run\n" << Messages();
+    ASSERT_TRUE(RoadsSettle(10));
+
+    // Three lines in quick succession: the first starts, the others wait for it. The feed of
+    // the first stays in force for the third, across the coolant macro between them.
+    answerer_.Answer(wxID_NO); // "Homing recommended"
+    ASSERT_TRUE(frame_->StartMacro("G1 X3 F600"));
+    ASSERT_TRUE(frame_->StartMacro("M7"));
+    ASSERT_TRUE(frame_->StartMacro("G1 Y3"));
+    EXPECT_EQ(ActionState(), kActionMdi);
+    ASSERT_TRUE(RoadsSettle()) << Messages();
+    EXPECT_EQ(Messages().find("feed rate is zero"), std::string::npos) << Messages();
+    EXPECT_NEAR(ModuleMm(0), 3, 0.001);
+    EXPECT_NEAR(ModuleMm(1), 3, 0.001);
+    EXPECT_NEAR(ModuleMm(2), 0, 0.001);
+    EXPECT_TRUE(OutputOn(kMistBit));
+    EXPECT_TRUE(ActiveState().TestModalBit(kModalCoolantMist));
+    EXPECT_TRUE(frame_->MacroSide().actions.Queue().empty());
+    PumpEvents(200);
+    EXPECT_NEAR(ShownMm(0), 3, 0.001);
+    EXPECT_NEAR(ShownMm(1), 3, 0.001);
+    EXPECT_TRUE(JoggingEnabled());
+
+    // A user macro: its moves and outputs, and the window free again after it.
+    frame_->InvokeUserMacro(1);
+    EXPECT_EQ(ActionState(), kActionMdi);
+    ASSERT_TRUE(RoadsSettle()) << Messages();
+    EXPECT_NEAR(ModuleMm(0), 1, 0.001);
+    EXPECT_NEAR(ModuleMm(1), 2, 0.001);
+    EXPECT_FALSE(OutputOn(kMistBit));
+    PumpEvents(200);
+    EXPECT_NEAR(ShownMm(0), 1, 0.001);
+    EXPECT_NEAR(ShownMm(1), 2, 0.001);
+    EXPECT_TRUE(JoggingEnabled());
+    EXPECT_EQ(answerer_.Pending(), 0u);
+}
+
+TEST_F(HardwareRoadsNetTest, ParkAndZeroMovesGoOverTheSafeHeightAndStopOnASecondPress)
+{
+    AddParameters("ParkPos_00=6\r\nParkPos_01=4\r\nParkPos_02=-2\r\n");
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+
+    // A second press stops the move where it is.
+    answerer_.Answer(wxID_NO); // "Homing recommended"
+    frame_->OnParkPos();
+    EXPECT_EQ(ActionState(), kActionJog);
+    ASSERT_TRUE(PumpUntil([&] { return ModuleMm(0) > 1; }, 10)) << Messages();
+    frame_->OnParkPos();
+    EXPECT_EQ(ActionState(), 0);
+    ASSERT_TRUE(RoadsSettle(10));
+    const double stoppedAt = ModuleMm(0);
+    EXPECT_LT(stoppedAt, 6 - 0.01);
+    const std::size_t positions = PositionsIn(Stream());
+    PumpEvents(300);
+    EXPECT_EQ(PositionsIn(Stream()), positions);
+
+    // Down to the park position below: over at the height it stands, then down.
+    frame_->OnParkPos();
+    ASSERT_TRUE(RoadsSettle()) << Messages();
+    EXPECT_NEAR(ModuleMm(0), 6, 0.001);
+    EXPECT_NEAR(ModuleMm(1), 4, 0.001);
+    EXPECT_NEAR(ModuleMm(2), -2, 0.001);
+    EXPECT_FALSE(frame_->toggleButton4->GetValue());
+    std::size_t seen = 0;
+    for (const StreamEvent& e : Stream()) {
+        if (!e.position || seen++ < positions)
+            continue;
+        if (e.counts[2] < -1)
+            EXPECT_EQ(e.counts[0], 6 * kCountsPerMm) << "X moves below the start height";
+    }
+    PumpEvents(200);
+    EXPECT_NEAR(ShownMm(0), 6, 0.001);
+    EXPECT_NEAR(ShownMm(2), -2, 0.001);
+
+    // Back to the work zero above: up first, then over.
+    const std::size_t parked = PositionsIn(Stream());
+    frame_->OnZeroPos();
+    ASSERT_TRUE(RoadsSettle()) << Messages();
+    for (int a = 0; a < 3; ++a)
+        EXPECT_EQ(module_->AxisCount(a), 0) << "axis " << a;
+    EXPECT_FALSE(frame_->toggleButton5->GetValue());
+    seen = 0;
+    for (const StreamEvent& e : Stream()) {
+        if (!e.position || seen++ < parked)
+            continue;
+        if (e.counts[0] != 6 * kCountsPerMm)
+            EXPECT_EQ(e.counts[2], 0) << "X moves below the park height";
+    }
+    EXPECT_TRUE(JoggingEnabled());
+    EXPECT_EQ(answerer_.Pending(), 0u);
+}
+
+TEST_F(HardwareRoadsNetTest, AProbeMoveStopsOnTheProbeAndTheMachineMovesOn)
+{
+    // The tool length probe on the module's probe pin.
+    mappingTable_ = MappingTable();
+    const auto inputs = mappingTable_.find("NumInputs=2");
+    ASSERT_NE(inputs, std::string::npos);
+    mappingTable_.replace(inputs, 11, "NumInputs=3");
+    mappingTable_ += "inSignal_02=4\r\ninPin_02=35\r\ninName_02=tool length probe\r\ninSigType_02=1\r\n"
+                     "inInvert_02=0\r\n";
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    // It touches 1.5 mm below where Z stands.
+    module_->SetSwitch(2, emu::SwitchRole::kProbe, {35, -6000, -1, false});
+
+    answerer_.Answer(wxID_NO); // "Homing recommended"
+    ASSERT_TRUE(frame_->StartMacro("G1 Z-5 F120 UNTIL #I4=1"));
+    ASSERT_TRUE(RoadsSettle()) << Messages();
+    EXPECT_TRUE(frame_->parser.IsOk()) << Messages();
+    EXPECT_LE(ModuleMm(2), -1.5);
+    EXPECT_GT(ModuleMm(2), -1.6) << "the move went on past the probe";
+    EXPECT_TRUE(Real().GetInput(4));
+    AxisVector position;
+    Real().GetActPos(position);
+    EXPECT_NEAR(position[2], ModuleMm(2), 0.001);
+    PumpEvents(200);
+    EXPECT_NEAR(ShownMm(2), ModuleMm(2), 0.001);
+
+    // The probe's stop is over: the next lines move off it and on.
+    ASSERT_TRUE(frame_->StartMacro("G0 Z0"));
+    ASSERT_TRUE(frame_->StartMacro("G1 X2 F600"));
+    ASSERT_TRUE(RoadsSettle()) << Messages();
+    EXPECT_NEAR(ModuleMm(2), 0, 0.001);
+    EXPECT_NEAR(ModuleMm(0), 2, 0.001);
+    EXPECT_FALSE(Real().GetInput(4));
+    EXPECT_TRUE(JoggingEnabled());
+    EXPECT_EQ(answerer_.Pending(), 0u);
+}
+
+// The tool change dialog as the operator fills it in.
+class RoadsToolChangeDialog final : public ToolChangeDialogPort {
+public:
+    RoadsToolChangeDialog(int tool, int kind) : tool_(tool), kind_(kind) {}
+    void SetMeasureLength(bool) override {}
+    int ShowModal() override { return kDialogOk; }
+    void GetSelection(int& tool, int& place) override
+    {
+        tool = tool_;
+        place = tool_;
+    }
+    int GetChangeKind() override { return kind_; }
+    bool GetMeasureLength() override { return false; }
+
+private:
+    int tool_, kind_;
+};
+
+class RoadsDialogs final : public DialogFactory {
+public:
+    int tool = 2, kind = ToolChangeDialogPort::kManual;
+    std::unique_ptr<ToolChangeDialogPort> MakeToolChangeDialog() override
+    {
+        return std::make_unique<RoadsToolChangeDialog>(tool, kind);
+    }
+    std::unique_ptr<ToolListDialogPort> MakeToolListDialog() override { return nullptr; }
+    std::unique_ptr<TrajectoryDialogPort> MakeTrajectoryDialog() override { return nullptr; }
+    std::unique_ptr<MacroDialogPort> MakeMacroDialog() override { return nullptr; }
+    std::unique_ptr<HotkeyDialogPort> MakeHotkeyDialog() override { return nullptr; }
+};
+
+TEST_F(HardwareRoadsNetTest, AManualToolChangeRunsItsMacroWithTheOperatorsConfirmation)
+{
+    // The change position, the operator's OK, and back.
+    WriteMacro("M66.txt", "%\nG0 Z0\nG0 X20 Y10\nM0\nG0 X4\n");
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    RoadsDialogs dialogs;
+    frame_->MacroSide().SetDialogFactory(&dialogs);
+
+    answerer_.Answer(wxID_NO); // "Homing recommended"
+    answerer_.Answer(wxID_OK); // "M0/M1 Breakpoint"
+    wxCommandEvent change(wxEVT_BUTTON);
+    frame_->OnToolChange(change);
+    EXPECT_EQ(ActionState(), kActionMdi);
+    ASSERT_TRUE(RoadsSettle()) << Messages();
+    frame_->MacroSide().SetDialogFactory(nullptr);
+    ASSERT_EQ(answerer_.Seen().size(), 2u);
+    EXPECT_EQ(answerer_.Seen().back().title, "M0/M1 Breakpoint");
+    // At the change position first, then on after the operator's OK.
+    bool changePosition = false;
+    for (const StreamEvent& e : Stream())
+        if (e.position && e.counts[0] == 20 * kCountsPerMm && e.counts[1] == 10 * kCountsPerMm)
+            changePosition = true;
+        else if (e.position && e.counts[0] < 20 * kCountsPerMm && e.counts[1] == 10 * kCountsPerMm)
+            EXPECT_TRUE(changePosition) << "on before the change position";
+    EXPECT_TRUE(changePosition);
+    EXPECT_NEAR(ModuleMm(0), 4, 0.001);
+    EXPECT_NEAR(ModuleMm(1), 10, 0.001);
+    EXPECT_EQ(ActiveState().GetCurrToolNumber(), 2);
+    PumpEvents(200);
+    EXPECT_NE(ToolShown().find('2'), std::string::npos) << ToolShown();
+    EXPECT_TRUE(JoggingEnabled());
+    EXPECT_EQ(answerer_.Pending(), 0u);
+
+    // M6 on the MDI line takes the same macro.
+    WriteMacro("M66.txt", "%\nG0 X8 Y1\n");
+    ASSERT_TRUE(frame_->StartMacro("T2 M6"));
+    ASSERT_TRUE(RoadsSettle()) << Messages();
+    EXPECT_NEAR(ModuleMm(0), 8, 0.001);
+    EXPECT_NEAR(ModuleMm(1), 1, 0.001);
+    EXPECT_EQ(ActiveState().GetCurrToolNumber(), 2);
+}
+
+TEST_F(HardwareRoadsNetTest, OverridesDuringARunReachTheModuleAndTheRunEndsWhereItShould)
+{
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    Open("program.nc", kProgram);
+    answerer_.Answer(wxID_NO); // "Homing recommended"
+    Press(frame_->bitmapButton4);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->listCtrl4->GetSelectedLine() >= 8; })) << Messages();
+
+    frame_->slider2->SetValue(50);
+    wxCommandEvent feed(wxEVT_SLIDER, frame_->slider2->GetId());
+    feed.SetEventObject(frame_->slider2);
+    frame_->OnFeedSlider(feed);
+    frame_->slider1->SetValue(80);
+    wxCommandEvent spindle(wxEVT_SLIDER, frame_->slider1->GetId());
+    spindle.SetEventObject(frame_->slider1);
+    frame_->OnSpindleSlider(spindle);
+    // Feed moves run at 1.5 times their feed under two thirds of the override, rapids at the
+    // override itself: the module gets the one of the move the worker plans.
+    const auto overrideIs = [](int word, double percent) {
+        return word == std::lround(1024 * percent / 100) || word == std::lround(1024 * percent / 150);
+    };
+    EXPECT_TRUE(PumpUntil([&] { return overrideIs(module_->FeedOverride(), 50) && module_->SpindleOverride() == 819; }, 5))
+        << module_->FeedOverride() << " " << module_->SpindleOverride();
+    EXPECT_DOUBLE_EQ(frame_->GetFeedOverride(), 50);
+    EXPECT_DOUBLE_EQ(Real().GetFeedOverride(), 50);
+    EXPECT_DOUBLE_EQ(Real().GetSpindleOverride(), 80);
+    EXPECT_TRUE(Exec().IsRunning());
+
+    // Back to full speed for the rest of the run.
+    frame_->SetFeedOverride(100);
+    EXPECT_TRUE(PumpUntil([&] { return overrideIs(module_->FeedOverride(), 100); }, 5)) << module_->FeedOverride();
+    ASSERT_TRUE(PumpUntil([&] { return Said("Completed at: ") == 1; })) << Messages();
+    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }, 10));
+    for (int a = 0; a < 3; ++a)
+        EXPECT_NEAR(module_->AxisCount(a), kEnd[a] * kCountsPerMm, 1) << "axis " << a;
+    EXPECT_EQ(frame_->slider2->GetValue(), 100);
+    EXPECT_EQ(frame_->slider1->GetValue(), 80);
+    std::vector<int> feeds;
+    for (const std::vector<std::uint8_t>& record : emulator_->Records())
+        if (record.size() == 4 && record[0] == 6)
+            feeds.push_back(record[2] | record[3] << 8);
+    EXPECT_TRUE(std::any_of(feeds.begin(), feeds.end(), [&](int word) { return overrideIs(word, 50); }));
+    ASSERT_FALSE(feeds.empty());
+    EXPECT_TRUE(overrideIs(feeds.back(), 100)) << feeds.back();
+}
+
+} // namespace
+} // namespace talvex::test
