@@ -269,6 +269,39 @@ TEST_F(ProgramRunTest, ALimitMidPathStopsTheRunAndClearsTheModule)
         EXPECT_NEAR(m.NominalPosition()[i], p[i], 1e-9);
 }
 
+// The whole move is sent before the module stops on the limit: the wait for standstill at the end
+// of the run finds the stop, and the run ends with it instead of running on as done.
+TEST_F(ProgramRunTest, ALimitAfterTheLastPositionWasSentStopsTheRunAsWell)
+{
+    const auto limit = [](IoMapping& mapping) {
+        ASSERT_TRUE(mapping.AddInputSignal(kLimitXPlus, 10, false, "limit X+")); // bit 0
+    };
+    const char* program = "%\nG1 X10 F600\nG1 Y1\nM30\n";
+    Start(true, limit);
+    RunToEnd("%\nG1 X10 F600\n");
+    const std::size_t last = plan_->SentCount();
+    ASSERT_GT(last, 0u);
+
+    Restart();
+    PlanMachine& m = Start(true, limit);
+    // Once the last position of the X move has been handed over and the worker waits.
+    m.beforePoll = [&] {
+        if (m.SentCount() >= last && Module(0).Inputs() == 0)
+            Module(0).SetInputs(1);
+    };
+    RunText(program);
+    ASSERT_TRUE(AwaitIdle());
+    m.beforePoll = nullptr;
+    EXPECT_FALSE(parser_.IsOk());
+    const int code = parser_.GetErrorCode();
+    EXPECT_TRUE(code == kErrLimitSwitch || code == kErrEmergencyStop) << parser_.GetErrorMessage();
+    Settle();
+    EXPECT_EQ(Module(0).Gauge(), 0);
+    const AxisVector p = Actual();
+    EXPECT_LT(p[0], 10);
+    EXPECT_NEAR(p[1], 0, 1e-9) << "the run went on after the stop";
+}
+
 // The window asks for the state and the spindle speed at every tick while the worker runs: it
 // sees only speeds the program set, whole (never a new S with the old direction), and 0 after M5.
 TEST_F(ProgramRunTest, TheWindowReadsTheSpindleSpeedWhileTheWorkerRuns)

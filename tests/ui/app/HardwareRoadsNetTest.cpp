@@ -107,6 +107,23 @@ TEST_F(HardwareRoadsNetTest, MdiLinesQueueAndMacrosRunOnTheModule)
     EXPECT_NEAR(ShownMm(0), 1, 0.001);
     EXPECT_NEAR(ShownMm(1), 2, 0.001);
     EXPECT_TRUE(JoggingEnabled());
+
+    // The stop button ends a running macro where it is; the next line runs as usual.
+    WriteMacro("User02.txt", "%\nG1 X50 F1200\n");
+    frame_->InvokeUserMacro(2);
+    ASSERT_TRUE(PumpUntil([&] { return ModuleMm(0) > 3; }, 10)) << Messages();
+    wxCommandEvent stop(wxEVT_BUTTON);
+    frame_->OnStopMacro(stop);
+    ASSERT_TRUE(RoadsSettle(10)) << Messages();
+    EXPECT_LT(ModuleMm(0), 49);
+    const std::size_t positions = PositionsIn(Stream());
+    PumpEvents(300);
+    EXPECT_EQ(PositionsIn(Stream()), positions);
+    ASSERT_TRUE(frame_->StartMacro("G1 X3 Y3 F600"));
+    ASSERT_TRUE(RoadsSettle()) << Messages();
+    EXPECT_NEAR(ModuleMm(0), 3, 0.001);
+    EXPECT_NEAR(ModuleMm(1), 3, 0.001);
+    EXPECT_TRUE(JoggingEnabled());
     EXPECT_EQ(answerer_.Pending(), 0u);
 }
 
@@ -148,12 +165,19 @@ TEST_F(HardwareRoadsNetTest, ParkAndZeroMovesGoOverTheSafeHeightAndStopOnASecond
     EXPECT_NEAR(ShownMm(0), 6, 0.001);
     EXPECT_NEAR(ShownMm(2), -2, 0.001);
 
-    // Back to the work zero above: up first, then over.
+    // To the zero of G55 above: up first, then over.
+    ASSERT_TRUE(frame_->StartMacro("G10 L2 P2 X1 Y2 Z0"));
+    ASSERT_TRUE(frame_->StartMacro("G55"));
+    ASSERT_TRUE(RoadsSettle()) << Messages();
     const std::size_t parked = PositionsIn(Stream());
     frame_->OnZeroPos();
     ASSERT_TRUE(RoadsSettle()) << Messages();
+    EXPECT_NEAR(ModuleMm(0), 1, 0.001);
+    EXPECT_NEAR(ModuleMm(1), 2, 0.001);
+    EXPECT_NEAR(ModuleMm(2), 0, 0.001);
+    PumpEvents(200);
     for (int a = 0; a < 3; ++a)
-        EXPECT_EQ(module_->AxisCount(a), 0) << "axis " << a;
+        EXPECT_NEAR(ShownMm(a), 0, 0.001) << "axis " << a;
     EXPECT_FALSE(frame_->toggleButton5->GetValue());
     seen = 0;
     for (const StreamEvent& e : Stream()) {
@@ -201,6 +225,25 @@ TEST_F(HardwareRoadsNetTest, AProbeMoveStopsOnTheProbeAndTheMachineMovesOn)
     EXPECT_NEAR(ModuleMm(0), 2, 0.001);
     EXPECT_FALSE(Real().GetInput(4));
     EXPECT_TRUE(JoggingEnabled());
+
+    // In a program the lines after the probe go on from where it touched.
+    Open("probe.nc", "%\nG1 Z-5 F120 UNTIL #I4=1\nG1 X4 F600\nG0 Z0\nM30\n");
+    const std::size_t before = PositionsIn(Stream());
+    const int completed = Said("Completed at: "); // the MDI lines say it too
+    Press(frame_->bitmapButton4);
+    ASSERT_TRUE(PumpUntil([&] { return Said("Completed at: ") == completed + 1; })) << Messages();
+    ASSERT_TRUE(RoadsSettle());
+    // What was sent: the probe move whole (the module stopped on the way), then X at one height.
+    std::size_t seen = 0;
+    std::vector<std::int32_t> heights;
+    for (const StreamEvent& e : Stream())
+        if (e.position && seen++ >= before && e.counts[0] > 2 * kCountsPerMm && e.counts[0] < 4 * kCountsPerMm)
+            heights.push_back(e.counts[2]);
+    ASSERT_FALSE(heights.empty());
+    EXPECT_NEAR(heights.front() / kCountsPerMm, -1.5, 0.05);
+    EXPECT_EQ(std::count(heights.begin(), heights.end(), heights.front()), std::ssize(heights)) << "Z moves with X";
+    EXPECT_NEAR(ModuleMm(0), 4, 0.001);
+    EXPECT_NEAR(ModuleMm(2), 0, 0.001);
     EXPECT_EQ(answerer_.Pending(), 0u);
 }
 
@@ -323,6 +366,81 @@ TEST_F(HardwareRoadsNetTest, OverridesDuringARunReachTheModuleAndTheRunEndsWhere
     EXPECT_TRUE(std::any_of(feeds.begin(), feeds.end(), [&](int word) { return overrideIs(word, 50); }));
     ASSERT_FALSE(feeds.empty());
     EXPECT_TRUE(overrideIs(feeds.back(), 100)) << feeds.back();
+}
+
+// A plasma cutter on a module with torch height control; the arc-OK input on pin 12 (bit 2).
+class HardwareThcNetTest : public HardwareRoadsNetTest {
+protected:
+    static constexpr int kArcOkBit = 2;
+    HardwareThcNetTest() { identity_.name = "CncBrik+THC Fennick-Electronics"; }
+    void StartPlasma()
+    {
+        const auto file = dir_.Config() / "ParameterTable.txt";
+        std::string parameters = TempConfigDir::Read(file).value_or("");
+        const auto at = parameters.find("MachineType=0");
+        ASSERT_NE(at, std::string::npos);
+        parameters.replace(at, 13, "MachineType=5");
+        dir_.Write("config/ParameterTable.txt", parameters + "ThcDivider=50\r\nThcGain=2\r\n");
+        const auto inputs = mappingTable_.find("NumInputs=2");
+        ASSERT_NE(inputs, std::string::npos);
+        mappingTable_.replace(inputs, 11, "NumInputs=3");
+        mappingTable_ += "inSignal_02=57\r\ninPin_02=12\r\ninName_02=plasma arc OK\r\ninSigType_02=1\r\n"
+                         "inInvert_02=0\r\n";
+        Start();
+        ASSERT_TRUE(frame_->isPlasmaMachine);
+        ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    }
+    // The torch height control records (20) the module got: on (3) or off (0), and the voltage word.
+    std::vector<std::pair<int, int>> ThcRecords()
+    {
+        std::vector<std::pair<int, int>> seen;
+        for (const std::vector<std::uint8_t>& record : emulator_->Records())
+            if (record.size() == 28 && record[0] == 20)
+                seen.emplace_back(record[5], static_cast<std::int16_t>(record[8] | record[9] << 8));
+        return seen;
+    }
+};
+
+TEST_F(HardwareThcNetTest, TheTorchHeightControlFollowsM46AndM47AndALostArcEndsTheCut)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlasma());
+    // "THC (automatic) on": the window shows it.
+    frame_->SetThcEnabled(true);
+    EXPECT_TRUE(PumpUntil([&] { return frame_->MachineSide().estop.ThcShown(); }, 5));
+
+    module_->SetInputs(1u << kArcOkBit);
+    Open("cut.nc", "%\nG0 X2 Y2\nM3\nM46 V120\nG1 X10 F600\nM47\nM5\nM30\n");
+    answerer_.Answer(wxID_NO); // "Homing recommended"
+    Press(frame_->bitmapButton4);
+    ASSERT_TRUE(PumpUntil([&] { return Said("Completed at: ") == 1; })) << Messages();
+    ASSERT_TRUE(RoadsSettle());
+    EXPECT_NEAR(ModuleMm(0), 10, 0.001);
+    // On at 120 V behind the 1:50 divider, then off.
+    const int volts = static_cast<int>(120.0 / 50 * 409.5);
+    const std::vector<std::pair<int, int>> cut = ThcRecords();
+    ASSERT_EQ(cut.size(), 2u) << Messages();
+    EXPECT_EQ(cut[0], std::make_pair(3, volts));
+    EXPECT_EQ(cut[1].first, 0);
+    EXPECT_TRUE(frame_->MachineSide().estop.ThcShown());
+
+    // The arc goes out half way through a cut the module holds whole: the run ends with the
+    // error, where the module stopped.
+    Open("long.nc", "%\nG0 X10 Y2\nM3\nM46 V120\nG1 X40 F600\nM47\nM5\nM30\n");
+    Press(frame_->bitmapButton4);
+    ASSERT_TRUE(PumpUntil([&] { return ModuleMm(0) > 15; }, 20)) << Messages();
+    module_->SetInputs(0);
+    ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); }, 20)) << Messages();
+    EXPECT_EQ(Said("arc-good signal lost during cut"), 1) << Messages();
+    EXPECT_FALSE(frame_->parser.IsOk());
+    ASSERT_TRUE(RoadsSettle(10));
+    EXPECT_LT(ModuleMm(0), 39);
+    AxisVector position;
+    Real().GetActPos(position);
+    EXPECT_NEAR(position[0], ModuleMm(0), 0.001);
+    const std::vector<std::pair<int, int>> lost = ThcRecords();
+    ASSERT_EQ(lost.size(), 3u) << Messages();
+    EXPECT_EQ(lost[2], std::make_pair(3, volts));
+    EXPECT_EQ(answerer_.Pending(), 0u);
 }
 
 } // namespace

@@ -101,9 +101,8 @@ protected:
         });
         ASSERT_NE(moduleEnd, nullptr);
         emulator_ = std::make_unique<emu::ModuleEmulator>(std::move(moduleEnd));
-        emu::ModuleIdentity identity;
-        identity.mac = emu::EmulatorMac(kModuleId);
-        module_ = &emulator_->AddModule(identity);
+        identity_.mac = emu::EmulatorMac(kModuleId);
+        module_ = &emulator_->AddModule(identity_);
         // The application searches, captures and runs its driver's threads in the host's
         // namespace, as on a machine whose adapter faces the module.
         inHost_.emplace(veth_->A());
@@ -258,6 +257,7 @@ protected:
 
     std::unique_ptr<VethPair> veth_;
     std::unique_ptr<emu::ModuleEmulator> emulator_;
+    emu::ModuleIdentity identity_; // the module SetUp adds; a fixture's constructor may change it
     emu::EmulatedModule* module_ = nullptr;
     std::optional<InNamespace> inHost_;
     TempConfigDir dir_;
