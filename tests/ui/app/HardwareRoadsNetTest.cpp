@@ -350,6 +350,19 @@ TEST_F(HardwareRoadsNetTest, OverridesDuringARunReachTheModuleAndTheRunEndsWhere
     EXPECT_DOUBLE_EQ(Real().GetSpindleOverride(), 80);
     EXPECT_TRUE(Exec().IsRunning());
 
+    // A feed hold stops the module where it is with the run going on; the resume brings the
+    // override back.
+    frame_->OnAbortOrFeedHold();
+    EXPECT_TRUE(PumpUntil([&] { return module_->FeedOverride() == 0; }, 5));
+    PumpEvents(200);
+    const std::uint64_t held = module_->Motion().positionsExecuted;
+    PumpEvents(500);
+    EXPECT_EQ(module_->Motion().positionsExecuted, held) << "the module moves on in the hold";
+    EXPECT_TRUE(Exec().IsRunning());
+    EXPECT_EQ(frame_->slider2->GetValue(), 0);
+    frame_->OnFeedResume();
+    EXPECT_TRUE(PumpUntil([&] { return overrideIs(module_->FeedOverride(), 50); }, 5)) << module_->FeedOverride();
+
     // Back to full speed for the rest of the run.
     frame_->SetFeedOverride(100);
     EXPECT_TRUE(PumpUntil([&] { return overrideIs(module_->FeedOverride(), 100); }, 5)) << module_->FeedOverride();
