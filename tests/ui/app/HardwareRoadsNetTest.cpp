@@ -108,6 +108,15 @@ TEST_F(HardwareRoadsNetTest, MdiLinesQueueAndMacrosRunOnTheModule)
     EXPECT_NEAR(ShownMm(1), 2, 0.001);
     EXPECT_TRUE(JoggingEnabled());
 
+    // A line that fails drops the lines waiting behind it.
+    ASSERT_TRUE(frame_->StartMacro("G1 X700 F600"));
+    ASSERT_TRUE(frame_->StartMacro("G1 Y5"));
+    ASSERT_TRUE(RoadsSettle()) << Messages();
+    EXPECT_EQ(Said("1 waiting MDI lines dropped"), 1) << Messages();
+    EXPECT_NEAR(ModuleMm(0), 1, 0.001);
+    EXPECT_NEAR(ModuleMm(1), 2, 0.001);
+    EXPECT_TRUE(frame_->MacroSide().actions.Queue().empty());
+
     // The stop button ends a running macro where it is; the next line runs as usual.
     WriteMacro("User02.txt", "%\nG1 X50 F1200\n");
     frame_->InvokeUserMacro(2);
