@@ -2,6 +2,8 @@
 // user macros, direct moves, probing, the tool change and the overrides of a run.
 #include "HardwareRunFixture.h"
 
+#include "input/HandWheel.h"
+#include "input/Hotkeys.h"
 #include "ui/main/DialogPorts.h"
 #include "ui/main/FrameMacroSide.h"
 #include "ui/main/MainWindowState.h"
@@ -462,6 +464,72 @@ TEST_F(HardwareThcNetTest, TheTorchHeightControlFollowsM46AndM47AndALostArcEndsT
     const std::vector<std::pair<int, int>> lost = ThcRecords();
     ASSERT_EQ(lost.size(), 3u) << Messages();
     EXPECT_EQ(lost[2], std::make_pair(3, volts));
+    EXPECT_EQ(answerer_.Pending(), 0u);
+}
+
+// A handwheel module beside the CncBrik: its wheel steers the CncBrik's own handwheel jog.
+class HardwareWheelNetTest : public HardwareRoadsNetTest {
+protected:
+    void StartWithWheel()
+    {
+        emu::ModuleIdentity wheel;
+        wheel.name = "NetRask3 Fennick-Electronics";
+        wheel.mac = emu::EmulatorMac(0x3030);
+        wheel.handwheel = true;
+        wheel_ = &emulator_->AddModule(wheel);
+        const auto count = mappingTable_.find("moduleNum=1");
+        ASSERT_NE(count, std::string::npos);
+        mappingTable_.replace(count, 11, "moduleNum=2");
+        const auto inputs = mappingTable_.find("NumInputs=");
+        ASSERT_NE(inputs, std::string::npos);
+        mappingTable_.insert(inputs, "moduleAdr_01=02:00:30:30:00:00\r\n");
+        // Both presets: 0.01 mm a count at up to 10 mm/s.
+        std::string wheelSettings = "HandwheelAxis_00=1\r\n";
+        for (const char* preset : {"1", "2"})
+            wheelSettings += std::string("WheelLinStep") + preset + "=-1\r\nWheelLinStep" + preset + "v=0.01\r\n" +
+                             "WheelLinSpeed" + preset + "=-1\r\nWheelLinSpeed" + preset + "v=600\r\n";
+        AddParameters(wheelSettings);
+        Start();
+        ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+        ASSERT_TRUE(wheel_->LinkOpen()) << Messages();
+        // The panel as a hotkey assignment of its axis key makes it.
+        frame_->hotkeys->AddHandWheelFor(61);
+        ASSERT_NE(frame_->hotkeys->GetHandWheel(), nullptr);
+    }
+    emu::EmulatedModule* wheel_ = nullptr;
+};
+
+TEST_F(HardwareWheelNetTest, TheWheelJogsTheAxisThePanelSelected)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithWheel());
+    HandWheel& panel = *frame_->hotkeys->GetHandWheel();
+    answerer_.Answer(wxID_NO); // "Homing recommended"
+    panel.AxisButton();
+    panel.EnableButton(true);
+    EXPECT_EQ(ActionState(), kActionHandwheel);
+    ASSERT_TRUE(PumpUntil([&] { return module_->HandwheelJogOn(); }, 5)) << Messages();
+
+    // Forty counts forward, then twenty back: the axis follows to where the wheel stands.
+    wheel_->SetHandwheelCounter(40, 1000);
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(ModuleMm(0) - 0.4) < 0.001 && module_->HandwheelJogRatio() == 0; }, 10))
+        << ModuleMm(0);
+    wheel_->SetHandwheelCounter(20, 2000);
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(ModuleMm(0) - 0.2) < 0.001 && module_->HandwheelJogRatio() == 0; }, 10))
+        << ModuleMm(0);
+    EXPECT_EQ(module_->AxisCount(1), 0);
+    EXPECT_EQ(module_->AxisCount(2), 0);
+    // The panel's display names the axis.
+    EXPECT_TRUE(PumpUntil([&] { return wheel_->DisplayText().find('X') != std::string::npos; }, 5))
+        << wheel_->DisplayText();
+
+    panel.EnableButton(false);
+    ASSERT_TRUE(PumpUntil([&] { return !module_->HandwheelJogOn() && !Real().IsRunning(); }, 5));
+    EXPECT_EQ(ActionState(), 0);
+    AxisVector position;
+    Real().GetActPos(position);
+    EXPECT_NEAR(position[0], ModuleMm(0), 0.001);
+    PumpEvents(200);
+    EXPECT_NEAR(ShownMm(0), ModuleMm(0), 0.001);
     EXPECT_EQ(answerer_.Pending(), 0u);
 }
 
