@@ -60,7 +60,8 @@ void RealMachine::InternalWaitStop(bool force)
         if ((status & kStopSyncMoving) == 0) {
             // A stop nobody asked for while the rest of the motion was already sent (the last
             // moves of a run, a cut before M47): the error the streaming would have thrown.
-            if (!cleared && !force && !breakSet && !homing_ && !probingMove_ && (status & kStopSyncStopped) != 0)
+            if (!cleared && !force && !breakSet && !homing_ && !probingMove_ &&
+                (status & kStopSyncStopped) != 0)
                 CheckMotionStop(false);
             const bool positionsLeft = (level & kStopSyncLevelMask) != 0;
             // A module that holds after the break but never says so is cleared all the same.

@@ -1,5 +1,6 @@
 // The main window's other roads to an emulated module over a real link: MDI lines, macros and
-// user macros, direct moves, probing, the tool change and the overrides of a run.
+// user macros, direct moves, probing, the tool change, the overrides of a run, the torch height
+// control of a plasma cutter and a handwheel module.
 #include "HardwareRunFixture.h"
 
 #include "input/HandWheel.h"
@@ -27,12 +28,16 @@ protected:
         const auto file = dir_.Config() / "ParameterTable.txt";
         dir_.Write("config/ParameterTable.txt", TempConfigDir::Read(file).value_or("") + lines);
     }
-    void WriteMacro(const std::string& name, const std::string& text) { dir_.Write("config/macros/" + name, text); }
+    void WriteMacro(const std::string& name, const std::string& text)
+    {
+        dir_.Write("config/macros/" + name, text);
+    }
     int ActionState() { return frame_->MachineSide().state.ActionState; }
     // The direct action has ended and the module stands with nothing left to do.
     bool RoadsSettle(int seconds = 30)
     {
-        return PumpUntil([&] { return ActionState() == 0 && !Real().IsRunning() && module_->Gauge() == 0; }, seconds);
+        return PumpUntil([&] { return ActionState() == 0 && !Real().IsRunning() && module_->Gauge() == 0; },
+                         seconds);
     }
     double ModuleMm(int axis) { return module_->AxisCount(axis) / kCountsPerMm; }
     // The value the window's coordinate display shows for the axis.
@@ -75,7 +80,8 @@ TEST_F(HardwareRoadsNetTest, MdiLinesQueueAndMacrosRunOnTheModule)
     WriteMacro("User01.txt", "%\n(#LABEL go home)\nG0 X1 Y2\nM9\n");
     Start();
     ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
-    EXPECT_TRUE(PumpUntil([&] { return OutputOn(kFloodBit); }, 10)) << "Startup.txt did not run\n" << Messages();
+    EXPECT_TRUE(PumpUntil([&] { return OutputOn(kFloodBit); }, 10)) << "Startup.txt did not run\n"
+                                                                    << Messages();
     ASSERT_TRUE(RoadsSettle(10));
 
     // Three lines in quick succession: the first starts, the others wait for it. The feed of
@@ -248,11 +254,13 @@ TEST_F(HardwareRoadsNetTest, AProbeMoveStopsOnTheProbeAndTheMachineMovesOn)
     std::size_t seen = 0;
     std::vector<std::int32_t> heights;
     for (const StreamEvent& e : Stream())
-        if (e.position && seen++ >= before && e.counts[0] > 2 * kCountsPerMm && e.counts[0] < 4 * kCountsPerMm)
+        if (e.position && seen++ >= before && e.counts[0] > 2 * kCountsPerMm &&
+            e.counts[0] < 4 * kCountsPerMm)
             heights.push_back(e.counts[2]);
     ASSERT_FALSE(heights.empty());
     EXPECT_NEAR(heights.front() / kCountsPerMm, -1.5, 0.05);
-    EXPECT_EQ(std::count(heights.begin(), heights.end(), heights.front()), std::ssize(heights)) << "Z moves with X";
+    EXPECT_EQ(std::count(heights.begin(), heights.end(), heights.front()), std::ssize(heights))
+        << "Z moves with X";
     EXPECT_NEAR(ModuleMm(0), 4, 0.001);
     EXPECT_NEAR(ModuleMm(2), 0, 0.001);
     EXPECT_EQ(answerer_.Pending(), 0u);
@@ -354,7 +362,8 @@ TEST_F(HardwareRoadsNetTest, OverridesDuringARunReachTheModuleAndTheRunEndsWhere
     const auto overrideIs = [](int word, double percent) {
         return word == std::lround(1024 * percent / 100) || word == std::lround(1024 * percent / 150);
     };
-    EXPECT_TRUE(PumpUntil([&] { return overrideIs(module_->FeedOverride(), 50) && module_->SpindleOverride() == 819; }, 5))
+    EXPECT_TRUE(PumpUntil(
+        [&] { return overrideIs(module_->FeedOverride(), 50) && module_->SpindleOverride() == 819; }, 5))
         << module_->FeedOverride() << " " << module_->SpindleOverride();
     EXPECT_DOUBLE_EQ(frame_->GetFeedOverride(), 50);
     EXPECT_DOUBLE_EQ(Real().GetFeedOverride(), 50);
@@ -372,11 +381,13 @@ TEST_F(HardwareRoadsNetTest, OverridesDuringARunReachTheModuleAndTheRunEndsWhere
     EXPECT_TRUE(Exec().IsRunning());
     EXPECT_EQ(frame_->slider2->GetValue(), 0);
     frame_->OnFeedResume();
-    EXPECT_TRUE(PumpUntil([&] { return overrideIs(module_->FeedOverride(), 50); }, 5)) << module_->FeedOverride();
+    EXPECT_TRUE(PumpUntil([&] { return overrideIs(module_->FeedOverride(), 50); }, 5))
+        << module_->FeedOverride();
 
     // Back to full speed for the rest of the run.
     frame_->SetFeedOverride(100);
-    EXPECT_TRUE(PumpUntil([&] { return overrideIs(module_->FeedOverride(), 100); }, 5)) << module_->FeedOverride();
+    EXPECT_TRUE(PumpUntil([&] { return overrideIs(module_->FeedOverride(), 100); }, 5))
+        << module_->FeedOverride();
     ASSERT_TRUE(PumpUntil([&] { return Said("Completed at: ") == 1; })) << Messages();
     EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }, 10));
     for (int a = 0; a < 3; ++a)
@@ -486,8 +497,9 @@ protected:
         // Both presets: 0.01 mm a count at up to 10 mm/s.
         std::string wheelSettings = "HandwheelAxis_00=1\r\n";
         for (const char* preset : {"1", "2"})
-            wheelSettings += std::string("WheelLinStep") + preset + "=-1\r\nWheelLinStep" + preset + "v=0.01\r\n" +
-                             "WheelLinSpeed" + preset + "=-1\r\nWheelLinSpeed" + preset + "v=600\r\n";
+            wheelSettings += std::string("WheelLinStep") + preset + "=-1\r\nWheelLinStep" + preset +
+                             "v=0.01\r\n" + "WheelLinSpeed" + preset + "=-1\r\nWheelLinSpeed" + preset +
+                             "v=600\r\n";
         AddParameters(wheelSettings);
         Start();
         ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
@@ -511,10 +523,12 @@ TEST_F(HardwareWheelNetTest, TheWheelJogsTheAxisThePanelSelected)
 
     // Forty counts forward, then twenty back: the axis follows to where the wheel stands.
     wheel_->SetHandwheelCounter(40, 1000);
-    EXPECT_TRUE(PumpUntil([&] { return std::abs(ModuleMm(0) - 0.4) < 0.001 && module_->HandwheelJogRatio() == 0; }, 10))
+    EXPECT_TRUE(PumpUntil(
+        [&] { return std::abs(ModuleMm(0) - 0.4) < 0.001 && module_->HandwheelJogRatio() == 0; }, 10))
         << ModuleMm(0);
     wheel_->SetHandwheelCounter(20, 2000);
-    EXPECT_TRUE(PumpUntil([&] { return std::abs(ModuleMm(0) - 0.2) < 0.001 && module_->HandwheelJogRatio() == 0; }, 10))
+    EXPECT_TRUE(PumpUntil(
+        [&] { return std::abs(ModuleMm(0) - 0.2) < 0.001 && module_->HandwheelJogRatio() == 0; }, 10))
         << ModuleMm(0);
     EXPECT_EQ(module_->AxisCount(1), 0);
     EXPECT_EQ(module_->AxisCount(2), 0);
