@@ -172,10 +172,9 @@ public:
     // Output 19 on for about "LubePulsSecs" seconds, counted in I/O polls.
     void StartLubePulse() override;
     int Callback(int line) override;
-    // The driver's bad-connection test of the modules (acknowledgements missed before the link
-    // is given up), as the last I/O poll read it.
-    // The worker's last reading, or the driver's own for the primary module: a worker held up in
-    // a full send window takes no reading until the driver gives the link up.
+    // The driver's bad-connection test (acknowledgements missed before the link is given up): the
+    // last I/O poll's reading of the modules, or the driver's own for the primary module, since a
+    // worker held up in a full send window takes no reading until the driver gives the link up.
     bool IsConnectionBad() override;
     // Treats the link as lost: reported once, module closed.
     void ForceClose() override;

@@ -60,9 +60,9 @@ constexpr const char* kHardwareProblemText =
 constexpr const char* kNetworkProblemText =
     "There seems to be no active network adaptor. Press OK if\nyou want to run in demo mode. If not "
     "choose Cancel to quit\nthe program. Please check if libpcap and all network\ndrivers are installed "
-    "correctly and the program may capture\npackets (CAP_NET_RAW, \"make net-access\"). Make sure that the network\nhardware is "
-    "not deactivated by power save mode (especially\nfor battery powered devices like notebooks). Then "
-    "restartthe software.";
+    "correctly and the program may capture\npackets (CAP_NET_RAW, \"make net-access\"). Make sure that the "
+    "network\nhardware is not deactivated by power save mode (especially\nfor battery powered devices like "
+    "notebooks). Then restartthe software.";
 
 constexpr const char* kCapturePermissionText =
     "No network adapter can be used: the program may not capture network packets (CAP_NET_RAW). "

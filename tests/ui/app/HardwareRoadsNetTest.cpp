@@ -342,12 +342,7 @@ TEST_F(HardwareRoadsNetTest, AManualToolChangeRunsItsMacroWithTheOperatorsConfir
 
 TEST_F(HardwareRoadsNetTest, OverridesDuringARunReachTheModuleAndTheRunEndsWhereItShould)
 {
-    Start();
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
-    Open("program.nc", kProgram);
-    answerer_.Answer(wxID_NO); // "Homing recommended"
-    Press(frame_->bitmapButton4);
-    ASSERT_TRUE(PumpUntil([&] { return frame_->listCtrl4->GetSelectedLine() >= 8; })) << Messages();
+    ASSERT_NO_FATAL_FAILURE(StartProgramTo(8));
 
     frame_->slider2->SetValue(50);
     wxCommandEvent feed(wxEVT_SLIDER, frame_->slider2->GetId());

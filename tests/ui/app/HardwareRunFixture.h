@@ -21,6 +21,7 @@
 #include "module-emulator/ModuleEmulator.h"
 #include "motion/RealMachine.h"
 #include "motion/Simulation.h"
+#include "OpenProgram.h"
 #include "support/DemoMill.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
@@ -40,7 +41,6 @@
 #include <vector>
 #include <wx/bmpbuttn.h>
 #include <wx/statbmp.h>
-#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 
 namespace talvex::test {
@@ -152,16 +152,18 @@ protected:
 
     void Open(const std::string& name, const std::string& text)
     {
-        const wxString file = wxString::FromUTF8(dir_.Write("data/" + name, text).string());
-        answerer_.Answer(wxID_NONE);
-        answerer_.Script([file](wxDialog& dialog) -> std::vector<ModalStep> {
-            auto& chooser = static_cast<wxFileDialog&>(dialog);
-            return {Do([&chooser, file] { chooser.SetPath(file); }),
-                    WaitFor([&chooser, file] { return chooser.GetPath() == file; }),
-                    Do([&chooser] { chooser.EndModal(wxID_OK); })};
-        });
-        wxCommandEvent open(wxEVT_MENU, frame_->menuOpenNcFile->GetId());
-        frame_->OnMenuFileOpen(open);
+        OpenThroughChooser(answerer_, *frame_, wxString::FromUTF8(dir_.Write("data/" + name, text).string()));
+    }
+    // Started on the module with the program loaded and started (without homing), followed until
+    // the list reaches the line.
+    void StartProgramTo(int line)
+    {
+        Start();
+        ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+        Open("program.nc", kProgram);
+        answerer_.Answer(wxID_NO); // "Homing recommended": run without
+        Press(frame_->bitmapButton4);
+        ASSERT_TRUE(PumpUntil([&] { return frame_->listCtrl4->GetSelectedLine() >= line; })) << Messages();
     }
     void Press(wxWindow* button)
     {

@@ -71,12 +71,7 @@ TEST_F(HardwareRunNetTest, StartsOnTheModuleAndRunsAProgramToItsEnd)
 
 TEST_F(HardwareRunNetTest, StopAtALineEndsTheMotionAndSendsNothingAfter)
 {
-    Start();
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
-    Open("program.nc", kProgram);
-    answerer_.Answer(wxID_NO); // "Homing recommended"
-    Press(frame_->bitmapButton4);
-    ASSERT_TRUE(PumpUntil([&] { return frame_->listCtrl4->GetSelectedLine() >= 8; })) << Messages();
+    ASSERT_NO_FATAL_FAILURE(StartProgramTo(8));
     Press(frame_->bitmapButton7);
     ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); }, 10));
     // The module comes to rest from what it had and gets nothing more.
@@ -90,12 +85,7 @@ TEST_F(HardwareRunNetTest, StopAtALineEndsTheMotionAndSendsNothingAfter)
 
 TEST_F(HardwareRunNetTest, AnEstopDuringARunAbortsItAndKeepsStartOffUntilReleased)
 {
-    Start();
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
-    Open("program.nc", kProgram);
-    answerer_.Answer(wxID_NO); // "Homing recommended"
-    Press(frame_->bitmapButton4);
-    ASSERT_TRUE(PumpUntil([&] { return frame_->listCtrl4->GetSelectedLine() >= 9; })) << Messages();
+    ASSERT_NO_FATAL_FAILURE(StartProgramTo(9));
     module_->SetInputs(1u << kEstopBit);
     ASSERT_TRUE(PumpUntil([&] { return Status() == 1; }, 5)) << Status();
     ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); }, 10));
@@ -149,12 +139,7 @@ TEST_F(HardwareRunNetTest, JogAndHomeTheXAxis)
 
 TEST_F(HardwareRunNetTest, ALostLinkAbortsTheRunAndIsReconnectedWithoutMotion)
 {
-    Start();
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
-    Open("program.nc", kProgram);
-    answerer_.Answer(wxID_NO); // "Homing recommended"
-    Press(frame_->bitmapButton4);
-    ASSERT_TRUE(PumpUntil([&] { return frame_->listCtrl4->GetSelectedLine() >= 9; })) << Messages();
+    ASSERT_NO_FATAL_FAILURE(StartProgramTo(9));
     module_->SetSilent(true); // switched off
     EXPECT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() != nullptr; }, 10)) << "no connection notice";
     ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); }, 30)) << Messages();

@@ -9,6 +9,7 @@
 
 #include "interp/PrgExecState.h"
 #include "motion/Simulation.h"
+#include "OpenProgram.h"
 #include "support/GuiTest.h"
 #include "support/DemoMill.h"
 #include "support/ModalAnswerer.h"
@@ -27,7 +28,6 @@
 #include <sstream>
 #include <string>
 #include <wx/bmpbuttn.h>
-#include <wx/filedlg.h>
 
 namespace talvex {
 namespace {
@@ -66,18 +66,7 @@ protected:
     // File-Open's handler with the chooser answered OK on the file.
     void Open(const std::string& name, const std::string& text)
     {
-        const wxString file = wxString::FromUTF8(dir_.Write("data/" + name, text).string());
-        // The chooser is shown; it picks the file once it has read the folder. Its ShowModal
-        // passes the hook twice (the chooser's own and the dialog's): the first goes on.
-        answerer_.Answer(wxID_NONE);
-        answerer_.Script([file](wxDialog& dialog) -> std::vector<test::ModalStep> {
-            auto& chooser = static_cast<wxFileDialog&>(dialog);
-            return {test::Do([&chooser, file] { chooser.SetPath(file); }),
-                    test::WaitFor([&chooser, file] { return chooser.GetPath() == file; }),
-                    test::Do([&chooser] { chooser.EndModal(wxID_OK); })};
-        });
-        wxCommandEvent open(wxEVT_MENU, frame_->menuOpenNcFile->GetId());
-        frame_->OnMenuFileOpen(open);
+        test::OpenThroughChooser(answerer_, *frame_, wxString::FromUTF8(dir_.Write("data/" + name, text).string()));
     }
     // A program button's command event, as its click sends it.
     void Press(wxWindow* button)
