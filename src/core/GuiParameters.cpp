@@ -283,7 +283,10 @@ void GuiParameters::Save(ParaFile& file)
     file.SetInt("Tool_ReShow", toolTipReShow);
     file.SetBool("PowerButtonShow", powerButtonShow);
     file.SetBool("ExternerEditor", externalEditor);
-    file.SetRaw("ExternEditorPath", externalEditorPath);
+    // Stored raw like the recent files: a path with a line break is not kept.
+    file.SetRaw("ExternEditorPath", externalEditorPath.find_first_of("\r\n") == std::string::npos
+                                        ? externalEditorPath
+                                        : std::string());
 
     const bool settingsFile = IsGuiSettingsFile(file);
     for (int id = 0; id < NumWindowSizeIDs; ++id) {

@@ -250,9 +250,10 @@ TEST_F(GuiParametersTest, SaveAndLoadGiveBackEverySetting)
     EXPECT_FALSE(b.GetDontAnoyFlag(0));
 }
 
-TEST_F(GuiParametersTest, ARecentFileWithALineBreakIsNotStored)
+TEST_F(GuiParametersTest, APathWithALineBreakIsNotStored)
 {
     GuiParameters a;
+    a.externalEditorPath = "/usr/bin/ed\nFONTSIZE=99";
     a.recentFiles[0] = "/nc/a\rFONTSIZE=99";
     a.recentFiles[1] = "/nc/b\nRULER_WIDTH=99";
     a.recentFiles[2] = "/nc/kept.nc";
@@ -264,6 +265,7 @@ TEST_F(GuiParametersTest, ARecentFileWithALineBreakIsNotStored)
     EXPECT_EQ(b.recentFiles[0], "");
     EXPECT_EQ(b.recentFiles[1], "");
     EXPECT_EQ(b.recentFiles[2], "/nc/kept.nc");
+    EXPECT_EQ(b.externalEditorPath, "");
     EXPECT_EQ(b.fontSize, a.fontSize);
     EXPECT_EQ(b.rulerWidth, a.rulerWidth);
 }
