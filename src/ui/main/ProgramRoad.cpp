@@ -105,13 +105,15 @@ ProgressUpdate::ProgressUpdate(int totalLines, FileParser* owner, ProgressViewFa
 
 int ProgressUpdate::Callback(int line)
 {
-    if (line > totalLines_)
-        return 0;
+    // A called file's or a macro's lines lie past the program's own: they move neither the gauge
+    // nor the estimate, but a loop in them must still reach Abort.
+    const bool inProgram = line <= totalLines_;
     if (!view_ && factory_ && clock_() - start_ >= kShowAfterSeconds)
         view_ = factory_(totalLines_);
-    if (view_ && !view_->Update(line) && owner_)
+    if (view_ && !view_->Update(inProgram ? line : lastLine_) && owner_)
         RaiseParserError(*owner_, kErrUserBreak);
-    lastLine_ = line;
+    if (inProgram)
+        lastLine_ = line;
     return 0;
 }
 

@@ -270,6 +270,40 @@ TEST_F(ProgramRoadTest, AShortProgramThatLoopsLongShowsTheWindowAfterASecondAndA
     EXPECT_FALSE(state_.RebuildActive);
 }
 
+// Lines of a called file or a macro lie past the program's own in the text store: a loop there
+// still reaches the window and its Abort, and the gauge stays within the program.
+TEST_F(ProgramRoadTest, ALoopInACalledFileOrAMacroOpensTheWindowAndAbortEndsIt)
+{
+    const struct {
+        const char* name;
+        const char* program;
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"CALL", "CALL \"L@loop.txt\"\nM30\n", "loop.txt", "L\nREPEAT=100000\nNEXT\nM99\n"},
+        {"macro", "M7\nM30\n", "config/macros/M7.txt", "%\nM99\nSimulation\nREPEAT=100000\nNEXT\nM99\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_.Write(c.file, c.text);
+        int reads = 0;
+        MakeRoad([&reads] { return std::int64_t{reads++}; });
+        window_.progressOpened = 0;
+        std::vector<int> gauge;
+        window_.onProgress = [&gauge](int value) {
+            gauge.push_back(value);
+            return false;
+        };
+        Load(c.program);
+        EXPECT_EQ(window_.progressOpened, 1);
+        EXPECT_EQ(parser_.GetErrorCode(), kErrUserBreak);
+        EXPECT_EQ(gauge.size(), 1u);
+        for (int value : gauge)
+            EXPECT_LE(value, window_.progressTotal);
+        EXPECT_FALSE(state_.RebuildActive);
+    }
+}
+
 TEST_F(ProgramRoadTest, ThePreviewNeverChangesTheLiveView)
 {
     const std::int32_t modal = view_.GetModalBits();
@@ -631,31 +665,38 @@ TEST(ProgressEstimate, RefreshesOncePerSecondFromTheTimeSoFar)
     EXPECT_EQ(estimate.Update(6000), ""); // the same second
 }
 
-TEST(ProgressUpdate, LinesBeyondTheTotalAndAbort)
+TEST(ProgressUpdate, LinesBeyondTheTotalHearAbortButMoveNothing)
 {
     FileParser parser;
     std::int64_t now = 0;
     bool abort = false;
     int opened = 0;
+    std::vector<int> gauge;
     ProgressUpdate hook(
         100, &parser,
         [&](int) {
             ++opened;
-            return std::make_unique<FakeProgress>([&](int) { return !abort; });
+            return std::make_unique<FakeProgress>([&](int value) {
+                gauge.push_back(value);
+                return !abort;
+            });
         },
         [&now] { return now; }, true);
     EXPECT_EQ(opened, 1);
     hook.Callback(40);
     hook.Callback(101);
     EXPECT_EQ(hook.GetLastLine(), 40);
+    EXPECT_EQ(gauge, (std::vector<int>{40, 40}));
     abort = true;
-    try {
-        hook.Callback(60);
-        ADD_FAILURE() << "no user break";
-    } catch (const Error_t& error) {
-        EXPECT_EQ(error.code, kErrUserBreak);
+    for (int line : {60, 101}) {
+        try {
+            hook.Callback(line);
+            ADD_FAILURE() << "no user break at " << line;
+        } catch (const Error_t& error) {
+            EXPECT_EQ(error.code, kErrUserBreak) << line;
+        }
+        EXPECT_EQ(hook.GetLastLine(), 40) << line;
     }
-    EXPECT_EQ(hook.GetLastLine(), 40);
     EXPECT_EQ(parser.GetErrorCode(), kErrUserBreak);
 }
 
