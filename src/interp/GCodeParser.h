@@ -136,6 +136,9 @@ public:
     // First and end line of a run (0, 0: the whole program).
     void SetRunRange(int first, int end);
     void SetResumeFeed(double feed) { resumeFeed_ = feed; }
+    // The file a macro of this name ("PrgResume") runs from, found in the macro folder as a run
+    // finds it; empty when there is none.
+    static std::string FindMacroFile(const std::string& name);
     // The tool-change mode (0..2, as the setting "ToolChangeMode") for the next MDI line the back
     // end runs with this interpreter; -1 follows the setting. The worker takes it once, when it
     // makes the line's interpreter, so the setting itself never changes around a run.

@@ -233,6 +233,11 @@ bool GCodeParser::RunCodeMacro(char letter, int number)
     return good;
 }
 
+std::string GCodeParser::FindMacroFile(const std::string& name)
+{
+    return FindFileInFolder(GetMacroDir(), name + ".txt");
+}
+
 bool GCodeParser::RunMacroFile(const std::string& name)
 {
     return ExecuteSubPrg(GetMacroDir(), name + ".txt", "$mode", true);

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
 namespace talvex {
@@ -28,6 +29,7 @@ namespace {
 constexpr int kLogRunFrom = 0x803;
 constexpr int kLogFollow = 0x24;
 constexpr int kLogCoordinates = 0x1003;
+constexpr const char* kResumeMacro = "PrgResume";
 
 std::string RoadText(const char* english)
 {
@@ -349,6 +351,17 @@ bool ProgramRoad::PrepareRunFrom(double feed, bool approach, bool rapidXY)
     ProgramWindowPort& w = *parts_.window;
     MachineState& view = ActiveState();
     LogMessage(kLogRunFrom, "PrepareRunFrom line=%d", state_.RunFromLine);
+    // The approach is the resume macro's work: without it the tool would go straight from where
+    // it stands to the start line, through the material.
+    if (approach && GCodeParser::FindMacroFile(kResumeMacro).empty()) {
+        const std::string file = (std::filesystem::path(GetMacroDir()) / kResumeMacro).string() + ".txt";
+        LogMessage(kLogRunFrom, "PrepareRunFrom: %s missing", file.c_str());
+        w.ShowMessage(FormatTranslated("The macro file %s is missing: retract, move and plunge cannot run without "
+                                       "it. Start immediately instead, or add the macro file.",
+                                       file.c_str()),
+                      RoadText("Resume Program"));
+        return false;
+    }
     const std::int32_t modalBefore = view.GetModalBits();
     FastForward stage(parser);
     stage.SetMachineState(&view);

@@ -192,7 +192,8 @@ public:
     // The start sequence; true when the back end was told to run.
     bool Start();
     void Stop();
-    // The fast-forward to RunFromLine; true when the start may go on.
+    // The fast-forward to RunFromLine; true when the start may go on. The approach needs the
+    // "PrgResume" macro: without its file nothing happens but a message naming it.
     bool PrepareRunFrom(double feed, bool approach, bool rapidXY);
     static void SetStartVariables(MachineState& view, const AxisVector& position, std::int32_t modalBefore,
                                   std::int32_t modalAfter, bool approach, bool rapidXY);

@@ -142,6 +142,8 @@ TEST_F(ProgramRunTest, LoadPreviewRunStopResumeAndAFaultyProgram)
     pick.m_itemIndex = 13;
     frame_->OnCodeListLine(pick);
     EXPECT_EQ(road().RunFromLine, 14);
+    // The approach runs the resume macro: one that adds no moves of its own.
+    dir_.Write("config/macros/PrgResume.txt", "%\nM99\nSimulation\nM99\n");
     answerer_.Answer(wxID_OK); // "Resume Program": retract, move, plunge
     const std::size_t seen = answerer_.Seen().size();
     followed_.clear();

@@ -3,7 +3,9 @@
 // line, the end of a run, and the status texts.
 #include "ui/main/ProgramRoad.h"
 
+#include "core/Directories.h"
 #include "core/MessageBoxHook.h"
+#include "core/Translate.h"
 #include "interp/InterpreterFixture.h"
 #include "interp/PrgExecState.h"
 #include "support/FakeBackEnd.h"
@@ -170,6 +172,11 @@ protected:
         return static_cast<int>(std::count(calls.begin(), calls.end(), "RunProgram"));
     }
     bool Ran() const { return Runs() > 0; }
+    // The event macro that makes the approach of a run from a line.
+    void WriteResumeMacro(const std::string& name = "PrgResume.txt")
+    {
+        dir_.Write(std::filesystem::path("config") / "macros" / name, "%\nM99\nSimulation\nM99\n");
+    }
 
     PreviewStage preview_;
     PrgExecState exec_{nullptr};
@@ -414,6 +421,7 @@ std::string ClimbingProgram()
 
 TEST_F(ProgramRoadTest, RunFromALineFastForwardsInProgramCoordinates)
 {
+    WriteResumeMacro();
     Load(ClimbingProgram());
     view_.SetCurrOffsetFromFile(2); // G55 is in force at the machine too
     backEnd_.actPos = Axes({0, 0, 0});
@@ -451,6 +459,7 @@ TEST_F(ProgramRoadTest, RunFromLineOneStartsFromTheMachinePosition)
 
 TEST_F(ProgramRoadTest, ResumeAnswers)
 {
+    WriteResumeMacro();
     for (int answer : {0, 1, 2, 3}) {
         Load(ClimbingProgram());
         const int runs = Runs();
@@ -472,8 +481,54 @@ TEST_F(ProgramRoadTest, ResumeAnswers)
     }
 }
 
+// Retract, move and plunge is the work of the "PrgResume" macro: without its file the start with
+// the approach is refused, naming the file, and nothing changes; starting immediately stays
+// possible. The macro counts under any case of its name, as the interpreter finds it.
+TEST_F(ProgramRoadTest, TheApproachNeedsThePrgResumeMacro)
+{
+    const std::string missing = (std::filesystem::path(GetMacroDir()) / "PrgResume.txt").string();
+    for (const auto& [line, kind] : {std::pair{3, "G1"}, std::pair{4, "arc"}}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove_all(dir_.Config() / "macros");
+        Load("G1 X10 F600\nG1 X20 Y5\nG2 X30 Y15 I10 J0\nG1 X40\nM30\n");
+        road_->SelectLine(line);
+        const std::uint32_t flags = exec_.GetFlags();
+        const int runs = Runs();
+        window_.messages.clear();
+        window_.resumeAnswer = 2;
+        window_.pressed[GuiKey::Start] = true;
+        const Translator previous = SetTranslator([](const char* english) { return "<" + std::string(english) + ">"; });
+        EXPECT_FALSE(road_->Start());
+        SetTranslator(previous);
+        EXPECT_EQ(Runs(), runs);
+        EXPECT_FALSE(window_.pressed[GuiKey::Start]);
+        EXPECT_EQ(window_.messages.size(), 1u);
+        for (const std::string& message : window_.messages) {
+            EXPECT_NE(message.find(missing), std::string::npos) << message;
+            EXPECT_EQ(message.front(), '<') << "not through the catalog: " << message;
+        }
+        EXPECT_EQ(exec_.GetFlags(), flags);
+        EXPECT_EQ(state_.RunFromLine, line);
+
+        window_.resumeAnswer = 1;
+        EXPECT_TRUE(road_->Start());
+        EXPECT_EQ(Runs(), runs + 1);
+        EXPECT_EQ(view_.GetVar(2), 0);
+        exec_.Clear();
+    }
+    WriteResumeMacro("prgresume.TXT");
+    Load("G1 X10 F600\nG1 X20 Y5\nG2 X30 Y15 I10 J0\nG1 X40\nM30\n");
+    road_->SelectLine(3);
+    window_.resumeAnswer = 2;
+    window_.messages.clear();
+    EXPECT_TRUE(road_->Start());
+    EXPECT_TRUE(window_.messages.empty());
+    EXPECT_EQ(view_.GetVar(2), 1);
+}
+
 TEST_F(ProgramRoadTest, AFailedFastForwardStartsNothing)
 {
+    WriteResumeMacro();
     Load("G1 X1 F600\nG1 X2\nG1 X3\nM30\n");
     // The file changes behind the preview: the run-through finds the fault.
     dir_.Write("prog.nc", "%\nG1 X1 F600\nG1 X2 Q\nG1 X3\nM30\n");
