@@ -256,12 +256,14 @@ void Simulation::Wait(int milliseconds)
 
 void Simulation::SetOutputNow(int signal, bool on)
 {
+    auto lock = GetIoMapping().ReadLock();
     if (OutputSignal* output = GetIoMapping().GetOutputSignal(signal))
         output->IsOn = on;
 }
 
 bool Simulation::GetOutput(int signal)
 {
+    auto lock = GetIoMapping().ReadLock();
     const OutputSignal* output = GetIoMapping().GetOutputSignal(signal);
     return output && output->IsOn.load();
 }
@@ -270,6 +272,7 @@ bool Simulation::GetInput(int signal)
 {
     if (signal == 1)
         return false;
+    auto lock = GetIoMapping().ReadLock();
     const InputSignal* input = GetIoMapping().GetInputSignal(signal);
     // The raw level of an idle input is low.
     return input && input->Invert;

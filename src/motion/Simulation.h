@@ -14,7 +14,8 @@
 // starting operations (RunProgram, ExecuteMdi, Jog, JogTwoAxes, MoveTo) return once the worker
 // has taken them; Stop, StopJog, Resume and SetThc once it has acted (a running activity takes
 // them at its next 10 ms step, a program stop within 100 ms). The overrides, outputs, inputs and
-// getters act in the caller's thread on atomic fields.
+// getters act in the caller's thread on atomic fields; outputs and inputs under the I/O mapping's
+// read lock, which they take themselves.
 //
 // Program stop (M0, M1): the run waits with the hold bit set and the executing bit clear. A jog
 // or direct move may run meanwhile; it keeps the hold, and a stop while it runs ends only that

@@ -239,6 +239,30 @@ TEST_F(SimulationTest, InputsReadIdleOutputsAreStoredAndTheStateIsNoMachine)
     EXPECT_FALSE(sim_->GetOutput(1500));
 }
 
+// The window adds and removes a user signal while the worker reads and sets it.
+TEST_F(SimulationTest, SignalsAreReadAndSetWhileTheWindowRemapsThem)
+{
+    IoMapping& mapping = GetIoMapping();
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        for (bool on = false; !stop; on = !on) {
+            sim_->GetInput(150);
+            sim_->SetOutputNow(150, on);
+            sim_->GetOutput(150);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        mapping.AssignInputPin(150, IoPin(IoPin::kLogicNet, 3, 0, 0, 0), true, "clamp");
+        mapping.AssignOutputPin(150, IoPin(IoPin::kLogicNet, 4, 0, 0, 0), "lamp");
+        mapping.UnassignInput(150);
+        mapping.UnassignAllOutputPins(150);
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(mapping.GetInputSignal(150), nullptr);
+    EXPECT_EQ(mapping.GetOutputSignal(150), nullptr);
+}
+
 TEST_F(SimulationTest, SpindleCommandsAndTheMaximumSpeed)
 {
     sim_->SetMaxRpm(10000);
