@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace talvex {
 
@@ -261,7 +262,9 @@ void RealMachine::CheckConnection()
         LogMessage(0x21, "Error = %d", error.code);
     driver->CloseModule(id);
     // The record must not claim the module is open: the next InitInOut opens it anew.
-    if (IoModule* first = GetIoMapping().FirstModule(); first && first->GetModuleId() == id)
+    IoMapping& mapping = GetIoMapping();
+    auto mappingLock = mapping.ReadLock();
+    if (IoModule* first = mapping.FirstModule(); first && first->GetModuleId() == id)
         first->SetModuleId(0);
 }
 
@@ -297,10 +300,14 @@ void RealMachine::ClearBufferWithSync()
     const std::uint32_t id = moduleId_.load();
     Drive(driver && driver->StopMotion(id));
     LogMessage(0x8004, "#### ClearBufferWithSync() ####");
-    const auto* primary = dynamic_cast<const IoModuleBase*>(GetIoMapping().FirstModule());
+    std::optional<std::uint32_t> outputs;
+    {
+        auto lock = GetIoMapping().ReadLock();
+        if (const auto* primary = dynamic_cast<const IoModuleBase*>(GetIoMapping().FirstModule()))
+            outputs = primary->outputWord.load();
+    }
     std::uint16_t ref = refNum_.load();
-    Drive(driver && primary &&
-          driver->SetOutputs(id, static_cast<std::uint16_t>(primary->outputWord.load()), &ref, false));
+    Drive(driver && outputs && driver->SetOutputs(id, static_cast<std::uint16_t>(*outputs), &ref, false));
     refNum_ = ref;
     DoPollIo(true);
     CheckConnection();
@@ -364,7 +371,9 @@ bool RealMachine::SendPinRange(int first, int last, bool axisUsed)
 
 void RealMachine::SetOutput(int signal, bool on, bool immediate)
 {
-    OutputSignal* output = GetIoMapping().GetOutputSignal(signal);
+    IoMapping& mapping = GetIoMapping();
+    auto lock = mapping.ReadLock();
+    OutputSignal* output = mapping.GetOutputSignal(signal);
     if (!output)
         return;
     if (on == output->IsOn.load() && !immediate && !output->ForceNext.load()) {
@@ -372,13 +381,12 @@ void RealMachine::SetOutput(int signal, bool on, bool immediate)
         return;
     }
     TalvDriver* driver = ActiveDriver();
-    const IoModule* primary = GetIoMapping().FirstModule();
+    const IoModule* primary = mapping.FirstModule();
     bool queued = !immediate;
     for (std::size_t k = 0; k < kMaxOutputPins; ++k) {
-        const IoPin& pin = output->pins[k];
-        if (!pin.IsAssigned())
+        if (!output->pins[k].IsAssigned())
             break;
-        if (pin.IsModulePin()) {
+        if (output->pins[k].IsModulePin()) {
             IoModuleBase* module = output->modules[k];
             if (!module)
                 break;
@@ -388,12 +396,23 @@ void RealMachine::SetOutput(int signal, bool on, bool immediate)
                     withReference = true;
                 } else {
                     // Another module has no place in the primary's stream: its output follows
-                    // the motion once the machine stands. Only the worker may wait for that.
-                    if (OnWorker())
+                    // the motion once the machine stands. Only the worker may wait for that; the
+                    // wait polls and takes commands, which lock the mapping themselves, and the
+                    // mapping may change meanwhile.
+                    if (OnWorker()) {
+                        lock.unlock();
                         WaitForMachine();
+                        lock.lock();
+                        output = mapping.GetOutputSignal(signal);
+                        primary = mapping.FirstModule();
+                        module = output && output->pins[k].IsModulePin() ? output->modules[k] : nullptr;
+                        if (!module)
+                            break;
+                    }
                     queued = false;
                 }
             }
+            const IoPin& pin = output->pins[k];
             const int bit = module->OutputBit(pin.GetNumber() - module->GetPinBase());
             if (bit < 0 || bit >= 32)
                 continue;
@@ -415,7 +434,7 @@ void RealMachine::SetOutput(int signal, bool on, bool immediate)
                 LogMessage(0x84, "  SetOutput #%d=%d after %X", signal, on, word);
                 velocity_ = 0;
             }
-        } else if (pin.IsModbus()) {
+        } else if (const IoPin& pin = output->pins[k]; pin.IsModbus()) {
             Modbus& modbus = GetModbus();
             ModbusRegister* reg = modbus.FindRegister(pin.RegisterKey(true));
             const int bit = pin.GetBit();
@@ -431,16 +450,22 @@ void RealMachine::SetOutput(int signal, bool on, bool immediate)
         }
         // A net is driven by the logic array.
     }
-    output->IsOn = on;
-    output->ForceNext = immediate;
+    if (output) {
+        output->IsOn = on;
+        output->ForceNext = immediate;
+    }
+    lock.unlock();
     CheckConnection();
 }
 
 void RealMachine::SetQueuedOutput(int signal, bool flag, double value, double time, bool analog)
 {
     if (signal == kPwmOutput) {
-        if (OutputSignal* pwm = GetIoMapping().GetOutputSignal(kPwmOutput))
-            pwm->IsOn = value > 0;
+        {
+            auto lock = GetIoMapping().ReadLock();
+            if (OutputSignal* pwm = GetIoMapping().GetOutputSignal(kPwmOutput))
+                pwm->IsOn = value > 0;
+        }
         const double duty = GetMachineSettings().InvertPwm ? 100 - value : value;
         LogMessage(0x84, "  SetPwm = %f, onTheFly = %d", duty, flag);
         TalvDriver* driver = ActiveDriver();
@@ -451,12 +476,14 @@ void RealMachine::SetQueuedOutput(int signal, bool flag, double value, double ti
         return;
     }
     if (analog) {
+        auto lock = GetIoMapping().ReadLock();
         if (const OutputSignal* output = GetIoMapping().GetOutputSignal(signal);
             output && output->HasRange && output->pins[0].IsModbus()) {
             SetAnalogRegister(*output, value);
             return;
         }
     }
+    // SetOutput takes the lock itself.
     SetOutput(signal, flag, false);
 }
 
@@ -476,6 +503,7 @@ bool RealMachine::SetAnalogRegister(const OutputSignal& output, double value)
 
 bool RealMachine::GetInput(int signal)
 {
+    auto lock = GetIoMapping().ReadLock();
     const InputSignal* input = GetIoMapping().GetInputSignal(signal);
     if (!input)
         return false;
@@ -508,6 +536,7 @@ bool RealMachine::GetInput(int signal)
 
 double RealMachine::GetAnalogInput(int signal)
 {
+    auto lock = GetIoMapping().ReadLock();
     const InputSignal* input = GetIoMapping().GetInputSignal(signal);
     if (!input || !input->HasRange || !input->pin.IsModbus())
         return 0;
@@ -517,6 +546,7 @@ double RealMachine::GetAnalogInput(int signal)
 
 bool RealMachine::GetOutput(int signal)
 {
+    auto lock = GetIoMapping().ReadLock();
     const OutputSignal* output = GetIoMapping().GetOutputSignal(signal);
     return output && output->IsOn.load();
 }

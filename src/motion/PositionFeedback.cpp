@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace talvex {
 
@@ -60,6 +61,30 @@ bool ModuleUpdating(TalvDriver& driver, std::uint32_t id)
     return driver.GetModuleInfo(id, &info) && info.state == STAT_UPDATE;
 }
 
+struct PolledModule {
+    std::uint32_t id = 0;
+    bool keepAlive = false;
+    bool read = false;
+    std::uint32_t word = 0;
+};
+
+// The open modules with a pin model, in list order; with keepAlive every one but the primary and
+// the handwheel module (which their own calls keep alive) is to be kept alive.
+std::vector<PolledModule> PolledModules(const IoMapping& mapping, bool keepAlive, std::uint32_t primary,
+                                        const IoModule* handwheel)
+{
+    std::vector<PolledModule> modules;
+    auto lock = mapping.ReadLock();
+    for (IoModule* module = mapping.FirstModule(); module; module = mapping.NextModule(module)) {
+        const std::uint32_t id = module->GetModuleId();
+        // A module that did not open has no link to read.
+        if (id == 0 || !dynamic_cast<IoModuleBase*>(module))
+            continue;
+        modules.push_back({id, keepAlive && id != primary && module != handwheel});
+    }
+    return modules;
+}
+
 } // namespace
 
 // ---- the poll ------------------------------------------------------------------------------
@@ -81,29 +106,37 @@ bool RealMachine::PollModule(bool keepAlive, ModulePoll& poll)
         GetInternalActPos();
     }
 
+    // The driver may wait on a bad link until it gives it up: the modules are listed under the
+    // mapping's lock and read without it, so that an edit of the mapping never waits that long.
     IoMapping& mapping = GetIoMapping();
+    std::vector<PolledModule> modules = PolledModules(mapping, keepAlive, id, handwheelModule_);
     bool updating = false;
     bool bad = false;
     std::uint32_t primaryInputs = 0;
-    for (IoModule* module = mapping.FirstModule(); module && !LinkFailed(); module = mapping.NextModule(module)) {
-        const std::uint32_t moduleId = module->GetModuleId();
-        auto* pins = dynamic_cast<IoModuleBase*>(module);
-        // A module that did not open has no link to read.
-        if (moduleId == 0 || !pins)
-            continue;
-        if (ModuleUpdating(*driver, moduleId)) {
+    for (PolledModule& module : modules) {
+        if (LinkFailed())
+            break;
+        if (ModuleUpdating(*driver, module.id)) {
             updating = true;
             continue;
         }
         // The main window tells the operator while the driver still tries, for any module.
-        bad = bad || driver->IsConnectionBad(moduleId);
-        if (keepAlive && moduleId != id && pins != handwheelModule_)
-            Drive(driver->KeepAlive(moduleId, false));
-        std::uint32_t word = 0;
-        if (Drive(driver->GetInputs(moduleId, &word))) {
-            pins->inputWord = word;
-            if (moduleId == id)
-                primaryInputs = word;
+        bad = bad || driver->IsConnectionBad(module.id);
+        if (module.keepAlive)
+            Drive(driver->KeepAlive(module.id, false));
+        if (Drive(driver->GetInputs(module.id, &module.word))) {
+            module.read = true;
+            if (module.id == id)
+                primaryInputs = module.word;
+        }
+    }
+    {
+        auto lock = mapping.ReadLock();
+        for (IoModule* m = mapping.FirstModule(); m; m = mapping.NextModule(m)) {
+            auto* pins = dynamic_cast<IoModuleBase*>(m);
+            for (const PolledModule& module : modules)
+                if (pins && module.read && module.id == pins->GetModuleId())
+                    pins->inputWord = module.word;
         }
     }
     ioUpdating_ = updating;
@@ -298,10 +331,16 @@ void RealMachine::InternalDelay(double seconds, const Condition* until, bool wai
         }
         if (withCondition) {
             // Polls come every 5 ms: every module is kept alive between them.
-            IoMapping& mapping = GetIoMapping();
-            for (IoModule* module = mapping.FirstModule(); module && driver; module = mapping.NextModule(module))
-                if (module->GetModuleId() != 0)
-                    Drive(driver->KeepAlive(module->GetModuleId(), false));
+            std::vector<std::uint32_t> ids;
+            {
+                IoMapping& mapping = GetIoMapping();
+                auto lock = mapping.ReadLock();
+                for (IoModule* module = mapping.FirstModule(); module; module = mapping.NextModule(module))
+                    if (module->GetModuleId() != 0)
+                        ids.push_back(module->GetModuleId());
+            }
+            for (std::size_t i = 0; driver && i < ids.size(); ++i)
+                Drive(driver->KeepAlive(ids[i], false));
             MachineState& view = InterpreterView();
             if (until->Evaluate(VariableView{view, view.GetViewName()}, inputs))
                 break;

@@ -341,6 +341,7 @@ void RealMachine::ProgramStop()
 
 IoPin RealMachine::InputPin(int signal)
 {
+    auto lock = GetIoMapping().ReadLock();
     const InputSignal* input = GetIoMapping().GetInputSignal(signal);
     return input ? input->pin : IoPin();
 }
@@ -348,6 +349,7 @@ IoPin RealMachine::InputPin(int signal)
 
 bool RealMachine::IsOutputMapped(int signal)
 {
+    auto lock = GetIoMapping().ReadLock();
     return GetIoMapping().IsOutputMapped(signal);
 }
 

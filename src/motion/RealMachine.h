@@ -8,7 +8,9 @@
 // the long ones are replied to before they start, so the caller is free at once. While an
 // activity runs, commands reach it through the break check (Callback), which the interpreter and
 // every wait of the motion pipeline call. The getters read atomic fields in the caller's thread.
-// The run-state word is written by the worker only.
+// The run-state word is written by the worker only. The signal reads and writes take the I/O
+// mapping's read lock themselves, and no lock of it is held across a wait or a poll: they are
+// never called with it held.
 //
 // Program stop (M0, M1): the program waits with the hold bit set and the executing bit clear. A
 // jog, direct move, homing or handwheel jog may run meanwhile; it keeps the hold, and a stop

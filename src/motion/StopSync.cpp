@@ -15,6 +15,7 @@
 #include "motion/base/TraceBuffer.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace talvex {
 
@@ -126,10 +127,14 @@ void RealMachine::ClearModuleBuffer()
     TalvDriver* driver = ActiveDriver();
     const std::uint32_t id = moduleId_.load();
     Drive(driver && driver->StopMotion(id));
-    const auto* primary = dynamic_cast<const IoModuleBase*>(GetIoMapping().FirstModule());
+    std::optional<std::uint32_t> outputs;
+    {
+        auto lock = GetIoMapping().ReadLock();
+        if (const auto* primary = dynamic_cast<const IoModuleBase*>(GetIoMapping().FirstModule()))
+            outputs = primary->outputWord.load();
+    }
     std::uint16_t ref = refNum_.load();
-    Drive(driver && primary &&
-          driver->SetOutputs(id, static_cast<std::uint16_t>(primary->outputWord.load()), &ref, false));
+    Drive(driver && outputs && driver->SetOutputs(id, static_cast<std::uint16_t>(*outputs), &ref, false));
     refNum_ = ref;
     LogMessage(0x8006, "#### ClearBuffer() InternalWaitStop ####");
     Drive(driver && driver->KeepAlive(id, true));

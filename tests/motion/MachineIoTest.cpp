@@ -299,6 +299,39 @@ TEST_F(MachineSignalBench, AnAnalogOutputWritesItsRegisterScaledAndClamped)
     }
 }
 
+// The window edits the mapping while the worker polls: it remaps an input the safety logic
+// reads at every poll and lists further modules (not open, so they are not polled).
+TEST_F(MachineIoBench, ThePollGoesOnWhileTheWindowEditsTheMapping)
+{
+    Add({0x101});
+    OpenList();
+    ASSERT_TRUE(Ready());
+    IoMapping& mapping = GetIoMapping();
+    std::atomic<bool> stop{false};
+    std::atomic<int> polls{0};
+    std::thread window([&] {
+        while (!stop) {
+            machine_->PollIdle();
+            ++polls;
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        mapping.UnassignInput(safety_signal::kInAlarm1);
+        mapping.AssignInputPin(safety_signal::kInAlarm1, ModulePinRef(10), false, "");
+        if (i % 10 == 0) {
+            auto record = std::make_unique<IoModule>();
+            record->address = ParseMac("00:00:00:00:01:" + std::to_string(10 + i / 10));
+            mapping.AddModule(std::move(record));
+        }
+    }
+    EXPECT_TRUE(Await([&] { return polls.load() > 20; }));
+    stop = true;
+    window.join();
+    EXPECT_EQ(mapping.ModuleCount(), 31);
+    EXPECT_EQ(mapping.FirstModule()->GetModuleId(), 0x101u);
+    EXPECT_NE(machine_->GetState(), 2) << "still connected";
+}
+
 // ---- the lost link ------------------------------------------------------------------------------
 
 TEST_F(MachineIoBench, ALostLinkIsReportedOnceAndClosesTheModule)

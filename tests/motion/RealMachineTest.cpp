@@ -884,5 +884,35 @@ TEST_F(RealMachineSignalTest, AnAnalogInputIsItsRegisterScaled)
     EXPECT_EQ(machine.GetAnalogInput(163), 0.0) << "no signal";
 }
 
+// The window remaps a signal while another thread reads and writes it: the readers see the
+// signal before or after the change, never a half-made or deleted one.
+TEST_F(RealMachineSignalTest, SignalsAreReadAndWrittenWhileTheWindowRemapsThem)
+{
+    IoMapping& mapping = GetIoMapping();
+    RealMachine machine(parser_, &clock_);
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        for (bool on = false; !stop; on = !on) {
+            machine.GetInput(150);
+            machine.GetAnalogInput(150);
+            machine.SetOutput(150, on, true);
+            machine.GetOutput(150);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        mapping.AssignInputPin(150, IoPin(IoPin::kModulePin, 22, 0, 0, 0), false, "clamp");
+        mapping.AssignOutputPin(150, IoPin(IoPin::kModulePin, 16, 0, 0, 0), "lamp");
+        mapping.NumberPins();
+        mapping.UnassignInput(150);
+        mapping.UnassignAllOutputPins(150);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(mapping.GetInputSignal(150), nullptr);
+    EXPECT_EQ(mapping.GetOutputSignal(150), nullptr);
+    EXPECT_EQ(cnc_->InputUses(22), 0);
+    EXPECT_FALSE(cnc_->IsOutputAllocated(16));
+}
+
 } // namespace
 } // namespace talvex
