@@ -194,22 +194,6 @@ void CountingStage::SetLineTag(int line)
     FrontEnd::SetLineTag(line);
 }
 
-namespace {
-
-// Whether a line begins with "%" (after blanks and comments), where a program starts.
-bool HasStartLine(const std::string& file)
-{
-    FileParser reader;
-    reader.NewMainFile(file);
-    try {
-        return reader.GetCurrentLine() != 0 && reader.SkipToLabel("%", true);
-    } catch (const Error_t&) {
-        return false;
-    }
-}
-
-} // namespace
-
 void RunProgramFile(const std::string& file, ProgramRun& run)
 {
     MachineState view("Run");
@@ -223,7 +207,7 @@ void RunProgramFile(const std::string& file, ProgramRun& run)
         SetActiveState(RealState());
         return;
     }
-    run.startLine = HasStartLine(file);
+    run.startLine = HasStartLine(parser);
     parser.SetRunRange(0, 0);
     parser.Attach(&run.stage, &view);
     parser.Rewind();

@@ -166,7 +166,7 @@ int Run(const std::string& file, const std::vector<Setting>& settings, bool demo
         std::printf("setting %s: %s\n", name.c_str(), held.c_str());
     }
     if (!run.startLine)
-        std::printf("note: no line begins with \"%%\", so no line runs\n");
+        std::printf("note: %s\n", NoStartLineNote().c_str());
     std::printf("lines: %lld\n", stage.lines);
     std::printf("moves: %lld\n", stage.straightMoves + stage.circularMoves);
     std::printf("straight moves: %lld\n", stage.straightMoves);

@@ -1,6 +1,7 @@
 #include "interp/FileParser.h"
 
 #include "core/Logging.h"
+#include "core/Translate.h"
 
 #include <cmath>
 #include <cstdint>
@@ -408,6 +409,25 @@ FileParser::Nesting::Nesting(FileParser& parser) : parser_(parser)
 void RaiseParserError(FileParser& parser, int code)
 {
     parser.ThrowError(Error_t(code));
+}
+
+bool HasStartLine(const FileParser& program)
+{
+    FileParser reader(FileParser::kSubFile, program);
+    bool found = false;
+    try {
+        reader.Rewind();
+        found = reader.GetCurrentLine() != 0 && reader.SkipToLabel("%", true);
+    } catch (const Error_t&) {
+        // A comment left open to the file's end: no start line.
+    }
+    program.GetTextControl()->GotoLine(program.GetCurrentLine());
+    return found;
+}
+
+std::string NoStartLineNote()
+{
+    return Translate("no line begins with \"%\", so no line runs");
 }
 
 } // namespace talvex

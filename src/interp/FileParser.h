@@ -144,4 +144,11 @@ private:
 // and by the back ends for errors at the program line being interpreted.
 [[noreturn]] void RaiseParserError(FileParser& parser, int code);
 
+// Whether a line of the program's main file begins with "%" (after blanks and comments), where
+// a run from the top starts. Reads with a parser of its own over the program's store and puts
+// the store's current line back, so the program keeps its place. One thread with the program.
+bool HasStartLine(const FileParser& program);
+// The note for a program that has none: a run from the top goes through no line of it.
+std::string NoStartLineNote();
+
 } // namespace talvex

@@ -241,6 +241,32 @@ TEST_F(ParserFile, LabelL1IsNotFoundOnL10)
     EXPECT_EQ(ErrorOf([&] { parser_.SkipToLabel("%", false); }), kErrMissingPercent);
 }
 
+TEST_F(ParserFile, StartLineOfTheMainFileOnlyAndThePlaceKept)
+{
+    const struct {
+        const char* bytes;
+        bool found;
+    } cases[] = {
+        {"G0\n  %\nG1\n", true},
+        {"(first\nlines) % G0\n", true},
+        {"G0 %\nG1\n", false},
+        {"G0\nG1\n", false},
+        {"", false},
+        {"( open\nG0\n", false}, // a comment open to the end
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HasStartLine(Open(c.bytes)), c.found) << c.bytes;
+
+    // A "%" in a file loaded after the program is none of the program's.
+    FileParser& p = Open("G0\nG1\nG2\n");
+    p.GetTextControl()->LoadFile(dir_.Write("sub.txt", "%\nG0\n").string());
+    p.GotoLine(2);
+    EXPECT_FALSE(HasStartLine(p));
+    ASSERT_TRUE(p.NextLine());
+    EXPECT_EQ(p.GetCurrentLine(), 3);
+    EXPECT_STREQ(p.GetCurrentText(), "G2");
+}
+
 TEST_F(ParserFile, ErrorsCarryLineWithinTheirFileAndColumn)
 {
     FileParser& p = Open("%\nG1 X 10\n");
