@@ -335,6 +335,9 @@ bool ProgramRoad::Start()
     parser.Attach(parts_.machineStage(), &view);
     state_.ProgramStartTime = parts_.clock();
     parser.SetRunRange(state_.RunFromLine, 0);
+    // Without a "%" line only the start and end macros run before the program "completes".
+    if (state_.RunFromLine == 0 && !HasStartLine(parser))
+        Print(NoStartLineNote());
     parser.SetProgressHook(nullptr);
     w.StartTimer1();
     w.EnableJogging();

@@ -542,6 +542,40 @@ TEST_F(ProgramRoadTest, AFailedFastForwardStartsNothing)
     EXPECT_FALSE(window_.pressed[GuiKey::Start]);
 }
 
+// Without a "%" line a run from the top goes through no line of the program: the start says so.
+TEST_F(ProgramRoadTest, AStartWithoutAPercentLineSaysNoLineRuns)
+{
+    const std::string note = "no line begins with \"%\", so no line runs";
+    const struct {
+        const char* program;
+        int fromLine; // 0: from the top
+        bool noted;
+    } cases[] = {
+        {"G0 X1\nG0 X2\nM30\n", 0, true},
+        {"(part)\n  %\nG0 X1\nM30\n", 0, false},
+        {"G0 X1\nG0 X2\nM30\n", 2, false}, // from a chosen line its lines run
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        ASSERT_TRUE(road_->LoadNcFile(dir_.Write("part.nc", c.program).string(), ""));
+        if (c.fromLine != 0) {
+            road_->SelectLine(c.fromLine);
+            window_.resumeAnswer = 1;
+        }
+        const int runs = Runs();
+        ASSERT_TRUE(road_->Start());
+        EXPECT_EQ(Runs(), runs + 1);
+        const auto messages = Messages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), note), c.noted ? 1 : 0);
+        // The look for the "%" line leaves the interpreter's place where the run starts from.
+        if (c.fromLine == 0)
+            EXPECT_EQ(parser_.GetTextControl()->GetLineNumber(), parser_.GetCurrentLine());
+        backEnd_.SetRunState(kRunDone);
+        road_->FollowProgram();
+        messages_.Clear();
+    }
+}
+
 TEST_F(ProgramRoadTest, StopBreaksARunningBackEndOnly)
 {
     road_->Stop();

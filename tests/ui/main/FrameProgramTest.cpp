@@ -1,0 +1,105 @@
+// The program road in a real main window on its simulation: what a run of a program without a
+// "%" line leaves in the message list.
+#include "ui/main/FrameFixture.h"
+#include "ui/main/GUI_Handler.h"
+
+#include "core/AxisVector.h"
+#include "interp/PrgExecState.h"
+#include "machine/AxisConfig.h"
+#include "machine/AxisMap.h"
+#include "motion/Simulation.h"
+#include "views/MessageList.h"
+#include "views/TextDisplay.h"
+
+#include <algorithm>
+
+namespace talvex {
+namespace {
+
+using test::PumpEvents;
+
+// A three-axis mill, X 0..600 at 100 mm/s, homing not asked for.
+class FrameProgramTest : public test::FrameFixture {
+protected:
+    void SetUp() override
+    {
+        test::FrameFixture::SetUp();
+        savedMap_ = GetAxisMap();
+        GetMachineSettings().WarnHomeMode = 2;
+        AxisParameters& axes = GetAxisParameters();
+        for (int axis = 0; axis < 3; ++axis) {
+            AxisRecord& record = axes.Axes[static_cast<std::size_t>(axis)];
+            record.Resolution = 1000;
+            record.MaxVelocity = 100;
+            record.WorkAcceler = 1000;
+            record.MinPosition = axis == 0 ? 0 : -500;
+            record.MaxPosition = 600;
+        }
+        GetAxisMap().Build({1, 2, 3}, kMillingMachine, axes);
+        Build();
+        Show();
+        view_ = &ActiveState();
+        system_ = view_->GetCurrTransNum();
+    }
+    void TearDown() override
+    {
+        test::FrameFixture::TearDown();
+        GetAxisMap() = savedMap_;
+        // The offsets were reset with the axis parameters: the view takes them on again.
+        if (view_)
+            view_->SetCurrOffsetFromFile(system_);
+    }
+
+    bool StartEnabled() const { return frame_->guiHandler->IsControlEnabled(GUI_Handler::KeyStart); }
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < frame_->listCtrl2->Count(); ++i)
+            lines.push_back(frame_->listCtrl2->OnGetItemText(i, 0).utf8_string());
+        return lines;
+    }
+    // Start as its hotkey presses it, then the main poll follows the run to its end.
+    void RunToEnd()
+    {
+        ASSERT_TRUE(StartEnabled());
+        frame_->PressStartButton();
+        ASSERT_TRUE(frame_->prgExecState->IsRunning());
+        for (int i = 0; i < 500 && frame_->prgExecState->IsRunning(); ++i)
+            PumpEvents(20);
+        ASSERT_FALSE(frame_->prgExecState->IsRunning()) << "the run did not end";
+    }
+    double MachineX() const
+    {
+        AxisVector position;
+        frame_->simulation->GetActPos(position);
+        return position[0];
+    }
+
+    AxisMap savedMap_;
+    MachineState* view_ = nullptr;
+    int system_ = 0;
+};
+
+TEST_F(FrameProgramTest, ARunWithoutAPercentLineSaysSoAndTheFixedProgramStarts)
+{
+    const std::string note = "no line begins with \"%\", so no line runs";
+    const std::string file = dirs_.Write("part.nc", "G0 X10\nG0 X20\nM30\n").string();
+    ASSERT_TRUE(frame_->LoadNcFile(file, ""));
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
+    EXPECT_EQ(MachineX(), 0);
+    auto lines = Messages();
+    const auto said = std::find(lines.begin(), lines.end(), note);
+    ASSERT_NE(said, lines.end());
+    EXPECT_EQ(lines.back().rfind("Completed at: ", 0), 0u) << "the note comes before the run's end";
+
+    // Mended in the file and loaded again, as the editor's save does: Start runs its lines.
+    dirs_.Write("part.nc", "%\nG0 X10\nG0 X20\nM30\n");
+    ASSERT_TRUE(frame_->LoadNcFile(file, ""));
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
+    EXPECT_NEAR(MachineX(), 20, 0.01);
+    lines = Messages();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 1);
+}
+
+} // namespace
+} // namespace talvex
