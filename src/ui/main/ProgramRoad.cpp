@@ -265,8 +265,15 @@ void ProgramRoad::RunPass(bool newFile, MachineState& temp)
     if (parser.IsOk()) {
         Print(UsedOffsetsText(parser.GetUsedOffsets(), ActiveState().GetCurrTransNum()));
         parser.Rewind();
-        if (newFile)
+        if (newFile) {
             parts_.exec->SetReadyAtLine();
+        } else if (parts_.exec->GetFlags() == 0) {
+            // A failed preview mended (the offset it lacked set, say): startable again, from the
+            // top as after Rewind, since the reset dropped the resume question of a chosen line.
+            parts_.exec->SetReady();
+            state_.RunFromLine = 0;
+            w.SetListMode(0);
+        }
         const double factor = EstimateFactor(lines, hook.IsShown() ? hook.GetLastLine() : 0);
         state_.EstimatedRunTime = static_cast<std::int64_t>(preview.GetEstimatedTime() * factor);
     } else {

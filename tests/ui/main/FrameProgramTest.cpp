@@ -1,5 +1,5 @@
 // The program road in a real main window on its simulation: what a run of a program without a
-// "%" line leaves in the message list.
+// "%" line leaves in the message list, and Start after a failed preview is mended.
 #include "ui/main/FrameFixture.h"
 #include "ui/main/GUI_Handler.h"
 
@@ -99,6 +99,22 @@ TEST_F(FrameProgramTest, ARunWithoutAPercentLineSaysSoAndTheFixedProgramStarts)
     EXPECT_NEAR(MachineX(), 20, 0.01);
     lines = Messages();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 1);
+}
+
+TEST_F(FrameProgramTest, APreviewMendedByTheOffsetItNeededEnablesStartWithoutRewind)
+{
+    view_->SetCurrOffsetFromFile(1); // G54, still at the machine's zero
+    ASSERT_TRUE(frame_->LoadNcFile(dirs_.Write("part.nc", "%\nG0 X-10\nG0 X5\nM30\n").string(), ""));
+    EXPECT_EQ(frame_->listCtrl4->GetMode(), TextDisplay::kModeError);
+    EXPECT_FALSE(StartEnabled());
+
+    AxisVector offset;
+    offset[0] = 50;
+    frame_->ChangeOffsetTo(offset);
+    EXPECT_EQ(frame_->prgExecState->GetFlags(), PrgExecState::kReady);
+    EXPECT_EQ(frame_->listCtrl4->GetMode(), TextDisplay::kModeNormal);
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
+    EXPECT_NEAR(MachineX(), 55, 0.01);
 }
 
 } // namespace

@@ -576,6 +576,39 @@ TEST_F(ProgramRoadTest, AStartWithoutAPercentLineSaysNoLineRuns)
     }
 }
 
+// The offset a program needs changed under it, then set back: the preview that works again
+// makes it startable from the top, with no stale error mark and no line chosen before.
+TEST_F(ProgramRoadTest, AMendedPreviewCanStartAgainWithoutRewind)
+{
+    Load("G1 X10 F600\nG55 G0 X-350\nM30\n"); // X-450 at the machine under G55 X-100
+    road_->SelectLine(3);
+    ASSERT_EQ(state_.RunFromLine, 3);
+    GetAxisParameters().Offsets[1] = Axes({-200}); // beyond X's lower limit
+    road_->RebuildToolpath(false);
+    ASSERT_EQ(exec_.GetFlags(), 0u);
+    EXPECT_EQ(window_.listMode, 2);
+    EXPECT_FALSE(road_->Start());
+
+    GetAxisParameters().Offsets[1] = Axes({-100});
+    road_->RebuildToolpath(false);
+    EXPECT_EQ(exec_.GetFlags(), PrgExecState::kReady);
+    EXPECT_EQ(state_.RunFromLine, 0);
+    EXPECT_EQ(window_.listMode, 0);
+    window_.calls.clear();
+    ASSERT_TRUE(road_->Start());
+    EXPECT_TRUE(Ran());
+    EXPECT_EQ(std::count(window_.calls.begin(), window_.calls.end(), "resume"), 0);
+
+    // A good rebuild leaves a program that stopped on its way interrupted at its line.
+    backEnd_.SetRunState(kRunBreakRequested);
+    backEnd_.cursor = 2;
+    road_->FollowProgram();
+    ASSERT_EQ(exec_.GetFlags(), PrgExecState::kInterrupted);
+    road_->RebuildToolpath(false);
+    EXPECT_EQ(exec_.GetFlags(), PrgExecState::kInterrupted);
+    EXPECT_EQ(exec_.GetStopLine(), 2);
+}
+
 TEST_F(ProgramRoadTest, StopBreaksARunningBackEndOnly)
 {
     road_->Stop();
