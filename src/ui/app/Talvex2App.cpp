@@ -197,7 +197,6 @@ bool Talvex2App::OnInit()
     }
 
     // 14, 15: the stored settings; the main window makes the hotkey table.
-    RealState = std::make_unique<MachineState>("RealMachine");
     if (filesExisted)
         LoadStoredSettings();
 
@@ -257,14 +256,17 @@ void Talvex2App::OpenLog()
 
 void Talvex2App::LoadStoredSettings()
 {
-    Parameters::LoadVariables(*RealState, GetParameterFile(ParamFile::VariableTable));
+    // The real machine's view is the one both back ends start from: demo mode takes its state
+    // over when the simulation becomes active.
+    MachineState& real = RealState();
+    Parameters::LoadVariables(real, GetParameterFile(ParamFile::VariableTable));
     ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
     GetAxisParameters().Load(table);
     GetAxisMap().Read(table);
     SpindleMappingLoadAll(GetParameterFile(ParamFile::SpindleMapping));
     GetAxisParameters().LoadOffsets(table);
     GetToolTable().Load(GetParameterFile(ParamFile::ToolTable));
-    RealState->LoadStateFromVarFile();
+    real.LoadStateFromVarFile();
     GetGuiParameters().Load(GetParameterFile(ParamFile::GuiSettings));
     GetLogicArray().Load(GetParameterFile(ParamFile::LogicArray));
     GetModbus().LoadTable(GetParameterFile(ParamFile::ModbusTable));
@@ -300,8 +302,6 @@ int Talvex2App::OnExit()
 {
     EnableIdleHandler(false);
     CloseSplash();
-    // The last variable view writes and closes the parameter files.
-    RealState.reset();
     if (LogTarget) {
         wxLogMessage("end of log");
         wxLog::SetActiveTarget(PreviousLogTarget);

@@ -17,7 +17,6 @@ class wxSingleInstanceChecker;
 
 namespace talvex {
 
-class MachineState;
 class Talvex2Frame;
 
 class mySplashScreen : public wxSplashScreen {
@@ -56,9 +55,6 @@ public:
     Talvex2Frame* MainFrame = nullptr;
     // The parameter-set name the main window was given.
     wxString ParamSetName;
-    // The variables and modal state of the real machine, loaded at start-up; the real back end
-    // takes them over.
-    std::unique_ptr<MachineState> RealState;
 
     bool IdleHandlerBound = false;
     bool FirstIdleDone = false;
