@@ -380,6 +380,7 @@ TEST_F(HardwareRoadsNetTest, OverridesDuringARunReachTheModuleAndTheRunEndsWhere
         << module_->FeedOverride();
 
     // Back to full speed for the rest of the run.
+    emulator_->SetTimeScale(1.0);
     frame_->SetFeedOverride(100);
     EXPECT_TRUE(PumpUntil([&] { return overrideIs(module_->FeedOverride(), 100); }, 5))
         << module_->FeedOverride();

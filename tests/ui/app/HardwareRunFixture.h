@@ -156,8 +156,11 @@ protected:
     }
     // Started on the module with the program loaded and started (without homing), followed until
     // the list reaches the line.
+    // The module runs at a quarter of its speed, so the run is still going when the case acts
+    // on it however loaded the machine is.
     void StartProgramTo(int line)
     {
+        emulator_->SetTimeScale(0.25);
         Start();
         ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
         Open("program.nc", kProgram);
