@@ -568,8 +568,9 @@ TEST_F(ProgramRoadTest, AStartWithoutAPercentLineSaysNoLineRuns)
         const auto messages = Messages();
         EXPECT_EQ(std::count(messages.begin(), messages.end(), note), c.noted ? 1 : 0);
         // The look for the "%" line leaves the interpreter's place where the run starts from.
-        if (c.fromLine == 0)
+        if (c.fromLine == 0) {
             EXPECT_EQ(parser_.GetTextControl()->GetLineNumber(), parser_.GetCurrentLine());
+        }
         backEnd_.SetRunState(kRunDone);
         road_->FollowProgram();
         messages_.Clear();
