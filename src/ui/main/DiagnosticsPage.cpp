@@ -1,11 +1,13 @@
 // The Diagnostics page: input and output states, machine statistics, the coordinate grid with
 // limit, home and ready columns, the look-ahead buffer level, status and messages.
+#include "machine/MachineTimer.h"
 #include "ui/main/ControlIds.h"
 #include "ui/main/PageBlocks.h"
 #include "ui/main/Talvex2Frame.h"
 #include "ui/widgets/Led.h"
 #include "views/MessageList.h"
 
+#include <algorithm>
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
@@ -17,6 +19,13 @@
 #include <wx/textctrl.h>
 
 namespace talvex {
+
+namespace {
+
+// The longest time the statistics fields are sized for: four digits of days.
+constexpr double kLongestStatisticsTime = 9999.0 * 86400 + 86399;
+
+} // namespace
 
 void Talvex2Frame::BuildDiagnosticsPage(PageBuilder& page)
 {
@@ -78,6 +87,15 @@ void Talvex2Frame::BuildDiagnosticsPage(PageBuilder& page)
     bitmapButton41 =
         page.PictureButton({"ID_BITMAPBUTTON41", "reset", false, "reset", I::Enabled, "Reset the part counter"});
     statistics->Add(bitmapButton41, 1, L | R | B | CH | CV, 5);
+    // The times fit their longest text with the field's frame and padding, which the 45 dialog
+    // units leave no room for. Measured before the field has its place: once placed, the toolkit
+    // counts the free space left of the right-aligned text as margin.
+    const wxString longestTime = wxString::FromUTF8(MachineTimer::FormatDuration(kLongestStatisticsTime));
+    for (wxTextCtrl* time : {textCtrl2, textCtrl3}) {
+        const int width = time->GetSizeFromText(longestTime).x;
+        time->SetMinSize(wxSize(width, -1));
+        time->SetMaxSize(wxSize(std::max(width, time->GetMaxSize().x), -1));
+    }
     statisticsBox->Add(statistics, 1, T | B | EXP, 5);
     statisticsRow->Add(statisticsBox, 0, ALL | CV, 5);
     signalColumn->Add(statisticsRow, 0, EXP, 5);

@@ -2,8 +2,10 @@
 // the three file dialogs. Labels and help texts are catalog keys; ids are allocated by name.
 #include "ui/main/ControlIds.h"
 #include "ui/main/PageBlocks.h"
+#include "ui/main/ProgramRoad.h"
 #include "ui/main/Talvex2Frame.h"
 
+#include <algorithm>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -11,6 +13,11 @@
 namespace talvex {
 
 namespace {
+
+// Between a status field's border and its text, on either side.
+constexpr int kStatusTextMargin = 2;
+// The longest span the time field is sized for: three digits of hours.
+constexpr std::int64_t kLongestStatusSpan = 999 * 3600 + 59 * 60 + 59;
 
 wxMenuItem* AddItem(wxMenu* menu, const char* id, const char* label, const char* help = "", bool enabled = true)
 {
@@ -94,7 +101,13 @@ void Talvex2Frame::BuildStatusBar()
 {
     statusBar1 = new wxStatusBar(this, ControlId("ID_STATUSBAR1"), wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE,
                                  "ID_STATUSBAR1");
-    const int widths[5] = {-300, -150, 180, 150, -100};
+    // The time field holds its longest text in the language and font in use; the texts clip
+    // without an ellipsis, and the seconds would go first.
+    int timeWidth = 150;
+    for (const std::string& text : ProgramRoad::TimeStatusTexts(kLongestStatusSpan))
+        timeWidth = std::max(timeWidth, statusBar1->GetTextExtent(wxString::FromUTF8(text)).x +
+                                            2 * (statusBar1->GetBorderX() + kStatusTextMargin));
+    const int widths[5] = {-300, -150, 180, timeWidth, -100};
     const int styles[5] = {wxSB_NORMAL, wxSB_NORMAL, wxSB_NORMAL, wxSB_NORMAL, wxSB_NORMAL};
     statusBar1->SetFieldsCount(5, widths);
     statusBar1->SetStatusStyles(5, styles);

@@ -615,6 +615,11 @@ void ProgramRoad::UpdateProgress(int line, int total, int mode)
         w.SetStatusText(3, "");
 }
 
+std::vector<std::string> ProgramRoad::TimeStatusTexts(std::int64_t seconds)
+{
+    return {SpanText("Estimated time: %H:%M:%S ", seconds), SpanText("Elapsed time: %H:%M:%S ", seconds)};
+}
+
 std::string ProgramRoad::ModalStatusText(std::int32_t modalBits)
 {
     auto bit = [modalBits](int n) { return (modalBits & (std::int32_t{1} << n)) != 0; };

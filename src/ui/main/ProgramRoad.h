@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace talvex {
 
@@ -207,6 +208,8 @@ public:
     void ShowProgramError();
     void RewindProgram();
     void UpdateProgress(int line, int total, int mode);
+    // Every text of the time field that UpdateProgress writes, for a span of `seconds`.
+    static std::vector<std::string> TimeStatusTexts(std::int64_t seconds);
     // "G21 • G90 • G61 • G50 • G69" and so on, from the modal bits.
     static std::string ModalStatusText(std::int32_t modalBits);
 

@@ -1,12 +1,13 @@
 // The main window put together: menus and toolbar, the switch between them, the event table and
-// registry entries against the pages, events reaching their handlers, and what the construction
-// sequence leaves behind.
+// registry entries against the pages, events reaching their handlers, what the construction
+// sequence leaves behind, and time fields wide enough for their longest texts.
 #include "ui/main/ControlIds.h"
 #include "ui/main/FrameBindings.h"
 #include "ui/main/FrameFixture.h"
 #include "ui/main/FrameJogSide.h"
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/PageTables.h"
+#include "ui/main/ProgramRoad.h"
 #include "ui/main/Talvex2Frame.h"
 
 #include "core/GuiParameters.h"
@@ -16,6 +17,7 @@
 #include "core/ParameterFiles.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
+#include "machine/MachineTimer.h"
 #include "motion/Simulation.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
@@ -26,9 +28,14 @@
 
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/slider.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include <algorithm>
@@ -49,6 +56,31 @@ std::vector<std::string> Labels(const wxMenu* menu)
     for (const wxMenuItem* item : menu->GetMenuItems())
         labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
     return labels;
+}
+
+// The width of the dark pixels a window shows on the screen, from the first column with one to
+// the last: the ink of its text.
+int InkWidth(wxWindow& window)
+{
+    const wxRect rect = window.GetScreenRect();
+    wxBitmap shot(rect.width, rect.height);
+    {
+        wxMemoryDC memory(shot);
+        wxScreenDC screen;
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    const wxImage image = shot.ConvertToImage();
+    int first = -1, last = -1;
+    for (int x = 0; x < image.GetWidth(); ++x) {
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            if (image.GetRed(x, y) < 100 && image.GetGreen(x, y) < 100 && image.GetBlue(x, y) < 100) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
 }
 
 TEST_F(FrameAssemblyTest, MenusStandInOrderWithTheirInitialStates)
@@ -184,6 +216,34 @@ TEST_F(FrameAssemblyTest, SequenceLeavesTimersBackEndsAndMessageListRunning)
     DestroyFrame();
     EXPECT_EQ(ActiveBackEnd(), nullptr);
     EXPECT_EQ(MainGrafic(), nullptr);
+}
+
+TEST_F(FrameAssemblyTest, TimeFieldsShowTheirLongestTextWhole)
+{
+    Talvex2Frame& frame = Build();
+    frame.timer2.Stop(); // the statistics would write their own times
+    const std::string longestTime = MachineTimer::FormatDuration(9999.0 * 86400 + 86399);
+    frame.textCtrl2->ChangeValue(wxString::FromUTF8(longestTime));
+    frame.textCtrl3->ChangeValue(wxString::FromUTF8(longestTime));
+    frame.notebook1->ChangeSelection(2);
+    Show();
+
+    // The statistics times with days of four digits: all of the text on the screen.
+    const std::string ink = longestTime.substr(0, longestTime.find_last_not_of(' ') + 1);
+    for (wxTextCtrl* field : {frame.textCtrl2, frame.textCtrl3}) {
+        EXPECT_GE(field->GetSize().x, field->GetTextExtent(wxString::FromUTF8(longestTime)).x)
+            << field->GetName();
+        // A cut-off character takes its ink with it; antialiasing may fade a column at either end.
+        EXPECT_GE(InkWidth(*field), field->GetTextExtent(wxString::FromUTF8(ink)).x - 2) << field->GetName();
+    }
+
+    // The status bar's time field, both texts, with hours of three digits: the status bar draws
+    // its texts two pixels inside the field and clips them at its edge.
+    wxRect rect;
+    ASSERT_TRUE(frame.statusBar1->GetFieldRect(3, rect));
+    for (const std::string& text : ProgramRoad::TimeStatusTexts(999 * 3600 + 59 * 60 + 59)) {
+        EXPECT_GE(rect.width, frame.statusBar1->GetTextExtent(wxString::FromUTF8(text)).x + 4) << text;
+    }
 }
 
 TEST_F(FrameAssemblyTest, EventsReachTheirHandlersByTheSendersId)
