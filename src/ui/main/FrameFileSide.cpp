@@ -18,6 +18,7 @@
 #include "views/TextDisplay.h"
 #include "views/view3d/GCodeGrafic.h"
 
+#include <utility>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -36,6 +37,8 @@ wxString FileSideText(const char* english)
 
 // Ticks of the settling while changes wait.
 constexpr int kSettleTickMs = 100;
+// Looks for the external editor's end.
+constexpr int kEditorTickMs = 100;
 
 } // namespace
 
@@ -121,11 +124,13 @@ FrameFileSide::FrameFileSide(Talvex2Frame& frame)
         horseshoeView_ = std::make_unique<GraficHorseshoeView>(*frame_.glCanvas1);
     chain_ = StandardImportChain(horseshoeView_.get());
     settleTimer_.Bind(wxEVT_TIMER, &FrameFileSide::OnSettleTimer, this);
+    editorTimer_.Bind(wxEVT_TIMER, &FrameFileSide::OnEditorTimer, this);
 }
 
 FrameFileSide::~FrameFileSide()
 {
     settleTimer_.Stop();
+    editorTimer_.Stop();
 }
 
 void FrameFileSide::OnRawEvent(const std::string& path, FileEventKind kind)
@@ -137,6 +142,9 @@ void FrameFileSide::OnRawEvent(const std::string& path, FileEventKind kind)
 
 void FrameFileSide::OnSettleTimer(wxTimerEvent&)
 {
+    // The external editor's saves wait for its end, when the program is loaded again anyway.
+    if (editor_.IsRunning())
+        return;
     watch.Tick();
     if (!watch.HasPending())
         settleTimer_.Stop();
@@ -286,11 +294,27 @@ std::optional<std::string> FrameFileSide::RunEditor(const std::string& path, con
     return editor.Custom1->GetText().utf8_string();
 }
 
-bool FrameFileSide::RunExternal(const std::vector<std::string>& argv, std::string& error)
+bool FrameFileSide::StartExternal(const std::vector<std::string>& argv, std::string& error,
+                                  std::function<void()> ended)
 {
-    // The window takes no input until the editor has ended.
-    wxWindowDisabler disabler;
-    return RunProgramAndWait(argv, error);
+    if (!editor_.Start(argv, error))
+        return false;
+    editorEnded_ = std::move(ended);
+    // The window takes no input until the editor has ended; its timers, and so the machine's
+    // status and e-stop display, go on.
+    editorDisabler_ = std::make_unique<wxWindowDisabler>();
+    editorTimer_.Start(kEditorTickMs, wxTIMER_CONTINUOUS);
+    return true;
+}
+
+void FrameFileSide::OnEditorTimer(wxTimerEvent&)
+{
+    if (!editor_.HasEnded())
+        return;
+    editorTimer_.Stop();
+    editorDisabler_.reset();
+    if (const std::function<void()> ended = std::exchange(editorEnded_, nullptr))
+        ended();
 }
 
 void FrameFileSide::ShowError(const std::string& text, const std::string& caption)

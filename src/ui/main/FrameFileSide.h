@@ -14,6 +14,7 @@
 #include <wx/event.h>
 #include <wx/fswatcher.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 namespace talvex {
 
@@ -85,19 +86,27 @@ public:
     void IgnoreNextFileEvent(bool ignore) override;
     void ClearProgramList() override;
     std::optional<std::string> RunEditor(const std::string& path, const std::optional<std::string>& text) override;
-    bool RunExternal(const std::vector<std::string>& argv, std::string& error) override;
+    bool StartExternal(const std::vector<std::string>& argv, std::string& error,
+                       std::function<void()> ended) override;
     void ShowError(const std::string& text, const std::string& caption) override;
     std::optional<FileCommandPort::Chosen> ChooseNewFile(const std::string& folder) override;
 
 private:
     void OnRawEvent(const std::string& path, FileEventKind kind);
     void OnSettleTimer(wxTimerEvent& event);
+    void OnEditorTimer(wxTimerEvent& event);
 
     Talvex2Frame& frame_;
     std::unique_ptr<GraficHorseshoeView> horseshoeView_;
     DrawingImportChain chain_;
     std::unique_ptr<FolderWatcher> folderWatcher_;
     wxTimer settleTimer_;
+    // The external editor: looked for every tick until it has ended; the window is disabled
+    // meanwhile.
+    ChildProgram editor_;
+    std::function<void()> editorEnded_;
+    std::unique_ptr<wxWindowDisabler> editorDisabler_;
+    wxTimer editorTimer_;
 };
 
 } // namespace talvex

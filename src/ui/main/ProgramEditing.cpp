@@ -40,8 +40,19 @@ std::string SevenBitText(const std::string& utf8)
     return text;
 }
 
-bool RunProgramAndWait(const std::vector<std::string>& argv, std::string& error)
+ChildProgram::~ChildProgram()
 {
+    // Reaped when it is over already; an editor still open keeps the operator's work.
+    if (pid_ > 0)
+        HasEnded();
+}
+
+bool ChildProgram::Start(const std::vector<std::string>& argv, std::string& error)
+{
+    if (pid_ > 0) {
+        error = std::strerror(EBUSY);
+        return false;
+    }
     if (argv.empty() || argv[0].empty()) {
         error = std::strerror(ENOENT);
         return false;
@@ -58,9 +69,22 @@ bool RunProgramAndWait(const std::vector<std::string>& argv, std::string& error)
         error = std::strerror(started);
         return false;
     }
+    pid_ = pid;
+    return true;
+}
+
+bool ChildProgram::HasEnded()
+{
+    if (pid_ <= 0)
+        return true;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t result = 0;
+    while ((result = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
     }
+    if (result == 0)
+        return false;
+    // Ended, or reaped by someone else (ECHILD): either way it runs no more.
+    pid_ = -1;
     return true;
 }
 
@@ -69,10 +93,17 @@ ProgramEditing::ProgramEditing(EditWindowPort& window, WallSeconds clock, std::s
 {
 }
 
+bool ProgramEditing::RefusedWhileEditing() const
+{
+    if (externalRunning_)
+        LogMessage(kLogEdit, "Refused: the external editor still runs");
+    return externalRunning_;
+}
+
 void ProgramEditing::EditProgram()
 {
     LogMessage(kLogEdit, "UserAction: EditProgram");
-    if (window_.IsMachineRunning())
+    if (RefusedWhileEditing() || window_.IsMachineRunning())
         return;
     if (!window_.CheckRight(Rights::MenuFileOpenNC, false))
         return;
@@ -81,17 +112,19 @@ void ProgramEditing::EditProgram()
     if (name.empty())
         return;
     window_.SuspendInputDevices();
-    // A cancelled edit writes nothing: the next change of the file is someone else's again.
-    if (!CreateNcFile(name, false))
-        window_.IgnoreNextFileEvent(false);
-    window_.LoadNcFile(name);
-    window_.ResumeInputDevices();
+    CreateNcFile(name, false, [this, name](bool edited) {
+        // A cancelled edit writes nothing: the next change of the file is someone else's again.
+        if (!edited)
+            window_.IgnoreNextFileEvent(false);
+        window_.LoadNcFile(name);
+        window_.ResumeInputDevices();
+    });
 }
 
 void ProgramEditing::CreateNewFile()
 {
     LogMessage(kLogEdit, "UserAction: CreateNcFile");
-    if (window_.IsMachineRunning())
+    if (RefusedWhileEditing() || window_.IsMachineRunning())
         return;
     window_.SuspendInputDevices();
     const fs::path teachLog = fs::path(dataDir_) / kTeachLogName;
@@ -110,18 +143,23 @@ void ProgramEditing::CreateNewFile()
                 LogMessage(kLogEditError, "Teach-in: cannot copy %s to %s: %s", teachLog.c_str(),
                            chosen->path.c_str(), error.message().c_str());
         }
-        if (CreateNcFile(chosen->path, !teachIn))
-            window_.LoadNcFile(chosen->path);
+        CreateNcFile(chosen->path, !teachIn, [this, path = chosen->path](bool edited) {
+            if (edited)
+                window_.LoadNcFile(path);
+            window_.ResumeInputDevices();
+        });
+        return;
     }
     window_.ResumeInputDevices();
 }
 
-bool ProgramEditing::CreateNcFile(const std::string& path, bool createNew)
+void ProgramEditing::CreateNcFile(const std::string& path, bool createNew, Done done)
 {
     const GuiParameters& gui = GetGuiParameters();
     if (gui.externalEditor && !gui.externalEditorPath.empty())
-        return EditExternal(gui.externalEditorPath, path, createNew);
-    return EditBuiltIn(path, createNew);
+        EditExternal(gui.externalEditorPath, path, createNew, std::move(done));
+    else
+        done(EditBuiltIn(path, createNew));
 }
 
 bool ProgramEditing::EditBuiltIn(const std::string& path, bool createNew)
@@ -147,7 +185,8 @@ bool ProgramEditing::EditBuiltIn(const std::string& path, bool createNew)
     }
 }
 
-bool ProgramEditing::EditExternal(const std::string& editor, const std::string& path, bool createNew)
+void ProgramEditing::EditExternal(const std::string& editor, const std::string& path, bool createNew,
+                                  Done done)
 {
     if (createNew) {
         if (WriteFileAtomically(path, NewNcFileHeader(clock_())))
@@ -156,12 +195,17 @@ bool ProgramEditing::EditExternal(const std::string& editor, const std::string& 
             LogMessage(kLogEditError, "Could not create NC_File: %s", path.c_str());
     }
     std::string error;
-    if (window_.RunExternal({editor, path}, error))
-        return true;
+    externalRunning_ = true;
+    if (window_.StartExternal({editor, path}, error, [this, done] {
+            externalRunning_ = false;
+            done(true);
+        }))
+        return;
+    externalRunning_ = false;
     LogMessage(kLogEditError, "Cannot start the editor %s: %s", editor.c_str(), error.c_str());
     window_.ShowError(FormatTranslated("The editor %s could not be started:\n%s", editor.c_str(), error.c_str()),
                       Translate("Edit NC-File"));
-    return false;
+    done(false);
 }
 
 } // namespace talvex

@@ -5,8 +5,10 @@
 #include "ui/main/FileCommandPort.h"
 #include "ui/main/ProgramRoad.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace talvex {
@@ -14,9 +16,26 @@ namespace talvex {
 // The editor's text as the file stores it: every character outside 7-bit ASCII becomes "_".
 std::string SevenBitText(const std::string& utf8);
 
-// Starts argv[0] with the other elements as its arguments, without a shell, and waits for its
-// end. False, with the reason, when it could not be started.
-bool RunProgramAndWait(const std::vector<std::string>& argv, std::string& error);
+// A program started without a shell and not waited for: its owner looks for its end with
+// HasEnded, so that the owner's event loop keeps running meanwhile. A program still running when
+// its owner goes is left to run.
+class ChildProgram {
+public:
+    ChildProgram() = default;
+    ~ChildProgram();
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+
+    // Starts argv[0] with the other elements as its arguments. False, with the reason, when it
+    // could not be started or another one still runs.
+    bool Start(const std::vector<std::string>& argv, std::string& error);
+    // True once the program has ended, and when none was started.
+    bool HasEnded();
+    bool IsRunning() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
 
 class EditWindowPort : public FileCommandPort {
 public:
@@ -30,9 +49,11 @@ public:
     // edited text on Save; nothing on Cancel or when the file cannot be read (the window has
     // said so).
     virtual std::optional<std::string> RunEditor(const std::string& path, const std::optional<std::string>& text) = 0;
-    // An external program, waited for with the window disabled; false with the reason when it
-    // could not be started.
-    virtual bool RunExternal(const std::vector<std::string>& argv, std::string& error) = 0;
+    // Starts an external program; `ended` runs from the window's event loop once it has ended.
+    // Meanwhile the window takes no input but goes on polling and painting. False with the
+    // reason when it could not be started; `ended` never runs then.
+    virtual bool StartExternal(const std::vector<std::string>& argv, std::string& error,
+                               std::function<void()> ended) = 0;
     virtual void ShowError(const std::string& text, const std::string& caption) = 0;
     virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
     // The save chooser for new files on `folder` (when not empty); nothing on Cancel.
@@ -50,17 +71,23 @@ public:
     void EditProgram();
     // "Create NC-File": a new file, or the teach-in log, in the editor, then loaded.
     void CreateNewFile();
-    // Edits the file, or creates it when createNew; true when the built-in editor saved it or
-    // the external editor ran.
-    bool CreateNcFile(const std::string& path, bool createNew);
+    // Edits the file, or creates it when createNew, then `done` learns whether the built-in
+    // editor saved it or the external editor ran. The external editor's end comes later, from
+    // the window's event loop.
+    using Done = std::function<void(bool edited)>;
+    void CreateNcFile(const std::string& path, bool createNew, Done done);
+    // Both commands are refused while an external editor they started runs.
+    bool IsExternalEditorRunning() const { return externalRunning_; }
 
 private:
+    bool RefusedWhileEditing() const;
     bool EditBuiltIn(const std::string& path, bool createNew);
-    bool EditExternal(const std::string& editor, const std::string& path, bool createNew);
+    void EditExternal(const std::string& editor, const std::string& path, bool createNew, Done done);
 
     EditWindowPort& window_;
     WallSeconds clock_;
     std::string dataDir_;
+    bool externalRunning_ = false;
 };
 
 } // namespace talvex

@@ -1,7 +1,10 @@
 // The file workflows in a real main window: the "Recent files" submenu, "Import Drawing" of a
-// DXF drawing, and the toolkit's folder watcher under real writers.
+// DXF drawing, editing in an external editor, and the toolkit's folder watcher under real
+// writers.
+#include "ui/main/ControlIds.h"
 #include "ui/main/FrameFileSide.h"
 #include "ui/main/FrameFixture.h"
+#include "ui/main/FrameMachineSide.h"
 #include "ui/main/RecentFiles.h"
 #include "ui/main/Talvex2Frame.h"
 
@@ -9,10 +12,14 @@
 #include "core/ParameterFiles.h"
 #include "importers/DxfFixtures.h"
 #include "interp/GCodeParser.h"
+#include "machine/MachineState.h"
 #include "support/GuiTest.h"
+#include "support/ModalAnswerer.h"
+#include "views/TextDisplay.h"
 
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
+#include <wx/statusbr.h>
 
 #include <fcntl.h>
 #include <fstream>
@@ -80,6 +87,73 @@ TEST_F(FrameFilesTest, ImportedDrawingIsLoadedAsTheProgram)
     EXPECT_TRUE(fs::exists(drawing + ".nc"));
     EXPECT_EQ(frame.recentFiles->List().Entries().front().path, drawing + ".nc");
     EXPECT_NE(frame.GetTitle().utf8_string().find("bracket.dxf.nc"), std::string::npos);
+}
+
+TEST_F(FrameFilesTest, ExternalEditorLeavesThePollRunningAndTheWindowClosedToCommands)
+{
+    const fs::path started = dirs_.Root() / "started";
+    const fs::path stop = dirs_.Root() / "stop";
+    // Writes its program, then runs until told; it gives up by itself after about ten seconds.
+    const fs::path editor = dirs_.Write(
+        "bin/editor.sh", "#!/bin/sh\nprintf 'G0 X7\\nG1 X8 F100\\nM30\\n' > \"$1\"\necho started >> '" +
+                             started.string() + "'\ni=0\nwhile [ ! -e '" + stop.string() +
+                             "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n");
+    fs::permissions(editor, fs::perms::owner_all);
+    GetGuiParameters().externalEditor = true;
+    GetGuiParameters().externalEditorPath = editor.string();
+    const std::string program = dirs_.Write("progs/part.nc", "G0 X1\nM30\n").string();
+    Talvex2Frame& frame = Build();
+    Show();
+    ASSERT_TRUE(frame.LoadNcFile(program, ""));
+    auto starts = [&] {
+        std::ifstream file(started);
+        int lines = 0;
+        for (std::string line; std::getline(file, line);)
+            ++lines;
+        return lines;
+    };
+    auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i)
+            PumpEvents(10);
+        return done();
+    };
+    auto editButton = [&] {
+        wxCommandEvent event(wxEVT_BUTTON, ControlId("ID_BITMAPBUTTON9"));
+        frame.ProcessWindowEvent(event);
+    };
+    ModalAnswerer answerer;
+    answerer.Answer(wxID_CANCEL);
+
+    editButton();
+    ASSERT_TRUE(waitFor([&] { return starts() == 1; }));
+    EXPECT_FALSE(frame.IsEnabled()) << "the window takes no input while the editor runs";
+    EXPECT_EQ(frame.MachineSide().guard.Count(), 1);
+
+    // The poll goes on: the modal state the machine reports reaches the status bar.
+    const std::int32_t bits = ActiveState().GetModalBits();
+    const wxString before = frame.statusBar1->GetStatusText(4);
+    ActiveState().SetModalBits(bits ^ (1 << 7));
+    EXPECT_TRUE(waitFor([&] { return frame.statusBar1->GetStatusText(4) != before; }));
+    ActiveState().SetModalBits(bits);
+
+    // Commands that reach the window all the same are refused.
+    editButton();
+    wxCommandEvent create(wxEVT_MENU, ControlId("ID_MENU_CREATE_NC_FILE"));
+    frame.ProcessWindowEvent(create);
+    PumpEvents(300);
+    EXPECT_EQ(starts(), 1);
+    EXPECT_TRUE(answerer.Seen().empty());
+    EXPECT_FALSE(frame.IsEnabled());
+
+    dirs_.Write("stop", "");
+    ASSERT_TRUE(waitFor([&] { return frame.IsEnabled(); }));
+    EXPECT_EQ(frame.MachineSide().guard.Count(), 0);
+    EXPECT_EQ(frame.parser.GetFileName(), program);
+    EXPECT_EQ(frame.listCtrl4->GetItemText(0).utf8_string(), "G0 X7") << "the edited program loaded again";
+
+    // And the next edit starts again.
+    editButton();
+    EXPECT_TRUE(waitFor([&] { return starts() == 2 && frame.IsEnabled(); }));
 }
 
 // ---- the toolkit's watcher with real writers --------------------------------------------------

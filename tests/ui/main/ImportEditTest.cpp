@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
+#include <utility>
 
 namespace talvex::test {
 namespace {
@@ -247,9 +250,24 @@ public:
         editorAnswers.erase(editorAnswers.begin());
         return answer;
     }
-    bool RunExternal(const std::vector<std::string>& argv, std::string& error) override
+    bool StartExternal(const std::vector<std::string>& argv, std::string& error,
+                       std::function<void()> ended) override
     {
-        return RunProgramAndWait(argv, error);
+        if (!external.Start(argv, error))
+            return false;
+        ++externalStarts;
+        externalEnded = std::move(ended);
+        return true;
+    }
+    // What the window's event loop does: the end of the editor is told once it has come.
+    bool FinishExternal()
+    {
+        for (int i = 0; i < 1000 && !external.HasEnded(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!external.HasEnded() || !externalEnded)
+            return false;
+        std::exchange(externalEnded, nullptr)();
+        return true;
     }
     void ShowError(const std::string& text, const std::string&) override { errors.push_back(text); }
     bool AskYesNo(const std::string&, const std::string& text) override
@@ -265,6 +283,9 @@ public:
     std::optional<Chosen> chosen;
     std::vector<std::optional<std::string>> editorAnswers;
     std::vector<std::string> editorTexts, calls, errors;
+    ChildProgram external;
+    std::function<void()> externalEnded;
+    int externalStarts = 0;
 };
 
 class ProgramEditingTest : public ::testing::Test {
@@ -309,10 +330,46 @@ TEST_F(ProgramEditingTest, ExternalEditorGetsExactlyTheFileAndANewFileItsHeader)
     const std::string file = (Work() / "x y.nc").string();
     window.chosen = EditWindowPort::Chosen{file, Work().string()};
     editing.CreateNewFile();
+    ASSERT_TRUE(window.FinishExternal());
     EXPECT_EQ(TempConfigDir::Read(file), kHeader);
     EXPECT_EQ(TempConfigDir::Read(record), "1\n" + file + "\n");
     EXPECT_EQ(window.calls, (std::vector<std::string>{"load x y.nc"}));
     EXPECT_EQ(GetGuiParameters().ncFilePath, Work().string());
+    EXPECT_EQ(window.suspended, 0);
+}
+
+TEST_F(ProgramEditingTest, ExternalEditRefusesBothCommandsUntilTheEditorEndsThenReloads)
+{
+    const fs::path stop = dirs.Root() / "stop";
+    UseExternalEditor("printf 'G1 X9\\n' > \"$1\"\nwhile [ ! -e '" + stop.string() +
+                      "' ]; do sleep 0.02; done\n");
+    const fs::path file = dirs.Write("a b/part.nc", "G0 X1\n");
+    window.program = file.string();
+    editing.EditProgram();
+    EXPECT_TRUE(editing.IsExternalEditorRunning());
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ignore next"}));
+    EXPECT_EQ(window.suspended, 1) << "input devices stay off while the editor runs";
+
+    editing.EditProgram();
+    window.chosen = EditWindowPort::Chosen{(Work() / "new.nc").string(), Work().string()};
+    editing.CreateNewFile();
+    EXPECT_EQ(window.externalStarts, 1);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ignore next"}));
+    EXPECT_EQ(window.suspended, 1);
+    EXPECT_FALSE(fs::exists(Work() / "new.nc"));
+
+    dirs.Write("stop", "");
+    ASSERT_TRUE(window.FinishExternal());
+    EXPECT_FALSE(editing.IsExternalEditorRunning());
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ignore next", "load part.nc"}));
+    EXPECT_EQ(window.suspended, 0);
+    EXPECT_EQ(TempConfigDir::Read(file), "G1 X9\n");
+
+    // Over: the commands work again.
+    editing.CreateNewFile();
+    EXPECT_EQ(window.externalStarts, 2);
+    ASSERT_TRUE(window.FinishExternal());
+    EXPECT_EQ(window.calls.back(), "load new.nc");
     EXPECT_EQ(window.suspended, 0);
 }
 
@@ -325,6 +382,8 @@ TEST_F(ProgramEditingTest, MissingExternalEditorIsReported)
     ASSERT_EQ(window.errors.size(), 1u);
     EXPECT_NE(window.errors[0].find("no-such-editor"), std::string::npos);
     EXPECT_TRUE(window.calls.empty()) << "loaded although the editor never ran";
+    EXPECT_EQ(window.suspended, 0);
+    EXPECT_FALSE(editing.IsExternalEditorRunning());
 }
 
 TEST_F(ProgramEditingTest, BuiltInEditorSavesSevenBitTextAndReloads)
