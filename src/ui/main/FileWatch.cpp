@@ -1,10 +1,12 @@
 #include "ui/main/FileWatch.h"
 
 #include "core/Logging.h"
+#include "core/MessageList.h"
 #include "core/Translate.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace talvex {
 
@@ -143,6 +145,7 @@ void FileWatch::WatchLoadedFile(const std::string& program, const std::string& s
     if (port_.WatchFileMode() == 4) {
         // The queue keeps to its folder; only its own job file is deleted after its run.
         jobLoaded_ = !jobLoading_.empty() && WatchPathKey(program) == jobLoading_ ? jobLoading_ : std::string();
+        jobLoadedIdentity_ = jobLoaded_.empty() ? std::nullopt : jobLoadingIdentity_;
         watchedFile_ = watched;
         return;
     }
@@ -272,18 +275,84 @@ std::string FileWatch::JobPath() const
     return (fs::path(watchedFolder_) / jobFileName_).string();
 }
 
+std::optional<FileWatch::FileIdentity> FileWatch::IdentityOf(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                        static_cast<std::int64_t>(info.st_size),
+                        static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                        static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+bool FileWatch::MoveJobAside(const std::string& path)
+{
+    // Hidden, so the search skips it; a number keeps an earlier one of the same name.
+    const fs::path from(path);
+    if (!IdentityOf(path))
+        return true; // gone meanwhile
+    const std::string base = "." + from.filename().string() + ".failed";
+    std::error_code error;
+    for (int n = 1; n <= 100; ++n) {
+        const fs::path to = from.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        if (fs::exists(to, error) || error)
+            continue;
+        fs::rename(from, to, error);
+        if (error)
+            break;
+        Print(FormatTranslated("Job queue: %s cannot be loaded; it was renamed to %s", path.c_str(),
+                               to.filename().string().c_str()));
+        return true;
+    }
+    LogMessage(kLogAlways | 1, "Job queue: cannot move %s aside: %s", path.c_str(), error.message().c_str());
+    Print(FormatTranslated("Job queue stopped: %s cannot be loaded", path.c_str()));
+    return false;
+}
+
+bool FileWatch::LoadFoundJob()
+{
+    // The loader's boxes run the event loop, whose idle time would load the same file again.
+    if (loadingJob_)
+        return false;
+    loadingJob_ = true;
+    bool loaded = false;
+    // Each round takes one name out of the folder's list; the bound is for a file system that
+    // lists a file it cannot look at.
+    for (int round = 0; jobFileFound_ && round < 1000; ++round) {
+        jobFileFound_ = false;
+        const std::string path = JobPath();
+        const std::optional<FileIdentity> identity = IdentityOf(path);
+        if (identity) {
+            // Only a load that succeeds reaches WatchLoadedFile; a failed one leaves the program.
+            const std::string before = jobLoaded_;
+            const std::optional<FileIdentity> beforeIdentity = jobLoadedIdentity_;
+            jobLoaded_.clear();
+            jobLoading_ = WatchPathKey(path);
+            jobLoadingIdentity_ = identity;
+            port_.LoadNcFile(path);
+            loaded = !jobLoaded_.empty();
+            jobLoading_.clear();
+            jobLoadingIdentity_.reset();
+            if (!loaded) {
+                jobLoaded_ = before;
+                jobLoadedIdentity_ = beforeIdentity;
+            }
+            // Left first in the folder, a file that cannot be loaded would block the queue.
+            if (loaded || !MoveJobAside(path))
+                break;
+        }
+        FindFirstJobFile();
+    }
+    jobFileFound_ = false;
+    loadingJob_ = false;
+    return loaded;
+}
+
 void FileWatch::LoadWatchedFile()
 {
-    if (!jobFileFound_)
-        return;
-    jobFileFound_ = false;
-    const std::string path = JobPath();
-    std::error_code error;
-    if (!fs::is_regular_file(path, error))
-        return;
-    jobLoading_ = WatchPathKey(path);
-    port_.LoadNcFile(path);
-    jobLoading_.clear();
+    if (jobFileFound_)
+        LoadFoundJob();
 }
 
 bool FileWatch::JobEnded()
@@ -291,24 +360,29 @@ bool FileWatch::JobEnded()
     if (port_.WatchFileMode() != 4 || jobLoaded_.empty())
         return false;
     const std::string done = jobLoaded_;
+    const std::optional<FileIdentity> ran = jobLoadedIdentity_;
     jobLoaded_.clear();
-    std::error_code error;
-    if (!fs::remove(done, error) || error) {
-        // Left in place it would be found and run again.
-        LogMessage(kLogAlways | 1, "Job queue: cannot delete %s: %s", done.c_str(), error.message().c_str());
-        return false;
+    jobLoadedIdentity_.reset();
+    const std::optional<FileIdentity> now = IdentityOf(done);
+    if (!now) {
+        LogMessage(kLogWatch, "Job queue: %s done, already removed", done.c_str());
+    } else if (now != ran) {
+        // A new job saved under the same name: it runs next.
+        LogMessage(kLogWatch, "Job queue: %s done, the file saved under its name meanwhile is kept",
+                   done.c_str());
+    } else {
+        std::error_code error;
+        fs::remove(done, error);
+        if (error) {
+            // Left in place it would be found and run again.
+            LogMessage(kLogAlways | 1, "Job queue: cannot delete %s: %s", done.c_str(),
+                       error.message().c_str());
+            return false;
+        }
+        LogMessage(kLogWatch, "Job queue: %s done", done.c_str());
     }
-    LogMessage(kLogWatch, "Job queue: %s done", done.c_str());
     // The next one is loaded now, not again at idle time.
-    const bool found = FindFirstJobFile();
-    jobFileFound_ = false;
-    if (!found)
-        return false;
-    const std::string next = JobPath();
-    jobLoading_ = WatchPathKey(next);
-    port_.LoadNcFile(next);
-    jobLoading_.clear();
-    return true;
+    return FindFirstJobFile() && LoadFoundJob();
 }
 
 } // namespace talvex

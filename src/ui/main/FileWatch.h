@@ -4,6 +4,7 @@
 // load or offer new files, or work the folder through as a job queue, as "WatchFileMode" says.
 // The window fills FileWatchPort and feeds the watcher's events; GUI thread only.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -59,6 +60,7 @@ public:
     // True, after telling the operator, while the machine runs.
     virtual bool IsMachineRunning() = 0;
     virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+    // A load that succeeds calls WatchLoadedFile.
     virtual void LoadNcFile(const std::string& path) = 0;
     virtual void ImportDrawing(const std::string& path) = 0;
     // Watches this folder (and no other) for files created, changed, renamed and deleted.
@@ -92,10 +94,12 @@ public:
     // written are left for later.
     bool FindFirstJobFile();
     bool JobFileFound() const { return jobFileFound_; }
-    // Idle time: loads the job file that the last search found, when it is still there.
+    // Idle time: loads the job file that the last search found, or the first one after it when
+    // it is gone by now.
     void LoadWatchedFile();
-    // After a run that ended without error: when the job file ran, it is deleted and the next
-    // one loaded. True when one was loaded.
+    // After a run that ended without error: when the job file ran, it is deleted (unless it is
+    // gone already or another file was saved under its name) and the next one loaded. True when
+    // one was loaded.
     bool JobEnded();
 
     const std::string& WatchedFolder() const { return watchedFolder_; }
@@ -109,6 +113,19 @@ private:
     void OnModified(int mode);
     bool Ask(const std::string& caption, const std::string& text);
     std::string JobPath() const;
+    // Loads the file of the last search, searching again while the one found is gone and moving
+    // aside one that cannot be loaded. True when one was loaded.
+    bool LoadFoundJob();
+    // Renames a job file to a hidden name the search skips; false when it stays.
+    bool MoveJobAside(const std::string& path);
+
+    // The file a job was loaded from: device, inode, size and modification time.
+    struct FileIdentity {
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t size = 0, seconds = 0, nanoseconds = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static std::optional<FileIdentity> IdentityOf(const std::string& path);
 
     FileWatchPort& port_;
     FileSettler settler_;
@@ -122,6 +139,9 @@ private:
     bool jobFileFound_ = false;
     std::string jobLoading_; // the job file being handed to the loader
     std::string jobLoaded_;  // the loaded program when it is the queue's job file
+    std::optional<FileIdentity> jobLoadingIdentity_;
+    std::optional<FileIdentity> jobLoadedIdentity_;
+    bool loadingJob_ = false;
 };
 
 } // namespace talvex

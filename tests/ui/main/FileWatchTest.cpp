@@ -2,11 +2,13 @@
 // settling, the reactions of each "WatchFileMode", and the job queue.
 #include "ui/main/FileWatch.h"
 
+#include "core/MessageList.h"
 #include "support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 namespace talvex::test {
 namespace {
@@ -33,7 +35,7 @@ public:
     void LoadNcFile(const std::string& path) override
     {
         calls.push_back("load " + fs::path(path).filename().string());
-        if (onLoad)
+        if (onLoad && unloadable.count(fs::path(path).filename().string()) == 0)
             onLoad(path);
     }
     void ImportDrawing(const std::string& path) override { calls.push_back("import " + fs::path(path).filename().string()); }
@@ -44,6 +46,7 @@ public:
     bool answer = true;
     std::function<void()> duringQuestion;
     std::function<void(const std::string&)> onLoad;
+    std::set<std::string> unloadable; // file names whose load fails
     std::vector<std::string> calls;
     std::vector<std::string> watched;
 };
@@ -335,13 +338,72 @@ TEST_F(JobQueueTest, AnotherProgramLoadedAfterTheJobIsNotTheJob)
     EXPECT_TRUE(fs::exists(PathOf("manual.txt")));
 }
 
-TEST_F(JobQueueTest, VanishedJobFileLoadsNothing)
+TEST_F(JobQueueTest, VanishedJobFileLoadsTheNextOne)
 {
     fs::remove(PathOf("a.nc"));
     watch.LoadWatchedFile();
-    EXPECT_TRUE(window.calls.empty());
+    EXPECT_EQ(window.calls, std::vector<std::string>{"load b"});
+    EXPECT_EQ(loaded, PathOf("b"));
+    EXPECT_FALSE(watch.JobFileFound());
+}
+
+// What became of the job file while it ran decides whether it is deleted; the queue goes on.
+TEST_F(JobQueueTest, JobFileChangedDuringItsRun)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        const char* next; // loaded after the run
+        bool kept;        // "a.nc" is still there
+    } cases[] = {
+        {"removed", [this] { fs::remove(PathOf("a.nc")); }, "b", false},
+        {"a new job renamed over it", [this] { fs::rename(Write("a.nc.tmp", "G0 X2\n"), PathOf("a.nc")); },
+         "a.nc", true},
+        {"rewritten in place", [this] { Write("a.nc", "G0 X2 Y2\n"); }, "a.nc", true},
+        {"unchanged", [] {}, "b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("a.nc");
+        Write("b");
+        ASSERT_TRUE(watch.FindFirstJobFile());
+        watch.LoadWatchedFile();
+        ASSERT_EQ(loaded, PathOf("a.nc"));
+        c.change();
+        EXPECT_TRUE(watch.JobEnded());
+        EXPECT_EQ(loaded, PathOf(c.next));
+        EXPECT_EQ(fs::exists(PathOf("a.nc")), c.kept);
+        EXPECT_FALSE(fs::exists(PathOf("a.nc.tmp")));
+        if (c.kept) {
+            // The kept one is the queue's job now: its own run deletes it.
+            EXPECT_TRUE(watch.JobEnded());
+            EXPECT_FALSE(fs::exists(PathOf("a.nc")));
+            EXPECT_EQ(loaded, PathOf("b"));
+        }
+    }
+}
+
+TEST_F(JobQueueTest, UnloadableJobIsMovedAsideAndTheQueueGoesOn)
+{
+    MessageRing messages;
+    RegisterMessageList(&messages);
+    Write(".a.nc.failed", "an earlier one");
+    Write("a0");
+    window.unloadable = {"a.nc", "a0"};
+    watch.LoadWatchedFile();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"load a.nc", "load a0", "load b"}));
+    EXPECT_EQ(loaded, PathOf("b"));
+    EXPECT_FALSE(fs::exists(PathOf("a.nc")));
+    EXPECT_EQ(test::TempConfigDir::Read(Folder() / ".a.nc.failed"), "an earlier one");
+    EXPECT_EQ(test::TempConfigDir::Read(Folder() / ".a.nc.failed-2"), "G0 X1\n");
+    EXPECT_TRUE(fs::exists(PathOf(".a0.failed")));
+    ASSERT_EQ(messages.Count(), 2);
+    EXPECT_EQ(messages.LineAt(0),
+              "Job queue: " + PathOf("a.nc") + " cannot be loaded; it was renamed to .a.nc.failed-2");
+    // The queue goes on past them.
     EXPECT_FALSE(watch.JobEnded());
-    EXPECT_TRUE(fs::exists(PathOf("b")));
+    EXPECT_FALSE(fs::exists(PathOf("b")));
+    RegisterMessageList(nullptr);
 }
 
 } // namespace
