@@ -147,8 +147,10 @@ void ProgUpdate::ProceedUpdate(const std::string& path, UpdateFileChooser* choos
     }
     const std::string name = fileList[static_cast<std::size_t>(newestIndex)];
     const std::int64_t size = ftp->FileSize(name);
-    if (size < 0) {
-        LogMessage(kUpdateLog, "Couldn't get the file size for \"%s\"", name.c_str());
+    // An empty installer would count as downloaded before a byte was read.
+    if (size <= 0) {
+        LogMessage(kUpdateLog, "Couldn't get the file size for \"%s\" (%lld)", name.c_str(),
+                   static_cast<long long>(size));
         dialogs_->Show(kMessageCaption, Translate("An error occurred while retrieving the file."));
         CloseFTP();
         return;
@@ -221,7 +223,14 @@ bool ProgUpdate::Download(const std::string& name, std::int64_t size, const std:
             progress->Update(received);
         }
         if (received == size) {
-            complete = true;
+            // A server that announced fewer bytes than it has would leave a cut installer: the
+            // stream has to end here.
+            char extra = 0;
+            const FtpRead beyond = stream->Read(&extra, 1);
+            complete = beyond.count == 0 && beyond.atEnd;
+            if (!complete)
+                LogMessage(kUpdateLog, "FTP download goes on past the announced %lld bytes",
+                           static_cast<long long>(size));
             break;
         }
         if (read.failed && read.error != 0) {

@@ -125,8 +125,9 @@ TEST_F(ProgUpdateTest, SmallFileInTenPortionsThenTheInstallNotice)
     FakeChooser chooser(Target().string());
     Update().RunUpdateCommand(&chooser);
 
-    // A tenth of nine bytes is nothing: nine empty reads, then the whole file.
-    EXPECT_EQ(server.readSizes, (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 9}));
+    // A tenth of nine bytes is nothing: nine empty reads, then the whole file, then one byte
+    // more that finds the end.
+    EXPECT_EQ(server.readSizes, (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 1}));
     EXPECT_EQ(ReadAll(Target()), "123456789");
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"setup.exe"});
     EXPECT_EQ(op.progressTitle, "Download Update");

@@ -118,5 +118,53 @@ TEST(UpdateServer, DownloadsTheNewestInstallerThroughTheToolkitsClient)
     EXPECT_FALSE(update.IsConnected());
 }
 
+// An installer whose size the server gives as 0 or as fewer bytes than it sends is refused,
+// and nothing is left where the operator chose to save it.
+TEST(UpdateServer, AnInstallerLargerThanAnnouncedIsRefused)
+{
+    if (!HasFtpServerModule())
+        GTEST_SKIP()
+            << "python3-pyftpdlib is missing (scripts/install-deps installs it): no local FTP server";
+    wxInitializer toolkit;
+    ASSERT_TRUE(toolkit.IsOk());
+    struct Case {
+        const char* what;
+        std::size_t bytes;
+        const char* announced; // null: the real size
+        const char* message;
+    } const cases[] = {
+        {"an empty installer", 0, nullptr, "An error occurred while retrieving the file."},
+        {"an announced size of 0", 1000, "0", "An error occurred while retrieving the file."},
+        {"fewer bytes announced than sent", 1000, "600",
+         "An error occurred while reading the file. Bad internet connection?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempConfigDir dir;
+        dir.Write("server/Talvex2T_V3.43_S1.exe", std::string(c.bytes, 'i'));
+        if (c.announced)
+            dir.Write("server/Talvex2T_V3.43_S1.exe.size", c.announced);
+        fs::create_directories(dir.Root() / "target");
+        LocalFtpServer server(dir.Root() / "server", "downloaduser", "s3cret");
+        ASSERT_NE(server.Port(), 0) << "the FTP server did not start";
+
+        UpdateAccount account;
+        account.Set("127.0.0.1", "downloaduser", "s3cret");
+        test::FakeOperator op;
+        op.answers = {true, true};
+        ProgUpdate update(account, MakeWxFtpClient(server.Port()),
+                          std::make_unique<test::FakeUpdateDialogs>(op));
+        test::FakeChooser chooser((dir.Root() / "target" / "setup.exe").string());
+        update.RunUpdateCommand(&chooser);
+
+        ASSERT_FALSE(op.boxes.empty());
+        EXPECT_EQ(op.boxes.back().text, c.message);
+        EXPECT_FALSE(op.Saw("Update - Warning"));
+        EXPECT_TRUE(fs::is_empty(dir.Root() / "target"));
+        EXPECT_TRUE(update.InstallerPath().empty());
+        EXPECT_FALSE(update.IsConnected());
+    }
+}
+
 } // namespace
 } // namespace talvex

@@ -1,5 +1,6 @@
 """A small FTP server for the program-update test: serves one folder to one account on
 127.0.0.1 and prints its port. Name listings take a wildcard pattern, as the update server's do.
+A file "NAME.size" beside NAME makes SIZE announce its content instead of the real size.
 
 Usage: update-server.py FOLDER USER PASSWORD
 """
@@ -25,6 +26,14 @@ class PatternListing(FTPHandler):
         listing = sorted(n for n in names if fnmatch.fnmatchcase(n, pattern))
         self.push_dtp_data("".join(n + "\r\n" for n in listing).encode("utf8"), cmd="NLST")
         return path
+
+    def ftp_SIZE(self, path):
+        announced = path + ".size"
+        if os.path.isfile(announced):
+            with open(announced, encoding="ascii") as f:
+                self.respond("213 %s" % f.read().strip())
+            return None
+        return super().ftp_SIZE(path)
 
 
 def main():
