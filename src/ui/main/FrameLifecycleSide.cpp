@@ -3,6 +3,7 @@
 
 #include "core/Directories.h"
 #include "core/GuiParameters.h"
+#include "core/Logging.h"
 #include "input/HandWheel.h"
 #include "input/Hotkeys.h"
 #include "input/USB_HandWheel.h"
@@ -14,6 +15,7 @@
 #include "ui/main/Talvex2Frame.h"
 #include "views/view3d/GCodeGrafic.h"
 
+#include <algorithm>
 #include <chrono>
 #include <wx/app.h>
 #include <wx/bmpbuttn.h>
@@ -232,6 +234,15 @@ void Talvex2Frame::ShowSurfaceMap(bool)
 
 void Talvex2Frame::OnClose(wxCloseEvent& event)
 {
+    // The update command is still inside a server call that handles events: the window and its
+    // update object must outlive it, so the close waits for its end.
+    if (updateCommandRunning_) {
+        LogMessage(0x13, "OnClose waits for the update command");
+        closeAfterUpdate_ = std::max(closeAfterUpdate_, event.CanVeto() ? 1 : 2);
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
     if (LifecycleSide().close.OnClose(event.CanVeto())) {
         event.Skip();
         return;

@@ -148,12 +148,23 @@ void Talvex2Frame::OnSupportRequest(wxCommandEvent&)
 
 void Talvex2Frame::OnDownloadUpdate(wxCommandEvent&)
 {
+    if (updateCommandRunning_) {
+        LogMessage(0x13, "Update: the command is running already");
+        return;
+    }
     if (MachineSide().IsMachineRunning())
         return;
+    updateCommandRunning_ = true;
     SuspendInputDevices();
     WxUpdateFileChooser chooser(*updateFileDialog);
     progUpdate->RunUpdateCommand(&chooser);
     ResumeInputDevices();
+    updateCommandRunning_ = false;
+    if (closeAfterUpdate_ != 0) {
+        const bool force = closeAfterUpdate_ == 2;
+        closeAfterUpdate_ = 0;
+        CallAfter([this, force] { Close(force); });
+    }
 }
 
 } // namespace talvex

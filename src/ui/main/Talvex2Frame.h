@@ -635,6 +635,10 @@ private:
     void ApplySpecialGuiMode();
 
     bool codeListSelectionBound_ = false;
+    // The update command lets events through while it waits on its server: it runs once at a
+    // time, and a close asked for meanwhile (2: one that cannot be refused) follows its end.
+    bool updateCommandRunning_ = false;
+    int closeAfterUpdate_ = 0;
 };
 
 } // namespace talvex

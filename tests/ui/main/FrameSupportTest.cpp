@@ -1,9 +1,14 @@
+#include "core/support/ProgUpdate.h"
 #include "core/support/Support.h"
+#include "core/support/UpdateFakes.h"
 #include "support/ModalAnswerer.h"
 #include "ui/dialogs/TextEditor.h"
 #include "ui/main/FrameFixture.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/widgets/myTextCtrl.h"
+
+#include <functional>
+#include <wx/weakref.h>
 
 namespace talvex {
 namespace {
@@ -60,6 +65,77 @@ TEST_F(FrameSupportTest, UpdateWithoutAServerSaysThereIsNoConnection)
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0].message, "No connection to the server could be established.");
     EXPECT_EQ(frame.MachineSide().guard.Count(), 0);
+}
+
+// The update's boxes as the operator sees them: while one is open the window's events go on.
+class EventfulUpdateDialogs : public test::FakeUpdateDialogs {
+public:
+    EventfulUpdateDialogs(test::FakeOperator& op, std::function<void()> whileAsked)
+        : FakeUpdateDialogs(op), whileAsked_(std::move(whileAsked))
+    {
+    }
+    bool AskYesNo(const std::string& caption, const std::string& text) override
+    {
+        const bool answer = FakeUpdateDialogs::AskYesNo(caption, text);
+        // Copied first: what runs may close the window, and this object with it.
+        const std::function<void()> whileAsked = whileAsked_;
+        whileAsked();
+        return answer;
+    }
+
+private:
+    std::function<void()> whileAsked_;
+};
+
+// While the command waits for the operator or its server, the window's events go on: choosing
+// it again does nothing, and a close waits until the command has ended instead of freeing what
+// it runs on.
+TEST_F(FrameSupportTest, UpdateCommandRunsOnceAndACloseWaitsForIt)
+{
+    Talvex2Frame& frame = Build();
+    Show();
+    test::FakeUpdateServer server;
+    server.names = {"Talvex2T_V3.43_S7.exe"};
+    server.content = "123456789";
+    server.size = 9;
+    UpdateAccount account;
+    account.Set("updates.example", "downloaduser", "s3cret");
+    test::FakeOperator op; // answers No
+    const wxWeakRef<Talvex2Frame> alive(&frame);
+    bool closeAllowed = true;
+    bool aliveAfterClose = false;
+    int asked = 0;
+    auto whileAsked = [&] {
+        if (++asked > 1)
+            return;
+        wxCommandEvent again(wxEVT_MENU);
+        frame.OnDownloadUpdate(again);
+        closeAllowed = frame.Close(false);
+        test::PumpEvents(50);
+        aliveAfterClose = alive && !frame.IsBeingDeleted();
+    };
+    frame.progUpdate = std::make_unique<ProgUpdate>(account, std::make_unique<test::FakeFtpClient>(server),
+                                                    std::make_unique<EventfulUpdateDialogs>(op, whileAsked));
+    ModalAnswerer answerer; // nothing else may ask anything
+    const ScopedLogSink sink = CaptureLog();
+
+    wxCommandEvent command(wxEVT_MENU);
+    frame.OnDownloadUpdate(command);
+    const bool aliveAfterCommand = alive;
+    // The close asked for meanwhile follows.
+    for (int i = 0; i < 200 && alive; ++i)
+        test::PumpEvents(10);
+    if (!alive)
+        frame_ = nullptr;
+
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(LogLines("Update: the command is running already"), 1);
+    EXPECT_FALSE(closeAllowed);
+    EXPECT_TRUE(aliveAfterClose);
+    EXPECT_TRUE(aliveAfterCommand);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(server.logins, server.closes);
+    EXPECT_EQ(answerer.Seen().size(), 0u);
 }
 
 } // namespace
