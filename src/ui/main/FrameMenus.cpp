@@ -118,9 +118,10 @@ void Talvex2Frame::BuildFileDialogs()
 {
     newFileDialog = FrameFileDialog(this, "New NC-File...", wxFileSelectorDefaultWildcardStr,
                                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    // The update file need not exist and is never asked about: a save-style dialog lets a new name
-    // be typed, without an overwrite question.
-    updateFileDialog = FrameFileDialog(this, "Save Updatefile", PageText("*.exe"), wxFD_SAVE);
+    // A save-style dialog lets a new name be typed; a typed name of an existing file is asked
+    // about, since the finished download replaces that file.
+    updateFileDialog =
+        FrameFileDialog(this, "Save Updatefile", PageText("*.exe"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
 }
 
 void Talvex2Frame::BuildProgramFileDialog()

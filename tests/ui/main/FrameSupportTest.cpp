@@ -8,6 +8,7 @@
 #include "ui/widgets/myTextCtrl.h"
 
 #include <functional>
+#include <wx/filedlg.h>
 #include <wx/weakref.h>
 
 namespace talvex {
@@ -136,6 +137,13 @@ TEST_F(FrameSupportTest, UpdateCommandRunsOnceAndACloseWaitsForIt)
     EXPECT_FALSE(alive);
     EXPECT_EQ(server.logins, server.closes);
     EXPECT_EQ(answerer.Seen().size(), 0u);
+}
+
+TEST_F(FrameSupportTest, UpdateFileChooserAsksBeforeReplacingAFile)
+{
+    Talvex2Frame& frame = Build();
+    ASSERT_NE(frame.updateFileDialog, nullptr);
+    EXPECT_TRUE(frame.updateFileDialog->HasFlag(wxFD_OVERWRITE_PROMPT));
 }
 
 } // namespace
