@@ -353,6 +353,15 @@ void HandWheel::EnableButton(bool pressed)
 {
     enableHeld_ = pressed;
     Led(kEnableLed, pressed);
+    // The dead-man key: its release ends the wheel's jog whatever became of the state while it
+    // was held (a panic or another key resets the state, not the jog).
+    if (!pressed && jogging_ && state_ != kAxisMode) {
+        jogging_ = false;
+        if (frame_)
+            frame_->HandwheelMode(false);
+        if (BackEnd* backEnd = Back())
+            backEnd->HandwheelJog(false, 0, 0.0, 0.0, true);
+    }
     switch (state_) {
     case kAxisMode:
         jogging_ = pressed;

@@ -309,6 +309,45 @@ TEST_F(HandWheelTest, AxisModeJogsWhileEnableIsHeld)
     EXPECT_EQ(refused.State(), HandWheel::kIdle);
 }
 
+// The enable key is the dead-man key: its release ends the wheel's jog whatever happened to the
+// panel while it was held.
+TEST_F(HandWheelTest, ReleasingEnableEndsTheJogWhateverHappenedMeanwhile)
+{
+    const struct {
+        const char* what;
+        void (*meanwhile)(HandWheel&);
+    } cases[] = {
+        {"nothing", [](HandWheel&) {}},
+        {"panic key", [](HandWheel& w) { w.PanicButton(); }},
+        {"panel disabled and enabled",
+         [](HandWheel& w) {
+             w.Enable(false);
+             w.Enable(true);
+         }},
+        {"reset", [](HandWheel& w) { w.Reset(false); }},
+    };
+    for (bool enableAlways : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (enableAlways ? ", enable always required" : ""));
+            HandWheel& w = Make(0, enableAlways);
+            if (enableAlways) {
+                w.EnableButton(true);
+                w.AxisButton();
+            } else {
+                w.AxisButton();
+                w.EnableButton(true);
+            }
+            ASSERT_NE(backEnd.RunState() & kRunHandwheelJog, 0u);
+            c.meanwhile(w);
+            frame.calls.clear();
+            w.EnableButton(false);
+            EXPECT_EQ(backEnd.RunState() & kRunHandwheelJog, 0u);
+            EXPECT_FALSE(w.IsJogging());
+            EXPECT_EQ(frame.With("HandwheelMode"), Strings{"HandwheelMode 0"});
+            backEnd.SetRunState(0);
+        }
+}
+
 TEST_F(HandWheelTest, SlotsOfTheHandwheelAxes)
 {
     Machine({X, Y, Z, A, B, C, U, V, W}, 0x1FF);
