@@ -58,6 +58,13 @@ bool USB_XHC::Init()
     return StartDevice("USB_XHC", kVendorId, kProductId);
 }
 
+void USB_XHC::EnableReceiver(bool on, wxEvtHandler* handler)
+{
+    HidHandWheelDriver::EnableReceiver(on, handler);
+    // After a modal dialog the wheel's next count claims the jog again, without a selector move.
+    jogStarted_ = false;
+}
+
 int USB_XHC::StepCode(double s)
 {
     static constexpr std::pair<double, int> kLimits[] = {{0.005, 0}, {0.0075, 2}, {0.015, 3}, {0.025, 4}, {0.035, 5},

@@ -2,7 +2,8 @@
 // USB_XHC: the wireless handwheel 0x10CE:0xEB70 with a selector (off, X, Y, Z, A, spindle and
 // feed override), eighteen keys and a display of work and machine coordinates, overrides, feed,
 // spindle speed and the jog step. Wheel counts on an axis go straight to the active back end; the
-// first count after a selector change claims hand-wheel jogging with the main window's preset.
+// first count after a selector change (or after the receiver was off) claims hand-wheel jogging
+// with the main window's preset.
 //
 // Button codes: the key's row number; the first key of the jog row is 200 + axis, the plain key
 // 100 + axis (0 without an axis). A release carries the code of its press.
@@ -38,6 +39,8 @@ public:
     USB_XHC(wxEvtHandler* receiver, HandWheelFramePort* frame, HidReaderEnv env = {});
     ~USB_XHC() override;
 
+    // Also drops the jog claim: the window ends hand-wheel jogging while it is no receiver.
+    void EnableReceiver(bool on, wxEvtHandler* handler) override;
     bool UpdateDisplay() override;
     bool ResetDisplay() override { return ResetXhcDisplay(); }
     bool IsSwitchOn() override { return selector_.load() != 0; }

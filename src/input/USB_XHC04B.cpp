@@ -42,6 +42,13 @@ bool USB_XHC04B::Init()
     return true;
 }
 
+void USB_XHC04B::EnableReceiver(bool on, wxEvtHandler* handler)
+{
+    HidHandWheelDriver::EnableReceiver(on, handler);
+    // After a modal dialog the wheel's next count claims the jog again, without a selector move.
+    jogStarted_ = false;
+}
+
 bool USB_XHC04B::GetJogParams(int feedSelector, bool stepMode, double maxVelocity, double& speed, double& step)
 {
     struct Row {

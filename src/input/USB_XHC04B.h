@@ -23,6 +23,8 @@ public:
     explicit USB_XHC04B(wxEvtHandler* receiver, HidReaderEnv env = {});
     ~USB_XHC04B() override;
 
+    // Also drops the jog claim: the window ends hand-wheel jogging while it is no receiver.
+    void EnableReceiver(bool on, wxEvtHandler* handler) override;
     bool UpdateDisplay() override;
     bool ResetDisplay() override { return ResetXhcDisplay(); }
     bool IsSwitchOn() override { return axisSelector_.load() != kAxisSelectorOff; }
@@ -52,7 +54,7 @@ private:
     std::atomic<bool> stepMode_{false};
     int feedSelector_ = 0;
     int wheelCounter_ = 0;
-    bool jogStarted_ = false;
+    std::atomic<bool> jogStarted_{false};
     bool fnLatch_ = false;
     int lastKey_ = 0;       // the key of the last report, 0 for none
     bool held_ = false;     // a press was posted and its release is due

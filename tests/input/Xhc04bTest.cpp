@@ -126,6 +126,25 @@ TEST(Xhc04b, WheelClaimsHandwheelJogOnTheSelectedAxis)
     EXPECT_EQ(rig.Counters(), std::vector<int>{11});
 }
 
+// A modal dialog switches the window off as receiver and ends hand-wheel jogging; afterwards the
+// wheel claims it again with its next count, whether it turned meanwhile or not.
+TEST(Xhc04b, WheelClaimsTheJogAgainAfterTheReceiverWasOff)
+{
+    const std::string claim = "0x80 axis=0 preset=-1 speed=100 step=5";
+    for (bool turnedMeanwhile : {false, true}) {
+        SCOPED_TRACE(turnedMeanwhile ? "turned meanwhile" : "at rest meanwhile");
+        XhcRig rig;
+        GetAxisParameters().Axes[0].MaxVelocity = 3000;
+        ASSERT_EQ(rig.Send(Report(0, 0, kFeed, kX, 1)), Lines{claim});
+        rig.driver->EnableReceiver(false, &rig.receiver);
+        if (turnedMeanwhile)
+            EXPECT_EQ(rig.Send(Report(0, 0, kFeed, kX, 1)), Lines{});
+        rig.driver->EnableReceiver(true, &rig.receiver);
+        EXPECT_EQ(rig.Send(Report(0, 0, kFeed, kX, 1)), Lines{claim});
+        EXPECT_EQ(rig.Send(Report(0, 0, kFeed, kX, 1)), Lines{});
+    }
+}
+
 // Before a known feed selector there is no jog speed: the counts reach the back end, which moves
 // nothing without a claimed jog.
 TEST(Xhc04b, NoJogClaimBeforeAKnownFeedSelector)

@@ -94,6 +94,25 @@ TEST(Hb04, SelectorAndWheelClaimHandwheelJog)
     EXPECT_EQ(rig.Send(Report(0x01, 0x30)), Lines{"0x01 +202"});
 }
 
+// A modal dialog switches the window off as receiver and ends hand-wheel jogging; afterwards the
+// wheel claims it again with its next count, whether it turned meanwhile or not.
+TEST(Hb04, WheelClaimsTheJogAgainAfterTheReceiverWasOff)
+{
+    const std::string claim = "0x80 axis=0 preset=0 speed=0 step=0";
+    for (bool turnedMeanwhile : {false, true}) {
+        SCOPED_TRACE(turnedMeanwhile ? "turned meanwhile" : "at rest meanwhile");
+        XhcRig rig;
+        rig.Send(Report(0, kX));
+        ASSERT_EQ(rig.Send(Report(0, kX, 1)), Lines{claim});
+        rig.driver->EnableReceiver(false, &rig.receiver);
+        if (turnedMeanwhile)
+            EXPECT_EQ(rig.Send(Report(0, kX, 1)), Lines{});
+        rig.driver->EnableReceiver(true, &rig.receiver);
+        EXPECT_EQ(rig.Send(Report(0, kX, 1)), Lines{claim});
+        EXPECT_EQ(rig.Send(Report(0, kX, 1)), Lines{});
+    }
+}
+
 TEST(Hb04, OverridesOnTheWheelAndTheResetKey)
 {
     XhcRig rig;
