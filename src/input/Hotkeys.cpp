@@ -353,6 +353,10 @@ int Hotkeys::Release(int kind, int id)
 
 bool Hotkeys::DispatchHeld(const HotkeyAssignment& input, int id, bool pressed)
 {
+    // Queued before a suspension: it would start something under a modal dialog. Releases still
+    // end what their presses started.
+    if (pressed && !enabled_)
+        return false;
     int action = -1, entry = -1;
     if (!pressed) {
         // The action the press ran, whatever the modifiers are now.
@@ -388,6 +392,8 @@ bool Hotkeys::DispatchRemoteButton(int code, bool pressed)
 
 bool Hotkeys::DispatchFunctionButton(int number, bool pressed)
 {
+    if (pressed && !enabled_)
+        return false;
     int action = -1, entry = -1;
     if (!FindAssignment(HotkeyAssignment::MakeFunctionButton(number), action, entry))
         return false;

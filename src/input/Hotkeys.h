@@ -108,7 +108,8 @@ public:
     // The action that holds function button n, or -1.
     int FindByFunctionButton(int number) const;
 
-    // Dispatch. Each returns false when no action holds the input.
+    // Dispatch. Each returns false when no action holds the input; while the table is off, a
+    // press of any kind runs nothing (false) and a release still runs.
     bool DispatchEvent(int keyCode, int modifiers, bool pressed);
     void PollInputSignals();
     void OnHardKeyEvent(HardKeyEvent& event);

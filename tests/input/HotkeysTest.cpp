@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -282,6 +284,35 @@ TEST_F(HotkeysTest, FunctionAndRemoteButtons)
     EXPECT_TRUE(table.DispatchRemoteButton(101, true));
     EXPECT_TRUE(table.DispatchRemoteButton(101, false));
     EXPECT_EQ(frame.With("Jog"), (Strings{"JogStart 0 1 -1 -1 0", "JogStop"}));
+}
+
+// A press queued before a modal dialog suspended the table runs nothing under it, whatever kind
+// of input it comes from.
+TEST_F(HotkeysTest, PressesOfEveryKindRunNothingWhileTheTableIsOff)
+{
+    const struct {
+        const char* what;
+        HotkeyAssignment input;
+        std::function<bool(Hotkeys&)> press;
+    } cases[] = {
+        {"key", HotkeyAssignment::MakeKey('B', 0), [](Hotkeys& t) { return t.DispatchEvent('B', 0, true); }},
+        {"USB button", HotkeyAssignment::MakeRemoteButton(101),
+         [](Hotkeys& t) { return t.DispatchRemoteButton(101, true); }},
+        {"function button", HotkeyAssignment::MakeFunctionButton(2),
+         [](Hotkeys& t) { return t.DispatchFunctionButton(2, true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(table.ReassignKey(kToggleM8, c.input));
+        TakeCalls();
+        table.Enable(false);
+        EXPECT_FALSE(c.press(table));
+        EXPECT_EQ(TakeCalls(), Strings{});
+        table.Enable(true);
+        EXPECT_TRUE(c.press(table));
+        EXPECT_EQ(TakeCalls(), Strings{"ToggleMFunction 8"});
+        table.ClearAssignments(kToggleM8);
+    }
 }
 
 TEST_F(HotkeysTest, MotionActionsEndHandwheelModeOnPressAndRelease)

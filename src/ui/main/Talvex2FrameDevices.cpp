@@ -160,6 +160,10 @@ void Talvex2Frame::DetectHandwheels()
 
 void Talvex2Frame::OnRemoteControl(RCEvent& event)
 {
+    // Queued before a modal dialog suspended the input devices: neither a button nor a wheel
+    // claim acts under it.
+    if (MachineSide().guard.Count() > 0)
+        return;
     UsbDevices().events.Handle(event, UsbHandwheel.get());
 }
 

@@ -3,11 +3,13 @@
 // parameters the drivers ask for.
 #include "FrameFixture.h"
 
+#include "input/Hotkeys.h"
 #include "input/RCEvent.h"
 #include "input/USB_HandWheel.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "support/ModalAnswerer.h"
+#include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameUsbDevices.h"
 
 #include <memory>
@@ -95,6 +97,58 @@ TEST_F(FrameDevicesTest, AFoundHandwheelIsBoundToTheWindowUntilItCloses)
     GetMachineSettings().HandwheelSource = 0;
     DestroyFrame();
     EXPECT_EQ(life->lines.back(), "destroyed");
+}
+
+// A button press and a wheel claim queued just before a modal dialog opened reach the window
+// while the dialog is open: neither may act under it.
+TEST_F(FrameDevicesTest, DeviceEventsQueuedBeforeAModalDialogDoNothingUnderIt)
+{
+    constexpr int kToggleM8 = 53, kButton = 9;
+    // The dialog's Cancel reloads the table from the file.
+    dirs_.Write("config/Hotkeys.txt",
+                "HK_File_Version=3\r\nHK_Actnum_00=53\r\nHK_Type_00=3\r\nHK_Key_00=9\r\n");
+    ParaFile& file = GetParameterFile(ParamFile::Hotkeys);
+    ASSERT_TRUE(OpenParameterFile(file, "Hotkeys.txt"));
+    Talvex2Frame& frame = Build();
+    Show();
+    UseFakes(frame, true);
+    frame.DetectHandwheels();
+    ASSERT_NE(frame.UsbHandwheel, nullptr);
+    ASSERT_TRUE(frame.hotkeys->ReassignKey(kToggleM8, HotkeyAssignment::MakeRemoteButton(kButton)));
+    auto queue = [&frame](RCEvent& event) { frame.GetEventHandler()->QueueEvent(event.Clone()); };
+    RCEvent press(RC_DATA_EVENT);
+    press.SetFlags(kRcButton).SetButton(kButton).SetPressed(true);
+    RCEvent release(RC_DATA_EVENT);
+    release.SetFlags(kRcButton).SetButton(kButton).SetPressed(false);
+    RCEvent claim(RC_DATA_EVENT);
+    claim.SetFlags(kRcAxis).SetAxis(0).SetPresetIndex(0);
+    GetMachineSettings().WarnHomeMode = 2; // the claim asks no homing question
+
+    test::ModalAnswerer answerer;
+    int ticks = 0;
+    answerer.Script([&](wxDialog& shown) -> std::vector<test::ModalStep> {
+        return {test::WaitFor([&] { return ++ticks > 10; }), test::Press(shown, wxID_CANCEL)};
+    });
+    const int underDialog = LinesWhile("ExecuteCommand: M8", [&] {
+        queue(press);
+        queue(release);
+        queue(claim);
+        wxCommandEvent command(wxEVT_MENU, frame.menuHotkeys->GetId());
+        frame.ProcessWindowEvent(command);
+        test::PumpEvents(50);
+    });
+    EXPECT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(underDialog, 0);
+    EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
+
+    // Afterwards the same button acts.
+    const int afterwards = LinesWhile("ExecuteCommand: M8", [&] {
+        queue(press);
+        queue(release);
+        test::PumpEvents(50);
+    });
+    EXPECT_EQ(afterwards, 1);
+    file.Close();
 }
 
 TEST_F(FrameDevicesTest, WithoutADeviceBothNoticesAppear)
