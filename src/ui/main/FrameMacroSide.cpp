@@ -84,19 +84,23 @@ public:
 // The hotkey configuration over the window's live table.
 class FrameHotkeyDialog final : public HotkeyDialogPort {
 public:
-    FrameHotkeyDialog(wxWindow* parent, Hotkeys* table) : parent_(parent), table_(table) {}
+    FrameHotkeyDialog(wxWindow* parent, Hotkeys* table, USB_HandWheel* device)
+        : parent_(parent), table_(table), device_(device)
+    {
+    }
     int ShowModal() override
     {
         if (!table_)
             return kDialogCancel;
-        // The window looks for no USB device yet.
-        HotKeyDialog dialog(parent_, *table_, nullptr);
+        // The window's USB device, whose buttons the dialog can teach.
+        HotKeyDialog dialog(parent_, *table_, device_);
         return dialog.ShowModal();
     }
 
 private:
     wxWindow* parent_;
     Hotkeys* table_;
+    USB_HandWheel* device_;
 };
 
 DirectActionParts MacroActionParts(Talvex2Frame& frame, FrameMacroSide& side)
@@ -329,7 +333,9 @@ std::unique_ptr<MacroDialogPort> FrameMacroSide::MakeMacroDialog()
 
 std::unique_ptr<HotkeyDialogPort> FrameMacroSide::MakeHotkeyDialog()
 {
-    return dialogs_ ? dialogs_->MakeHotkeyDialog() : std::make_unique<FrameHotkeyDialog>(&frame_, frame_.hotkeys.get());
+    return dialogs_ ? dialogs_->MakeHotkeyDialog()
+                    : std::make_unique<FrameHotkeyDialog>(&frame_, frame_.hotkeys.get(),
+                                                          frame_.UsbHandwheel.get());
 }
 
 // ---- the window's commands ------------------------------------------------------------------

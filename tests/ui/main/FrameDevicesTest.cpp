@@ -9,6 +9,7 @@
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "support/ModalAnswerer.h"
+#include "ui/dialogs/HotKeyDialog.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameUsbDevices.h"
 
@@ -149,6 +150,32 @@ TEST_F(FrameDevicesTest, DeviceEventsQueuedBeforeAModalDialogDoNothingUnderIt)
     });
     EXPECT_EQ(afterwards, 1);
     file.Close();
+}
+
+TEST_F(FrameDevicesTest, HotkeysDialogTeachesTheWindowsDevice)
+{
+    Talvex2Frame& frame = Build();
+    Show();
+    UseFakes(frame, true);
+    frame.DetectHandwheels();
+    ASSERT_NE(frame.UsbHandwheel, nullptr);
+
+    test::ModalAnswerer answerer;
+    bool teachEnabled = false;
+    bool dialogReceives = false;
+    answerer.Script([&](wxDialog& shown) -> std::vector<test::ModalStep> {
+        auto& dialog = static_cast<HotKeyDialog&>(shown);
+        return {test::Do([&] {
+                    teachEnabled = dialog.remoteTeach->IsEnabled();
+                    dialogReceives = life->Has("other on");
+                }),
+                test::Press(shown, wxID_CANCEL)};
+    });
+    wxCommandEvent command(wxEVT_MENU, frame.menuHotkeys->GetId());
+    frame.ProcessWindowEvent(command);
+    EXPECT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_TRUE(teachEnabled);
+    EXPECT_TRUE(dialogReceives) << "the dialog takes the device's events meanwhile";
 }
 
 TEST_F(FrameDevicesTest, WithoutADeviceBothNoticesAppear)
