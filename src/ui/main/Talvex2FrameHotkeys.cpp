@@ -1,7 +1,5 @@
 // The main window as the hotkey table and the handwheel panel see it: the operations their
-// actions call, the function buttons and their labels. Operations whose items are not built yet
-// log their name and do nothing.
-#include "core/Logging.h"
+// actions call, the function buttons and their labels.
 #include "core/Translate.h"
 #include "input/Hotkeys.h"
 #include "machine/BackEnd.h"
@@ -13,15 +11,6 @@
 #include <wx/sizer.h>
 
 namespace talvex {
-
-namespace {
-
-void HotkeyOperationNotBuilt(const char* name)
-{
-    LogMessage(kLogAlways | 3, "%s: not built yet", name);
-}
-
-} // namespace
 
 // --- the table -----------------------------------------------------------------------------
 
@@ -71,11 +60,10 @@ void Talvex2Frame::UnlockDoor()
         backEnd->UnlockDoor();
 }
 
-// --- stand-ins -----------------------------------------------------------------------------
-
-#define HOTKEY_STAND_IN(name, ...)                                                                                    \
-    void Talvex2Frame::name(__VA_ARGS__) { HotkeyOperationNotBuilt("Talvex2Frame::" #name); }
-HOTKEY_STAND_IN(ToggleProgramScreen)
-#undef HOTKEY_STAND_IN
+void Talvex2Frame::ToggleProgramScreen()
+{
+    // The Start button pressed: nothing while it is disabled, otherwise the start's own checks.
+    PressStartButton();
+}
 
 } // namespace talvex

@@ -54,15 +54,33 @@ TEST_F(FrameHotkeysTest, FunctionButtonsRunAndShowTheirActions)
     EXPECT_EQ(Hotkeys::Instance(), nullptr);
 }
 
-TEST_F(FrameHotkeysTest, PressStartButtonStartsOnlyWhileStartIsEnabled)
+// The start hotkey and "Toggle Start" press the Start button: its own checks, nothing while it
+// is disabled.
+TEST_F(FrameHotkeysTest, StartPressedByHotkeyStartsOnlyWhileStartIsEnabled)
 {
+    constexpr int kToggleStart = 54;
     Talvex2Frame& frame = Build();
     Show();
-    frame.guiHandler->EnableControl(GUI_Handler::KeyStart, false);
-    EXPECT_EQ(LinesWhile("UserAction: StartButton", [&] { frame.PressStartButton(); }), 0);
-    frame.guiHandler->EnableControl(GUI_Handler::KeyStart, true);
-    ASSERT_TRUE(frame.guiHandler->IsControlEnabled(GUI_Handler::KeyStart));
-    EXPECT_EQ(LinesWhile("UserAction: StartButton", [&] { frame.PressStartButton(); }), 1);
+    ASSERT_TRUE(frame.hotkeys->ReassignKey(kToggleStart, HotkeyAssignment::MakeKey('T', 0)));
+    const struct {
+        const char* what;
+        std::function<void()> press;
+    } cases[] = {
+        {"Start button pressed", [&] { frame.PressStartButton(); }},
+        {"Toggle Start",
+         [&] {
+             frame.hotkeys->DispatchEvent('T', 0, true);
+             frame.hotkeys->DispatchEvent('T', 0, false);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame.guiHandler->EnableControl(GUI_Handler::KeyStart, false);
+        EXPECT_EQ(LinesWhile("UserAction: StartButton", c.press), 0);
+        frame.guiHandler->EnableControl(GUI_Handler::KeyStart, true);
+        ASSERT_TRUE(frame.guiHandler->IsControlEnabled(GUI_Handler::KeyStart));
+        EXPECT_EQ(LinesWhile("UserAction: StartButton", c.press), 1);
+    }
 }
 
 TEST_F(FrameHotkeysTest, HotkeysMenuStoresOnSaveAndReloadsOtherwise)
