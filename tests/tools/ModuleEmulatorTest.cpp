@@ -234,17 +234,30 @@ TEST_F(EmulatorTest, ConsumesOnePositionPerFiveMillisecondsAtFullOverride)
     EXPECT_EQ(module.Gauge(), 0);
 }
 
-TEST_F(EmulatorTest, FullBufferDropsAndCounts)
+TEST_F(EmulatorTest, FullBufferDropsCountsAndLatchesTheOverrunBit)
 {
     Connect();
+    // Velocity records between the positions take their room in the buffer: 256 of each fit.
+    Bytes answer;
     for (int packet = 0; packet < 52; ++packet) {
         std::vector<CommandRecord> stream;
-        for (int i = 0; i < 10; ++i)
-            stream.push_back(Pos(static_cast<uint16_t>(packet * 10 + i), 0));
-        Exchange(stream);
+        for (int i = 0; i < 5; ++i) {
+            stream.push_back(Pos(static_cast<uint16_t>(packet * 5 + i), 0));
+            stream.push_back(records::Velocity(100));
+        }
+        answer = Exchange(stream);
+        if (packet == 50)
+            EXPECT_EQ(answer[26] & kStatusOverrun, 0) << "512 records fit";
     }
-    EXPECT_EQ(module.Gauge(), EmulatedModule::kBufferSize);
+    EXPECT_EQ(module.Gauge(), EmulatedModule::kBufferSize / 2);
+    EXPECT_EQ(ReadLe16(answer.data() + 22), EmulatedModule::kBufferSize / 2) << "the gauge counts positions";
     EXPECT_EQ(module.Motion().overruns, 8u);
+    EXPECT_EQ(answer[26] & kStatusOverrun, kStatusOverrun);
+    // Latched while the motion runs on; a stop empties the buffer and clears it.
+    clock.Advance(100000);
+    EXPECT_EQ(Exchange({records::Nop()})[26] & kStatusOverrun, kStatusOverrun);
+    EXPECT_EQ(Exchange({records::Stop()})[26] & kStatusOverrun, 0);
+    EXPECT_EQ(module.Gauge(), 0);
 }
 
 TEST_F(EmulatorTest, ParameterReplyAnswersTheRequestAgainWhenRepeated)

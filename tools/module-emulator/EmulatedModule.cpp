@@ -454,6 +454,7 @@ void EmulatedModule::ExecuteRecord(std::span<const uint8_t> record)
     case 5:
     case 10:
         StopMotion();
+        overrun_ = false;
         break;
     case 6:
         feedOverride_ = static_cast<int16_t>(ReadLe16(d));
@@ -523,8 +524,9 @@ void EmulatedModule::Enqueue(std::span<const uint8_t> record)
     // A stopped module (stop condition latched) takes no motion until the condition is set anew.
     if (stopLatched_ && position)
         return;
-    if ((position && positions_ >= kBufferSize) || static_cast<int>(buffer_.size()) >= kMaxEntries) {
+    if (static_cast<int>(buffer_.size()) >= kBufferSize) {
         ++stats_.overruns;
+        overrun_ = true;
         return;
     }
     StreamEntry entry;
@@ -661,6 +663,8 @@ uint8_t EmulatedModule::StatusLocked() const
         status |= kStatusEmergencyStop;
     if (stopLatched_)
         status |= kStatusStopLatched;
+    if (overrun_)
+        status |= kStatusOverrun;
     if (modbusReady_)
         status |= kStatusModbusReady;
     return status;

@@ -3,8 +3,9 @@
 // command records it executes and the replies it sends. The module emulator owns it and
 // serialises every call (the module's methods take the emulator's lock).
 //
-// The motion buffer holds 512 positions; the stream records between them (acceleration,
-// velocity, outputs, PWM, output enable) run when the motion reaches them. One position
+// The motion buffer holds 512 stream records in all: positions and the records between them
+// (acceleration, velocity, outputs, PWM, output enable), which run when the motion reaches
+// them. A record that finds it full is dropped and latches the overrun status bit. One position
 // lasts 5 ms at 100 % feed override (1024), scaled by the emulator's time scale; a position
 // counts as executed when its 5 ms are over.
 #include "driver/DriverClock.h"
@@ -41,6 +42,8 @@ constexpr uint8_t kStatusMoving = 0x01;
 constexpr uint8_t kStatusEmergencyStop = 0x02;
 constexpr uint8_t kStatusStopLatched = 0x08;
 constexpr uint8_t kStatusModbusReady = 0x10;
+// Stream records were dropped on a full buffer; cleared when a stop or abort empties it.
+constexpr uint8_t kStatusOverrun = 0x20;
 // Bit of the buffer level in the replies: the module holds with positions left.
 constexpr uint16_t kGaugeHolding = 0x8000;
 
@@ -87,8 +90,7 @@ class ModuleEmulator;
 
 class EmulatedModule {
 public:
-    static constexpr int kBufferSize = 512;
-    static constexpr int kMaxEntries = 1024; // positions and the stream records between them
+    static constexpr int kBufferSize = 512; // positions and the stream records between them
     static constexpr int64_t kPositionMicros = 5000;
 
     const ModuleIdentity& Identity() const { return identity_; }
@@ -263,6 +265,7 @@ private:
     std::array<int32_t, 9> origin_{};
     StopMasks masks_;
     bool stopLatched_ = false;
+    bool overrun_ = false;
     uint16_t outputs_ = 0;
     uint32_t outputBits_ = 0;
     std::map<uint8_t, uint8_t> outputEnable_;
