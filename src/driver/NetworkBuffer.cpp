@@ -29,6 +29,11 @@ bool IsMotionRecord(uint8_t code)
     return code == 2 || code == 8;
 }
 
+bool IsStreamRecord(uint8_t code)
+{
+    return code == 2 || code == 3 || code == 4 || code == 9 || code == 13 || code == 24;
+}
+
 // a is newer than b, 16-bit sequence numbers.
 bool Newer(uint16_t a, uint16_t b)
 {
@@ -201,6 +206,8 @@ bool NetworkBuffer::AppendRecord(std::span<const uint8_t> record, bool mayWait)
     print_message(kTraceDetail, "SendBundled size=%d", size);
     if (IsMotionRecord(record[0]))
         ++bundle_->motionCmds;
+    if (IsStreamRecord(record[0]))
+        ++streamRecords_;
     ++bundleCnt_;
     LINK_INVARIANT(bundle_->guard == SendBuffer::kGuard, "SendBundled() guard overwritten!");
     return true;
@@ -370,6 +377,12 @@ int NetworkBuffer::GetStatus(int* level, int* status)
     if (status)
         *status = status_;
     return status_;
+}
+
+uint32_t NetworkBuffer::StreamRecords()
+{
+    std::lock_guard lock(linkLock_);
+    return streamRecords_;
 }
 
 void NetworkBuffer::ClearStatusModbus()

@@ -175,6 +175,9 @@ public:
     // Parameter replies stored since the link object was made: a reader compares it before
     // and after its request to know that the values are new.
     uint32_t ParamReplies();
+    // Stream records (positions, acceleration, velocity, outputs, PWM, output enable) put into
+    // packets since the link object was made: the module buffers them all alike, in order.
+    uint32_t StreamRecords();
 
     // Changes the link state with its side effects.
     void SetModStat(int32_t state);
@@ -253,6 +256,7 @@ private:
     SendBuffer* bundle_ = nullptr;
     std::array<SendBuffer*, kWindow> window_{};
     int32_t usedCmd_ = 0;
+    uint32_t streamRecords_ = 0;
     int32_t used_ = 0;
     int32_t bundleBytes_ = 0;
     int32_t bundleCnt_ = 0;

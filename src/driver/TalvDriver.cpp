@@ -427,6 +427,17 @@ bool TalvDriver::GetStatus(uint32_t id, int* levelOut, int* statusOut)
     return true;
 }
 
+bool TalvDriver::GetStreamRecords(uint32_t id, uint32_t* countOut)
+{
+    ModuleInfo* module = Module(id, true);
+    if (!module)
+        return false;
+    if (!countOut)
+        return RangeError(*module);
+    *countOut = module->StreamRecords();
+    return true;
+}
+
 bool TalvDriver::GetActPos(uint32_t id, int32_t* dst, int n, int16_t* refOut)
 {
     StatCount(core_->Stats().getActPos);

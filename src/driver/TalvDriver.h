@@ -98,6 +98,9 @@ public:
     bool SetStopCondition(uint32_t id, uint32_t maskA, uint32_t maskB, uint32_t maskC);
     // Also fetches a ready Modbus reply (status bit 0x10).
     bool GetStatus(uint32_t id, int* levelOut, int* statusOut);
+    // The stream records sent to the module so far (NetworkBuffer::StreamRecords): the level
+    // counts only positions, but the records between them take room in the module's buffer too.
+    bool GetStreamRecords(uint32_t id, uint32_t* countOut);
     bool GetActPos(uint32_t id, int32_t* dst, int n, int16_t* refOut);
     bool GetInputs(uint32_t id, uint32_t* dst);
     bool WriteDisplay(uint32_t id, uint16_t value, const char* text, int len);

@@ -155,6 +155,7 @@ bool RealMachine::SetUpPrimaryModule()
     Drive(driver->NextPosition(id, counts.Data(), axisCount_, &ref, &level));
     refNum_ = ref;
     bufferLevel_ = level;
+    RestartRecordCount();
     LogMessage(0x24, "TraceBuffer newRef=$%04X", ref);
     trace_ = std::make_unique<TraceBuffer>(std::max(traceSize_, 1), ref);
 

@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kModuleEstopBit = 0x02;
 constexpr int kModuleLimitBit = 0x08;
+// The module dropped stream records on a full buffer: its path has holes.
+constexpr int kModuleOverrunBit = 0x20;
 constexpr int kOutLubrication = 19;
 // Mist nozzles blowing along X+, X-, Y+ and Y-.
 constexpr int kOutMistXPlus = 20;
@@ -287,6 +289,10 @@ void RealMachine::CheckMotionStop(bool checkServos)
     } else if (OtherModulesStop()) {
         Drive(driver && driver->AbortMotion(id));
         error = Error_t(kErrLimitSwitch);
+    } else if ((status & kModuleOverrunBit) != 0) {
+        LogMessage(0x21, "CheckMotionStop module buffer overrun");
+        Drive(driver && driver->AbortMotion(id));
+        error = Error_t(kErrNetwork);
     }
     if (error.code == kOk)
         return;

@@ -417,7 +417,9 @@ void RealMachine::SendPosition(const AxisSteps& counts, int mode)
         // Homing moves on while the module holds (bit 15): it must reach its switch.
         if (mode == kPositionHoming)
             level &= 0x7FFF;
-        if (level < bufferLimit_) {
+        // The records between the positions fill the module's buffer as well.
+        std::uint32_t records = 0;
+        if (level + RecordsHeld(level, records) < bufferLimit_) {
             std::uint16_t ref = 0;
             int newLevel = 0;
             const bool ok = Drive(driver && driver->NextPosition(id, counts.Data(), axisCount_, &ref, &newLevel));
@@ -427,6 +429,7 @@ void RealMachine::SendPosition(const AxisSteps& counts, int mode)
                 CheckConnection();
                 return;
             }
+            CountPosition(records);
             refNum_ = ref;
             bufferLevel_ = newLevel;
             if (newLevel > 0x7FFF) {
@@ -459,6 +462,57 @@ void RealMachine::SendPosition(const AxisSteps& counts, int mode)
             CheckConnection();
             return;
         }
+    }
+}
+
+// ---- what the module holds ----------------------------------------------------------------------
+
+void RealMachine::RestartRecordCount()
+{
+    TalvDriver* driver = ActiveDriver();
+    std::uint32_t count = 0;
+    if (driver && driver->GetStreamRecords(ModuleId(), &count))
+        recordMark_ = count;
+    firstHeld_ = positionsOut_ + 1;
+    heldRecords_ = 0;
+}
+
+int RealMachine::RecordsHeld(int level, std::uint32_t& count)
+{
+    // The level the driver returns with a position does not count that position yet.
+    const auto held = std::min<std::uint64_t>(static_cast<std::uint64_t>(level & 0x7FFF) + 1, positionsOut_);
+    // The records after an executed position ran when it ended (or on arrival).
+    for (const std::uint64_t first = positionsOut_ + 1 - held; firstHeld_ < first; ++firstHeld_)
+        if (firstHeld_ < positionsOut_)
+            heldRecords_ -= recordsAfter_[firstHeld_ % kRecordGroups];
+    TalvDriver* driver = ActiveDriver();
+    count = recordMark_;
+    if (!driver || !driver->GetStreamRecords(ModuleId(), &count))
+        count = recordMark_;
+    // A count that went back belongs to a new link object: nothing of it is held.
+    const auto after = static_cast<std::int32_t>(count - recordMark_);
+    if (after < 0) {
+        recordMark_ = count;
+        return static_cast<int>(heldRecords_);
+    }
+    return static_cast<int>(heldRecords_) + (held > 0 ? after : 0);
+}
+
+void RealMachine::CountPosition(std::uint32_t count)
+{
+    const auto after = std::max<std::int32_t>(0, static_cast<std::int32_t>(count - recordMark_));
+    if (positionsOut_ > 0) {
+        recordsAfter_[positionsOut_ % kRecordGroups] = static_cast<std::uint32_t>(after);
+        if (firstHeld_ <= positionsOut_)
+            heldRecords_ += static_cast<std::uint32_t>(after);
+    }
+    ++positionsOut_;
+    // The position itself is the record counted last.
+    recordMark_ = count + 1;
+    // The module holds far fewer positions than the ring: an older group is not held any more.
+    while (positionsOut_ >= firstHeld_ + kRecordGroups) {
+        heldRecords_ -= recordsAfter_[firstHeld_ % kRecordGroups];
+        ++firstHeld_;
     }
 }
 

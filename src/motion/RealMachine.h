@@ -251,7 +251,8 @@ protected:
     // the lubrication pulse. Nothing while the module is not ready.
     void DoPollIo(bool keepAlive);
     // Throws the error that stops the run: an e-stop (-101), drives not ready (-105, with
-    // checkServos), a limit or stop condition (-102), a lost arc on a plasma cut (-107).
+    // checkServos), a limit or stop condition (-102), a lost arc on a plasma cut (-107),
+    // records the module dropped on a full buffer (-1201, the module aborted).
     void CheckMotionStop(bool checkServos);
     // A stop input of a module other than the primary one (the software stop condition).
     bool OtherModulesStop();
@@ -442,8 +443,8 @@ protected:
     // displayed state has reached.
     void ReverseCompensation(const AxisSteps& counts, AxisVector& position) const;
     // Hands counts to the module at its pace: a poll and a pause every 20 positions, 40 ms
-    // waits while its buffer is full, a trace entry at the first position of each move and
-    // every 65th after it.
+    // waits while its buffer is full (positions and the records between them), a trace entry
+    // at the first position of each move and every 65th after it.
     virtual void SendPosition(const AxisSteps& counts, int mode);
     std::uint32_t BacklashSigns() const { return backlashMask_; }
     bool BacklashOn() const { return backlashOn_; }
@@ -601,6 +602,17 @@ private:
     // lubrication pulse (started from any thread), and whether a module is being updated.
     int bufferLimit_ = 400;
     std::uint16_t lastReportedRef_ = 0;
+    // The other stream records the module holds besides its positions (the level counts only
+    // positions): per position sent, the records sent after it before the next one, kept as
+    // long as the module may hold it; the positions sent, the oldest the module may still hold,
+    // the driver's record count after the newest position, and the records of the held
+    // positions before the newest.
+    static constexpr std::size_t kRecordGroups = 1024;
+    std::array<std::uint32_t, kRecordGroups> recordsAfter_{};
+    std::uint64_t positionsOut_ = 0;
+    std::uint64_t firstHeld_ = 1;
+    std::uint32_t recordMark_ = 0;
+    std::uint32_t heldRecords_ = 0;
     int positionsSincePoll_ = 0;
     int traceCounter_ = 0;
     bool motionSent_ = false;
@@ -674,6 +686,13 @@ private:
     // Every piece is checked before the first one is queued.
     void QueuePieces(double end, double h, double velocity, const std::function<AxisVector(double)>& pointAt);
     void ClearModuleBuffer();
+    // The stream's record count starts afresh (a new link: nothing of it is held).
+    void RestartRecordCount();
+    // The stream records other than positions the module may hold while `level` positions are
+    // buffered or on their way; `count` gets the driver's record count.
+    int RecordsHeld(int level, std::uint32_t& count);
+    // A position went out after `count` stream records.
+    void CountPosition(std::uint32_t count);
     double LargestMaxVelocity() const;
     MotionSegment pending_;
     MotionSegment new_;

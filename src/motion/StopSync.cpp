@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kStopSyncMoving = 0x01;
 constexpr int kStopSyncStopped = 0x0e;
+constexpr int kStopSyncOverrun = 0x20;
 constexpr int kStopSyncHolding = 0x8000;
 constexpr int kStopSyncLevelMask = 0x7FFF;
 // Modal bit of the actual-state view: every axis is homed.
@@ -58,6 +59,9 @@ void RealMachine::InternalWaitStop(bool force)
         }
         if (LinkFailed() || !safety_.IsReady())
             break;
+        // Records the module dropped leave holes in its path: the run's error, not its end.
+        if (!cleared && !force && !breakSet && (status & kStopSyncOverrun) != 0)
+            CheckMotionStop(false);
         if ((status & kStopSyncMoving) == 0) {
             // A stop nobody asked for while the rest of the motion was already sent (the last
             // moves of a run, a cut before M47): the error the streaming would have thrown.

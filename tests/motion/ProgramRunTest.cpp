@@ -340,6 +340,80 @@ TEST_F(ProgramRunTest, TheWindowReadsTheSpindleSpeedWhileTheWorkerRuns)
     EXPECT_EQ(m.GetSpindleSpeed(), 0);
 }
 
+// ---- what the module holds -------------------------------------------------------------------------
+
+// Exact-stop zig-zags of short segments: every stop sends velocity records besides the segment's
+// one or two positions, and the module's buffer holds them all alike. Nothing is dropped and
+// every position runs.
+TEST_F(ProgramRunTest, ExactStopZigZagsOfShortSegmentsNeverOverrunTheModule)
+{
+    const struct {
+        const char* name;
+        double step;
+        int feed;
+    } cases[] = {{"0.05 mm at F600", 0.05, 600}, {"0.2 mm at F3000", 0.2, 3000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string program = "%\nG54 G61 G1 X0 Y0 F" + std::to_string(c.feed) + "\n";
+        for (int i = 1; i <= 2000; ++i) {
+            const std::string across = "X" + std::to_string(c.step * (i + 1) / 2) + " Y0\n";
+            program += i % 2 != 0 ? across : "Y" + std::to_string(c.step) + "\n";
+        }
+        Restart();
+        Start(true);
+        RunStream();
+        const std::size_t received = RecordsOf(2).size();
+        const std::uint64_t executed = Module(0).Motion().positionsExecuted;
+        RunToEnd(program);
+        Settle();
+        const std::size_t positions = RecordsOf(2).size() - received;
+        EXPECT_GT(RecordsOf(4).size(), positions / 2) << "the stops' velocity records";
+        EXPECT_EQ(Module(0).Motion().overruns, 0u);
+        EXPECT_EQ(Module(0).Motion().positionsExecuted - executed, positions);
+        EXPECT_EQ(Module(0).Gauge(), 0);
+    }
+}
+
+// Stream records pushed behind the machine's back overrun the module, while the machine streams
+// or once it waits for the end: the run ends with the network error rather than running a path
+// with holes, and the module is aborted.
+TEST_F(ProgramRunTest, AnOverrunOfTheModuleIsTheRunsError)
+{
+    const char* const program = "%\nG1 X60 F600\nM30\n";
+    Restart();
+    Start(true);
+    RunToEnd(program);
+    const std::size_t last = plan_->SentCount();
+    const struct {
+        const char* name;
+        std::size_t at;
+    } cases[] = {{"streaming", 100}, {"waiting for the end", last}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        PlanMachine& m = Start(true);
+        bool pushed = false;
+        m.beforePoll = [&] {
+            if (m.SentCount() < c.at || pushed)
+                return;
+            pushed = true;
+            std::uint16_t ref = 0;
+            for (int i = 0; i < emu::EmulatedModule::kBufferSize; ++i)
+                bench_->driver->SetOutputs(0x101, 0, &ref, true);
+        };
+        RunText(program);
+        ASSERT_TRUE(AwaitIdle());
+        m.beforePoll = nullptr;
+        EXPECT_TRUE(pushed);
+        EXPECT_GT(Module(0).Motion().overruns, 0u);
+        EXPECT_EQ(parser_.GetErrorCode(), kErrNetwork);
+        EXPECT_EQ(CountLog("module buffer overrun"), 1);
+        Settle();
+        EXPECT_EQ(Module(0).Status() & emu::kStatusOverrun, 0) << "the abort cleared it";
+        EXPECT_EQ(Module(0).Gauge(), 0);
+    }
+}
+
 // ---- a lost link -----------------------------------------------------------------------------------
 
 // The module stops answering as the run ends: at its last position, or in the dwell before M30.
