@@ -30,6 +30,8 @@ constexpr int kModuleEstopBit = 0x02;
 constexpr int kModuleLimitBit = 0x08;
 // The module dropped stream records on a full buffer: its path has holes.
 constexpr int kModuleOverrunBit = 0x20;
+constexpr int kModuleHoldingLevel = 0x8000;
+constexpr double kPositionMs = 5;
 constexpr int kOutLubrication = 19;
 // Mist nozzles blowing along X+, X-, Y+ and Y-.
 constexpr int kOutMistXPlus = 20;
@@ -312,6 +314,25 @@ void RealMachine::CheckMotionStop(bool checkServos)
     DropPendingSegment();
     velocity_ = 0;
     RaiseMotionError(error);
+}
+
+bool RealMachine::ModuleStalled(ModuleProgress& progress, bool expecting)
+{
+    const std::int64_t now = clock_->Milliseconds();
+    const int level = bufferLevel_.load();
+    const double override = feedOverrideSent_.load();
+    // Held on purpose, or a link the driver still fights for: no stall.
+    const bool held = override == 0 || (level & kModuleHoldingLevel) != 0 || IsConnectionBad();
+    const bool moved = level != progress.level || lastReportedRef_ != progress.ref;
+    if (!expecting || held || progress.since < 0 || moved) {
+        progress = {now, level, lastReportedRef_};
+        return false;
+    }
+    // Not sent yet (-1): the module runs at its own 100 %.
+    const double percent = override > 0 ? std::min(override, 100.0) : 100.0;
+    const std::int64_t slow = std::llround(kStallPositions * kPositionMs * 100 / percent);
+    const std::int64_t bound = std::max<std::int64_t>(kModuleStallMs, slow);
+    return now - progress.since >= bound;
 }
 
 // ---- the dwell --------------------------------------------------------------------------------

@@ -412,6 +412,7 @@ void RealMachine::SendPosition(const AxisSteps& counts, int mode)
     ++positionsSincePoll_;
     TalvDriver* driver = ActiveDriver();
     const std::uint32_t id = ModuleId();
+    ModuleProgress progress;
     for (;;) {
         int level = bufferLevel_.load();
         // Homing moves on while the module holds (bit 15): it must reach its switch.
@@ -461,6 +462,15 @@ void RealMachine::SendPosition(const AxisSteps& counts, int mode)
         if (LinkFailed()) {
             CheckConnection();
             return;
+        }
+        if (ModuleStalled(progress, true)) {
+            // The module takes nothing more: what it holds is given up, the run ends.
+            LogMessage(0x22, "NextPosition module stalled bufLevel=%d", bufferLevel_.load());
+            ClearModuleBuffer();
+            if (!homing_)
+                activeStopCondition_.SetStopCondition();
+            DropPendingSegment();
+            Raise(kErrNetwork);
         }
     }
 }

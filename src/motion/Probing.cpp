@@ -51,11 +51,15 @@ RealMachine::ProbeEnd RealMachine::ProbeMove(const AxisVector& target, double ve
         PointToPointMove(target, velocity, 100);
         // A move sent whole may still be cut short: its stop is seen here as it is while
         // streaming, before the wait for standstill takes the module's buffer away.
+        ModuleProgress progress;
         for (;;) {
             DoPollIo(true);
             CheckMotionStop(false);
             if ((bufferLevel_.load() & 0x7FFF) == 0 && (moduleStatus_.load() & kProbeModuleMoving) == 0)
                 break;
+            // The forced wait below gives up what a stalled module holds.
+            if (ModuleStalled(progress, true))
+                Raise(kErrNetwork);
             Callback(0);
             clock_->Sleep(kWaitStopPollMs);
         }

@@ -93,6 +93,11 @@ public:
     // stop but sets neither a stop bit nor its holding flag is cleared after kHoldWithoutFlagMs.
     static constexpr int kWaitStopPollMs = 50;
     static constexpr int kHoldWithoutFlagMs = 2000;
+    // A module that answers but makes no progress (neither its level nor its reference moves)
+    // while positions are still expected, and is not held, has stalled or lost them: after
+    // kModuleStallMs, or kStallPositions positions' time at a low feed override, the wait ends.
+    static constexpr int kModuleStallMs = 2000;
+    static constexpr int kStallPositions = 20;
 
     // Neither argument is owned; without a clock the machine runs in real time.
     explicit RealMachine(GCodeParser& interpreter, MachineClock* clock = nullptr);
@@ -254,6 +259,16 @@ protected:
     // checkServos), a limit or stop condition (-102), a lost arc on a plasma cut (-107),
     // records the module dropped on a full buffer (-1201, the module aborted).
     void CheckMotionStop(bool checkServos);
+    // What a wait on the module last saw of its progress, and since when (ModuleStalled).
+    struct ModuleProgress {
+        std::int64_t since = -1;
+        int level = -1;
+        std::uint16_t ref = 0;
+    };
+    // Called once per poll of a wait: true when the module has shown no progress for the stall
+    // time while `expecting` (positions buffered or the trace ring waiting for references), not
+    // held by a feed override of 0 or its holding flag, with a link the driver still trusts.
+    bool ModuleStalled(ModuleProgress& progress, bool expecting);
     // A stop input of a module other than the primary one (the software stop condition).
     bool OtherModulesStop();
     // The mist nozzle of the direction of travel (immediate outputs 20..23).
@@ -298,7 +313,8 @@ protected:
     // Waits until the module stands with its buffer empty; after an abnormal stop (or with
     // force) clears the module buffer, the trace ring and the queued changes once. A module
     // that holds with positions left after a stop, without saying so, is cleared after
-    // kHoldWithoutFlagMs. May throw the user break through the break check.
+    // kHoldWithoutFlagMs; one that stalls (ModuleStalled) is cleared and, outside a break, the
+    // wait throws the network error. May throw the user break through the break check.
     virtual void InternalWaitStop(bool force);
     // A dwell: the break check, the I/O poll, the end-of-motion timer and the stop checks run
     // on meanwhile; it ends early when `until` holds. waitForever: until the condition holds.
@@ -444,7 +460,8 @@ protected:
     void ReverseCompensation(const AxisSteps& counts, AxisVector& position) const;
     // Hands counts to the module at its pace: a poll and a pause every 20 positions, 40 ms
     // waits while its buffer is full (positions and the records between them), a trace entry
-    // at the first position of each move and every 65th after it.
+    // at the first position of each move and every 65th after it. A module that stalls while
+    // the buffer is full is cleared and the network error thrown.
     virtual void SendPosition(const AxisSteps& counts, int mode);
     std::uint32_t BacklashSigns() const { return backlashMask_; }
     bool BacklashOn() const { return backlashOn_; }

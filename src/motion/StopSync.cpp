@@ -43,6 +43,8 @@ void RealMachine::InternalWaitStop(bool force)
         ~WaitEnd() { flag = false; }
     } waitEnd{waitingForStop_};
     bool cleared = false;
+    bool stalled = false;
+    ModuleProgress progress;
     std::int64_t holdingSince = -1;
     for (;;) {
         DoPollIo(true);
@@ -62,7 +64,22 @@ void RealMachine::InternalWaitStop(bool force)
         // Records the module dropped leave holes in its path: the run's error, not its end.
         if (!cleared && !force && !breakSet && (status & kStopSyncOverrun) != 0)
             CheckMotionStop(false);
-        if ((status & kStopSyncMoving) == 0) {
+        // After a break the clearing below takes a standing module by itself.
+        const bool standingAfterBreak = breakSet && !cleared && (status & kStopSyncMoving) == 0;
+        const bool expecting =
+            !standingAfterBreak && ((level & kStopSyncLevelMask) != 0 || (trace_ && !trace_->IsEmpty()));
+        if (ModuleStalled(progress, expecting)) {
+            // The module takes nothing more, or lost what the trace ring still expects: given
+            // up once; the run ends with the error once the wait is over.
+            LogMessage(0x22, "InternalWaitStop module stalled bufLevel=%d ref=$%04X", level,
+                       static_cast<unsigned>(lastReportedRef_));
+            if (cleared)
+                break;
+            ClearModuleBuffer();
+            cleared = true;
+            stalled = !force && !breakSet && (state & kRunNoBreakException) == 0;
+            progress = {};
+        } else if ((status & kStopSyncMoving) == 0) {
             // A stop nobody asked for while the rest of the motion was already sent (the last
             // moves of a run, a cut before M47): the error the streaming would have thrown.
             if (!cleared && !force && !breakSet && !homing_ && !probingMove_ &&
@@ -113,6 +130,10 @@ void RealMachine::InternalWaitStop(bool force)
     // Homing keeps its switch condition off the module between its moves.
     if (cleared && !homing_)
         activeStopCondition_.SetStopCondition();
+    if (stalled) {
+        DropPendingSegment();
+        Raise(kErrNetwork);
+    }
 }
 
 void RealMachine::ClearModuleBuffer()

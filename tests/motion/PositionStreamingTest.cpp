@@ -31,6 +31,7 @@ public:
     using RealMachine::CheckMotionStop;
     using RealMachine::DoPollIo;
     using RealMachine::InternalDelay;
+    using RealMachine::IsCommandPending;
     using RealMachine::MistOutput;
     using RealMachine::NextPosition;
     using RealMachine::RestartTraceCounter;
@@ -190,20 +191,23 @@ TEST_F(StreamingTest, AFullBufferWaitsIn40msStepsAndTheModuleNeverOverflows)
     EXPECT_GT(std::count(sleeps.begin(), sleeps.end(), RealMachine::kBufferFullWaitMs), 0);
     EXPECT_EQ(Module(0).Motion().overruns, 0u);
 
-    // The module stops taking positions: the wait ends only through the break check.
+    // The module stops taking positions: the wait ends through the break check (a module that
+    // never goes on ends it after the stall bound, ProgramRunTest).
     Freeze();
-    std::atomic<bool> started{false};
     std::atomic<bool> waiting{false};
-    std::thread stopper([&] {
-        Await([&] { return started.load() && machine_->GetBufferLevel() >= 400; });
+    std::thread stopper;
+    m.beforePoll = [&] {
+        if (waiting || machine_->GetBufferLevel() < 400)
+            return;
         waiting = true;
-        machine_->StopJog(); // served by the wait's break check
-    });
-    const Error_t broken = RunInWorker([&] {
-        started = true;
-        Stream(m, 1000, 1);
-    });
-    stopper.join();
+        stopper = std::thread([&] { machine_->StopJog(); }); // served by the wait's break check
+        while (!m.IsCommandPending())
+            std::this_thread::yield();
+    };
+    const Error_t broken = RunInWorker([&] { Stream(m, 1000, 1); });
+    m.beforePoll = nullptr;
+    if (stopper.joinable())
+        stopper.join();
     EXPECT_TRUE(waiting.load());
     EXPECT_EQ(broken.code, kErrUserBreak);
     EXPECT_EQ(Module(0).Motion().overruns, 0u);

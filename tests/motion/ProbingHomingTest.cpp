@@ -250,6 +250,23 @@ TEST_F(ProbingHomingTest, OperatorStopDuringAnUntilMoveHoldsTheModuleAndEndsTheR
     ExpectStandardMasks();
 }
 
+// The module stops taking positions during the probing move: its wait ends after the stall
+// bound with the network error, and the program does not go on.
+TEST_F(ProbingHomingTest, AStalledModuleEndsAnUntilMoveWithTheNetworkError)
+{
+    PlanMachine& m = StartOn();
+    m.onSend = [&] {
+        if (m.SentCount() == 20)
+            bench_->emulator->SetTimeScale(1e-9);
+    };
+    RunText("%\nG1 Z-5 F600 UNTIL #I9=1\nG1 X1 F600\nM30\n");
+    ASSERT_TRUE(AwaitIdle());
+    m.onSend = nullptr;
+    EXPECT_EQ(parser_.GetErrorCode(), kErrNetwork);
+    EXPECT_NEAR(Travel(0), 0, 1e-9) << "the program did not go on";
+    ExpectStandardMasks();
+}
+
 TEST_F(ProbingHomingTest, ALimitIsNoMeasurement)
 {
     // On the primary module the limit is an e-stop of the module itself.

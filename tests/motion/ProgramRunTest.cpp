@@ -139,7 +139,8 @@ TEST_F(ProgramRunTest, AnEstopWithTheAlarmLatchClearsTheHomedStateAndOutput27)
     m.MachineStopCondition().SetStopCondition();
     RealState().SetModalFlag(9, true);
     m.SetOutput(kOutHomed, true, true);
-    bench_->emulator->SetTimeScale(1e-3); // the module lags far behind
+    // The module lags far behind (yet goes on faster than a stall).
+    bench_->emulator->SetTimeScale(1e-2);
     m.AddLine(PlanAt(10), 10, false, nullptr, false);
     m.onSend = [&] {
         if (m.SentCount() == 100)
@@ -411,6 +412,60 @@ TEST_F(ProgramRunTest, AnOverrunOfTheModuleIsTheRunsError)
         Settle();
         EXPECT_EQ(Module(0).Status() & emu::kStatusOverrun, 0) << "the abort cleared it";
         EXPECT_EQ(Module(0).Gauge(), 0);
+    }
+}
+
+// A module that stops taking positions with its buffer full, or after the last one was sent, or
+// that lost the rest (idle, empty, the trace ring still expecting it): the run ends with the
+// network error at its line within the stall bound of the machine's time, the link still up.
+TEST_F(ProgramRunTest, AStalledModuleEndsTheRunWithinTheBound)
+{
+    const char* const program = "%\nG1 X60 F600\nM30\n";
+    Restart();
+    Start(true);
+    RunToEnd(program);
+    const std::size_t last = plan_->SentCount();
+    ASSERT_GT(last, 300u);
+    const struct {
+        const char* name;
+        std::size_t at;
+        bool lose;
+    } cases[] = {
+        {"the buffer full", 300, false},
+        {"after the last position", last, false},
+        {"the rest lost", last, true},
+    };
+    const std::string network = ErrorText(Error_t(kErrNetwork));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        PlanMachine& m = Start(true);
+        std::atomic<std::int64_t> stalledAt{-1};
+        m.beforePoll = [&] {
+            if (m.SentCount() < c.at || stalledAt >= 0)
+                return;
+            stalledAt = clock_.now.load();
+            if (c.lose)
+                bench_->driver->StopMotion(0x101);
+            else
+                bench_->emulator->SetTimeScale(1e-9);
+        };
+        // As the main window runs it: on the actual state, whose line follows the machine.
+        parser_.NewMainFile(dir_.Write("prog.nc", program).string());
+        parser_.SetRunRange(0, 0);
+        parser_.Attach(&m, &RealState());
+        parser_.Rewind();
+        m.RunProgram();
+        ASSERT_TRUE(AwaitIdle());
+        m.beforePoll = nullptr;
+        ASSERT_GE(stalledAt.load(), 0);
+        EXPECT_LE(clock_.now.load() - stalledAt, RealMachine::kModuleStallMs + 1000);
+        EXPECT_EQ(parser_.GetErrorCode(), kErrNetwork);
+        EXPECT_NE(parser_.GetErrorMessage().find(network + " line 2"), std::string::npos)
+            << parser_.GetErrorMessage();
+        EXPECT_EQ(CountLog("module stalled"), 1);
+        EXPECT_EQ(Module(0).Gauge(), 0) << "cleared";
+        EXPECT_NE(m.GetState(), 2) << "the link stays";
     }
 }
 
