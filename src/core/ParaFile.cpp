@@ -142,6 +142,10 @@ void ParaFile::Close()
 
 void ParaFile::AddLine(std::string text, LineEnd end)
 {
+    // A last line read without a line end (hand-edited, or written by another tool) would have
+    // the new line glued onto it.
+    if (!lines_.empty() && lines_.back().end == LineEnd::None)
+        lines_.back().end = LineEnd::CrLf;
     lines_.push_back({std::move(text), end});
 }
 

@@ -3,8 +3,9 @@
 //
 // The key of a line is the exact text before its first "=" (no trimming, case-sensitive); a
 // line without "=" has the whole line as key and an empty value. Every line keeps the line end
-// it was read with; lines the program adds end with CR LF. Files are read as UTF-8, UTF-16 or
-// UTF-32 (by byte-order mark) or Windows-1252, and always written as UTF-8 without a mark.
+// it was read with; lines the program adds end with CR LF, and so does a last line read without
+// a line end once a line is added after it. Files are read as UTF-8, UTF-16 or UTF-32 (by
+// byte-order mark) or Windows-1252, and always written as UTF-8 without a mark.
 //
 // Modes: kUpdate replaces the first matching line in place or appends; kSectionRead only reads
 // (lookups from line 0 to the end of the current section, setters do nothing); kSequentialWrite

@@ -233,7 +233,7 @@ TEST_F(ParaFileTest, LineEndsAreKeptAndRemoveAloneWritesNothing)
         f.SetInt("b", 7);
         f.SetInt("e", 5);
         ASSERT_TRUE(f.Write());
-        EXPECT_EQ(OnDisk(), "a=1\nb=7\r\nc=3\rd=4e=5\r\n");
+        EXPECT_EQ(OnDisk(), "a=1\nb=7\r\nc=3\rd=4\r\ne=5\r\n");
     }
     {
         ParaFile f(ParaFile::kUpdate);
@@ -251,6 +251,37 @@ TEST_F(ParaFileTest, LineEndsAreKeptAndRemoveAloneWritesNothing)
     EXPECT_EQ(OnDisk(), "b=3\n");
     ASSERT_FALSE(log_.empty());
     EXPECT_NE(log_.back().find("Close() without Write()!"), std::string::npos);
+}
+
+// A file whose last line has no line end: what is appended starts on a line of its own and the
+// last line keeps its value; a line replaced in place stays without an end.
+TEST_F(ParaFileTest, LinesAddedAfterALastLineWithoutEndStartOnTheirOwnLine)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        void (*change)(ParaFile&);
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"one line", "a=1", [](ParaFile& f) { f.SetInt("b", 2); }, "a=1\r\nb=2\r\n"},
+        {"LF lines", "a=1\nSpecialGUIMode=HorseShoe", [](ParaFile& f) { f.SetInt("b", 2); },
+         "a=1\nSpecialGUIMode=HorseShoe\r\nb=2\r\n"},
+        {"after a removal", "a=1\r\nb=2\r\nc=3", [](ParaFile& f) {
+             f.Remove("a");
+             f.SetInt("a", 4);
+         },
+         "b=2\r\nc=3\r\na=4\r\n"},
+        {"replaced in place", "a=1\nb=2", [](ParaFile& f) { f.SetInt("b", 3); }, "a=1\nb=3"},
+        {"added by line", "[s]\nk=1", [](ParaFile& f) { f.AddLine("[t]"); }, "[s]\nk=1\r\n[t]\r\n"},
+    };
+    for (const Case& c : cases) {
+        ParaFile f(ParaFile::kUpdate);
+        Load(f, c.bytes);
+        c.change(f);
+        ASSERT_TRUE(f.Write()) << c.what;
+        EXPECT_EQ(OnDisk(), c.expected) << c.what;
+    }
 }
 
 TEST_F(ParaFileTest, EncodingsAreDetectedAndWrittenBackAsUtf8)

@@ -160,6 +160,31 @@ TEST_F(UserFileTest, SaveLeavesNoStaleEntryAndOnlyCreatedUsersGrants)
     EXPECT_EQ(f.GetLine(0), "SpecialGUIMode=2");
 }
 
+// A hand-edited file whose last line has no line end keeps every account through a save.
+TEST_F(UserFileTest, SaveAfterALastLineWithoutEndKeepsTheAccounts)
+{
+    const std::string records = Entry("User", 0, "2,2,Administrator,!,0") + Entry("User", 1, "6,3,Op,--,0");
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* lastKey;
+        const char* lastValue;
+    };
+    const Case cases[] = {
+        {"the GUI mode last", records + "SpecialGUIMode=HorseShoe", "SpecialGUIMode", "HorseShoe"},
+        {"another key last, LF lines", "SpecialGUIMode=HorseShoe\nLastUser=6\n" + records + "Note=kept",
+         "Note", "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(c.file).SaveConfig();
+        UserManagement& again = Load(*test::TempConfigDir::Read(path_));
+        EXPECT_EQ(again.GetUserName(6), "Op");
+        EXPECT_FALSE(again.VerifyPassword(2, "")); // still locked, not back to no password
+        EXPECT_EQ(OnDisk().at(c.lastKey), c.lastValue);
+    }
+}
+
 TEST_F(UserFileTest, UsersFileIsPrivate)
 {
     const mode_t oldMask = ::umask(022);
