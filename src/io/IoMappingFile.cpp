@@ -17,8 +17,9 @@ namespace talvex {
 
 namespace {
 
-constexpr int kLogMapping = kLogUserActions | 3; // 0x13
-constexpr int kLogEntry = kLogInOutput | 4;      // 0x84
+constexpr int kLogMapping = kLogUserActions | 3;      // 0x13
+constexpr int kLogEntry = kLogInOutput | 4;           // 0x84
+constexpr int kLogEntryRefused = kLogUserActions | 2; // 0x12, in the log by default
 constexpr int kHardwareDemo = 1;
 constexpr int kHardwareModulesChosen = 2;
 
@@ -81,6 +82,8 @@ public:
         return file_.GetString(ParaFile::IoKey(output_, word, index_), value);
     }
 
+    int Index() const { return index_; }
+
 private:
     ParaFile& file_;
     bool output_;
@@ -102,19 +105,26 @@ struct Entry {
     double minVal = 0.0;
     double maxVal = 1.0;
 
-    IoPin Reference(bool output) const
+    // The reference as the file gives it.
+    IoPin Stored() const
     {
         switch (kind) {
         case IoPin::kModulePin:
             return IoPin(IoPin::kModulePin, pin, 0, 0, 0);
         case IoPin::kLogicNet:
-            // The outputs cannot drive a net: such an entry only names its output.
-            return output ? IoPin() : IoPin(IoPin::kLogicNet, -pin, 0, 0, 0);
+            return IoPin(IoPin::kLogicNet, -pin, 0, 0, 0);
         case IoPin::kModbus:
             return IoPin(IoPin::kModbus, 0, device, reg, pin);
         default:
             return IoPin();
         }
+    }
+
+    // The reference the signal gets.
+    IoPin Reference(bool output) const
+    {
+        // The outputs cannot drive a net: such an entry only names its output.
+        return output && kind == IoPin::kLogicNet ? IoPin() : Stored();
     }
 
     void SetRange(Signal& s) const
@@ -134,17 +144,22 @@ bool ReadEntry(EntryReader& r, bool output, Entry& e)
     // The id first: nothing may touch a signal outside the table.
     if (r.Int("Signal", e.id) != Key::Ok || !IsValidSignalId(e.id))
         return false;
-    if (r.Int("Pin", e.pin) != Key::Ok || !r.Text("Name", e.name))
+    if (!r.Text("Name", e.name))
         return false;
-    switch (r.Int("SigType", e.kind)) {
-    case Key::Bad:
+    const Key kind = r.Int("SigType", e.kind);
+    if (kind == Key::Bad)
         return false;
-    case Key::Absent:
-        e.kind = !output && e.pin < 0 ? IoPin::kLogicNet : IoPin::kModulePin;
-        break;
-    case Key::Ok:
-        break;
+    if (kind == Key::Ok && (e.kind < IoPin::kNone || e.kind > IoPin::kModbus)) {
+        LogMessage(kLogEntryRefused, "MappingTable: %s entry %d skipped: unknown SigType %d",
+                   output ? "output" : "input", r.Index(), e.kind);
+        return false;
     }
+    // Earlier saves wrote an entry without a pin without its "Pin".
+    const Key pin = r.Int("Pin", e.pin);
+    if (pin == Key::Bad || (pin == Key::Absent && !(kind == Key::Ok && e.kind == IoPin::kNone)))
+        return false;
+    if (kind == Key::Absent)
+        e.kind = !output && e.pin < 0 ? IoPin::kLogicNet : IoPin::kModulePin;
     // A net number is the pin negated; the smallest int has no negation.
     if (e.kind == IoPin::kLogicNet && e.pin == INT_MIN)
         return false;
@@ -191,7 +206,8 @@ void WriteEntry(ParaFile& file, bool output, int index, const Signal& s, const I
         file.SetInt(key("Register"), pin.GetRegister());
         break;
     default:
-        file.Remove(key("Pin"));
+        // The reader requires it of every entry.
+        file.SetInt(key("Pin"), 0);
         break;
     }
     if (s.HasRange) {
@@ -317,7 +333,8 @@ void IoMapping::ReadOutputEntry(ParaFile& file, int k)
         LogMessage(kLogEntry, "AssignOuput MODBUS s=%d d=%d r=%d n=%s", e.id, e.device, e.reg, e.name.c_str());
 
     AssignOutputPinLocked(e.id, reference, e.name);
-    BackupSignal backup = MakeBackup(e, reference);
+    // The backup keeps a net the output cannot drive, so that a save writes the entry as read.
+    BackupSignal backup = MakeBackup(e, e.Stored());
     backup.HasRange = false;
     keepLevel(backup);
     outputBackups_.push_back(backup);

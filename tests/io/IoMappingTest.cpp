@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -286,6 +287,80 @@ TEST_F(IoMappingTest, SavingWithoutModulesWritesBackWhatWasRead)
     EXPECT_TRUE(again.InputBackups()[0].HasRange);
     EXPECT_EQ(again.InputBackups()[0].MaxReg, 4294967295u);
     EXPECT_EQ(again.OutputBackups().size(), 2u);
+}
+
+// Entries without a pin, nets on outputs and kinds the reader does not know: a save and a read
+// give back what the file held, and a second save writes the same file.
+TEST_F(IoMappingTest, EntriesWithoutAPinSurviveSaveAndRead)
+{
+    ScopedAssertionHandler quiet([](const AssertionReport&) {});
+    GetMachineSettings().DemoMode = 0; // the entries read are written back
+    struct Case {
+        const char* what;
+        std::string file;
+        std::function<void(const IoMapping&, const std::string& saved)> check;
+    };
+    const Case cases[] = {
+        {"an output without a pin keeps its level",
+         "outSignal_00=4\noutName_00=out four\noutSigType_00=0\noutPin_00=0\noutSafetyLevel_00=5\n"
+         "NumOutputs=1\n",
+         [](const IoMapping& m, const std::string&) { EXPECT_EQ(m.GetOutputSignal(4)->SafetyLevel, 5); }},
+        {"as an earlier save wrote it, without Pin",
+         "outSignal_00=4\noutName_00=out four\noutSigType_00=0\noutSafetyLevel_00=5\nNumOutputs=1\n",
+         [](const IoMapping& m, const std::string&) { EXPECT_EQ(m.GetOutputSignal(4)->SafetyLevel, 5); }},
+        {"a net on an output",
+         "outSignal_00=9\noutName_00=lamp\noutSigType_00=2\noutPin_00=-5\noutSafetyLevel_00=1\n"
+         "NumOutputs=1\n",
+         [](const IoMapping& m, const std::string& saved) {
+             EXPECT_EQ(m.GetOutputSignal(9)->name, "lamp");
+             EXPECT_EQ(m.GetOutputSignal(9)->SafetyLevel, 1);
+             EXPECT_NE(saved.find("outSigType_00=2\noutPin_00=-5\n"), std::string::npos) << saved;
+         }},
+        {"a predefined input renamed",
+         "inSignal_00=4\ninName_00=probe two\ninSigType_00=0\ninInvert_00=0\nNumInputs=1\n",
+         [](const IoMapping& m, const std::string&) { EXPECT_EQ(m.GetInputSignal(4)->name, "probe two"); }},
+        {"a user input without a pin",
+         "inSignal_00=150\ninName_00=spare\ninSigType_00=0\ninPin_00=0\ninInvert_00=1\nNumInputs=1\n",
+         [](const IoMapping& m, const std::string&) {
+             ASSERT_NE(m.GetInputSignal(150), nullptr);
+             EXPECT_EQ(m.GetInputSignal(150)->name, "spare");
+             EXPECT_TRUE(m.GetInputSignal(150)->Invert);
+         }},
+        {"unknown kinds are refused",
+         "inSignal_00=4\ninName_00=x\ninSigType_00=7\ninPin_00=3\ninInvert_00=0\nNumInputs=1\n"
+         "outSignal_00=9\noutName_00=y\noutSigType_00=-1\noutPin_00=3\nNumOutputs=1\n",
+         [this](const IoMapping& m, const std::string& saved) {
+             EXPECT_EQ(m.GetInputSignal(4)->name, "tool length probe");
+             EXPECT_EQ(m.GetOutputSignal(9)->name, "holding brake");
+             EXPECT_EQ(saved.find("Signal_00"), std::string::npos) << saved;
+             EXPECT_TRUE(LogHas("input entry 0 skipped: unknown SigType 7"));
+             EXPECT_TRUE(LogHas("output entry 0 skipped: unknown SigType -1"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IoMapping first;
+        first.ReadMapping(*FileWith(c.file, "MappingTable.txt"));
+        auto once = FileWith("", "Once.txt");
+        first.WriteToFile(*once, false);
+        IoMapping second;
+        second.ReadMapping(*once);
+        c.check(second, Lines(*once));
+        auto twice = FileWith("", "Twice.txt");
+        second.WriteToFile(*twice, false);
+        EXPECT_EQ(Lines(*twice), Lines(*once));
+    }
+
+    // The live table: an output whose pin was taken away keeps its level.
+    GetMachineSettings().DemoMode = 2;
+    ASSERT_TRUE(mapping_.AssignOutputPin(4, ModulePin(22), ""));
+    mapping_.UnassignOutputPin(4, ModulePin(22));
+    mapping_.GetOutputSignal(4)->SafetyLevel = 5;
+    auto live = FileWith("", "Live.txt");
+    mapping_.WriteToFile(*live, false);
+    IoMapping again;
+    again.ReadMapping(*live);
+    EXPECT_EQ(again.GetOutputSignal(4)->SafetyLevel, 5);
 }
 
 TEST_F(IoMappingTest, RoundTripWithModules)
