@@ -23,8 +23,8 @@ DrawingImportResult DrawingImportChain::Import(const std::string& fileName, wxWi
         if (!importer || importer->Load() <= 0)
             continue;
         const bool converted = importer->Convert(parent);
-        // A horseshoe list without a program is no drawing of its own.
-        if (!converted && slot == ImporterSlot::kHorseshoe)
+        // A horseshoe list without a program and without a reason is no drawing of its own.
+        if (!converted && slot == ImporterSlot::kHorseshoe && importer->ConversionError().empty())
             continue;
         result.importer = slot;
         if (converted) {

@@ -52,8 +52,9 @@ public:
 
     // Tries the importers in slot order. The first that accepts the file converts it; its
     // result ends the import either way, except that a horseshoe list whose program cannot be
-    // generated counts as not accepted; a failed conversion's error is shown. When none accepts,
-    // "No matching import filter found." is shown. Every importer is destroyed before this returns.
+    // generated, without a reason told, counts as not accepted; a failed conversion's error is
+    // shown. When none accepts, "No matching import filter found." is shown. Every importer is
+    // destroyed before this returns.
     DrawingImportResult Import(const std::string& fileName, wxWindow* parent) const;
 
 private:

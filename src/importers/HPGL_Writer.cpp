@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "core/ProgramConstants.h"
 #include "core/TextDecoding.h"
+#include "core/Translate.h"
 #include "importers/GCodeNumber.h"
 #include "importers/HPGL_Parser.h"
 #include "importers/PostProcessor.h"
@@ -142,7 +143,7 @@ bool HPGL_Parser::MakeProgram(const std::string& inputName, std::string& program
     w.Begin();
     w.Line("G90");
     if (paths.empty()) {
-        writeError_ = "HPGL_Parser:: No NC Data in HPGL File";
+        writeError_ = Translate("HPGL_Parser:: No NC Data in HPGL File");
         program.clear();
         return false;
     }
@@ -173,9 +174,9 @@ bool HPGL_Parser::MakeProgram(const std::string& inputName, std::string& program
         }
         if (!path.penUp && !(pen.feed > 0 && pen.zFeed > 0)) {
             // F0 would stop the machine in the cut or be refused half-way through the program.
-            writeError_ = "HPGL_Parser:: pen " + std::to_string(path.pen) + " has no feed (XY " +
-                          FormatGCodeNumber(pen.feed) + ", Z " + FormatGCodeNumber(pen.zFeed) +
-                          " mm/min): nothing written";
+            writeError_ = FormatTranslated(
+                "HPGL_Parser:: pen %d has no feed (XY %s, Z %s mm/min): nothing written", path.pen,
+                FormatGCodeNumber(pen.feed).c_str(), FormatGCodeNumber(pen.zFeed).c_str());
             program.clear();
             return false;
         }
@@ -250,7 +251,8 @@ bool HPGL_Parser::MakeProgram(const std::string& inputName, std::string& program
     w.Begin();
     w.Line("%");
     if (w.outOfRange) {
-        writeError_ = "HPGL_Parser:: a coordinate, feed or height is out of range at the chosen scale: nothing written";
+        writeError_ = Translate("HPGL_Parser:: a coordinate, feed or height is out of range at the chosen "
+                                "scale: nothing written");
         program.clear();
         return false;
     }
@@ -272,7 +274,7 @@ bool HPGL_Parser::WriteGCode(const std::string& inputName)
         return false;
     }
     if (!WriteFileAtomically(inputName + ".nc", program)) {
-        writeError_ = "HPGL_Parser:: Could not write NC File";
+        writeError_ = Translate("HPGL_Parser:: Could not write NC File");
         LogMessage(kLogAlways | 3, "%s %s.nc", writeError_.c_str(), inputName.c_str());
         return false;
     }

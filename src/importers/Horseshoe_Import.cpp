@@ -6,6 +6,7 @@
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/TextDecoding.h"
+#include "core/Translate.h"
 #include "importers/ImportFile.h"
 #include "importers/HorseshoeView.h"
 
@@ -392,10 +393,10 @@ void Horseshoe_Import::CreateLayers()
 bool Horseshoe_Import::Generate()
 {
     if (!accepted_)
-        return Fail(inputName_ + ": not a horseshoe hole list");
+        return Fail(FormatTranslated("%s: not a horseshoe hole list", inputName_.c_str()));
     HorseshoeSettings& settings = GetHorseshoeSettings();
     if (const std::string bad = settings.Check(); !bad.empty())
-        return Fail("the settings are refused: " + bad);
+        return Fail(FormatTranslated("The horseshoe settings are refused: %s", bad.c_str()));
     // One program per object: the post-processor is filled once.
     accepted_ = false;
 

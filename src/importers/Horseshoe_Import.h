@@ -117,6 +117,7 @@ public:
     bool Generate();
     bool Convert(wxWindow* /*parent*/) override { return Generate(); }
     std::string GetOutputName() override { return outputName_; }
+    std::string ConversionError() const override { return error_; }
 
     const std::string& GetError() const { return error_; }
     const std::string& GetBaseName() const { return baseName_; }

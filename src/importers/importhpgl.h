@@ -23,6 +23,8 @@ public:
     bool Convert(wxWindow* parent) override;
     // The drawing's name, or the program's once it was written.
     std::string GetOutputName() override { return fileName_; }
+    // Why the conversion failed, for the operator.
+    std::string ConversionError() const override { return error_; }
     std::string GetFileName() const { return fileName_; }
 
     // The settings as the dialog starts with them: the reset values, then the stored keys into

@@ -2,6 +2,8 @@
 // five cutters, the faults that would loop or divide by zero, the settings and damaged input.
 #include "HorseshoeFixture.h"
 
+#include "core/MessageBoxHook.h"
+#include "importers/DrawingImport.h"
 #include "importers/HorseshoeView.h"
 #include "support/TextMutation.h"
 
@@ -330,6 +332,47 @@ TEST_F(HorseshoeTest, The56KeysRoundTripInTheirOrder)
     ASSERT_TRUE(empty.Create(dir_.Root() / "empty.txt"));
     read.Load(empty);
     EXPECT_EQ(read.trot[2].Xi, written.trot[2].Xi);
+}
+
+// A shoe whose program cannot be made is shown with the reason through the drawing import, and
+// leaves no program behind.
+TEST_F(HorseshoeTest, AProgramThatCannotBeMadeIsShownWithTheReason)
+{
+    std::vector<std::string> boxes;
+    const MessageBoxHandler previous =
+        SetMessageBoxHandler([&boxes](std::string_view caption, std::string_view text) {
+            boxes.push_back(std::string(caption) + ": " + std::string(text));
+        });
+    struct Case {
+        const char* what;
+        const char* key; // a setting given the value 0
+        std::string outline;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"refused settings", "horse_step_Z", kShoeOutline,
+         "Import file: The horseshoe settings are refused: horse_step_Z must be above 0"},
+    };
+    DrawingImportChain chain;
+    chain.Set(ImporterSlot::kHorseshoe, [this](const std::string& file) -> std::unique_ptr<DrawingImporter> {
+        return std::make_unique<Horseshoe_Import>(file, nullptr, &settings_);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        GetHorseshoeSettings() = HorseshoeSettings{};
+        if (c.key)
+            settings_.SetDouble(c.key, 0);
+        const DrawingImportResult result =
+            chain.Import(Shoe("shoe", "*** Nailhole *** X: 1, Y: 1, Height: 5\n", c.outline), nullptr);
+        EXPECT_EQ(result.outcome, DrawingImportResult::Outcome::kCancelled);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(c.reason), std::string::npos) << boxes[0];
+        EXPECT_FALSE(fs::exists(dir_.Root() / "shoe.nc"));
+        if (c.key)
+            settings_.Remove(c.key);
+    }
+    SetMessageBoxHandler(previous);
 }
 
 // Damaged lists and models: a program or a clear error, never a crash, a hang or a partial file.

@@ -1,5 +1,6 @@
 // The HPGL import settings and the import filter entry: stored keys into the pens, the pen
 // check of "Start Conversion", acceptance by point density and the program's name.
+#include "core/MessageBoxHook.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "importers/DrawingImport.h"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace talvex {
 namespace {
@@ -239,6 +241,43 @@ TEST_F(HpglImportTest, ChainSlot)
     EXPECT_EQ(result.outcome, DrawingImportResult::Outcome::kConverted);
     EXPECT_EQ(result.program, plot + ".nc");
     EXPECT_TRUE(std::filesystem::exists(result.program));
+}
+
+// A conversion that fails ends the import with its reason shown, not as a silent cancel.
+TEST_F(HpglImportTest, AFailedConversionIsShown)
+{
+    OpenParameterFiles();
+    std::vector<std::string> boxes;
+    const MessageBoxHandler previous =
+        SetMessageBoxHandler([&boxes](std::string_view caption, std::string_view text) {
+            boxes.push_back(std::string(caption) + ": " + std::string(text));
+        });
+    struct Case {
+        const char* name;
+        const char* plot;
+        bool outputTaken; // a folder stands where the program goes
+        const char* box;
+    };
+    const Case cases[] = {
+        {"pen-up.plt", "IN;PU0,0,10,10,20,20;", false, "Import file: HPGL_Parser:: No NC Data in HPGL File"},
+        {"taken.plt", "IN;SP1;PD0,0,400,0,400,400;", true,
+         "Import file: HPGL_Parser:: Could not write NC File"},
+    };
+    DrawingImportChain chain;
+    chain.Set(ImporterSlot::kHpgl, HpglImporterFactory());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const std::string plot = dir_.Write(c.name, c.plot).string();
+        if (c.outputTaken)
+            std::filesystem::create_directory(plot + ".nc");
+        const DrawingImportResult result = chain.Import(plot, nullptr);
+        EXPECT_EQ(result.outcome, DrawingImportResult::Outcome::kCancelled);
+        EXPECT_EQ(result.importer, ImporterSlot::kHpgl);
+        EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+    }
+    SetMessageBoxHandler(previous);
+    CloseParameterFiles(false);
 }
 
 } // namespace
