@@ -331,6 +331,45 @@ TEST_F(StlReaderTest, TrianglesWithANonFiniteNormalAreLeftOut)
     EXPECT_EQ(mesh_.max[0], 2);
 }
 
+// Finite corners near the float limit on both sides: an extent a float cannot hold is refused,
+// one just within it is read.
+TEST_F(StlReaderTest, AModelWhoseExtentAFloatCannotHoldIsRefused)
+{
+    const Tri far = {0, 0, 1, 3e38f, 0, 0, -3e38f, 0, 0, 0, 1, 2};
+    const Tri tall = {0, 0, 1, 0, 0, -2e38f, 1, 0, 0, 0, 1, 2e38f};
+    const Tri wide = {0, 0, 1, 1.5e38f, 0, 0, -1.5e38f, 0, 0, 0, 1, 2};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        StlStatus status;
+    };
+    const Case cases[] = {
+        {"binary, X from -3e38 to 3e38", Binary(1, {far}), StlStatus::Malformed},
+        {"binary, Z over two triangles", Binary(2, {Flat(0), tall}), StlStatus::Malformed},
+        {"text, Y from -3e38 to 3e38", "solid t\n" + Facet("0 0 1", {"0 -3e38 0", "1 3e38 0", "0 1 0"}),
+         StlStatus::Malformed},
+        {"binary, 3e38 wide", Binary(1, {wide}), StlStatus::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StlReadResult r;
+        const auto lines = Logged([&] { r = ReadStlFile(Write("far.stl", c.bytes), 0, mesh_); });
+        EXPECT_EQ(r.status, c.status) << r.error;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(std::isfinite(mesh_.size[i])) << i;
+        if (c.status == StlStatus::Ok) {
+            EXPECT_FLOAT_EQ(mesh_.size[0], 3e38f);
+            EXPECT_EQ(mesh_.largest, 0);
+            continue;
+        }
+        EXPECT_TRUE(mesh_.empty);
+        EXPECT_TRUE(mesh_.triangles.empty());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(Mentions(lines, "far.stl")) << lines[0];
+        EXPECT_TRUE(Mentions(lines, "extent")) << lines[0];
+    }
+}
+
 TEST_F(StlReaderTest, ModelsBeyondFiveMillionTrianglesAreRefused)
 {
     // The count alone is believed only as far as the file holds records: a sparse file of

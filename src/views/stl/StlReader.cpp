@@ -131,6 +131,14 @@ StlReadResult OutOfMemory(const char* logText, const char* userText, const std::
     return Fail(StlStatus::OutOfMemory, logText);
 }
 
+// A box wider than a float holds would place the model at infinity.
+StlReadResult ExtentNotFinite(const std::string& path)
+{
+    StlReadResult r = Fail(StlStatus::Malformed, "the model's extent is not finite");
+    LogMessage(kStlLog, "STLImport: %s: %s", path.c_str(), r.error.c_str());
+    return r;
+}
+
 void LogSkipped(const StlReadResult& r, const std::string& path)
 {
     if (r.skipped > 0)
@@ -271,14 +279,18 @@ void StlMesh::Add(const StlTriangle& t)
         }
 }
 
-void StlMesh::Finish()
+bool StlMesh::Finish()
 {
     largest = 0;
     for (std::size_t i = 0; i < 3; ++i) {
-        size[i] = max[i] - min[i];
+        const double extent = static_cast<double>(max[i]) - static_cast<double>(min[i]);
+        if (!(extent <= std::numeric_limits<float>::max()))
+            return false;
+        size[i] = static_cast<float>(extent);
         if (std::abs(size[i]) > std::abs(size[static_cast<std::size_t>(largest)]))
             largest = static_cast<int>(i);
     }
+    return true;
 }
 
 StlReadResult ReadStlText(const std::string& path, int solid, StlMesh& mesh)
@@ -306,7 +318,10 @@ StlReadResult ReadStlText(const std::string& path, int solid, StlMesh& mesh)
             mesh.Clear();
             return r;
         }
-        mesh.Finish();
+        if (!mesh.Finish()) {
+            mesh.Clear();
+            return ExtentNotFinite(path);
+        }
         LogSkipped(r, path);
         return r;
     } catch (const std::bad_alloc&) {
@@ -374,7 +389,10 @@ StlReadResult ReadStlBinary(const std::string& path, StlMesh& mesh)
         mesh.Clear();
         return OutOfMemory("STLimport: out of memory", "Grafic: out of memory importing stl", path);
     }
-    mesh.Finish();
+    if (!mesh.Finish()) {
+        mesh.Clear();
+        return ExtentNotFinite(path);
+    }
     LogSkipped(result, path);
     if (result.incomplete > 0)
         LogMessage(kStlLog, "STLimport: %s holds %llu of the %u triangles its header announces", path.c_str(),

@@ -3,9 +3,9 @@
 // into a display list afterwards (a hidden view has no GL context to compile into).
 //
 // Both readers refuse rather than guess: a malformed text file, a binary file shorter than its
-// header or a model beyond kMaxStlTriangles gives an error and an empty mesh; a triangle with a
-// normal or vertex coordinate that is not finite is left out and counted. The readers log their
-// own failures.
+// header, a model beyond kMaxStlTriangles or one whose extent a float cannot hold gives an error
+// and an empty mesh; a triangle with a normal or vertex coordinate that is not finite is left out
+// and counted. The readers log their own failures.
 #include <array>
 #include <cstddef>
 #include <string>
@@ -31,8 +31,9 @@ struct StlMesh {
     void Clear();
     // Appends a triangle and widens the box by its vertices.
     void Add(const StlTriangle& t);
-    // Computes size and largest from the box.
-    void Finish();
+    // Computes size and largest from the box; false when an extent is beyond the float range
+    // (finite corners near +-3e38 on either side).
+    bool Finish();
 };
 
 enum class StlStatus {
