@@ -107,6 +107,7 @@ constexpr Entry kTexts[] = {
     {kErrAskvalWithoutAskmulti, "ASKVAL without preceding ASKMULTI"},
     {kErrMissingP, "P argument is missing"},
     {kErrLogfileCombined, "LOGFILE cannot be combined with other command"},
+    {kErrScaleFactorZero, "scale factor must not be zero"},
     {kErrCompensationActive, "radius compensation must be switched off"},
     {kErrCompensationTerminatedEarly, "radius compensation terminated early"},
     {kErrCompensationIntersection, "radius compensation contour intersection"},

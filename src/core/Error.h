@@ -108,6 +108,7 @@ enum ErrorCode : std::int32_t {
     kErrAskvalWithoutAskmulti = -1075,
     kErrMissingP = -1076,
     kErrLogfileCombined = -1077,
+    kErrScaleFactorZero = -1078,
     // Tool-radius compensation.
     kErrCompensationActive = -1100,
     kErrCompensationTerminatedEarly = -1101,

@@ -147,6 +147,10 @@ void GCodeParser::SetScaling(bool on)
     WaitForMachine();
     if (on && !HasLetter('P') && !(HasLetter('I') && HasLetter('J') && HasLetter('K')))
         RaiseParserError(*this, kErrScaleNeedsIjkOrP);
+    // A zero factor cannot be undone by the inverse transformation: the scaling would be dropped.
+    if (on && (HasLetter('P') ? GetLetter('P') == 0
+                              : GetLetter('I') == 0 || GetLetter('J') == 0 || GetLetter('K') == 0))
+        RaiseParserError(*this, kErrScaleFactorZero);
     ChangeTransformation(true, on);
     SetModal(kModalScaling, on, 51);
     // The words of the line named the fix point, not where the tool is: read it back.

@@ -251,6 +251,31 @@ TEST_F(GCodeParserTest, OverDeepFormulasAreRefusedAndTheInterpreterGoesOn)
     }
 }
 
+// G51 with a factor of 0 is refused at its line; nothing after it runs unscaled.
+TEST_F(GCodeParserTest, AZeroScaleFactorIsRefusedAtItsLine)
+{
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"G51 P0", "scale factor must not be zero line 3 column 6"},
+        {"G51 X0 Y0 I0 J2 K2", "scale factor must not be zero line 3 column 18"},
+        {"G51 I2 J0 K2", "scale factor must not be zero line 3 column 12"},
+        {"G51 I2 J2 K0.0", "scale factor must not be zero line 3 column 14"},
+        {"G51 P0 I2 J2 K2", "scale factor must not be zero line 3 column 15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Run(std::string("%\nG54\n") + c.line + "\nG1 X10 F600\nM30\n"), kStopError);
+        EXPECT_EQ(parser_.GetErrorCode(), kErrScaleFactorZero);
+        EXPECT_EQ(parser_.GetErrorMessage(), c.message);
+        EXPECT_TRUE(Calls("AddLine").empty());
+        EXPECT_FALSE(view_.GetCurrTransformation().IsScaled());
+    }
+    EXPECT_EQ(Run("%\nG54\nG51 P2\nG1 X10 F600\nM30\n"), kStopM30) << parser_.GetErrorMessage();
+    EXPECT_EQ(Calls("AddLine").size(), 1u);
+}
+
 TEST(FormatTranslatedTest, ATranslationWithOtherConversionsIsNotTrusted)
 {
     const Translator previous = SetTranslator([](const char* english) -> std::string {
