@@ -9,6 +9,10 @@
 #include "core/Translate.h"
 #include "importers/ImportFile.h"
 #include "importers/HorseshoeView.h"
+#include "interp/GCodeParser.h"
+#include "machine/MachineState.h"
+#include "platform/AtomicFile.h"
+#include "views/preview/PreviewStage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +96,26 @@ bool CanWriteFile(const std::string& name)
         return fs::is_regular_file(name, ec) && ::access(name.c_str(), W_OK) == 0;
     const fs::path folder = fs::path(name).parent_path();
     return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
+
+// The program's first pass, as the preview runs it once the program is loaded: the error that
+// ends it, empty when there is none.
+std::string FirstPassError(const std::string& program)
+{
+    PreviewStage stage;
+    MachineState view(ActiveState(), ".check");
+    stage.SetMachineState(&view);
+    GCodeParser parser;
+    parser.NewMainFile(program);
+    parser.Attach(&stage, &view);
+    parser.Rewind();
+    try {
+        parser.ExecuteProgram("%");
+    } catch (const Error_t& error) {
+        // The end sequence's errors are not the lines': they reach the caller.
+        return ErrorText(error);
+    }
+    return parser.IsOk() ? std::string() : parser.GetErrorMessage();
 }
 
 } // namespace
@@ -307,13 +331,21 @@ int Horseshoe_Import::Load()
 
 std::string Horseshoe_Import::CopyOutline()
 {
+    // The outline ends with its M30: what follows ("%" and the like) would stand inside the
+    // hole program.
+    const auto m30 = std::find_if(outline_.begin(), outline_.end(), [](const std::string& line) {
+        return line.find("M30") != std::string::npos;
+    });
+    const std::size_t end =
+        m30 == outline_.end() ? outline_.size() : static_cast<std::size_t>(m30 - outline_.begin()) + 1;
+
     // The rapid position an "M05" line stands for: that of the second-last "G00" line below the
     // first line, read as it stands in the file.
     bool rapidFound = false;
     double rapidX = 0.0;
     double rapidY = 0.0;
     int rapids = 0;
-    for (std::size_t i = outline_.size(); i-- > 1;) {
+    for (std::size_t i = end; i-- > 1;) {
         const std::string& line = outline_[i];
         if (line.find("G00") == std::string::npos || ++rapids < 2)
             continue;
@@ -329,8 +361,8 @@ std::string Horseshoe_Import::CopyOutline()
     }
 
     std::string out;
-    for (const std::string& original : outline_) {
-        std::string line = original;
+    for (std::size_t i = 0; i < end; ++i) {
+        std::string line = outline_[i];
         // The outline's head is the machine's second Z head.
         std::replace(line.begin(), line.end(), 'Z', 'W');
         if (line.find("M05") != std::string::npos) {
@@ -438,8 +470,16 @@ bool Horseshoe_Import::Generate()
         CutRecord(record, static_cast<int>(i + 1));
     }
 
+    const std::optional<std::string> previous = ReadWholeFile(outputName_);
     if (!pp_.WriteGCode(baseName_, true, 0, &outline))
         return Fail(pp_.GetWriteError());
+    if (const std::string error = FirstPassError(outputName_); !error.empty()) {
+        // A program the interpreter refuses is no result: the output goes back to what it was.
+        std::error_code ec;
+        if (previous ? !WriteFileAtomically(outputName_, *previous) : !fs::remove(outputName_, ec))
+            LogMessage(kLogAlways | 3, "Horseshoe import: %s could not be restored", outputName_.c_str());
+        return Fail(FormatTranslated("The horseshoe program is refused: %s", error.c_str()));
+    }
     return true;
 }
 

@@ -112,8 +112,9 @@ public:
     // 100 when the hole list holds a marker and the outline, the model and a writable output
     // name are there, else 0 (the reason in GetError). Writes nothing.
     int Load() override;
-    // Writes the output; false (the reason in GetError) when not accepted, the settings are
-    // refused or the write failed; the output file then stays as it was.
+    // Writes the output and runs its first pass as the preview does; false (the reason in
+    // GetError) when not accepted, the settings are refused, the write failed or the interpreter
+    // refuses the program; the output file then stays as it was.
     bool Generate();
     bool Convert(wxWindow* /*parent*/) override { return Generate(); }
     std::string GetOutputName() override { return outputName_; }
@@ -132,8 +133,8 @@ public:
     // The text after the first occurrence of key, leading blanks removed; false, text unchanged,
     // without it.
     static bool TakeAfterKey(std::string& text, std::string_view key);
-    // The outline program as it goes into the output, lines ending in CR LF; the offsets grow by
-    // the rapid position each "M05" line stands for.
+    // The outline program up to its M30 as it goes into the output, lines ending in CR LF; the
+    // offsets grow by the rapid position each "M05" line stands for.
     std::string CopyOutline();
 
 private:

@@ -3,6 +3,12 @@
 // private folder, with a settings file of the test's own.
 #include "core/ParaFile.h"
 #include "importers/Horseshoe_Import.h"
+#include "machine/AxisConfig.h"
+#include "machine/AxisMap.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineSettings.h"
+#include "machine/ToolTable.h"
+#include "support/AxisLetterCodes.h"
 #include "support/TempConfigDir.h"
 
 #include <array>
@@ -40,6 +46,47 @@ inline const std::string kShoeOutline = "%\n"
                                         "G01 X10 Y0 Z-1 F500 (Zone)\n"
                                         "M05\n"
                                         "M30\n";
+
+// The machine a shoe's program is made for, as long as it lives: a mill with the second head W
+// (every axis -500..500 mm, 100 mm/s), G53 for one line only, S up to 24000, a centre tolerance
+// of 0.01 mm, tools 1 and 2. The import runs its program's first pass on it.
+class ShoeMachine {
+public:
+    ShoeMachine()
+    {
+        MachineSettings& settings = GetMachineSettings();
+        settings.MachineType = kMillingMachine;
+        settings.ModalG53 = 2;
+        settings.MaxS = 24000;
+        settings.DefaultFeed = 1000;
+        settings.CenterTolerance = 0.01;
+        AxisParameters& axes = GetAxisParameters();
+        for (AxisRecord& axis : axes.Axes) {
+            axis.Resolution = 1000;
+            axis.MaxVelocity = 100;
+            axis.WorkAcceler = 1000;
+            axis.MinPosition = -500;
+            axis.MaxPosition = 500;
+        }
+        axes.Validate(kMillingMachine);
+        GetAxisMap().Build({letters::X, letters::Y, letters::Z, letters::W}, kMillingMachine, axes);
+        for (int number = 1; number <= 2; ++number) {
+            ToolRecord tool;
+            tool.number = tool.place = number;
+            tool.dia1 = 2;
+            GetToolTable().Put(tool);
+        }
+    }
+    ~ShoeMachine()
+    {
+        GetToolTable().Clear();
+        GetAxisMap() = AxisMap{};
+        GetAxisParameters() = AxisParameters{};
+        GetMachineSettings() = MachineSettings{};
+    }
+    ShoeMachine(const ShoeMachine&) = delete;
+    ShoeMachine& operator=(const ShoeMachine&) = delete;
+};
 
 // The files of shoes in a test's folder, and the settings file the imports read and write.
 class ShoeFiles {

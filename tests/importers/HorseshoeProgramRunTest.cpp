@@ -74,5 +74,32 @@ TEST_F(HorseshoeProgramRun, Horse1BecomesOneProgramThatRuns)
     EXPECT_FALSE(Calls("AddLine").empty());
 }
 
+// Outlines as other tools end them: the copy stops at the outline's M30, and the program runs.
+TEST_F(HorseshoeProgramRun, OutlinesEndingPastTheirM30Run)
+{
+    const struct {
+        const char* what;
+        const char* outline;
+    } cases[] = {
+        {"a program end mark after M30", "%\nG00 Z5\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500\nM30\n%\n"},
+        {"lines after M30", "%\nG00 Z5\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500\nM30\nG00 X5 Y5 I1\nM30\n"},
+    };
+    DrawingImportChain chain;
+    chain.Set(ImporterSlot::kHorseshoe, [this](const std::string& file) -> std::unique_ptr<DrawingImporter> {
+        return std::make_unique<Horseshoe_Import>(file, nullptr, &files_.settings);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name =
+            files_.Shoe("shoe", "*** StudHole *** Type: 0, X: 10, Y: 20, Height: 5\n", c.outline);
+        const DrawingImportResult result = chain.Import(name, nullptr);
+        ASSERT_EQ(result.outcome, DrawingImportResult::Outcome::kConverted);
+        const std::string program = TempConfigDir::Read(result.program).value_or("");
+        parser_.NewMainFile(result.program);
+        EXPECT_NE(RunLoaded(), kStopError) << parser_.GetErrorMessage() << "\n" << program;
+        EXPECT_EQ(program.find("G00 X5 Y5"), std::string::npos) << program;
+    }
+}
+
 } // namespace
 } // namespace talvex::test

@@ -56,6 +56,7 @@ protected:
     }
 
     TempConfigDir dir_;
+    ShoeMachine machine_;
     ShoeFiles files_{dir_};
     ParaFile& settings_ = files_.settings;
 };
@@ -334,8 +335,8 @@ TEST_F(HorseshoeTest, The56KeysRoundTripInTheirOrder)
     EXPECT_EQ(read.trot[2].Xi, written.trot[2].Xi);
 }
 
-// A shoe whose program cannot be made is shown with the reason through the drawing import, and
-// leaves no program behind.
+// A shoe whose program cannot be made is shown with the reason through the drawing import; the
+// program it would have replaced stays as it was.
 TEST_F(HorseshoeTest, AProgramThatCannotBeMadeIsShownWithTheReason)
 {
     std::vector<std::string> boxes;
@@ -348,18 +349,27 @@ TEST_F(HorseshoeTest, AProgramThatCannotBeMadeIsShownWithTheReason)
         const char* key; // a setting given the value 0
         std::string outline;
         const char* reason;
+        const char* before; // the program that stood there, if any
     };
     const Case cases[] = {
         {"refused settings", "horse_step_Z", kShoeOutline,
-         "Import file: The horseshoe settings are refused: horse_step_Z must be above 0"},
+         "Import file: The horseshoe settings are refused: horse_step_Z must be above 0", nullptr},
+        {"an outline the interpreter refuses", nullptr, "%\nG00 Z5\nG00 X0 Y0 I5\nM30\n",
+         "Import file: The horseshoe program is refused: G0/G1 must not have IJK parameters line 3", nullptr},
+        {"the same over an earlier program", nullptr, "%\nG00 Z5\nG00 X0 Y0 I5\nM30\n",
+         "The horseshoe program is refused", "%\r\nG0 X1\r\nM30\r\n"},
     };
     DrawingImportChain chain;
     chain.Set(ImporterSlot::kHorseshoe, [this](const std::string& file) -> std::unique_ptr<DrawingImporter> {
         return std::make_unique<Horseshoe_Import>(file, nullptr, &settings_);
     });
+    const fs::path output = dir_.Root() / "shoe.nc";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         boxes.clear();
+        fs::remove(output);
+        if (c.before)
+            dir_.Write("shoe.nc", c.before);
         GetHorseshoeSettings() = HorseshoeSettings{};
         if (c.key)
             settings_.SetDouble(c.key, 0);
@@ -368,7 +378,10 @@ TEST_F(HorseshoeTest, AProgramThatCannotBeMadeIsShownWithTheReason)
         EXPECT_EQ(result.outcome, DrawingImportResult::Outcome::kCancelled);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].find(c.reason), std::string::npos) << boxes[0];
-        EXPECT_FALSE(fs::exists(dir_.Root() / "shoe.nc"));
+        if (c.before)
+            EXPECT_EQ(TempConfigDir::Read(output), c.before);
+        else
+            EXPECT_FALSE(fs::exists(output));
         if (c.key)
             settings_.Remove(c.key);
     }
