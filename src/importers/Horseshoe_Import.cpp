@@ -98,6 +98,31 @@ bool CanWriteFile(const std::string& name)
     return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
 }
 
+// The last motion word (G0 to G3, as written: "G01") of a program line outside its comments;
+// empty when it has none.
+std::string LastMotionWord(const std::string& line)
+{
+    std::string word;
+    int depth = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '(' || line[i] == ')') {
+            depth += line[i] == '(' ? 1 : (depth > 0 ? -1 : 0);
+            continue;
+        }
+        if (depth > 0 || (line[i] != 'G' && line[i] != 'g'))
+            continue;
+        std::size_t end = i + 1;
+        int code = 0;
+        for (; end < line.size() && line[end] >= '0' && line[end] <= '9'; ++end)
+            code = std::min(code * 10 + (line[end] - '0'), 100);
+        const bool decimal = end < line.size() && line[end] == '.';
+        if (end > i + 1 && !decimal && code <= 3)
+            word = line.substr(i, end - i);
+        i = end - 1;
+    }
+    return word;
+}
+
 // The program's first pass, as the preview runs it once the program is loaded: the error that
 // ends it, empty when there is none.
 std::string FirstPassError(const std::string& program)
@@ -361,6 +386,7 @@ std::string Horseshoe_Import::CopyOutline()
     }
 
     std::string out;
+    std::string motion; // the outline's modal motion so far
     for (std::size_t i = 0; i < end; ++i) {
         std::string line = outline_[i];
         // The outline's head is the machine's second Z head.
@@ -374,8 +400,12 @@ std::string Horseshoe_Import::CopyOutline()
         }
         if (line.find("M30") != std::string::npos)
             line = "G53 G0 W0";
+        if (const std::string word = LastMotionWord(line); !word.empty())
+            motion = word;
+        // The tool change ends the modal motion, which the outline's next lines may rely on.
         if (line.find("G64") != std::string::npos)
-            line += std::string(" T1 M6") + std::string(kProgramLineEnd) + "G54";
+            line += std::string(" T1 M6") + std::string(kProgramLineEnd) + "G54" +
+                    (motion.empty() ? "" : " " + motion);
         out += line;
         out += kProgramLineEnd;
     }

@@ -74,8 +74,9 @@ TEST_F(HorseshoeProgramRun, Horse1BecomesOneProgramThatRuns)
     EXPECT_FALSE(Calls("AddLine").empty());
 }
 
-// Outlines as other tools end them: the copy stops at the outline's M30, and the program runs.
-TEST_F(HorseshoeProgramRun, OutlinesEndingPastTheirM30Run)
+// Outlines as other tools write them: the copy stops at the outline's M30, the motion the
+// outline leaves modal across its G64 holds after the tool change there, and the program runs.
+TEST_F(HorseshoeProgramRun, OutlinesAsOtherToolsWriteThemRun)
 {
     const struct {
         const char* what;
@@ -83,6 +84,9 @@ TEST_F(HorseshoeProgramRun, OutlinesEndingPastTheirM30Run)
     } cases[] = {
         {"a program end mark after M30", "%\nG00 Z5\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500\nM30\n%\n"},
         {"lines after M30", "%\nG00 Z5\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500\nM30\nG00 X5 Y5 I1\nM30\n"},
+        {"a rapid modal across G64", "%\nG0 X0 Y0\nG64\nX10 Y0\nM30\n"},
+        {"a feed modal across G64",
+         "%\nG00 Z5 (G2 in a comment)\nG01 X0 Y0 F500\nG64\nX10 Y0\nG0 X0 Y0\nM30\n"},
     };
     DrawingImportChain chain;
     chain.Set(ImporterSlot::kHorseshoe, [this](const std::string& file) -> std::unique_ptr<DrawingImporter> {

@@ -108,7 +108,7 @@ TEST_F(HorseshoeTest, OutlineCopyAndItsOffsets)
     ASSERT_EQ(shoe.Load(), 100) << shoe.GetError();
     ASSERT_TRUE(shoe.Generate()) << shoe.GetError();
     const std::string program = TempConfigDir::Read(shoe.GetOutputName()).value_or("");
-    const std::string copy = "%\r\nG00 W5\r\nG00 X100 Y50\r\nG00 X0 Y0\r\nG64 T1 M6\r\nG54\r\n"
+    const std::string copy = "%\r\nG00 W5\r\nG00 X100 Y50\r\nG00 X0 Y0\r\nG64 T1 M6\r\nG54 G00\r\n"
                              "G01 X10 Y0 W-1 F500 (Wone)\r\nG53 G0 W0\r\n";
     EXPECT_EQ(program.substr(0, copy.size()), copy) << program;
     // The hole program follows at once, without a "%" line of its own.
