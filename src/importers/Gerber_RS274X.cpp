@@ -716,6 +716,11 @@ bool Gerber_RS274X::MakeProgram(std::string& out)
             error_ = "Gerber: the needle diameter must be above 0";
             return false;
         }
+        // F0 would make a program the interpreter refuses.
+        if (dotSpeed <= 0) {
+            error_ = "Gerber: the \"Dot Speed\" must be above 0";
+            return false;
+        }
         for (const GerberAperture& a : apertures) {
             const double p = 1.5 * needleDiameter;
             const double nx = std::max(1.0, std::trunc((a.sizeX - needleDiameter / 2) / p));

@@ -62,7 +62,7 @@ public:
     // The PCB height added to both heights, as the dialog's OK does.
     void ApplyPcbHeight();
     // Writes fileName + ".nc" whole or not at all; fileName becomes that name. False with the
-    // reason (a needle of 0 or less, too many dots, the file).
+    // reason (a needle or a dot speed of 0 or less, too many dots, the file).
     bool WriteProgram();
     // The program text; false with the reason.
     bool MakeProgram(std::string& program);

@@ -205,6 +205,33 @@ TEST_F(GerberProgram, LoadScoresAndWritesBesideTheFile)
     EXPECT_EQ(missing.Load(), 0);
 }
 
+// Settings that give no sound program are refused before anything is written, naming the field.
+TEST_F(GerberProgram, SettingsWithoutAProgramAreRefusedNamingTheField)
+{
+    const fs::path file = dir_.Write("board.gbr", kHead + "D10*X10000Y10000D03*\n");
+    const struct {
+        const char* what;
+        double needle;
+        std::int32_t dotSpeed;
+        const char* named;
+    } cases[] = {
+        {"no needle", 0, 3000, "needle diameter"},
+        {"an empty or unreadable dot speed", 0.3, 0, "\"Dot Speed\""},
+        {"a negative dot speed", 0.3, -3000, "\"Dot Speed\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gerber_RS274X g(file.string());
+        ASSERT_EQ(g.Load(), 100);
+        g.SetDefaults();
+        g.needleDiameter = c.needle;
+        g.dotSpeed = c.dotSpeed;
+        EXPECT_FALSE(g.WriteProgram());
+        EXPECT_NE(g.GetError().find(c.named), std::string::npos) << g.GetError();
+        EXPECT_FALSE(fs::exists(file.string() + ".nc"));
+    }
+}
+
 // Damaged files: a program or a clear error, never a crash or a hang.
 TEST(Gerber, DamagedFilesGiveAProgramOrAnError)
 {
