@@ -367,6 +367,35 @@ TEST_F(EmulatorTest, SwitchesFollowTheAxisAndStopAtTheFirstPositionPast)
     EXPECT_EQ(InputBitOfPin("Quorvan Fennick-Electronics", 10), -1);
 }
 
+// Counters set across the ends of the 32-bit range wrap as the module's do: the numbers change,
+// the switch frame does not.
+TEST_F(EmulatorTest, SetCounterWrapsAtTheEndsOfTheRange)
+{
+    Connect();
+    module.SetSwitch(0, SwitchRole::kHome, {10, 300, 1});
+    const struct {
+        int32_t first, second;
+    } cases[] = {
+        {INT32_MAX, INT32_MIN},
+        {INT32_MIN, INT32_MAX},
+        {-1, INT32_MAX},
+        {INT32_MAX, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+        Exchange({records::SetCounter(0, c.first), records::SetCounter(0, c.second)});
+        EXPECT_EQ(module.AxisCount(0), c.second);
+        EXPECT_EQ(module.Travel(0), 0);
+        EXPECT_EQ(module.Inputs() & 0x1u, 0u);
+    }
+    // Moving on from there crosses the end of the range like the counters.
+    Exchange({records::SetCounter(0, INT32_MAX - 100), Pos(1, static_cast<int32_t>(INT32_MIN + 299))});
+    clock.Advance(5000);
+    EXPECT_EQ(module.AxisCount(0), INT32_MIN + 299);
+    EXPECT_EQ(module.Travel(0), 400);
+    EXPECT_EQ(module.Inputs() & 0x1u, 0x1u);
+}
+
 TEST_F(EmulatorTest, InjectedFaults)
 {
     Connect();

@@ -111,7 +111,7 @@ void EmulatedModule::SetAxisCount(int axis, int32_t count)
     if (axis < 0 || axis >= static_cast<int>(counts_.size()))
         return;
     const auto c = static_cast<size_t>(axis);
-    origin_[c] += counts_[c] - count;
+    origin_[c] = WrappedCount(int64_t{origin_[c]} + counts_[c] - count);
     counts_[c] = count;
     if (profile_)
         ResetProfileLocked();
@@ -445,7 +445,7 @@ void EmulatedModule::ExecuteRecord(std::span<const uint8_t> record)
     case 1:
         if (d[0] < counts_.size()) {
             // The switches stay where they are: only the numbers change.
-            origin_[d[0]] += counts_[d[0]] - Le32(d + 1);
+            origin_[d[0]] = WrappedCount(int64_t{origin_[d[0]]} + counts_[d[0]] - Le32(d + 1));
             counts_[d[0]] = Le32(d + 1);
         }
         if (profile_)

@@ -76,6 +76,13 @@ struct SwitchSpec {
     bool normallyClosed = false;
 };
 
+// A count as the module's 32-bit counters hold it: they wrap, so sums and differences of counts
+// are taken modulo 2^32.
+inline int32_t WrappedCount(int64_t value)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
 // The input bit of a local pin in the status words of a module named `name` (CncBrik, MicroBrik,
 // NetWix, NetWix2, NetPortix1, NetRask3/4); -1 when the pin is no input or the type has no pins.
 int InputBitOfPin(const std::string& name, int pin);
@@ -261,7 +268,7 @@ private:
         int bit = -1;
     };
     std::vector<Switch> switches_;
-    // Counts moved by record 1, per channel: the switch frame is counts + origin.
+    // Counts moved by record 1, per channel: the switch frame is counts + origin, wrapped.
     std::array<int32_t, 9> origin_{};
     StopMasks masks_;
     bool stopLatched_ = false;

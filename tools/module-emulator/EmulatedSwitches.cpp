@@ -81,7 +81,8 @@ int32_t EmulatedModule::Travel(int channel)
     AdvanceLocked();
     if (channel < 0 || channel >= static_cast<int>(counts_.size()))
         return 0;
-    return counts_[static_cast<size_t>(channel)] + origin_[static_cast<size_t>(channel)];
+    const auto c = static_cast<size_t>(channel);
+    return WrappedCount(int64_t{counts_[c]} + origin_[c]);
 }
 
 uint32_t EmulatedModule::InputWordLocked() const
@@ -94,7 +95,7 @@ uint32_t EmulatedModule::InputWordLocked() const
             continue;
         const uint32_t bit = 1u << s.bit;
         const auto c = static_cast<size_t>(s.channel);
-        const int64_t travel = static_cast<int64_t>(counts_[c]) + origin_[c];
+        const int32_t travel = WrappedCount(int64_t{counts_[c]} + origin_[c]);
         const bool on = s.spec.side >= 0 ? travel >= s.spec.at : travel <= s.spec.at;
         owned |= bit;
         if (on)
