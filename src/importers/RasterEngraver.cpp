@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -146,32 +147,50 @@ RasterGrid PlanRaster(const RasterJob& job, int width, int height)
     }
 }
 
-std::vector<std::uint8_t> ResampleGrey(const std::vector<std::uint8_t>& grey, int width, int height,
-                                       int toWidth, int toHeight)
+namespace {
+
+// Resamples the grey picture whose row r `readRow` writes into a buffer of `width` bytes. Each row
+// is read once and kept, resampled across, only while the output rows still need it.
+std::vector<std::uint8_t> Resample(const std::function<void(int, std::uint8_t*)>& readRow, int width,
+                                   int height, int toWidth, int toHeight)
 {
     const Taps across = MakeTaps(width, toWidth);
     const Taps down = MakeTaps(height, toHeight);
-    const auto w = static_cast<std::size_t>(width);
     const auto tw = static_cast<std::size_t>(toWidth);
 
-    // Rows first, into floats, then columns.
-    std::vector<float> rows(static_cast<std::size_t>(height) * tw);
-    for (std::size_t r = 0; r < static_cast<std::size_t>(height); ++r) {
-        const std::uint8_t* in = grey.data() + r * w;
-        float* out = rows.data() + r * tw;
-        for (std::size_t o = 0; o < tw; ++o) {
-            double sum = 0;
-            for (std::size_t k = across.begin[o]; k < across.begin[o + 1]; ++k)
-                sum += across.weight[k] * in[across.index[k]];
-            out[o] = static_cast<float>(sum);
-        }
+    // Output rows need ever later source rows, at most `window` of them at once.
+    std::size_t window = 1;
+    for (std::size_t o = 0; o < static_cast<std::size_t>(toHeight); ++o) {
+        const auto [lo, hi] =
+            std::minmax_element(down.index.begin() + static_cast<std::ptrdiff_t>(down.begin[o]),
+                                down.index.begin() + static_cast<std::ptrdiff_t>(down.begin[o + 1]));
+        window = std::max(window, static_cast<std::size_t>(*hi - *lo + 1));
     }
+    std::vector<float> kept(window * tw);
+    std::vector<int> keptRow(window, -1);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(width));
+    const auto acrossRow = [&](int r) {
+        const std::size_t slot = static_cast<std::size_t>(r) % window;
+        float* out = kept.data() + slot * tw;
+        if (keptRow[slot] != r) {
+            readRow(r, line.data());
+            for (std::size_t o = 0; o < tw; ++o) {
+                double sum = 0;
+                for (std::size_t k = across.begin[o]; k < across.begin[o + 1]; ++k)
+                    sum += across.weight[k] * line[static_cast<std::size_t>(across.index[k])];
+                out[o] = static_cast<float>(sum);
+            }
+            keptRow[slot] = r;
+        }
+        return static_cast<const float*>(out);
+    };
+
     std::vector<std::uint8_t> result(static_cast<std::size_t>(toHeight) * tw);
     std::vector<double> sum(tw);
     for (std::size_t o = 0; o < static_cast<std::size_t>(toHeight); ++o) {
         std::fill(sum.begin(), sum.end(), 0.0);
         for (std::size_t k = down.begin[o]; k < down.begin[o + 1]; ++k) {
-            const float* in = rows.data() + static_cast<std::size_t>(down.index[k]) * tw;
+            const float* in = acrossRow(down.index[k]);
             const double weight = down.weight[k];
             for (std::size_t c = 0; c < tw; ++c)
                 sum[c] += weight * in[c];
@@ -181,6 +200,17 @@ std::vector<std::uint8_t> ResampleGrey(const std::vector<std::uint8_t>& grey, in
             out[c] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
     }
     return result;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> ResampleGrey(const std::vector<std::uint8_t>& grey, int width, int height,
+                                       int toWidth, int toHeight)
+{
+    const auto w = static_cast<std::size_t>(width);
+    return Resample(
+        [&](int r, std::uint8_t* out) { std::copy_n(grey.data() + static_cast<std::size_t>(r) * w, w, out); },
+        width, height, toWidth, toHeight);
 }
 
 RasterEngraver::RasterEngraver(RasterJob job) : job_(std::move(job)) {}
@@ -283,19 +313,40 @@ double RasterEngraver::PixelPower(int x, int y) const
 
 namespace {
 
-// A word's number: trailing zeros dropped down to one decimal, never "-0.0".
-void AppendWord(std::string& out, const char* word, double value, int decimals)
-{
-    if (!(std::fabs(value) <= kLargestWord))
-        throw RasterWordError(FormatTranslated("The program would need %s%s, which cannot be written.", word,
-                                               ValueText(value).c_str()));
-    std::string text = FormatFixed(value, decimals, true);
-    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
-        text.erase(0, 1);
-    out += ' ';
-    out += word;
-    out += text;
-}
+// One program line, put together on the stack and appended at once.
+class WordLine {
+public:
+    explicit WordLine(std::string_view code) { Put(code); }
+
+    // A word's number: trailing zeros dropped down to one decimal, never "-0.0".
+    void Word(char letter, double value, int decimals)
+    {
+        if (!(std::fabs(value) <= kLargestWord))
+            throw RasterWordError(FormatTranslated("The program would need %c%s, which cannot be written.",
+                                                   letter, ValueText(value).c_str()));
+        const std::string text = FormatFixed(value, decimals, true);
+        const bool negativeZero = text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos;
+        buffer_[size_++] = ' ';
+        buffer_[size_++] = letter;
+        Put(std::string_view(text).substr(negativeZero ? 1 : 0));
+    }
+    void AppendTo(std::string& out)
+    {
+        Put(kProgramLineEnd);
+        out.append(buffer_, size_);
+    }
+
+private:
+    void Put(std::string_view text)
+    {
+        std::memcpy(buffer_ + size_, text.data(), text.size());
+        size_ += text.size();
+    }
+
+    // A code, six words of at most 18 characters and the line end.
+    char buffer_[128];
+    std::size_t size_ = 0;
+};
 
 } // namespace
 
@@ -314,21 +365,21 @@ void RasterEngraver::EmitMove(bool force)
         return;
     }
     const ScanMove& m = pendingMove_;
-    program_ += 'G';
-    program_ += std::to_string(m.g);
+    static constexpr std::string_view kCodes[] = {"G0", "G1", "G2", "G3"};
+    WordLine line(kCodes[m.g]);
     if (m.x != writtenMove_.x)
-        AppendWord(program_, "X", m.x + offsetX_, 4);
+        line.Word('X', m.x + offsetX_, 4);
     if (m.y != writtenMove_.y)
-        AppendWord(program_, "Y", m.y + offsetY_, 4);
+        line.Word('Y', m.y + offsetY_, 4);
     if (m.g == 2 || m.g == 3) {
-        AppendWord(program_, "I", m.i, 4);
-        AppendWord(program_, "J", m.j, 4);
+        line.Word('I', m.i, 4);
+        line.Word('J', m.j, 4);
     }
     if (m.s != writtenMove_.s)
-        AppendWord(program_, "S", m.s, 1);
+        line.Word('S', m.s, 1);
     if (m.f != writtenMove_.f)
-        AppendWord(program_, "F", m.f, 1);
-    program_ += kProgramLineEnd;
+        line.Word('F', m.f, 1);
+    line.AppendTo(program_);
     writtenMove_ = pendingMove_;
     pendingMove_ = nextMove_;
 }
@@ -548,28 +599,12 @@ bool RasterEngraver::Convert(const RasterPicture& picture, const std::function<v
         return false;
     }
     const BMP_Settings& s = job_.settings;
+    const RasterGrid grid = PlanRaster(job_, picture.width, picture.height);
+    const int gw = static_cast<int>(grid.width);
+    const int gh = static_cast<int>(grid.height);
     progress_ = &progress;
-    program_.clear();
     writtenMove_ = pendingMove_ = ScanMove{};
     nextMove_ = ScanMove{};
-
-    Line(FormatTranslated("(%s Bitmap Import Filter)", job_.appName.c_str()));
-    Line(FormatTranslated("(converted from: %s)", CommentSafeName(job_.sourceName).c_str()));
-    Line("%");
-    Line("G61 G21 G90 G49");
-    Line("M3 S0.0");
-
-    // Grey, with the bottom row first: row 0 is the lowest line of the workpiece.
-    const auto w = static_cast<std::size_t>(picture.width);
-    const auto h = static_cast<std::size_t>(picture.height);
-    std::vector<std::uint8_t> grey(w * h);
-    for (std::size_t r = 0; r < h; ++r) {
-        const std::uint8_t* in = picture.rgb.data() + r * w * 3;
-        std::uint8_t* out = grey.data() + (h - 1 - r) * w;
-        for (std::size_t c = 0; c < w; ++c, in += 3)
-            out[c] = static_cast<std::uint8_t>(0.299 * in[0] + 0.587 * in[1] + 0.114 * in[2] + 0.5);
-    }
-
     powerScale_ = job_.maxS / 100;
     noiseBand_ = s.BMP_noiseReduction * powerScale_;
     for (int g = 0; g < 256; ++g)
@@ -584,15 +619,27 @@ bool RasterEngraver::Convert(const RasterPicture& picture, const std::function<v
     offsetX_ = centre ? -s.BMP_workpieceX / 2 : 0.0;
     offsetY_ = centre ? -s.BMP_workpieceY / 2 : 0.0;
 
-    const RasterGrid grid = PlanRaster(job_, picture.width, picture.height);
-    const int gw = static_cast<int>(grid.width);
-    const int gh = static_cast<int>(grid.height);
-    scanned_ = ResampleGrey(grey, picture.width, picture.height, gw, gh);
-    scannedWidth_ = gw;
-    grey = {};
-    LogMessage(kLogImportDebug, "Bitmap import: %d x %d pixels scanned", gw, gh);
-
     try {
+        // Room for a photo's program at once: growing it copies it, and fresh pages are slow.
+        program_.reserve(static_cast<std::size_t>(grid.Pixels()) * 16);
+        Line(FormatTranslated("(%s Bitmap Import Filter)", job_.appName.c_str()));
+        Line(FormatTranslated("(converted from: %s)", CommentSafeName(job_.sourceName).c_str()));
+        Line("%");
+        Line("G61 G21 G90 G49");
+        Line("M3 S0.0");
+
+        // Grey rows, the bottom one first: row 0 is the lowest line of the workpiece.
+        const auto w = static_cast<std::size_t>(picture.width);
+        const auto greyRow = [&](int r, std::uint8_t* out) {
+            const std::uint8_t* in =
+                picture.rgb.data() + (static_cast<std::size_t>(picture.height - 1 - r)) * w * 3;
+            for (std::size_t c = 0; c < w; ++c, in += 3)
+                out[c] = static_cast<std::uint8_t>(0.299 * in[0] + 0.587 * in[1] + 0.114 * in[2] + 0.5);
+        };
+        scanned_ = Resample(greyRow, picture.width, picture.height, gw, gh);
+        scannedWidth_ = gw;
+        LogMessage(kLogImportDebug, "Bitmap import: %d x %d pixels scanned", gw, gh);
+
         switch (s.BMP_scanDir) {
         case 0:
             ScanHorizontal(gw, gh);
@@ -608,15 +655,17 @@ bool RasterEngraver::Convert(const RasterPicture& picture, const std::function<v
         if (pendingMove_.s == 0)
             pendingMove_ = writtenMove_;
         EmitOvertravel(0);
+        Line("M5");
+        Line("G28");
+        Line("M30");
     } catch (const RasterWordError& e) {
         error_ = e.what();
+    } catch (const std::bad_alloc&) {
+        error_ = Translate("There is not enough memory to convert the picture.");
     }
     scanned_ = {};
     progress_ = nullptr;
     if (error_.empty()) {
-        Line("M5");
-        Line("G28");
-        Line("M30");
         errno = 0;
         if (!WriteFileAtomically(job_.outputName, program_)) {
             const int reason = errno;

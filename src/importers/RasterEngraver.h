@@ -6,8 +6,8 @@
 // move, blank stretches are travelled with the laser off, and the line ends run out and back (or
 // turn in a half circle) so that every burn is made at the work feed.
 //
-// No GUI toolkit: the bitmap dialog hands over the picture's pixels and its settings. One
-// conversion per object; any thread, one at a time.
+// No GUI toolkit: the bitmap dialog hands over the picture's pixels and its settings. Every
+// conversion starts afresh; any thread, one conversion at a time.
 #include "core/ProgramConstants.h"
 
 #include <cstdint>

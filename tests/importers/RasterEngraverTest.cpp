@@ -526,6 +526,17 @@ TEST_F(RasterEngraverTest, FolderThatCannotBeWrittenFailsWithTheReason)
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
+TEST_F(RasterEngraverTest, EveryConversionStartsAfresh)
+{
+    job_.settings.BMP_workpieceY = 2;
+    RasterEngraver engraver(job_);
+    ASSERT_TRUE(engraver.Convert(Uniform(10, 2, kBlack))) << engraver.GetError();
+    const std::string first = TempConfigDir::Read(job_.outputName).value_or("");
+    ASSERT_TRUE(engraver.Convert(Uniform(10, 2, kBlack))) << engraver.GetError();
+    EXPECT_EQ(TempConfigDir::Read(job_.outputName), first);
+    EXPECT_THAT(first, HasSubstr("M3 S0.0\r\nG0 X-2.0 Y0.5 F2500.0\r\n"));
+}
+
 TEST_F(RasterEngraverTest, ProgressIsReportedOncePerLine)
 {
     std::vector<int> reports;
