@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -179,10 +180,17 @@ TEST_F(RasterEngraverTest, PowerFollowsTheGreyLevelThroughTheGammaCurve)
 TEST_F(RasterEngraverTest, RunsMergeByTheirFirstPowerAndGapsAreTravelledUnlit)
 {
     // Powers 1000, 996.1, 992.2 stay within 10 of the first; 988.2 does not.
+    // The same under a decimal-comma locale, when one is installed.
     job_.settings.BMP_workpieceY = 1;
-    EXPECT_THAT(Body(Grey(10, 1, {0, 1, 2, 3, 3, 255, 255, 3, 3, 3})),
-                ElementsAreArray({"G0 X-2.0 Y0.5 F2500.0", "G1 X0.0", "G1 X3.0 S1000.0", "G1 X5.0 S988.2",
-                                  "G1 X7.0 S0.0", "G1 X10.0 S988.2", "G1 X12.0 S0.0"}));
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        if (!std::setlocale(LC_ALL, locale))
+            continue;
+        SCOPED_TRACE(locale);
+        EXPECT_THAT(Body(Grey(10, 1, {0, 1, 2, 3, 3, 255, 255, 3, 3, 3})),
+                    ElementsAreArray({"G0 X-2.0 Y0.5 F2500.0", "G1 X0.0", "G1 X3.0 S1000.0", "G1 X5.0 S988.2",
+                                      "G1 X7.0 S0.0", "G1 X10.0 S988.2", "G1 X12.0 S0.0"}));
+    }
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST_F(RasterEngraverTest, LineEndsRunOutAndBack)
