@@ -508,46 +508,30 @@ void RasterEngraver::Progress(int percent)
         (*progress_)(percent);
 }
 
-void RasterEngraver::ScanHorizontal(int n, int m)
+// Rows (horizontal) or columns (vertical) of the grid, one line each, every second one backwards
+// when bidirectional.
+void RasterEngraver::ScanLines(bool vertical, int width, int height)
 {
     const BMP_Settings& s = job_.settings;
-    const double p = s.BMP_workpieceX / n;
+    const int lines = vertical ? width : height;
+    const int pixels = vertical ? height : width;
+    const double p = (vertical ? s.BMP_workpieceY : s.BMP_workpieceX) / pixels;
+    const double across = vertical ? s.BMP_workpieceX : s.BMP_workpieceY;
     const double e = s.BMP_bidirectional ? DelayOffset() : 0.0;
+    double& lineAt = vertical ? nextMove_.x : nextMove_.y;
+    double& pixelAt = vertical ? nextMove_.y : nextMove_.x;
     int d = 1;
-    for (int r = 0; r < m; ++r) {
-        const double y = s.BMP_lineDist / 2 + r * s.BMP_lineDist;
-        nextMove_.y = y;
-        nextMove_.dir = d > 0 ? 0 : 4;
-        for (int k = 0; k < n; ++k) {
-            const int c = d > 0 ? k : n - 1 - k;
-            nextMove_.s = PixelPower(c, r);
-            nextMove_.x = (d > 0 ? (c + 1) * p : c * p) + d * e;
+    for (int line = 0; line < lines; ++line) {
+        const double at = s.BMP_lineDist / 2 + line * s.BMP_lineDist;
+        lineAt = at;
+        nextMove_.dir = (d > 0 ? 0 : 4) + (vertical ? 2 : 0);
+        for (int step = 0; step < pixels; ++step) {
+            const int c = d > 0 ? step : pixels - 1 - step;
+            nextMove_.s = vertical ? PixelPower(line, c) : PixelPower(c, line);
+            pixelAt = (d > 0 ? (c + 1) * p : c * p) + d * e;
             AddPixel(p);
         }
-        Progress(static_cast<int>(y / s.BMP_workpieceY * 100));
-        ++linesSinceBurn_;
-        if (s.BMP_bidirectional)
-            d = -d;
-    }
-}
-
-void RasterEngraver::ScanVertical(int m, int n)
-{
-    const BMP_Settings& s = job_.settings;
-    const double p = s.BMP_workpieceY / n;
-    const double e = s.BMP_bidirectional ? DelayOffset() : 0.0;
-    int d = 1;
-    for (int k = 0; k < m; ++k) {
-        const double x = s.BMP_lineDist / 2 + k * s.BMP_lineDist;
-        nextMove_.x = x;
-        nextMove_.dir = d > 0 ? 2 : 6;
-        for (int step = 0; step < n; ++step) {
-            const int c = d > 0 ? step : n - 1 - step;
-            nextMove_.s = PixelPower(k, c);
-            nextMove_.y = (d > 0 ? (c + 1) * p : c * p) + d * e;
-            AddPixel(p);
-        }
-        Progress(static_cast<int>(x / s.BMP_workpieceX * 100));
+        Progress(static_cast<int>(at / across * 100));
         ++linesSinceBurn_;
         if (s.BMP_bidirectional)
             d = -d;
@@ -642,10 +626,10 @@ bool RasterEngraver::Convert(const RasterPicture& picture, const std::function<v
 
         switch (s.BMP_scanDir) {
         case 0:
-            ScanHorizontal(gw, gh);
+            ScanLines(false, gw, gh);
             break;
         case 1:
-            ScanVertical(gw, gh);
+            ScanLines(true, gw, gh);
             break;
         default:
             ScanDiagonal(gw, gh);

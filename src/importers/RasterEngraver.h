@@ -116,8 +116,7 @@ private:
     void EmitTurnAround(double length);
     void Line(const std::string& text);
     // Scan the resampled picture, its width and height given.
-    void ScanHorizontal(int width, int height);
-    void ScanVertical(int width, int height);
+    void ScanLines(bool vertical, int width, int height);
     void ScanDiagonal(int width, int height);
     void Progress(int percent);
     double DelayOffset() const;
