@@ -32,6 +32,14 @@ protected:
         return AwaitReal([&] { return (plan_->GetFlags() & (kRunExecuting | kRunHold)) == 0; });
     }
     int ClearCount() { return static_cast<int>(RecordsOf(10).size()); }
+    // How many positions the program hands to the module when nothing disturbs it.
+    std::size_t PositionsOfTheWholeRun(const char* program)
+    {
+        Restart();
+        Start(true);
+        RunToEnd(program);
+        return plan_->SentCount();
+    }
     AxisVector Actual()
     {
         AxisVector p;
@@ -381,10 +389,7 @@ TEST_F(ProgramRunTest, ExactStopZigZagsOfShortSegmentsNeverOverrunTheModule)
 TEST_F(ProgramRunTest, AnOverrunOfTheModuleIsTheRunsError)
 {
     const char* const program = "%\nG1 X60 F600\nM30\n";
-    Restart();
-    Start(true);
-    RunToEnd(program);
-    const std::size_t last = plan_->SentCount();
+    const std::size_t last = PositionsOfTheWholeRun(program);
     const struct {
         const char* name;
         std::size_t at;
@@ -421,10 +426,7 @@ TEST_F(ProgramRunTest, AnOverrunOfTheModuleIsTheRunsError)
 TEST_F(ProgramRunTest, AStalledModuleEndsTheRunWithinTheBound)
 {
     const char* const program = "%\nG1 X60 F600\nM30\n";
-    Restart();
-    Start(true);
-    RunToEnd(program);
-    const std::size_t last = plan_->SentCount();
+    const std::size_t last = PositionsOfTheWholeRun(program);
     ASSERT_GT(last, 300u);
     const struct {
         const char* name;
