@@ -1,11 +1,10 @@
 #include "importers/ProgramPreFilters.h"
 
 #include "PreFilterFixture.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <filesystem>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
+#include <optional>
 #include <unistd.h>
 
 namespace talvex::test {
@@ -83,43 +82,14 @@ TEST_F(ProgramPreFiltersTest, NcpFailureIsReportedButTheProgramStillLoads)
     EXPECT_EQ(boxes_.size(), 1u);
 }
 
-// Runs the pre-filters on `file` while its folder is read-only, in a child process: as root
-// through a read-only bind mount in a mount namespace of its own (root may write anywhere
-// else), otherwise through the folder's permissions. Returns the name to load.
+// Runs the pre-filters on `file` while its folder is read-only, in a child. Returns the name to
+// load.
 std::string LoadFromReadOnlyFolder(const std::string& folder, const std::string& file)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "pipe failed";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        if (::geteuid() == 0) {
-            if (::unshare(CLONE_NEWNS) != 0 ||
-                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-                ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-                ::_exit(2);
-        } else {
-            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-        }
-        const std::string program = RunProgramPreFilters(file, "").program;
-        if (::write(pipeFds[1], program.data(), program.size()) < 0)
-            ::_exit(3);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string program;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        program.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
-    fs::permissions(folder, fs::perms::owner_all);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "child failed with status " + std::to_string(status);
-    return program;
+    const std::optional<std::string> program =
+        InReadOnlyFolder(folder, [&] { return RunProgramPreFilters(file, "").program; }, &status);
+    return program ? *program : "child failed with status " + std::to_string(status);
 }
 
 TEST_F(ProgramPreFiltersTest, ReadOnlyFolderConvertsIntoTheTemporaryFolder)

@@ -2,6 +2,7 @@
 // otherwise: 10 x 10 mm, lines 1 mm apart, pixels at least 1 mm long, 2 mm of overtravel, no
 // laser delay, S 0..1000, powers 0 % (white) to 100 % (black) with gamma 1.
 #include "importers/RasterEngraver.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TempConfigDir.h"
 
 #include <gmock/gmock.h>
@@ -14,9 +15,9 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -481,45 +482,20 @@ TEST_F(RasterEngraverTest, WordsBeyondWhatCanBeWrittenFailTheConversion)
     EXPECT_EQ(TempConfigDir::Read(job_.outputName), before);
 }
 
-// Converts into `folder` while it is read-only, in a child: as root through a read-only bind
-// mount in a mount namespace of its own, otherwise through the folder's permissions. Returns
-// the result and the error.
+// Converts into `folder` while it is read-only, in a child. Returns the result and the error.
 std::pair<bool, std::string> ConvertIntoReadOnlyFolder(const RasterJob& job, const fs::path& folder)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {true, "pipe failed"};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        if (::geteuid() == 0) {
-            if (::unshare(CLONE_NEWNS) != 0 ||
-                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-                ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-                ::_exit(2);
-        } else {
-            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-        }
-        RasterEngraver engraver(job);
-        const std::string answer =
-            (engraver.Convert(Uniform(10, 10, kBlack)) ? "1" : "0") + engraver.GetError();
-        if (::write(fds[1], answer.data(), answer.size()) < 0)
-            ::_exit(3);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string answer;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        answer.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
-    fs::permissions(folder, fs::perms::owner_all);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || answer.empty())
+    const std::optional<std::string> answer = InReadOnlyFolder(
+        folder,
+        [&] {
+            RasterEngraver engraver(job);
+            return (engraver.Convert(Uniform(10, 10, kBlack)) ? "1" : "0") + engraver.GetError();
+        },
+        &status);
+    if (!answer || answer->empty())
         return {true, "child failed with status " + std::to_string(status)};
-    return {answer[0] == '1', answer.substr(1)};
+    return {(*answer)[0] == '1', answer->substr(1)};
 }
 
 TEST_F(RasterEngraverTest, FolderThatCannotBeWrittenFailsWithTheReason)
