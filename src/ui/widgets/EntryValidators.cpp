@@ -137,4 +137,14 @@ void SetIntKeyFilter(wxWindow* window, int minimum, int maximum)
     window->SetValidator(IntKeyFilter(minimum, maximum));
 }
 
+void SetFloatKeyFilter(wxWindow* window, double minimum, double maximum)
+{
+    window->SetValidator(FloatKeyFilter(minimum, maximum));
+}
+
+FloatKeyFilter* GetFloatKeyFilter(wxWindow* window)
+{
+    return window ? dynamic_cast<FloatKeyFilter*>(window->GetValidator()) : nullptr;
+}
+
 } // namespace talvex

@@ -3,7 +3,8 @@
 // filtered so the text can only become a number in the field's range, leaving the field
 // rewrites it in the system's number form within the range, and the dialog's data transfer
 // copies the variable in and out. A dialog is not accepted while a field holds no number inside
-// its range: the operator is told which and the field keeps the text. GUI thread only.
+// its range: the operator is told which and the field keeps the text. The key-filter forms at
+// the end refuse no dialog. GUI thread only.
 #include "core/EntryRule.h"
 
 #include <wx/validate.h>
@@ -114,10 +115,34 @@ protected:
     bool RewritesOnLeave() const override { return false; }
 };
 
+// The key filter of a FloatValidator with its rewrite on leaving, bound to no variable: it never
+// refuses a dialog, so a field that shows a stored value outside its range (a disabled field of
+// another machine kind) cannot hold its dialog open. Its owner reads the text itself
+// (EntryRule::ReadClamped for an edited field).
+class FloatKeyFilter : public NumberValidator {
+public:
+    FloatKeyFilter(double minimum, double maximum) : NumberValidator(EntryRule::Float(minimum, maximum)) {}
+    FloatKeyFilter(const FloatKeyFilter& other) = default;
+    wxObject* Clone() const override { return new FloatKeyFilter(*this); }
+    bool Validate(wxWindow*) override { return true; }
+
+    void SetMin(double minimum) { rule.SetMin(minimum); }
+    void SetMax(double maximum) { rule.SetMax(maximum); }
+    void SetRange(double minimum, double maximum) { rule.SetRange(minimum, maximum); }
+
+protected:
+    bool HasTarget() const override { return false; }
+    double ReadTarget() const override { return 0.0; }
+    void WriteTarget(double) override {}
+};
+
 // Attach a validator with that range and variable to a text field (the window keeps a copy).
 void SetFloatValidator(wxWindow* window, double minimum, double maximum, double* target);
 void SetIntValidator(wxWindow* window, int minimum, int maximum, int* target);
 void SetHexValidator(wxWindow* window, int minimum, int maximum, int* target);
 void SetIntKeyFilter(wxWindow* window, int minimum, int maximum);
+void SetFloatKeyFilter(wxWindow* window, double minimum, double maximum);
+// The field's FloatKeyFilter, or null when it has none.
+FloatKeyFilter* GetFloatKeyFilter(wxWindow* window);
 
 } // namespace talvex

@@ -165,6 +165,48 @@ TEST(EntryValidators, BadEntryIsRefusedWithAMessageAndNothingIsLost)
     });
 }
 
+TEST(EntryValidators, FloatKeyFilterFiltersAndLimitsButNeverRefusesTheDialog)
+{
+    RunInWindow([](wxFrame& frame) {
+        MessageCatcher catcher;
+        Form form(frame);
+        SetFloatKeyFilter(form.first, 1, 100000);
+        SetFloatKeyFilter(form.second, 0, 10);
+        ASSERT_NE(GetFloatKeyFilter(form.first), nullptr);
+        EXPECT_EQ(GetFloatKeyFilter(form.panel), nullptr);
+        int textEvents = 0;
+        form.first->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { ++textEvents; });
+
+        // A stored value outside the range, or no number at all, holds no dialog open.
+        for (const char* text : {"0", "abc", ""}) {
+            form.first->ChangeValue(text);
+            EXPECT_TRUE(form.panel->Validate()) << text;
+            EXPECT_TRUE(form.panel->TransferDataFromWindow()) << text;
+            EXPECT_EQ(form.first->GetValue(), text);
+        }
+        EXPECT_TRUE(catcher.messages.empty());
+
+        // Unedited, leaving limits the text without a text event and without marking it edited.
+        form.first->ChangeValue("0");
+        FocusField(form.first);
+        FocusField(form.second);
+        EXPECT_EQ(form.first->GetValue(), "1.0");
+        EXPECT_FALSE(form.first->IsModified());
+        EXPECT_EQ(textEvents, 0);
+
+        // Typed keys are filtered against the range the page set last.
+        GetFloatKeyFilter(form.second)->SetRange(-5, 5);
+        TypeInto(form.second, "-7x3", "-3");
+        EXPECT_TRUE(form.second->IsModified());
+        form.second->ChangeValue("-9");
+        form.second->MarkDirty();
+        FocusField(form.first);
+        EXPECT_EQ(form.second->GetValue(), "-5.0");
+        EXPECT_TRUE(form.second->IsModified());
+        EXPECT_TRUE(catcher.messages.empty());
+    });
+}
+
 TEST(EntryValidators, EntryFieldSwallowsTheRightButton)
 {
     RunInWindow([](wxFrame& frame) {
