@@ -104,10 +104,16 @@ bool ConfigModel::ConfirmDiscard()
                                                     "the changes?"),
                                           Translate("Save Configuration")))
         return false;
+    Discard();
+    return true;
+}
+
+void ConfigModel::Discard()
+{
     modified_ = false;
+    // The picked catalog would otherwise serve every window opened later.
     if (ActiveLanguageCatalog() != openingCatalog_)
         LoadLanguageCatalog(openingCatalog_);
-    return true;
 }
 
 } // namespace talvex

@@ -84,6 +84,8 @@ public:
     // or when the operator drops the changes; the catalog of the opening is then active again.
     // False keeps the dialog as it is.
     bool ConfirmDiscard();
+    // The changes dropped without a question (a close that cannot be refused).
+    void Discard();
 
 private:
     void ReportFailedWrites();

@@ -39,7 +39,7 @@ ConfigCommands::ConfigCommands(ConfigCommandParts parts) : port_(*parts.port), p
 void ConfigCommands::OnMenuMachine()
 {
     LogMessage(kLogConfigCommand, "UserAction: MenuConfigMachine");
-    if (port_.IsMachineRunning())
+    if (port_.IsMachineRunning() || !port_.CheckRight(Rights::MenuConfigMachine, false))
         return;
     InputDevicesSuspended guard(port_);
     const std::unique_ptr<ConfigDialogPort> dialog = parts_.dialogs->MakeConfigDialog();

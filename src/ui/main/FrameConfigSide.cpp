@@ -6,6 +6,7 @@
 #include "driver/LogClient.h"
 #include "driver/TalvDriver.h"
 #include "motion/RealMachine.h"
+#include "ui/dialogs/ConfigDialog.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
 #include "ui/dialogs/LogDialog.h"
 #include "ui/main/FrameCommandSide.h"
@@ -29,8 +30,7 @@ namespace {
 
 // The dialogs whose own items are not built yet: each answers Cancel and changes nothing; an
 // import through it reads no group.
-class ConfigDialogStandIn final : public ConfigDialogPort,
-                                  public OffsetDialogPort,
+class ConfigDialogStandIn final : public OffsetDialogPort,
                                   public CalibPwmDialogPort,
                                   public MatrixDialogPort,
                                   public SpindleMapDialogPort,
@@ -44,7 +44,6 @@ public:
         LogMessage(kLogAlways | 3, "%s: not built yet", name_);
         return kDialogCancel;
     }
-    void SaveConfiguration() override {}
     void SaveOffsets() override {}
     void SaveCalibration() override {}
     void SetMatrix(const Matrix3x3& matrix) override { matrix_ = matrix; }
@@ -65,6 +64,17 @@ public:
 private:
     const char* name_;
     Matrix3x3 matrix_;
+};
+
+// "Machine..." with the main window as its parent.
+class FrameMachineDialog final : public ConfigDialogPort {
+public:
+    explicit FrameMachineDialog(wxWindow* parent) : dialog_(parent) {}
+    int ShowModal() override { return dialog_.ShowModal(); }
+    void SaveConfiguration() override { dialog_.SaveConfiguration(); }
+
+private:
+    ConfigDialog dialog_;
 };
 
 // "Logfile output filter" with the main window as its parent.
@@ -339,7 +349,7 @@ void FrameConfigSide::SetTraceFilter(int mask, int level)
 
 std::unique_ptr<ConfigDialogPort> FrameConfigSide::MakeConfigDialog()
 {
-    return dialogs_ ? dialogs_->MakeConfigDialog() : std::make_unique<ConfigDialogStandIn>("ConfigDialog");
+    return dialogs_ ? dialogs_->MakeConfigDialog() : std::make_unique<FrameMachineDialog>(&frame_);
 }
 
 std::unique_ptr<OffsetDialogPort> FrameConfigSide::MakeOffsetDialog()

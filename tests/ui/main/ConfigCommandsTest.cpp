@@ -305,12 +305,24 @@ TEST_F(ConfigCommandsTest, AnImportsReconnectionLeavesTheHotkeysOffUntilTheImpor
     EXPECT_EQ(guard_.Count(), 0);
 }
 
+const std::string kMachineRight = "right " + std::to_string(Rights::MenuConfigMachine);
+
 TEST_F(ConfigCommandsTest, MachineCancelChangesNothing)
 {
     window_.script.result = kDialogCancel;
     commands_->OnMenuMachine();
-    EXPECT_EQ(window_.calls, CallList{"config dialog"});
+    EXPECT_EQ(window_.calls, (CallList{kMachineRight, "config dialog"}));
     EXPECT_TRUE(real_.Calls().empty());
+}
+
+TEST_F(ConfigCommandsTest, MachineWithoutItsRightOpensNothing)
+{
+    window_.refuse = {"right"};
+    commands_->OnMenuMachine();
+    EXPECT_EQ(window_.calls, CallList{kMachineRight}); // asked aloud: the operator hears why
+    EXPECT_EQ(window_.dialogsMade, 0);
+    EXPECT_EQ(guard_.Count(), 0);
+    EXPECT_TRUE(devices_.hotkeysOn);
 }
 
 TEST_F(ConfigCommandsTest, MachineOkInDemoModeLeavesModulesAndHomingAlone)
@@ -319,7 +331,7 @@ TEST_F(ConfigCommandsTest, MachineOkInDemoModeLeavesModulesAndHomingAlone)
     realView_.SetModalFlag(HardwareConnection::kModalAllHomed, true);
     commands_->OnMenuMachine();
     const CallList expected =
-        Join({{"config dialog", "save configuration"},
+        Join({{kMachineRight, "config dialog", "save configuration"},
               kApplyStart,
               kApplyEnd,
               {"soft limits on", "configured axes", "watch /jobs", "offset init", "startup macro"}});
