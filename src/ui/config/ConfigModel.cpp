@@ -11,8 +11,9 @@
 namespace talvex {
 
 ConfigModel::ConfigModel(ConfigQuestionPort& questions, Parameters& variables)
-    : questions_(questions), settings_(GetMachineSettings()), variables_(variables), axes_(GetAxisParameters()),
-      map_(GetAxisMap()), kind_(settings_.MachineType), openingCatalog_(ActiveLanguageCatalog())
+    : questions_(questions), settings_(GetMachineSettings()), variables_(variables),
+      axes_(GetAxisParameters()), map_(GetAxisMap()), kind_(settings_.MachineType),
+      openingCatalog_(ActiveLanguageCatalog())
 {
 }
 
@@ -22,8 +23,9 @@ bool ConfigModel::PickLanguage(const std::string& name)
     if (!LoadLanguageCatalog(name)) {
         LoadLanguageCatalog(previous);
         LogMessage(kLogUserActions | 5, "language catalog %s could not be loaded", name.c_str());
-        questions_.ShowMessage(FormatTranslated("The language catalog \"%s\" could not be loaded.", name.c_str()),
-                               Translate("Language selection"));
+        questions_.ShowMessage(
+            FormatTranslated("The language catalog \"%s\" could not be loaded.", name.c_str()),
+            Translate("Language selection"));
         return false;
     }
     modified_ = languageChanged_ = true;
@@ -33,10 +35,11 @@ bool ConfigModel::PickLanguage(const std::string& name)
 void ConfigModel::PickG53Mode(int entry)
 {
     if (entry == 0 || entry == 1)
-        questions_.ShowNotice(Translate("Changing the G53 behaviour mode affects\nall macros. Make sure you have "
-                                        "installed\nmacros that are compatible with the selected\nmode and "
-                                        "software version!"),
-                              Translate("Warning"));
+        questions_.ShowNotice(
+            Translate("Changing the G53 behaviour mode affects\nall macros. Make sure you have "
+                      "installed\nmacros that are compatible with the selected\nmode and "
+                      "software version!"),
+            Translate("Warning"));
 }
 
 void ConfigModel::Commit()
@@ -58,9 +61,10 @@ void ConfigModel::Commit()
     written_.insert(ParamFile::VariableTable);
 
     if (languageChanged_)
-        questions_.ShowNotice(Translate("The language has been changed. However, text in\nopen windows won't be "
-                                        "updated until the next\nrestart of the software."),
-                              Translate("Language selection"));
+        questions_.ShowNotice(
+            Translate("The language has been changed. However, text in\nopen windows won't be "
+                      "updated until the next\nrestart of the software."),
+            Translate("Language selection"));
     ReportFailedWrites();
     written_.clear();
     modified_ = false;
@@ -78,10 +82,11 @@ void ConfigModel::ReportFailedWrites()
         AdviseBackup();
         return;
     }
-    questions_.ShowMessage(FormatTranslated("These files could not be written:%s\n\nThe new settings are in use "
-                                            "until the program ends.",
-                                            failed.c_str()),
-                           Translate("Save Configuration"));
+    questions_.ShowMessage(
+        FormatTranslated("These files could not be written:%s\n\nThe new settings are in use "
+                         "until the program ends.",
+                         failed.c_str()),
+        Translate("Save Configuration"));
 }
 
 void ConfigModel::AdviseBackup()
@@ -89,9 +94,10 @@ void ConfigModel::AdviseBackup()
     GuiParameters& gui = GetGuiParameters();
     if (!gui.GetDontAnoyFlag(kBackupNotice))
         questions_.ShowDontAnoyNotice(
-            Translate("After changing the machine parameters it's strongly\nrecommended to make a Backup of the "
-                      "settings.\nPlease go to Menu -> File -> Export settings...)\nIf you have problems, please "
-                      "read the manual.\n(see Menu - Help - User manual or Online help)"),
+            Translate(
+                "After changing the machine parameters it's strongly\nrecommended to make a Backup of the "
+                "settings.\nPlease go to Menu -> File -> Export settings...)\nIf you have problems, please "
+                "read the manual.\n(see Menu - Help - User manual or Online help)"),
             Translate("Important"), kBackupNotice);
     // "Don't show again" counts only once every group has been exported.
     if (!gui.fullBackupDone && gui.GetDontAnoyFlag(kBackupNotice))
@@ -100,9 +106,10 @@ void ConfigModel::AdviseBackup()
 
 bool ConfigModel::ConfirmDiscard()
 {
-    if (modified_ && !questions_.AskYesNo(Translate("Configuration was modified\nAre you sure you want to discard "
-                                                    "the changes?"),
-                                          Translate("Save Configuration")))
+    if (modified_ &&
+        !questions_.AskYesNo(Translate("Configuration was modified\nAre you sure you want to discard "
+                                       "the changes?"),
+                             Translate("Save Configuration")))
         return false;
     Discard();
     return true;

@@ -2,6 +2,9 @@
 
 namespace talvex {
 
-ConfigAssignAxesPage::ConfigAssignAxesPage(ConfigDialog& dialog, wxWindow* notebook) : ConfigPage(dialog, notebook, "ID_PANEL3") {}
+ConfigAssignAxesPage::ConfigAssignAxesPage(ConfigDialog& dialog, wxWindow* notebook)
+    : ConfigPage(dialog, notebook, "ID_PANEL3")
+{
+}
 
 } // namespace talvex

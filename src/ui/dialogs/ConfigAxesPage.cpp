@@ -2,6 +2,9 @@
 
 namespace talvex {
 
-ConfigAxesPage::ConfigAxesPage(ConfigDialog& dialog, wxWindow* notebook) : ConfigPage(dialog, notebook, "ID_PANEL4") {}
+ConfigAxesPage::ConfigAxesPage(ConfigDialog& dialog, wxWindow* notebook)
+    : ConfigPage(dialog, notebook, "ID_PANEL4")
+{
+}
 
 } // namespace talvex

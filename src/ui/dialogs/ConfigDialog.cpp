@@ -3,7 +3,6 @@
 #include "core/NumberText.h"
 #include "core/ProgramConstants.h"
 #include "core/Translate.h"
-#include "ui/dialogs/ConfigText.h"
 #include "machine/MachineState.h"
 #include "ui/config/ConfigFields.h"
 #include "ui/dialogs/ConfigAssignAxesPage.h"
@@ -15,6 +14,7 @@
 #include "ui/dialogs/ConfigMaintenancePage.h"
 #include "ui/dialogs/ConfigSafetyPage.h"
 #include "ui/dialogs/ConfigSpecialPage.h"
+#include "ui/dialogs/ConfigText.h"
 #include "ui/dialogs/ConfigVariablesPage.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
 #include "ui/widgets/EntryValidators.h"
@@ -33,13 +33,13 @@ namespace talvex {
 namespace {
 
 constexpr std::array<const char*, ConfigDialog::kPageCount> kPageCaptions = {
-    "General", "Assign Axes", "Axes Config", "Extras", "Input/Output",
-    "Jogspeed", "Special", "Safety", "Variables", "Maintenance"};
+    "General",  "Assign Axes", "Axes Config", "Extras",    "Input/Output",
+    "Jogspeed", "Special",     "Safety",      "Variables", "Maintenance"};
 
 // View switches: they show other values and change none.
 constexpr std::array<std::string_view, 3> kViewSwitches = {
-    "ID_CHOICE32", // "Select Axis"
-    "ID_CHOICE12", // "Unit"
+    "ID_CHOICE32",   // "Select Axis"
+    "ID_CHOICE12",   // "Unit"
     "ID_CHECKBOX36", // "Show all Variables"
 };
 // The language counts only once its catalog has loaded (ConfigModel::PickLanguage).
@@ -47,15 +47,16 @@ constexpr std::string_view kLanguageChoice = "ID_CHOICE1";
 
 bool IsChangeEvent(wxEventType type)
 {
-    return type == wxEVT_CHECKBOX || type == wxEVT_CHOICE || type == wxEVT_RADIOBUTTON || type == wxEVT_SLIDER ||
-           type == wxEVT_COMBOBOX || type == wxEVT_TEXT;
+    return type == wxEVT_CHECKBOX || type == wxEVT_CHOICE || type == wxEVT_RADIOBUTTON ||
+           type == wxEVT_SLIDER || type == wxEVT_COMBOBOX || type == wxEVT_TEXT;
 }
 
 } // namespace
 
 ConfigDialog::ConfigDialog(wxWindow* parent) : model_(*this, ActiveState())
 {
-    Create(parent, wxID_ANY, ConfigWx(FormatTranslated("%s Configuration", std::string(kProgramName).c_str())),
+    Create(parent, wxID_ANY,
+           ConfigWx(FormatTranslated("%s Configuration", std::string(kProgramName).c_str())),
            wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE);
     auto* dialogSizer = new wxBoxSizer(wxVERTICAL);
     auto* outer = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
@@ -154,7 +155,8 @@ int ConfigDialog::FilterEvent(wxEvent& event)
     if (!window || wxGetTopLevelParent(window) != this)
         return Event_Skip;
     const std::string name = window->GetName().utf8_string();
-    if (name == kLanguageChoice || std::find(kViewSwitches.begin(), kViewSwitches.end(), name) != kViewSwitches.end())
+    if (name == kLanguageChoice ||
+        std::find(kViewSwitches.begin(), kViewSwitches.end(), name) != kViewSwitches.end())
         return Event_Skip;
     model_.SetModified();
     return Event_Skip;

@@ -2,6 +2,9 @@
 
 namespace talvex {
 
-ConfigExtrasPage::ConfigExtrasPage(ConfigDialog& dialog, wxWindow* notebook) : ConfigPage(dialog, notebook, "ID_PANEL5") {}
+ConfigExtrasPage::ConfigExtrasPage(ConfigDialog& dialog, wxWindow* notebook)
+    : ConfigPage(dialog, notebook, "ID_PANEL5")
+{
+}
 
 } // namespace talvex

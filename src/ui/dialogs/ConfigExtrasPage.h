@@ -1,6 +1,6 @@
 #pragma once
-// The "Extras" page of the machine configuration dialog: trajectory, spindle, coolant, PWM, display and jog S-curve settings. Its controls are not built
-// yet: the tab is empty and its values stay as stored.
+// The "Extras" page of the machine configuration dialog: trajectory, spindle, coolant, PWM, display and jog
+// S-curve settings. Its controls are not built yet: the tab is empty and its values stay as stored.
 #include "ui/dialogs/ConfigPage.h"
 
 namespace talvex {

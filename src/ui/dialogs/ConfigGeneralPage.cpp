@@ -2,12 +2,12 @@
 
 #include "core/GuiParameters.h"
 #include "core/Translate.h"
-#include "ui/dialogs/ConfigText.h"
 #include "core/lang/LanguageCatalog.h"
 #include "machine/AxisConfig.h"
 #include "ui/config/ConfigModel.h"
 #include "ui/config/GeneralSettings.h"
 #include "ui/dialogs/ConfigDialog.h"
+#include "ui/dialogs/ConfigText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <initializer_list>
@@ -37,14 +37,16 @@ ConfigGeneralPage::ConfigGeneralPage(ConfigDialog& dialog, wxWindow* notebook)
     : ConfigPage(dialog, notebook, "ID_PANEL2")
 {
     const auto label = [this](const char* english, const char* name) {
-        return new wxStaticText(this, wxID_ANY, ConfigText(english), wxDefaultPosition, wxDefaultSize, 0, name);
+        return new wxStaticText(this, wxID_ANY, ConfigText(english), wxDefaultPosition, wxDefaultSize, 0,
+                                name);
     };
     const auto choice = [this](const wxArrayString& entries, const char* name) {
-        return new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, entries, 0, wxDefaultValidator, name);
+        return new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, entries, 0, wxDefaultValidator,
+                            name);
     };
     const auto box = [this](const char* english, const char* name) {
-        return new wxCheckBox(this, wxID_ANY, ConfigText(english), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              name);
+        return new wxCheckBox(this, wxID_ANY, ConfigText(english), wxDefaultPosition, wxDefaultSize, 0,
+                              wxDefaultValidator, name);
     };
     const int kLabel = wxALL | wxALIGN_CENTER_VERTICAL;
 
@@ -55,8 +57,8 @@ ConfigGeneralPage::ConfigGeneralPage(ConfigDialog& dialog, wxWindow* notebook)
         kinds.Add(ConfigWx(AxisConfigGroupName(kind)));
     machineTypeChoice = choice(kinds, "ID_CHOICE2");
     machineTypeChoice->SetMinSize(wxSize(ConvertDialogToPixels(wxSize(100, -1)).x, -1));
-    commentField = new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE,
-                                  wxDefaultValidator, "ID_TEXTCTRL1");
+    commentField = new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxTE_MULTILINE, wxDefaultValidator, "ID_TEXTCTRL1");
     commentField->SetMinSize(ConvertDialogToPixels(wxSize(200, 50)));
     commentField->SetToolTip(ConfigText("enter machine description here"));
 
@@ -66,15 +68,15 @@ ConfigGeneralPage::ConfigGeneralPage(ConfigDialog& dialog, wxWindow* notebook)
     options->Add(displayUnitsChoice, {0, 1}, {1, 1}, kLabel, 5);
     options->Add(label("Automatic reload", "ID_STATICTEXT118"), {1, 0}, {1, 1}, kLabel, 5);
     reloadChoice = choice(GeneralEntries({"never", "ask if same file is modified", "ask for any new file",
-                                   "always without asking", "spool mode"}),
+                                          "always without asking", "spool mode"}),
                           "ID_CHOICE34");
     options->Add(reloadChoice, {1, 1}, {1, 2}, kLabel, 5);
     options->Add(label("watch path", "ID_STATICTEXT119"), {2, 0}, {1, 1}, kLabel | wxALIGN_RIGHT, 5);
-    watchPathField = new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY,
-                                    wxDefaultValidator, "ID_TEXTCTRL40");
+    watchPathField = new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL40");
     options->Add(watchPathField, {2, 1}, {1, 2}, kLabel | wxEXPAND, 5);
-    watchPathButton = new wxButton(this, wxID_ANY, ConfigText("..."), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
-                                   wxDefaultValidator, "ID_BUTTON12");
+    watchPathButton = new wxButton(this, wxID_ANY, ConfigText("..."), wxDefaultPosition, wxDefaultSize,
+                                   wxBU_EXACTFIT, wxDefaultValidator, "ID_BUTTON12");
     options->Add(watchPathButton, {2, 3}, {1, 1}, kLabel, 5);
     loadLastJobBox = box("Reload last job at startup", "ID_CHECKBOX16");
     options->Add(loadLastJobBox, {3, 0}, {1, 2}, kLabel, 5);
@@ -82,8 +84,8 @@ ConfigGeneralPage::ConfigGeneralPage(ConfigDialog& dialog, wxWindow* notebook)
     options->Add(stopOnErrorBox, {4, 0}, {1, 2}, kLabel, 5);
     ignoreZPreviewBox = box("Ignore Z range during preview", "ID_CHECKBOX26");
     options->Add(ignoreZPreviewBox, {5, 0}, {1, 2}, kLabel, 5);
-    options->Add(label("Restore coordinate transformation from last sesion", "ID_STATICTEXT164"), {6, 0}, {1, 2},
-                 kLabel, 5);
+    options->Add(label("Restore coordinate transformation from last sesion", "ID_STATICTEXT164"), {6, 0},
+                 {1, 2}, kLabel, 5);
     restoreChoice = choice(GeneralEntries({"on request", "always", "never"}), "ID_CHOICE41");
     options->Add(restoreChoice, {6, 2}, {1, 2}, kLabel, 5);
 
@@ -108,9 +110,10 @@ ConfigGeneralPage::ConfigGeneralPage(ConfigDialog& dialog, wxWindow* notebook)
     right->Add(toolChangeIntBox, {2, 0}, {1, 1}, kLabel, 5);
     right->Add(label("G53 behaviour", "ID_STATICTEXT151"), {3, 0}, {1, 1}, kLabel, 5);
     g53Choice = choice(GeneralEntries({"always modal", "always non-modal", "automatic"}), "ID_CHOICE36");
-    g53Choice->SetToolTip(ConfigText("Modal means G53 stays active until a G54..G59 is invoked (compatible with older "
-                               "Talvex versions).\nNon-modal means G53 is effective only for the current line of "
-                               "code (compatible with the RS274 standard)."));
+    g53Choice->SetToolTip(
+        ConfigText("Modal means G53 stays active until a G54..G59 is invoked (compatible with older "
+                   "Talvex versions).\nNon-modal means G53 is effective only for the current line of "
+                   "code (compatible with the RS274 standard)."));
     right->Add(g53Choice, {3, 1}, {1, 1}, kLabel, 5);
 
     auto* page = new wxBoxSizer(wxHORIZONTAL);
@@ -202,7 +205,8 @@ void ConfigGeneralPage::OnMachineType(wxCommandEvent&)
 void ConfigGeneralPage::OnBrowseWatchPath(wxCommandEvent&)
 {
     wxDirDialog& chooser = Dialog().FolderChooser();
-    chooser.SetPath(ConfigWx(WatchChooserStart(watchPathField->GetValue().utf8_string(), GetGuiParameters().ncFilePath)));
+    chooser.SetPath(
+        ConfigWx(WatchChooserStart(watchPathField->GetValue().utf8_string(), GetGuiParameters().ncFilePath)));
     if (chooser.ShowModal() != wxID_OK)
         return;
     watchPathField->ChangeValue(ConfigWx(WatchPathOf(chooser.GetPath().utf8_string())));

@@ -2,6 +2,9 @@
 
 namespace talvex {
 
-ConfigIoPage::ConfigIoPage(ConfigDialog& dialog, wxWindow* notebook) : ConfigPage(dialog, notebook, "ID_PANEL6") {}
+ConfigIoPage::ConfigIoPage(ConfigDialog& dialog, wxWindow* notebook)
+    : ConfigPage(dialog, notebook, "ID_PANEL6")
+{
+}
 
 } // namespace talvex

@@ -2,6 +2,9 @@
 
 namespace talvex {
 
-ConfigJogPage::ConfigJogPage(ConfigDialog& dialog, wxWindow* notebook) : ConfigPage(dialog, notebook, "ID_PANEL7") {}
+ConfigJogPage::ConfigJogPage(ConfigDialog& dialog, wxWindow* notebook)
+    : ConfigPage(dialog, notebook, "ID_PANEL7")
+{
+}
 
 } // namespace talvex

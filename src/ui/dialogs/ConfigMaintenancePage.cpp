@@ -2,6 +2,9 @@
 
 namespace talvex {
 
-ConfigMaintenancePage::ConfigMaintenancePage(ConfigDialog& dialog, wxWindow* notebook) : ConfigPage(dialog, notebook, "ID_PANEL11") {}
+ConfigMaintenancePage::ConfigMaintenancePage(ConfigDialog& dialog, wxWindow* notebook)
+    : ConfigPage(dialog, notebook, "ID_PANEL11")
+{
+}
 
 } // namespace talvex

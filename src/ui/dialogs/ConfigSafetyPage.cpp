@@ -2,6 +2,9 @@
 
 namespace talvex {
 
-ConfigSafetyPage::ConfigSafetyPage(ConfigDialog& dialog, wxWindow* notebook) : ConfigPage(dialog, notebook, "ID_PANEL9") {}
+ConfigSafetyPage::ConfigSafetyPage(ConfigDialog& dialog, wxWindow* notebook)
+    : ConfigPage(dialog, notebook, "ID_PANEL9")
+{
+}
 
 } // namespace talvex

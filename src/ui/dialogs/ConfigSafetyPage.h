@@ -1,6 +1,6 @@
 #pragma once
-// The "Safety" page of the machine configuration dialog: stop actions, homing, safety door and circuit, soft limits. Its controls are not built
-// yet: the tab is empty and its values stay as stored.
+// The "Safety" page of the machine configuration dialog: stop actions, homing, safety door and circuit, soft
+// limits. Its controls are not built yet: the tab is empty and its values stay as stored.
 #include "ui/dialogs/ConfigPage.h"
 
 namespace talvex {

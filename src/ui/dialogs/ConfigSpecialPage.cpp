@@ -2,6 +2,9 @@
 
 namespace talvex {
 
-ConfigSpecialPage::ConfigSpecialPage(ConfigDialog& dialog, wxWindow* notebook) : ConfigPage(dialog, notebook, "ID_PANEL8") {}
+ConfigSpecialPage::ConfigSpecialPage(ConfigDialog& dialog, wxWindow* notebook)
+    : ConfigPage(dialog, notebook, "ID_PANEL8")
+{
+}
 
 } // namespace talvex

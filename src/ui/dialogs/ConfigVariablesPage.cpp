@@ -2,6 +2,9 @@
 
 namespace talvex {
 
-ConfigVariablesPage::ConfigVariablesPage(ConfigDialog& dialog, wxWindow* notebook) : ConfigPage(dialog, notebook, "ID_PANEL10") {}
+ConfigVariablesPage::ConfigVariablesPage(ConfigDialog& dialog, wxWindow* notebook)
+    : ConfigPage(dialog, notebook, "ID_PANEL10")
+{
+}
 
 } // namespace talvex

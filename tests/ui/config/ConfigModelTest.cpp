@@ -6,6 +6,7 @@
 #include "core/GuiParameters.h"
 #include "core/lang/LanguageCatalog.h"
 #include "machine/MachineStateFixture.h"
+#include "support/MoCatalog.h"
 #include "ui/config/ConfigFields.h"
 #include "ui/config/GeneralSettings.h"
 
@@ -61,10 +62,8 @@ protected:
     // Two catalogs that load and none for "Klingon".
     void WriteCatalogs() const
     {
-        const auto english = TempConfigDir::Read(TALVEX_SOURCE_RESOURCES "/lang/English.mo");
-        ASSERT_TRUE(english);
-        dir_.Write("resources/lang/Deutsch.mo", *english);
-        dir_.Write("resources/lang/Français.mo", *english);
+        dir_.Write("resources/lang/Deutsch.mo", MoFile({{"Cancel", "Abbrechen"}}));
+        dir_.Write("resources/lang/Français.mo", MoFile({{"Cancel", "Annuler"}}));
     }
     static const std::string kBackupAdvice;
 
@@ -96,8 +95,9 @@ TEST_F(ConfigModelTest, CommitPutsTheCopiesInForceAndWritesTheFiles)
     EXPECT_EQ(map.AxisOfLetter(kU), 3);
     EXPECT_EQ(map.AxisOfLetter(kV), 4);
     EXPECT_FALSE(map.HasLetter(kW));
-    for (const char* line : {"Axis#0=X", "Axis#1=Y", "Axis#2=U", "Axis#3=V", "Axis#4=0", "Axis#8=0", "HomingOrder=3",
-                             "MaxVelocity_00=55.0", "MachineDescr=two\\nlines", "MachineType=0"})
+    for (const char* line :
+         {"Axis#0=X", "Axis#1=Y", "Axis#2=U", "Axis#3=V", "Axis#4=0", "Axis#8=0", "HomingOrder=3",
+          "MaxVelocity_00=55.0", "MachineDescr=two\\nlines", "MachineType=0"})
         EXPECT_TRUE(OnDiskHas(line)) << line;
     EXPECT_TRUE(OnDiskHas("#951=2.5", "VariableTable.txt"));
     EXPECT_FALSE(model.IsModified());
@@ -142,11 +142,9 @@ TEST_F(ConfigModelTest, BackupAdviceUntilDontShowAgainFollowsAFullBackup)
         bool shown;
         bool flagAfter;
     } cases[] = {
-        {false, false, false, true, false},
-        {true, true, false, false, true},
+        {false, false, false, true, false}, {true, true, false, false, true},
         {false, false, true, true, false}, // ticked before any full backup: asked again next time
-        {false, true, true, true, true},
-        {true, false, false, false, false},
+        {false, true, true, true, true},    {true, false, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.flagBefore << c.fullBackupDone << c.tick);
@@ -157,7 +155,8 @@ TEST_F(ConfigModelTest, BackupAdviceUntilDontShowAgainFollowsAFullBackup)
         questions_.tick = c.tick;
         ConfigModel model(questions_, ActiveState());
         model.Commit();
-        EXPECT_EQ(questions_.seen, c.shown ? std::vector<std::string>{kBackupAdvice} : std::vector<std::string>{});
+        EXPECT_EQ(questions_.seen,
+                  c.shown ? std::vector<std::string>{kBackupAdvice} : std::vector<std::string>{});
         EXPECT_EQ(gui.GetDontAnoyFlag(ConfigModel::kBackupNotice), c.flagAfter);
     }
 }
@@ -168,8 +167,9 @@ TEST_F(ConfigModelTest, APickedLanguageLoadsAtOnceAndCancelBringsTheOpeningOneBa
     ASSERT_TRUE(LoadLanguageCatalog("Deutsch"));
     GetGuiParameters().SetDontAnoyFlag(ConfigModel::kBackupNotice, true);
     GetGuiParameters().fullBackupDone = true;
-    const std::string note = "notice Language selection: The language has been changed. However, text in\nopen "
-                             "windows won't be updated until the next\nrestart of the software.";
+    const std::string note =
+        "notice Language selection: The language has been changed. However, text in\nopen "
+        "windows won't be updated until the next\nrestart of the software.";
     {
         ConfigModel model(questions_, ActiveState());
         EXPECT_EQ(model.OpeningCatalog(), "Deutsch");
@@ -185,8 +185,9 @@ TEST_F(ConfigModelTest, APickedLanguageLoadsAtOnceAndCancelBringsTheOpeningOneBa
         EXPECT_TRUE(model.ConfirmDiscard());
         EXPECT_EQ(ActiveLanguageCatalog(), "Deutsch");
         EXPECT_FALSE(model.IsModified());
-        const std::string ask = "ask Save Configuration: Configuration was modified\nAre you sure you want to "
-                                "discard the changes?";
+        const std::string ask =
+            "ask Save Configuration: Configuration was modified\nAre you sure you want to "
+            "discard the changes?";
         EXPECT_EQ(questions_.seen, (std::vector<std::string>{ask, ask}));
     }
     questions_.seen.clear();
@@ -223,8 +224,8 @@ TEST_F(ConfigModelTest, NumberFieldsReadAsLeavingThemWouldLeaveThem)
         double minimum, maximum;
         double read;
     } cases[] = {
-        {"abc", true, 1, 60000, 1},        {"70000", true, 1, 60000, 60000}, {"", true, 1, 60000, 1},
-        {"0", false, 1, 100000, 0},        {"1.25", false, 1, 60000, 1.25},  {"abc", false, 1, 60000, 0},
+        {"abc", true, 1, 60000, 1}, {"70000", true, 1, 60000, 60000}, {"", true, 1, 60000, 1},
+        {"0", false, 1, 100000, 0}, {"1.25", false, 1, 60000, 1.25},  {"abc", false, 1, 60000, 0},
         {"-3", true, -10, 10, -3},
     };
     for (const auto& c : cases)

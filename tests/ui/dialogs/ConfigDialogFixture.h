@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <string>
+#include <vector>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
@@ -30,6 +33,31 @@
 #include <wx/textctrl.h>
 
 namespace talvex::test {
+
+// The toolkit's own folder chooser, reached through its GTK functions (already loaded): the folder
+// it shows selected, and its confirmation as the operator's "Open" gives it.
+inline std::string ChooserSelection(wxDialog& chooser)
+{
+    using GetFilename = char* (*)(void*);
+    using Free = void (*)(void*);
+    static const auto get =
+        reinterpret_cast<GetFilename>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filename"));
+    static const auto release = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
+    char* name = get && release ? get(chooser.GetHandle()) : nullptr;
+    const std::string selection = name ? name : "";
+    if (name)
+        release(name);
+    return selection;
+}
+
+inline void ConfirmChooser(wxDialog& chooser)
+{
+    using Respond = void (*)(void*, int);
+    static const auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    constexpr int kGtkResponseAccept = -3;
+    ASSERT_NE(respond, nullptr);
+    respond(chooser.GetHandle(), kGtkResponseAccept);
+}
 
 class ConfigDialogFixture : public ::testing::Test {
 protected:
@@ -160,8 +188,29 @@ protected:
         if (auto* button = Find<wxWindow>(dialog, name))
             Send(button, wxEVT_BUTTON, 0);
     }
+    // The dialog shown modally and worked through the steps, with the answerer (when there is
+    // one) answering the boxes that come up meanwhile; ShowModal's result.
+    static int RunDialog(wxDialog& dialog, std::vector<ModalStep> steps, ModalAnswerer* answerer = nullptr)
+    {
+        if (!answerer)
+            return RunModal(dialog, std::move(steps));
+        answerer->Script([steps = std::move(steps)](wxDialog&) { return steps; });
+        return dialog.ShowModal();
+    }
     // The dialog shown modally and "Save" clicked; true when that ended it with OK.
-    static bool PressSave(wxDialog& dialog) { return RunModal(dialog, {Press(dialog, wxID_OK)}) == wxID_OK; }
+    static bool PressSave(wxDialog& dialog, ModalAnswerer* answerer = nullptr)
+    {
+        return RunDialog(dialog, {Press(dialog, wxID_OK)}, answerer) == wxID_OK;
+    }
+    // The boxes the answerer saw, the configuration dialog itself left out.
+    static std::vector<SeenDialog> Boxes(const ModalAnswerer& answerer)
+    {
+        std::vector<SeenDialog> boxes;
+        for (const SeenDialog& seen : answerer.Seen())
+            if (seen.title != "Talvex2T Configuration")
+                boxes.push_back(seen);
+        return boxes;
+    }
 
     TempConfigDir dirs_;
 };

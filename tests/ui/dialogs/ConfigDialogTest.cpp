@@ -6,11 +6,14 @@
 
 #include "core/NumberText.h"
 #include "core/Translate.h"
-#include "ui/dialogs/ConfigPage.h"
+#include "machine/AxisConfig.h"
 #include "support/ModalScript.h"
+#include "ui/dialogs/ConfigPage.h"
+#include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/myTextCtrl.h"
 
-#include <dlfcn.h>
 #include <filesystem>
+#include <functional>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/log.h>
@@ -20,9 +23,11 @@
 namespace talvex::test {
 namespace {
 
-const char* const kDiscardQuestion = "Configuration was modified\nAre you sure you want to discard the changes?";
-const char* const kG53Warning = "Changing the G53 behaviour mode affects\nall macros. Make sure you have installed\n"
-                                "macros that are compatible with the selected\nmode and software version!";
+const char* const kDiscardQuestion =
+    "Configuration was modified\nAre you sure you want to discard the changes?";
+const char* const kG53Warning =
+    "Changing the G53 behaviour mode affects\nall macros. Make sure you have installed\n"
+    "macros that are compatible with the selected\nmode and software version!";
 
 class ConfigDialogTest : public ConfigDialogFixture {};
 
@@ -40,8 +45,9 @@ TEST_F(ConfigDialogTest, TenPagesOpenOnGeneralWithNothingChanged)
     EXPECT_EQ(dialog.GetTitle(), "Talvex2T Configuration");
     wxNotebook* book = dialog.Notebook();
     ASSERT_EQ(book->GetPageCount(), 10u);
-    const std::vector<std::string> captions = {"General", "Assign Axes", "Axes Config", "Extras", "Input/Output",
-                                               "Jogspeed", "Special", "Safety", "Variables", "Maintenance"};
+    const std::vector<std::string> captions = {"General",      "Assign Axes", "Axes Config", "Extras",
+                                               "Input/Output", "Jogspeed",    "Special",     "Safety",
+                                               "Variables",    "Maintenance"};
     for (std::size_t i = 0; i < captions.size(); ++i) {
         EXPECT_EQ(book->GetPageText(i), captions[i]);
         EXPECT_EQ(book->GetPage(i)->GetName(), "ID_PANEL" + std::to_string(i + 2));
@@ -54,8 +60,8 @@ TEST_F(ConfigDialogTest, TenPagesOpenOnGeneralWithNothingChanged)
     EXPECT_EQ(save->GetLabelText(), "Save");
     EXPECT_EQ(cancel->GetLabelText(), "Cancel");
     EXPECT_EQ(Entries(Find<wxChoice>(dialog, "ID_CHOICE2")),
-              (std::vector<std::string>{"Milling Machine", "Laser engraver", "Voicecoil engraver", "Knife cutter",
-                                        "Foam cutter", "Plasma cutter", "Waterjet cutter"}));
+              (std::vector<std::string>{"Milling Machine", "Laser engraver", "Voicecoil engraver",
+                                        "Knife cutter", "Foam cutter", "Plasma cutter", "Waterjet cutter"}));
     // The pages still to come hold nothing yet.
     for (int page = ConfigDialog::kAssignAxesPage; page < ConfigDialog::kPageCount; ++page)
         EXPECT_TRUE(dialog.Page(page)->GetChildren().empty()) << page;
@@ -187,30 +193,6 @@ TEST_F(ConfigDialogTest, FixedG53ModesWarnEachTimeAutomaticDoesNot)
     EXPECT_TRUE(dialog.Model().IsModified());
 }
 
-// The toolkit's own folder chooser, reached through its GTK functions (already loaded): the folder
-// it shows selected, and its confirmation as the operator's "Open" gives it.
-std::string ChooserSelection(wxDialog& chooser)
-{
-    using GetFilename = char* (*)(void*);
-    using Free = void (*)(void*);
-    static const auto get = reinterpret_cast<GetFilename>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filename"));
-    static const auto release = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
-    char* name = get && release ? get(chooser.GetHandle()) : nullptr;
-    const std::string selection = name ? name : "";
-    if (name)
-        release(name);
-    return selection;
-}
-
-void ConfirmChooser(wxDialog& chooser)
-{
-    using Respond = void (*)(void*, int);
-    static const auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-    constexpr int kGtkResponseAccept = -3;
-    ASSERT_NE(respond, nullptr);
-    respond(chooser.GetHandle(), kGtkResponseAccept);
-}
-
 TEST_F(ConfigDialogTest, WatchPathComesFromTheFolderChooserOnly)
 {
     GetGuiParameters().ncFilePath = dirs_.Data().string();
@@ -233,7 +215,8 @@ TEST_F(ConfigDialogTest, WatchPathComesFromTheFolderChooserOnly)
     const std::string jobs = (dirs_.Data() / "jobs").string();
     answerer.Script([&](wxDialog& chooser) -> std::vector<ModalStep> {
         return {Do([&] { static_cast<wxDirDialog&>(chooser).SetPath(jobs); }),
-                WaitFor([&] { return ChooserSelection(chooser) == jobs; }), Do([&] { ConfirmChooser(chooser); })};
+                WaitFor([&] { return ChooserSelection(chooser) == jobs; }),
+                Do([&] { ConfirmChooser(chooser); })};
     });
     Click(dialog, "ID_BUTTON12");
     EXPECT_EQ(field->GetValue(), jobs + "/");
@@ -241,11 +224,179 @@ TEST_F(ConfigDialogTest, WatchPathComesFromTheFolderChooserOnly)
 
     // The next opening starts at the field's folder.
     answerer.Script([&](wxDialog& chooser) -> std::vector<ModalStep> {
-        return {WaitFor([&] { return ChooserSelection(chooser) == jobs; }), Do([&] { ConfirmChooser(chooser); })};
+        return {WaitFor([&] { return ChooserSelection(chooser) == jobs; }),
+                Do([&] { ConfirmChooser(chooser); })};
     });
     Click(dialog, "ID_BUTTON12");
     EXPECT_EQ(field->GetValue(), jobs + "/");
     EXPECT_EQ(answerer.Pending(), 0u);
+}
+
+// The three ways out without "Save", as each arrives: the Cancel click, Escape (the dialog's key
+// hook) and the close box.
+enum class Way { kCancel, kEscape, kCloseBox };
+
+ModalStep Leave(wxDialog& dialog, Way way)
+{
+    switch (way) {
+    case Way::kCancel:
+        return Press(dialog, wxID_CANCEL);
+    case Way::kEscape:
+        return Do([&dialog] {
+            wxKeyEvent key(wxEVT_CHAR_HOOK);
+            key.m_keyCode = WXK_ESCAPE;
+            key.SetEventObject(&dialog);
+            dialog.GetEventHandler()->ProcessEvent(key);
+        });
+    case Way::kCloseBox:
+        break;
+    }
+    return Do([&dialog] { dialog.Close(); });
+}
+
+TEST_F(ConfigDialogTest, WithoutAChangeEveryWayOutEndsWithoutAQuestion)
+{
+    ModalAnswerer answerer;
+    for (Way way : {Way::kCancel, Way::kEscape, Way::kCloseBox}) {
+        ConfigDialog dialog(nullptr);
+        // The program's own writes and the view switches change nothing.
+        Find<wxCheckBox>(dialog, "ID_CHECKBOX21")->SetValue(true);
+        Find<wxTextCtrl>(dialog, "ID_TEXTCTRL1")->ChangeValue("written by the program");
+        auto* selectAxis =
+            new wxChoice(dialog.Page(ConfigDialog::kAxesConfigPage), wxID_ANY, wxDefaultPosition,
+                         wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, "ID_CHOICE32");
+        new wxChoice(dialog.Page(ConfigDialog::kAxesConfigPage), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                     0, nullptr, 0, wxDefaultValidator, "ID_CHOICE12");
+        new wxCheckBox(dialog.Page(ConfigDialog::kVariablesPage), wxID_ANY, "Show all Variables",
+                       wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX36");
+        Send(selectAxis, wxEVT_CHOICE, 0);
+        Pick(dialog, "ID_CHOICE12", wxNOT_FOUND);
+        Tick(dialog, "ID_CHECKBOX36", true);
+        EXPECT_EQ(RunDialog(dialog, {Leave(dialog, way)}, &answerer), wxID_CANCEL);
+    }
+    EXPECT_TRUE(Boxes(answerer).empty());
+}
+
+TEST_F(ConfigDialogTest, AnyChangeAsksOnceNoKeepsTheDialogAndYesDropsTheChanges)
+{
+    const std::string before = OnDisk();
+    // A slider, a radio button and a combo box as the pages to come will have them.
+    const auto addControls = [](ConfigDialog& dialog) {
+        wxWindow* jog = dialog.Page(ConfigDialog::kJogspeedPage);
+        new wxSlider(jog, wxID_ANY, 10, 1, 20, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL,
+                     wxDefaultValidator, "ID_SLIDER2");
+        new wxRadioButton(jog, wxID_ANY, "first", wxDefaultPosition, wxDefaultSize, wxRB_GROUP,
+                          wxDefaultValidator, "ID_RADIOBUTTON14");
+        new wxRadioButton(jog, wxID_ANY, "second", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                          "ID_RADIOBUTTON12");
+        const wxString speeds[] = {"100", "1000"};
+        new wxComboBox(jog, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 2, speeds, 0, wxDefaultValidator,
+                       "ID_COMBOBOX1");
+    };
+    const struct {
+        const char* what;
+        std::function<void(ConfigDialog&)> change;
+        std::function<bool(ConfigDialog&)> kept;
+        Way way;
+    } cases[] = {
+        {"check box", [](ConfigDialog& d) { Tick(d, "ID_CHECKBOX43", true); },
+         [](ConfigDialog& d) { return Find<wxCheckBox>(d, "ID_CHECKBOX43")->GetValue(); }, Way::kCancel},
+        {"choice", [](ConfigDialog& d) { Pick(d, "ID_CHOICE30", 1); },
+         [](ConfigDialog& d) { return Find<wxChoice>(d, "ID_CHOICE30")->GetSelection() == 1; }, Way::kEscape},
+        {"slider", [](ConfigDialog& d) { Slide(d, "ID_SLIDER2", 3); },
+         [](ConfigDialog& d) { return Find<wxSlider>(d, "ID_SLIDER2")->GetValue() == 3; }, Way::kCloseBox},
+        {"radio button", [](ConfigDialog& d) { Select(d, "ID_RADIOBUTTON12"); },
+         [](ConfigDialog& d) { return Find<wxRadioButton>(d, "ID_RADIOBUTTON12")->GetValue(); },
+         Way::kCancel},
+        {"combo box",
+         [](ConfigDialog& d) {
+             auto* combo = Find<wxComboBox>(d, "ID_COMBOBOX1");
+             combo->SetSelection(1);
+             Send(combo, wxEVT_COMBOBOX, 1);
+         },
+         [](ConfigDialog& d) { return Find<wxComboBox>(d, "ID_COMBOBOX1")->GetSelection() == 1; },
+         Way::kEscape},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfigDialog dialog(nullptr);
+        addControls(dialog);
+        bool keptAfterNo = false;
+        const std::vector<ModalStep> steps = {
+            Do([&] { c.change(dialog); }), Leave(dialog, c.way),
+            Do([&] { keptAfterNo = dialog.IsModal() && c.kept(dialog) && dialog.Model().IsModified(); }),
+            Leave(dialog, c.way)};
+        ModalAnswerer answerer;
+        answerer.Script([&](wxDialog&) { return steps; });
+        answerer.Answer(wxID_NO);
+        answerer.Answer(wxID_YES);
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        EXPECT_TRUE(keptAfterNo);
+        ASSERT_EQ(Boxes(answerer).size(), 2u); // one question for each attempt
+        for (const SeenDialog& seen : Boxes(answerer)) {
+            EXPECT_EQ(seen.title, "Save Configuration");
+            EXPECT_EQ(seen.message, kDiscardQuestion);
+        }
+    }
+    EXPECT_EQ(OnDisk(), before);
+}
+
+// Gives the field the keyboard focus of the virtual display: the pointer over the window (no
+// window manager: focus follows the pointer) and the toolkit's focus on the field.
+ModalStep FocusOn(wxWindow* field)
+{
+    return [field] {
+        wxUIActionSimulator().MouseMove(field->GetScreenRect().GetLeftTop() + wxPoint(3, 3));
+        field->SetFocus();
+        return wxWindow::FindFocus() == field;
+    };
+}
+
+TEST_F(ConfigDialogTest, TypingACommentAsksBeforeItIsDropped)
+{
+    ConfigDialog dialog(nullptr);
+    auto* comment = Find<wxTextCtrl>(dialog, "ID_TEXTCTRL1");
+    ModalAnswerer answerer;
+    answerer.Script([&](wxDialog&) -> std::vector<ModalStep> {
+        return {FocusOn(comment), Do([&] {
+                    comment->SetInsertionPointEnd();
+                    TypeKeys("x");
+                }),
+                WaitFor([&] { return comment->GetValue() == "3-axis millx"; }),
+                Leave(dialog, Way::kCloseBox)};
+    });
+    answerer.Answer(wxID_YES);
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    ASSERT_EQ(Boxes(answerer).size(), 1u);
+    EXPECT_EQ(Boxes(answerer)[0].message, kDiscardQuestion);
+}
+
+TEST_F(ConfigDialogTest, ThePickedMachineKindIsTheOneTheDialogApplies)
+{
+    ConfigDialog dialog(nullptr);
+    Pick(dialog, "ID_CHOICE2", "Foam cutter");
+    EXPECT_EQ(dialog.Model().Kind(), kFoamCutter);
+    EXPECT_TRUE(dialog.Model().IsModified());
+}
+
+TEST_F(ConfigDialogTest, NumberFieldsReadAsLeavingThemWouldLeaveThem)
+{
+    ConfigDialog dialog(nullptr);
+    auto* field = new myTextCtrl(dialog.Page(ConfigDialog::kExtrasPage), wxID_ANY);
+    SetFloatKeyFilter(field, 1, 60000);
+    const struct {
+        const char* text;
+        bool edited;
+        double read;
+    } cases[] = {{"abc", true, 1}, {"70000", true, 60000}, {"0", false, 0}, {"1.25", false, 1.25}};
+    for (const auto& c : cases) {
+        field->ChangeValue(c.text);
+        if (c.edited)
+            field->MarkDirty();
+        else
+            field->DiscardEdits();
+        EXPECT_EQ(ConfigDialog::ReadNumberField(field), c.read) << c.text;
+    }
 }
 
 } // namespace

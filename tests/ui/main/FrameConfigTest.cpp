@@ -1,17 +1,21 @@
-// The configuration commands in the real main window: the log options with the real dialog,
-// "Quit" leaving the decision to the close handler, and the labels of a material machine.
+// The configuration commands in the real main window: "Machine..." with the real dialog, the log
+// options with the real dialog, "Quit" leaving the decision to the close handler, and the labels
+// of a material machine.
 #include "FrameFixture.h"
 
 #include "core/GuiParameters.h"
 #include "core/ParameterFiles.h"
+#include "core/users/UserManagement.h"
 #include "machine/AxisConfig.h"
 #include "machine/MachineSettings.h"
 #include "support/ModalAnswerer.h"
+#include "ui/dialogs/ConfigDialog.h"
 #include "ui/dialogs/LogDialog.h"
 #include "ui/main/ControlIds.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/checklst.h>
+#include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/statbox.h>
@@ -91,6 +95,80 @@ TEST_F(FrameConfigTest, LogOptionsShowTheStoredFilterAndApplyTheChoiceAtOnce)
     EXPECT_EQ(GetLogLevel(), 7);
     EXPECT_EQ(gui.logLevel, 7);
     EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_EQ(frame_->MachineSide().guard.Count(), 0);
+}
+
+// The machine kind picked as the operator picks it.
+void PickMachineKind(wxDialog& dialog, int kind)
+{
+    auto* choice = dynamic_cast<wxChoice*>(wxWindow::FindWindowByName("ID_CHOICE2", &dialog));
+    ASSERT_NE(choice, nullptr);
+    choice->SetSelection(kind);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(kind);
+    choice->GetEventHandler()->ProcessEvent(event);
+}
+
+// The login dialog answered with "Administrator", who holds the configuration menu's rights.
+class AdministratorLogin : public LoginPort {
+public:
+    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>& offers, int) override
+    {
+        for (const LoginOffer& offer : offers)
+            if (offer.name == "Administrator")
+                return LoginAnswer{offer.position, ""};
+        return std::nullopt;
+    }
+};
+
+TEST_F(FrameConfigTest, MachineOpensTheConfigurationSaveAppliesItCancelDropsIt)
+{
+    GetMachineSettings().DemoMode = 1;
+    Build();
+    UserManagement& users = GetUserManagement();
+    AdministratorLogin login;
+    users.SetLoginPort(&login);
+    ASSERT_TRUE(users.Login(-1));
+    ModalAnswerer answerer;
+    answerer.Script([](wxDialog& dialog) -> std::vector<ModalStep> {
+        EXPECT_NE(dynamic_cast<ConfigDialog*>(&dialog), nullptr);
+        return {Do([&dialog] { PickMachineKind(dialog, kPlasmaCutter); }), Press(dialog, wxID_OK)};
+    });
+    answerer.Answer(wxID_OK); // the backup advice
+    Menu("ID_MENU_MACHINE");
+    EXPECT_EQ(GetMachineSettings().MachineType, kPlasmaCutter);
+    const std::string saved = TempConfigDir::Read(dirs_.Config() / "ParameterTable.txt").value_or("");
+    EXPECT_NE(saved.find("MachineType=5\r\n"), std::string::npos);
+    EXPECT_EQ(frame_->menuTools->GetItemLabelText(), "Materials..."); // the window follows
+    ASSERT_EQ(answerer.Seen().size(), 2u);
+    EXPECT_EQ(answerer.Seen()[0].title, "Talvex2T Configuration");
+    EXPECT_EQ(answerer.Seen()[1].title, "Important");
+
+    answerer.Script([](wxDialog& dialog) -> std::vector<ModalStep> {
+        return {Do([&dialog] { PickMachineKind(dialog, kMillingMachine); }), Press(dialog, wxID_CANCEL)};
+    });
+    answerer.Answer(wxID_YES); // drop the change
+    Menu("ID_MENU_MACHINE");
+    EXPECT_EQ(GetMachineSettings().MachineType, kPlasmaCutter);
+    EXPECT_EQ(TempConfigDir::Read(dirs_.Config() / "ParameterTable.txt").value_or(""), saved);
+    EXPECT_EQ(frame_->menuTools->GetItemLabelText(), "Materials...");
+    EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_EQ(frame_->MachineSide().guard.Count(), 0);
+    users.SetLoginPort(nullptr);
+    users.InitSecurity(); // "Default User" again
+}
+
+TEST_F(FrameConfigTest, MachineWithoutItsRightOpensNothing)
+{
+    Build();
+    UserManagement& users = GetUserManagement();
+    users.InitSecurity();
+    ASSERT_EQ(users.GetUserName(users.GetCurrentUserId()), "Default User"); // no configuration menu rights
+    ModalAnswerer answerer;
+    const int refusals = LinesWhile("You have no rights", [&] { Menu("ID_MENU_MACHINE"); });
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(answerer.Seen().empty());
     EXPECT_EQ(frame_->MachineSide().guard.Count(), 0);
 }
 
