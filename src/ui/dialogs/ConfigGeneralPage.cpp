@@ -210,6 +210,7 @@ void ConfigGeneralPage::OnBrowseWatchPath(wxCommandEvent&)
     if (chooser.ShowModal() != wxID_OK)
         return;
     watchPathField->ChangeValue(ConfigWx(WatchPathOf(chooser.GetPath().utf8_string())));
+    // The field is read-only and written without an event: the chosen folder is the change.
     Model().SetModified();
 }
 
