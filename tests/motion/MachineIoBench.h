@@ -108,9 +108,13 @@ public:
             std::lock_guard lock(mutex_);
             sleeps_.push_back(milliseconds);
         }
+        if (settle)
+            settle();
         now += milliseconds;
         if (ManualClock* clock = wire.load())
             clock->Advance(std::int64_t{milliseconds} * 1000);
+        if (settle)
+            settle();
         std::this_thread::yield();
     }
     std::vector<int> TakeSleeps()
@@ -120,6 +124,10 @@ public:
     }
     std::atomic<std::int64_t> now{0};
     std::atomic<ManualClock*> wire{nullptr};
+    // Set before the machine starts: brings the modules up to what was sent before and after
+    // the time moves, so that a run depends on the machine's sleeps alone, not on when the
+    // wire's threads got to run.
+    std::function<void()> settle;
 
 private:
     std::mutex mutex_;

@@ -426,6 +426,8 @@ TEST_F(ProgramRunTest, AnOverrunOfTheModuleIsTheRunsError)
 TEST_F(ProgramRunTest, AStalledModuleEndsTheRunWithinTheBound)
 {
     const char* const program = "%\nG1 X60 F600\nM30\n";
+    // Virtual time alone: where the module stands when it stalls does not depend on the load.
+    clock_.settle = [this] { Settle(); };
     const std::size_t last = PositionsOfTheWholeRun(program);
     ASSERT_GT(last, 300u);
     const struct {
