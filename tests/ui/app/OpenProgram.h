@@ -3,6 +3,7 @@
 #include "support/ModalAnswerer.h"
 #include "ui/main/Talvex2Frame.h"
 
+#include <memory>
 #include <vector>
 #include <wx/filedlg.h>
 
@@ -15,8 +16,17 @@ inline void OpenThroughChooser(ModalAnswerer& answerer, Talvex2Frame& frame, con
     answerer.Answer(wxID_NONE);
     answerer.Script([file](wxDialog& dialog) -> std::vector<ModalStep> {
         auto& chooser = static_cast<wxFileDialog&>(dialog);
+        // GTK's chooser can lose a path set while it still reads the folder: set it again now
+        // and then until it shows.
+        auto ticks = std::make_shared<int>(0);
         return {Do([&chooser, file] { chooser.SetPath(file); }),
-                WaitFor([&chooser, file] { return chooser.GetPath() == file; }),
+                WaitFor([&chooser, file, ticks] {
+                    if (chooser.GetPath() == file)
+                        return true;
+                    if (++*ticks % 25 == 0)
+                        chooser.SetPath(file);
+                    return false;
+                }),
                 Do([&chooser] { chooser.EndModal(wxID_OK); })};
     });
     wxCommandEvent open(wxEVT_MENU, frame.menuOpenNcFile->GetId());
