@@ -25,8 +25,6 @@ using namespace safety_signal;
 
 namespace {
 
-constexpr std::uint32_t kRealStartClears =
-    kRunBreakRequested | kRunHold | kRunDone | kRunError | kRunNoBreakException | kRunDeferredBreak;
 // Modal bit of the actual-state view: every axis is homed.
 constexpr int kModalAllHomed = 9;
 
@@ -57,7 +55,7 @@ void SteadyMachineClock::Sleep(int milliseconds)
 }
 
 RealMachine::RealMachine(GCodeParser& interpreter, MachineClock* clock)
-    : parser_(&interpreter), clock_(clock ? clock : &steadyClock_), nomS_(GetMachineSettings().DefaultRPM)
+    : WorkerBackEnd(interpreter), clock_(clock ? clock : &steadyClock_), nomS_(GetMachineSettings().DefaultRPM)
 {
     RefreshParameters();
 }
@@ -78,52 +76,15 @@ bool RealMachine::Init()
     return Start();
 }
 
-void RealMachine::WorkerLoop()
+void RealMachine::BeforeCommand()
 {
-    workerId_ = std::this_thread::get_id();
-    while ((runState.load() & kRunTerminate) == 0)
-        WorkerStep();
-}
-
-void RealMachine::WorkerStep()
-{
-    WorkCmd* command = GetCommand();
-    if (!command)
-        return;
-    bool replied = false;
     if (homedLost_.exchange(false))
         RealState().ClearModalFlag(kModalAllHomed);
-    ++stepDepth_;
-    try {
-        Execute(*command, replied);
-    } catch (const Error_t& error) {
-        // A command taken inside a running activity's break check leaves that activity's bit.
-        if (stepDepth_ == 1)
-            runState &= ~kRunExecuting;
-        Print(ErrorText(error));
-    } catch (const std::exception& error) {
-        if (stepDepth_ == 1)
-            runState &= ~kRunExecuting;
-        Print(error.what());
-    }
-    --stepDepth_;
-    if (!replied)
-        command->Reply();
 }
 
-void RealMachine::Execute(WorkCmd& command, bool& replied)
+void RealMachine::ExecuteCommand(WorkCmd& command, bool& replied)
 {
     switch (command.code) {
-    case kWorkRun:
-        RunInterpreter(command, replied);
-        break;
-    case kWorkStop:
-    case kWorkStopJog:
-        StopCommand();
-        break;
-    case kWorkResume:
-        ResumeCommand();
-        break;
     case kWorkFeedOverride:
         feedOverride_ = command.value1;
         if ((runState.load() & kRunExecuting) != 0)
@@ -134,14 +95,6 @@ void RealMachine::Execute(WorkCmd& command, bool& replied)
         if (command.flag1 && GetMachineSettings().MachineType == kPlasmaCutter)
             SetThcVoltage();
         ChangeSpindleOvr(command.value1);
-        break;
-    case kWorkQuit:
-        runState |= kRunTerminate;
-        break;
-    case kWorkJog:
-    case kWorkMoveTo:
-    case kWorkHome:
-        RunActivity(command, replied);
         break;
     case kWorkPollIdle:
         if ((runState.load() & kRunExecuting) == 0) {
@@ -173,147 +126,16 @@ void RealMachine::Execute(WorkCmd& command, bool& replied)
     }
 }
 
-void RealMachine::RunInterpreter(WorkCmd& command, bool& replied)
+bool RealMachine::StopsHeldOff()
 {
-    const std::uint32_t state = runState.load();
-    // Busy, or a program waits at a program stop: a second run would start under it. A
-    // handwheel jog keeps the module in its own mode.
-    if ((state & (kRunExecuting | kRunHold | kRunHandwheelJog)) != 0)
-        return;
-    const std::string* text = command.Text();
-    MachineState* view = attachedState ? attachedState : &RealState();
-    if (!text && !parser_->GetChain())
-        return;
-    runState = (state & ~kRealStartClears) | kRunExecuting;
-
-    // The interpreter clears the break before the end macros of a stopped run: its error tells
-    // that the run was broken off (by a deferred break too).
-    const InterpreterRun run = RunInterpreterFor(command, replied, parser_, *this, view, *this);
-    feed_ = 0;
-
-    std::uint32_t end = runState.load() & ~(kRunExecuting | kRunDeferredBreak);
-    if (!run.ok)
-        end |= kRunError;
-    if (run.broken)
-        end |= kRunBreakRequested;
-    if ((end & kRunBreakRequested) == 0)
-        end |= kRunDone;
-    runState = end;
+    return RealState().TestModalBit(kModalNoStop);
 }
 
-void RealMachine::RunActivity(WorkCmd& command, bool& replied)
+void RealMachine::BreakTaken()
 {
-    const std::uint32_t state = runState.load();
-    if ((state & (kRunExecuting | kRunHandwheelJog)) != 0)
-        return;
-    // In a program stop the activity keeps the hold: the program goes on only on Resume.
-    const bool inHold = (state & kRunHold) != 0;
-    if (inHold)
-        runState = (state & ~(kRunBreakRequested | kRunNoBreakException)) | kRunExecuting;
-    else
-        runState = (state & ~kRealStartClears) | kRunExecuting;
-    const int code = command.code;
-    const JogRequest jog = JogRequestOf(command);
-    const MoveRequest move = MoveRequestOf(command);
-    const int mask = command.arg1;
-    // A move outside a program belongs to no program line; a held program keeps its line.
-    if (!inHold)
-        SetLineTag(0);
-    command.Reply();
-    replied = true;
-
-    holdActivity_ = inHold;
-    ++activityDepth_;
-    try {
-        if (code == kWorkJog)
-            ExecuteJog(jog);
-        else if (code == kWorkMoveTo)
-            ExecuteMoveTo(move);
-        else
-            ExecuteHome(mask, 0);
-    } catch (const Error_t& error) {
-        if (error.code != kErrUserBreak)
-            Print(ErrorText(error));
-    } catch (const std::exception& error) {
-        Print(error.what());
-    }
-    --activityDepth_;
-    holdActivity_ = false;
-    // A stop during an activity in the hold ended only that activity: the program stays held.
-    if (inHold)
-        runState &= ~(kRunExecuting | kRunBreakRequested | kRunNoBreakException);
-    else
-        runState &= ~kRunExecuting;
-}
-
-void RealMachine::StopCommand()
-{
-    if (runPhase_.load() != 0)
-        LogMessage(0x14, "StopJog/Prg != execStd");
-    const std::uint32_t state = runState.load();
-    if ((state & kRunHandwheelJog) != 0) {
-        StopHandwheelJog();
-        return;
-    }
-    if (holdActivity_) {
-        // Ends the activity started in the hold, not the held program.
-        LogMessage(0x23, "StopJog/Prg stateBreak");
-        runState |= kRunBreakRequested;
-        return;
-    }
-    if ((state & (kRunExecuting | kRunHold)) == 0) {
-        EndMotion();
-        return;
-    }
-    const bool held = (state & kRunHold) != 0;
-    // M53 holds a stop off for a program only; a jog or move always stops.
-    if (!held && activityDepth_ == 0 && RealState().TestModalBit(kModalNoStop)) {
-        LogMessage(0x23, "StopJog/Prg deferred Break");
-        runState = (state | kRunDeferredBreak) & ~kRunHold;
-        return;
-    }
-    LogMessage(0x23, "StopJog/Prg stateBreak");
-    // A held program unwinds from here and runs its end macros: it executes again until it has
-    // ended, so nothing else starts under it.
-    runState = ((state | kRunBreakRequested) & ~kRunHold) | (held ? kRunExecuting : 0u);
-}
-
-void RealMachine::ResumeCommand()
-{
-    const std::uint32_t state = runState.load();
-    // An activity in the hold must end before the program goes on.
-    if ((state & kRunHold) == 0 || holdActivity_ || (state & kRunHandwheelJog) != 0)
-        return;
-    runState = (state & ~(kRunBreakRequested | kRunHold | kRunError | kRunNoBreakException | kRunDeferredBreak)) |
-               kRunExecuting;
-}
-
-int RealMachine::Callback(int)
-{
-    if (!IsCommandPending())
-        return static_cast<int>(runState.load());
-    WorkerStep();
-    const std::uint32_t state = runState.load();
-    if ((state & (kRunBreakRequested | kRunTerminate)) != 0 && (state & kRunNoBreakException) == 0 &&
-        runPhase_.load() <= 0) {
-        waitingForStop_ = false;
-        // The window stops a run when it sees an e-stop or limit input, often before the motion
-        // pipeline does: the run ends with that fault, not as an operator's break that a Start
-        // would resume at once.
-        if (activityDepth_ == 0)
-            CheckMotionStop(false);
-        LogMessage(0x23, "Throw UserBreak m_state= %X", static_cast<unsigned>(state));
-        Raise(kErrUserBreak);
-    }
-    return static_cast<int>(state);
-}
-
-void RealMachine::Raise(int code)
-{
-    // An activity has no program position, and must not mark a held program as failed.
-    if (activityDepth_ > 0 || !parser_)
-        throw Error_t(code);
-    RaiseParserError(*parser_, code);
+    waitingForStop_ = false;
+    if (activityDepth_ == 0)
+        CheckMotionStop(false);
 }
 
 void RealMachine::RaiseMotionError(const Error_t& error)
@@ -327,14 +149,13 @@ void RealMachine::ProgramStop()
 {
     InternalWaitStop(false);
     EndMotion();
-    runState = (runState.load() & ~kRunExecuting) | kRunHold;
-    // The quit ends the hold too: in the end macros the break check does not throw for it.
-    while ((runState.load() & (kRunHold | kRunTerminate)) == kRunHold) {
-        clock_->Sleep(kHoldPollMs);
-        Callback(0);
-        DoPollIo(true);
-        EndMotionTick();
-    }
+    HoldProgram();
+}
+
+void RealMachine::HoldPoll()
+{
+    DoPollIo(true);
+    EndMotionTick();
 }
 
 // ---- seams ----------------------------------------------------------------------------------
@@ -370,14 +191,9 @@ void RealMachine::StartProgram(const std::string&)
     lookahead_.SetPosition(lookahead_.GetCurrTransformation().FromMachine(pending_.end));
 }
 
-void RealMachine::ClearBreak()
-{
-    runState &= ~(kRunBreakRequested | kRunHold | kRunError | kRunNoBreakException | kRunDeferredBreak);
-}
-
 void RealMachine::SetRunPhase(int phase)
 {
-    runPhase_ = phase;
+    WorkerBackEnd::SetRunPhase(phase);
     safety_.SetFlag(SafetyPlc::kModeEndMacros, phase == 2);
 }
 

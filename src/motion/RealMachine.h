@@ -73,7 +73,7 @@ public:
     void Sleep(int milliseconds) override;
 };
 
-class RealMachine : public FrontEnd, public WorkerBackEnd, private SafetyIo {
+class RealMachine : public WorkerBackEnd, private SafetyIo {
 public:
     static constexpr int kHoldPollMs = 100;
     // Streaming: a poll and a pause after this many positions, the wait while the module's
@@ -106,7 +106,6 @@ public:
 
     // ---- FrontEnd: called by the interpreter in the worker ---------------------------------
     void StartProgram(const std::string& fileName) override;
-    void ClearBreak() override;
     void AddLine(const AxisVector& target, double feed, bool rapid, const Condition* until,
                  bool noTangentialTurn) override;
     void AddArc(const AxisVector& target, const Vector3D& centre, double feed, int normalAxis,
@@ -127,7 +126,6 @@ public:
     int GetExecLevel() override { return kExecMachine; }
     // Phase 2 (the end macros) also keeps a locked door from being taken as pulled open.
     void SetRunPhase(int phase) override;
-    int GetRunPhase() override { return runPhase_.load(); }
     void ReadbackPosition(AxisVector& position) override;
 
     // ---- BackEnd -------------------------------------------------------------------------
@@ -178,7 +176,6 @@ public:
     double TakeTravelDistance() override { return travel_.exchange(0); }
     // Output 19 on for about "LubePulsSecs" seconds, counted in I/O polls.
     void StartLubePulse() override;
-    int Callback(int line) override;
     // The driver's bad-connection test (acknowledgements missed before the link is given up): the
     // last I/O poll's reading of the modules, or the driver's own for the primary module, since a
     // worker held up in a full send window takes no reading until the driver gives the link up.
@@ -250,8 +247,6 @@ public:
     const SafetyPlc& Safety() const { return safety_; }
 
 protected:
-    void WorkerLoop() override;
-
     // One I/O poll: reads every module, steps the safety logic, the logic array, Modbus and
     // the lubrication pulse. Nothing while the module is not ready.
     void DoPollIo(bool keepAlive);
@@ -301,15 +296,15 @@ protected:
     virtual IoPin InputPin(int signal);
     // Filled in by the activities: a jog, a direct move, homing and the handwheel jog, each run in
     // the worker until it ends or a break unwinds it.
-    virtual void ExecuteJog(const JogRequest& jog);
-    virtual void ExecuteMoveTo(const MoveRequest& move);
-    virtual void ExecuteHome(int axisMask, int mode);
+    void ExecuteJog(const JogRequest& jog) override;
+    void ExecuteMoveTo(const MoveRequest& move) override;
+    void ExecuteHome(int axisMask, int mode) override;
     // The handwheel jog of one axis (X, Y and Z together along a rotated or mapped level) in
     // program coordinates: started (a running one stops first), then steered every 10 ms
     // toward the filtered handwheel count until stopped; commands run in its break check.
     void StartHandwheelJog(int axis, double step, double velocity, bool snap);
     virtual void ExecuteHandwheelJog();
-    virtual void StopHandwheelJog();
+    void StopHandwheelJog() override;
     // Waits until the module stands with its buffer empty; after an abnormal stop (or with
     // force) clears the module buffer, the trace ring and the queued changes once. A module
     // that holds with positions left after a stop, without saying so, is cleared after
@@ -515,26 +510,32 @@ protected:
 
     MachineClock& Clock() { return *clock_; }
     SafetyPlc& SafetyLogic() { return safety_; }
-    bool OnWorker() const { return workerId_.load() == std::this_thread::get_id(); }
+
+    // ---- the worker's hooks ------------------------------------------------------------------
+    void ExecuteCommand(WorkCmd& command, bool& replied) override;
+    // A stall found by GetState in another thread: the worker clears the homed flag.
+    void BeforeCommand() override;
+    MachineState* RunView() override { return &InterpreterView(); }
+    void RunEnded() override { feed_ = 0; }
+    bool StopsHeldOff() override;
+    void StopWhileIdle() override { EndMotion(); }
+    // The window stops a run when it sees an e-stop or limit input, often before the motion
+    // pipeline does: the run ends with that fault, not as an operator's break that a Start
+    // would resume at once.
+    void BreakTaken() override;
+    void HoldPause() override { clock_->Sleep(kHoldPollMs); }
+    void HoldPoll() override;
 
 private:
-    void WorkerStep();
     // The spindle speed of the view the interpreter fills, for the other threads (worker).
     void PublishSpindleSpeed();
-    void Execute(WorkCmd& command, bool& replied);
-    void RunInterpreter(WorkCmd& command, bool& replied);
-    void RunActivity(WorkCmd& command, bool& replied);
     void HandwheelJogCommand(WorkCmd& command, bool& replied);
-    void StopCommand();
-    void ResumeCommand();
-    [[noreturn]] void Raise(int code);
     void RaiseMotionError(const Error_t& error);
     // The output set in the motion stream (worker command 11). Output 5: the PWM duty `value`,
     // on the fly with `flag` at `time` of the next cycle; analog: the value, scaled.
     void SetQueuedOutput(int signal, bool flag, double value, double time = 0, bool analog = false);
     bool SetAnalogRegister(const OutputSignal& output, double value);
 
-    GCodeParser* parser_;
     SteadyMachineClock steadyClock_;
     MachineClock* clock_;
     // The modal state as the look-ahead sees it.
@@ -608,7 +609,6 @@ private:
     std::atomic<int> noMotionTime_{0};
     std::atomic<bool> servoReadyUsed_{false};
     std::atomic<bool> servoReadySharesEstop_{false};
-    std::atomic<int> runPhase_{0};
     std::atomic<int> homedMask_{0};
 
     mutable std::mutex positionMutex_;
@@ -719,13 +719,6 @@ private:
     double vmaxSent_ = 0;
     double remSegLen_ = 0;
     std::atomic<bool> inRapid_{false};
-
-    // Worker only: nesting of steps (commands run inside the break check), activities outside
-    // the interpreter, and whether the running one was started in a program stop.
-    int stepDepth_ = 0;
-    int activityDepth_ = 0;
-    bool holdActivity_ = false;
-    std::atomic<std::thread::id> workerId_{};
 };
 
 } // namespace talvex

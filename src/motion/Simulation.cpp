@@ -62,7 +62,7 @@ void SteadySimulationClock::Sleep(int milliseconds)
 }
 
 Simulation::Simulation(GCodeParser& interpreter, SimulationClock* clock)
-    : parser_(&interpreter), clock_(clock ? clock : &steadyClock_),
+    : WorkerBackEnd(interpreter), clock_(clock ? clock : &steadyClock_),
       programmedS_(GetMachineSettings().DefaultRPM)
 {
 }

@@ -56,7 +56,7 @@ private:
     std::chrono::steady_clock::time_point deadline_{};
 };
 
-class Simulation : public FrontEnd, public WorkerBackEnd {
+class Simulation : public WorkerBackEnd {
 public:
     static constexpr int kStepMs = 10;
     static constexpr double kStepSeconds = 0.01;
@@ -102,12 +102,16 @@ public:
     int GetCursor() override;
     // The break check: runs a waiting command; throws the user break after a stop.
     int Callback(int line) override;
+    void ClearBreak() override {}
 
     // Seconds the last move or dwell ran past its end, by which the next one starts ahead.
     double GetTimeCarry() const { return timeCarry_; }
 
 protected:
     void WorkerLoop() override;
+    void ExecuteJog(const JogRequest& jog) override { SimulateJog(jog); }
+    void ExecuteMoveTo(const MoveRequest& move) override { SimulateMoveTo(move); }
+    void HoldPause() override { Wait(kHoldPollMs); }
 
 private:
     void WorkerStep();
@@ -145,7 +149,6 @@ private:
     // move's maximum.
     double EffectiveFeed() const;
 
-    GCodeParser* parser_;
     SteadySimulationClock steadyClock_;
     SimulationClock* clock_;
 
@@ -167,7 +170,6 @@ private:
     // Worker only: a jog or move runs inside a program stop, and how many activities outside
     // the interpreter run (their errors are their own, not the program's).
     bool holdActivity_ = false;
-    int activityDepth_ = 0;
 };
 
 } // namespace talvex
