@@ -30,8 +30,6 @@ namespace {
 // The feed override slider of the window ends here (percent).
 constexpr double kMaxFeedOverride = 150;
 constexpr int kAxisC = 5;
-constexpr std::uint32_t kRunStartClears =
-    kRunBreakRequested | kRunHold | kRunDone | kRunError | kRunNoBreakException | kRunDeferredBreak;
 
 double Tolerance()
 {
@@ -80,165 +78,21 @@ bool Simulation::Init()
     return Start();
 }
 
-void Simulation::WorkerLoop()
+void Simulation::ExecuteCommand(WorkCmd& command, bool&)
 {
-    while ((runState.load() & kRunTerminate) == 0)
-        WorkerStep();
-}
-
-void Simulation::WorkerStep()
-{
-    WorkCmd* command = GetCommand();
-    if (!command)
-        return;
-    bool replied = false;
-    try {
-        Execute(*command, replied);
-    } catch (const Error_t& error) {
-        runState &= ~kRunExecuting;
-        Print(ErrorText(error));
-    } catch (const std::exception& error) {
-        runState &= ~kRunExecuting;
-        Print(error.what());
-    }
-    if (!replied)
-        command->Reply();
-}
-
-void Simulation::Execute(WorkCmd& command, bool& replied)
-{
-    switch (command.code) {
-    case kWorkRun:
-        RunInterpreter(command, replied);
-        break;
-    case kWorkJog:
-    case kWorkMoveTo:
-        RunActivity(command, replied);
-        break;
-    case kWorkStop:
-    case kWorkStopJog:
-        StopCommand();
-        break;
-    case kWorkResume:
-        // A jog in the hold must end before the program goes on.
-        if ((runState.load() & kRunHold) != 0 && !holdActivity_)
-            runState =
-                (runState.load() & ~(kRunBreakRequested | kRunHold | kRunError | kRunNoBreakException)) |
-                kRunExecuting;
-        break;
-    case kWorkQuit:
-        runState |= kRunTerminate;
-        break;
-    case kWorkThc:
+    if (command.code == kWorkThc)
         GetThc().SetEnabled(command.flag1);
-        break;
-    default:
-        break;
-    }
 }
 
-void Simulation::RunInterpreter(WorkCmd& command, bool& replied)
+void Simulation::StartingActivity()
 {
-    const std::uint32_t state = runState.load();
-    // Busy, or a program waits at a program stop: a second run would start under it.
-    if ((state & (kRunExecuting | kRunHold)) != 0)
-        return;
-    const std::string* text = command.Text();
-    // An MDI line needs the machine's view, a program an interpreter attached to a chain.
-    if (text ? !attachedState : !parser_->GetChain())
-        return;
-    runState = (state & ~kRunStartClears) | kRunExecuting;
     timeCarry_ = 0;
+}
 
-    const InterpreterRun run = RunInterpreterFor(command, replied, parser_, *this, attachedState, *this);
+void Simulation::RunEnded()
+{
     feed_ = 0;
     maxFeed_ = 0;
-
-    std::uint32_t end = runState.load() & ~kRunExecuting;
-    if (!run.ok)
-        end |= kRunError;
-    if ((end & kRunBreakRequested) == 0)
-        end |= kRunDone;
-    runState = end;
-}
-
-void Simulation::RunActivity(WorkCmd& command, bool& replied)
-{
-    const std::uint32_t state = runState.load();
-    if ((state & kRunExecuting) != 0)
-        return;
-    const bool inHold = (state & kRunHold) != 0;
-    if (inHold)
-        runState = (state & ~(kRunBreakRequested | kRunNoBreakException)) | kRunExecuting;
-    else
-        runState = (state & ~kRunStartClears) | kRunExecuting;
-    const bool jog = command.code == kWorkJog;
-    const JogRequest jogRequest = JogRequestOf(command);
-    const MoveRequest moveRequest = MoveRequestOf(command);
-    // A move outside a program belongs to no program line; a held program keeps its line.
-    if (!inHold)
-        SetLineTag(0);
-    command.Reply();
-    replied = true;
-
-    timeCarry_ = 0;
-    holdActivity_ = inHold;
-    ++activityDepth_;
-    struct ActivityEnd {
-        Simulation& self;
-        ~ActivityEnd()
-        {
-            --self.activityDepth_;
-            self.holdActivity_ = false;
-        }
-    } activityEnd{*this};
-    if (jog)
-        SimulateJog(jogRequest);
-    else
-        SimulateMoveTo(moveRequest);
-
-    // The feed display keeps the move's speed until the next move.
-    // A stop during a move in the hold ended only that move: the program stays held.
-    if (inHold)
-        runState &= ~(kRunExecuting | kRunBreakRequested | kRunNoBreakException);
-    else
-        runState &= ~kRunExecuting;
-}
-
-void Simulation::StopCommand()
-{
-    const std::uint32_t state = runState.load();
-    if (holdActivity_) {
-        runState |= kRunBreakRequested;
-        return;
-    }
-    // A held program unwinds from here and runs its stop macro: it executes again until it has
-    // ended, so nothing else starts under it.
-    if ((state & (kRunExecuting | kRunHold)) != 0)
-        runState = (state | kRunBreakRequested | kRunExecuting) & ~kRunHold;
-}
-
-int Simulation::Callback(int)
-{
-    bool stepped = false;
-    if (IsCommandPending()) {
-        WorkerStep();
-        stepped = true;
-    }
-    const std::uint32_t state = runState.load();
-    // A break that was taken already does not throw again, so the end macros of a stopped run
-    // still run; a second stop breaks them too.
-    if ((state & kRunTerminate) != 0 || (stepped && (state & kRunBreakRequested) != 0))
-        Raise(kErrUserBreak);
-    return static_cast<int>(state);
-}
-
-void Simulation::Raise(int code)
-{
-    // A jog or move has no program position, and must not mark a held program as failed.
-    if (activityDepth_ > 0 || !parser_)
-        throw Error_t(code);
-    RaiseParserError(*parser_, code);
 }
 
 void Simulation::RaiseRangeError(int check, int code)
@@ -724,11 +578,7 @@ void Simulation::SimulateHome(int mask)
 
 void Simulation::SimulatePause()
 {
-    runState = (runState.load() & ~kRunExecuting) | kRunHold;
-    while ((runState.load() & kRunHold) != 0) {
-        Wait(kHoldPollMs);
-        Callback(0);
-    }
+    HoldProgram();
 }
 
 void Simulation::SimulateJog(const JogRequest& jog)

@@ -100,26 +100,21 @@ public:
     double GetSpindleSpeed() override;
     int GetState() override { return -1; }
     int GetCursor() override;
-    // The break check: runs a waiting command; throws the user break after a stop.
-    int Callback(int line) override;
-    void ClearBreak() override {}
 
     // Seconds the last move or dwell ran past its end, by which the next one starts ahead.
     double GetTimeCarry() const { return timeCarry_; }
 
 protected:
-    void WorkerLoop() override;
+    // ---- the worker's hooks ------------------------------------------------------------------
     void ExecuteJog(const JogRequest& jog) override { SimulateJog(jog); }
     void ExecuteMoveTo(const MoveRequest& move) override { SimulateMoveTo(move); }
+    // Torch height control: only its state; nothing is sent anywhere.
+    void ExecuteCommand(WorkCmd& command, bool& replied) override;
+    void StartingActivity() override;
+    void RunEnded() override;
     void HoldPause() override { Wait(kHoldPollMs); }
 
 private:
-    void WorkerStep();
-    void Execute(WorkCmd& command, bool& replied);
-    void RunInterpreter(WorkCmd& command, bool& replied);
-    void RunActivity(WorkCmd& command, bool& replied);
-    void StopCommand();
-    [[noreturn]] void Raise(int code);
     void RaiseRangeError(int check, int code);
     void Wait(int milliseconds);
 
@@ -166,10 +161,6 @@ private:
     std::atomic<double> maxRpm_{0};
     std::atomic<int> cursor_{0};
     double timeCarry_ = 0;
-
-    // Worker only: a jog or move runs inside a program stop, and how many activities outside
-    // the interpreter run (their errors are their own, not the program's).
-    bool holdActivity_ = false;
 };
 
 } // namespace talvex
