@@ -269,12 +269,18 @@ void WorkerBackEnd::ClearBreak()
 
 int WorkerBackEnd::Callback(int)
 {
-    if (!IsCommandPending())
-        return static_cast<int>(runState.load());
-    WorkerStep();
+    bool stepped = false;
+    if (IsCommandPending()) {
+        WorkerStep();
+        stepped = true;
+    }
     const std::uint32_t state = runState.load();
-    if ((state & (kRunBreakRequested | kRunTerminate)) != 0 && (state & kRunNoBreakException) == 0 &&
-        runPhase_.load() <= 0) {
+    // A stop is taken as it arrives, so a break already taken does not throw again and the end
+    // macros of a stopped run still run; a stop does not break the end macros. A quit ends
+    // everything: the worker is going.
+    const bool stop = stepped && (state & kRunBreakRequested) != 0 && runPhase_.load() <= 0;
+    const bool quit = (state & kRunTerminate) != 0;
+    if ((stop || quit) && (state & kRunNoBreakException) == 0) {
         BreakTaken();
         LogMessage(0x23, "Throw UserBreak m_state= %X", static_cast<unsigned>(state));
         Raise(kErrUserBreak);
@@ -292,7 +298,7 @@ void WorkerBackEnd::Raise(int code)
 void WorkerBackEnd::HoldProgram()
 {
     runState = (runState.load() & ~kRunExecuting) | kRunHold;
-    // The quit ends the hold too: in the end macros the break check does not throw for it.
+    // A quit ends the hold also where the break check must not throw.
     while ((runState.load() & (kRunHold | kRunTerminate)) == kRunHold) {
         HoldPause();
         Callback(0);
