@@ -258,8 +258,9 @@ void WorkerBackEnd::ResumeCommand()
     // An activity in the hold must end before the program goes on.
     if ((state & kRunHold) == 0 || holdActivity_ || (state & kRunHandwheelJog) != 0)
         return;
-    runState = (state & ~(kRunBreakRequested | kRunHold | kRunError | kRunNoBreakException | kRunDeferredBreak)) |
-               kRunExecuting;
+    runState =
+        (state & ~(kRunBreakRequested | kRunHold | kRunError | kRunNoBreakException | kRunDeferredBreak)) |
+        kRunExecuting;
 }
 
 void WorkerBackEnd::ClearBreak()
