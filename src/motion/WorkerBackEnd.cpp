@@ -6,8 +6,11 @@
 #include "interp/FileParser.h"
 #include "interp/FrontEnd.h"
 #include "interp/GCodeParser.h"
+#include "machine/MachineState.h"
 #include "motion/WorkCommands.h"
+#include "motion/base/SoftLimits.h"
 
+#include <cmath>
 #include <exception>
 #include <memory>
 
@@ -17,6 +20,14 @@ namespace {
 
 constexpr std::uint32_t kStartClears =
     kRunBreakRequested | kRunHold | kRunDone | kRunError | kRunNoBreakException | kRunDeferredBreak;
+
+bool IsFinite(const AxisVector& p)
+{
+    for (int axis = 0; axis < kAxisCount; ++axis)
+        if (!std::isfinite(p[axis]))
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -179,16 +190,20 @@ void WorkerBackEnd::RunActivity(WorkCmd& command, bool& replied)
     const std::uint32_t state = runState.load();
     if ((state & (kRunExecuting | kRunHandwheelJog)) != 0)
         return;
+    const int code = command.code;
+    const JogRequest jog = JogRequestOf(command);
+    const MoveRequest move = MoveRequestOf(command);
+    const int mask = command.arg1;
+    if (const int refusal = ActivityRefusal(code, jog, move)) {
+        Print(ErrorText(Error_t(refusal)));
+        return;
+    }
     // In a program stop the activity keeps the hold: the program goes on only on Resume.
     const bool inHold = (state & kRunHold) != 0;
     if (inHold)
         runState = (state & ~(kRunBreakRequested | kRunNoBreakException)) | kRunExecuting;
     else
         runState = (state & ~kStartClears) | kRunExecuting;
-    const int code = command.code;
-    const JogRequest jog = JogRequestOf(command);
-    const MoveRequest move = MoveRequestOf(command);
-    const int mask = command.arg1;
     // A move outside a program belongs to no program line; a held program keeps its line.
     if (!inHold)
         SetLineTag(0);
@@ -218,6 +233,26 @@ void WorkerBackEnd::RunActivity(WorkCmd& command, bool& replied)
         runState &= ~(kRunExecuting | kRunBreakRequested | kRunNoBreakException);
     else
         runState &= ~kRunExecuting;
+}
+
+int WorkerBackEnd::ActivityRefusal(int code, const JogRequest& jog, const MoveRequest& move)
+{
+    // No number would reach the drives as one: the module gives the link up, or the move never ends.
+    if (code == kWorkJog)
+        return std::isfinite(jog.step) && std::isfinite(jog.speed) ? kOk : kErrNumberOutOfRange;
+    if (code != kWorkMoveTo)
+        return kOk;
+    if (!IsFinite(move.target) || !std::isfinite(move.speed) || (!move.direct && !std::isfinite(move.safeZ)))
+        return kErrNumberOutOfRange;
+    // The soft limits hold whoever asks; the detour's height is where the target is crossed.
+    const MachineState* view = RunView();
+    if (!view || !view->IsSoftLimits())
+        return kOk;
+    AxisVector across = move.target;
+    across[2] = move.safeZ;
+    if (!AllAxesWithinLimits(*view, move.target) || (!move.direct && !AllAxesWithinLimits(*view, across)))
+        return kErrNumberOutOfRange;
+    return kOk;
 }
 
 void WorkerBackEnd::StopCommand()

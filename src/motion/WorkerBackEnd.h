@@ -105,6 +105,9 @@ private:
     void Execute(WorkCmd& command, bool& replied);
     void RunInterpreter(WorkCmd& command, bool& replied);
     void RunActivity(WorkCmd& command, bool& replied);
+    // A jog or direct move to no number, or a direct move beyond the soft limits while they are
+    // on: the error that refuses it; 0 otherwise.
+    int ActivityRefusal(int code, const JogRequest& jog, const MoveRequest& move);
     void StopCommand();
     void ResumeCommand();
 

@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,6 +48,8 @@ protected:
         ASSERT_TRUE(plan_->InitInOut());
     }
     WorkerBackEnd& Backend() { return *plan_; }
+    // State 2: no connection.
+    bool LinkUp() { return !plan_->LinkFailed() && plan_->GetState() != 2; }
     // The machine goes, and the wire with it.
     void End() { Restart(); }
     std::int64_t Now() const { return clock_.now.load(); }
@@ -87,6 +91,7 @@ protected:
         ASSERT_TRUE(sim_->Init());
     }
     WorkerBackEnd& Backend() { return *sim_; }
+    static bool LinkUp() { return true; }
     void End() { sim_.reset(); }
     std::int64_t Now() const { return clock_.now.load(); }
 
@@ -350,6 +355,67 @@ TYPED_TEST(RunStateTest, AQuitEndsARunAtOnceAlsoInTheEndMacros)
     m.GetActPos(reached);
     EXPECT_LT(reached[0] - start[0], 50.0) << "the move did not run on";
     this->End();
+}
+
+// ---- requests the worker refuses -------------------------------------------------------------
+
+TYPED_TEST(RunStateTest, JogsAndMovesToNoNumberOrBeyondTheSoftLimitsAreRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(WorkerBackEnd&)> request;
+    };
+    const Case cases[] = {
+        {"a jog at a speed of no number", [&](WorkerBackEnd& m) { m.Jog(0, true, 5, nan, false); }},
+        {"a jog at an infinite speed", [&](WorkerBackEnd& m) { m.Jog(0, true, 5, inf, false); }},
+        {"a jog by a step of no number",
+         [&](WorkerBackEnd& m) { m.JogTwoAxes(0, true, 1, true, nan, 10, false); }},
+        {"a jog by an infinite step", [&](WorkerBackEnd& m) { m.Jog(0, true, inf, 10, false); }},
+        {"a move to no number", [&](WorkerBackEnd& m) { m.MoveTo(PointAt(nan, 1), 10, 0, true); }},
+        {"a move to infinity", [&](WorkerBackEnd& m) { m.MoveTo(PointAt(1, -inf), 10, 0, true); }},
+        {"a move at a speed of no number", [&](WorkerBackEnd& m) { m.MoveTo(PointAt(1), nan, 0, true); }},
+        {"a move over an infinite safe height",
+         [&](WorkerBackEnd& m) { m.MoveTo(PointAt(1), 10, inf, false); }},
+        {"a move beyond X max", [&](WorkerBackEnd& m) { m.MoveTo(PointAt(500.01), 10, 0, true); }},
+        {"a move below Z min", [&](WorkerBackEnd& m) { m.MoveTo(PointAt(1, 0, -200.01), 10, 0, true); }},
+        {"a move over a safe height above Z max",
+         [&](WorkerBackEnd& m) { m.MoveTo(PointAt(1), 10, 100.01, false); }},
+    };
+    this->Begin();
+    WorkerBackEnd& m = this->Backend();
+    AxisVector start;
+    m.GetActPos(start);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t told = this->Messages().size();
+        c.request(m);
+        ASSERT_TRUE(this->WaitFor([&] { return (this->Flags() & kRunExecuting) == 0; }));
+        EXPECT_EQ(this->Flags(), 0u) << "nothing started";
+        ASSERT_EQ(this->Messages().size(), told + 1);
+        EXPECT_EQ(this->Messages().back(), ErrorText(Error_t(kErrNumberOutOfRange)));
+        AxisVector p;
+        m.GetActPos(p);
+        EXPECT_EQ(p[0], start[0]);
+        EXPECT_EQ(p[1], start[1]);
+        EXPECT_EQ(p[2], start[2]);
+        EXPECT_TRUE(this->LinkUp());
+    }
+    // The machine moves on afterwards, to the limit and, with the soft limits off, beyond it.
+    m.MoveTo(PointAt(500, 0, -200), 0, 0, true);
+    ASSERT_TRUE(this->WaitFor([&] { return (this->Flags() & kRunExecuting) == 0; }));
+    this->view_.SetSoftLimits(false);
+    m.MoveTo(PointAt(501, 2), 0, 0, true);
+    ASSERT_TRUE(this->WaitFor([&] { return (this->Flags() & kRunExecuting) == 0; }));
+    this->view_.SetSoftLimits(true);
+    AxisVector p;
+    ASSERT_TRUE(this->WaitFor([&] {
+        m.GetActPos(p);
+        return std::fabs(p[1] - 2) < 1e-9;
+    }));
+    EXPECT_NEAR(p[0], 501, 1e-9);
+    EXPECT_TRUE(this->LinkUp());
 }
 
 } // namespace
