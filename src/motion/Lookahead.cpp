@@ -255,10 +255,13 @@ void RealMachine::AddArc(const AxisVector& target, const Vector3D& centre, doubl
 void RealMachine::QueuePieces(double end, double h, double velocity,
                               const std::function<AxisVector(double)>& pointAt)
 {
-    const double expected = velocity * kLookaheadCycle;
     // A step of 0 would never arrive at the end.
-    if (!(expected > 0) || !(h > 0) || !std::isfinite(h))
+    if (!(velocity * kLookaheadCycle > 0) || !(h > 0) || !std::isfinite(h))
         Raise(kErrNumberOutOfRange);
+    // At a slow feed a cycle's travel lies below the tolerance, where a piece joins the next one
+    // and the next one measured from the last piece laid comes out too long ever after: the step
+    // would shrink to nothing. Pieces of a count at least.
+    const double expected = std::max(velocity * kLookaheadCycle, 2 * PositionTol());
     std::vector<AxisVector> pieces;
     AxisVector reached = pending_.end;
     double s = 0;

@@ -227,6 +227,32 @@ TEST_F(LookaheadTest, AMappedLineIsLaidInStepsAndEndsOnItsTarget)
     }
 }
 
+TEST_F(LookaheadTest, AMappedLineAtAFeedOfHundredthsRunsAsItRunsUnmapped)
+{
+    // F0.6 over 0.022: a cycle's travel is a tenth of the position tolerance.
+    for (const bool mapped : {false, true}) {
+        SCOPED_TRACE(mapped ? "mapped" : "unmapped");
+        Restart();
+        PlanMachine& m = Start();
+        if (mapped)
+            MapLookaheadSurface(m);
+        if (HasFatalFailure())
+            return;
+        MachineState& view = m.Lookahead();
+        // The line starts where the machine stands.
+        view.SetPosition(view.GetCurrTransformation().FromMachine(m.NominalPosition()));
+        const AxisVector target = view.GetPosition() + PlanAt(0.02, 0.01);
+        EXPECT_EQ(ErrorOf([&] { Feed(m, target, 0.01); }).code, kOk);
+        m.WaitForMachine();
+        const AxisVector end = view.GetCurrTransformation().ToMachine(target);
+        ASSERT_FALSE(m.sent.empty());
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(m.sent.back()[axis], std::lround(end[axis] * 1000)) << axis;
+        // At the feed's pace: 1.5 x 0.01 per second, 5 ms a position.
+        EXPECT_NEAR(static_cast<double>(m.sent.size()), 0.0224 / 0.015 / 0.005, 30);
+    }
+}
+
 // ---- the profiles -------------------------------------------------------------------------------
 
 TEST_F(LookaheadTest, FeedMovesRunAtOneAndAHalfTimesTheFeedWithTwoThirdsOfTheOverride)

@@ -377,6 +377,17 @@ TEST_F(MappedSimulationTest, AMappedLineEndsExactlyOnItsTargetInPiecesOfOneStep)
     EXPECT_GT(Steps(), 300);
 }
 
+TEST_F(MappedSimulationTest, AMappedLineAtAFeedOfHundredthsRunsAtItsFeed)
+{
+    sim_->WaitForMachine(); // the line starts where the machine stands
+    // F0.6 over 0.054: a step travels a fifth of the position tolerance.
+    const AxisVector target = view_.GetPosition() + Axes({0.05, 0.02});
+    const AxisVector end = view_.GetCurrTransformation().ToMachine(target);
+    sim_->AddLine(target, 0.01, false, nullptr, false);
+    ExpectNear(Position(), end, 1e-12, "end");
+    EXPECT_NEAR(Steps(), end.Length() / 0.01 / Simulation::kStepSeconds, 2);
+}
+
 TEST_F(MappedSimulationTest, MappedPiecesOutsideTheLimitsRaiseTheirError)
 {
     // Both ends lie within Z 2, the surface between them rises above it.
