@@ -9,6 +9,7 @@
 #include "TrajectoryBound.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <numbers>
 #include <string>
@@ -19,20 +20,30 @@ namespace talvex::test {
 constexpr double kTrajectorySampleSeconds = 0.005;
 constexpr double kTrajectoryCountsPerUnit = 1000;
 
-// What the path looks like, in machine coordinates: a polyline, and a circle in X-Y about the
-// centre when the radius is not 0.
-struct TrajectoryPath {
-    std::vector<AxisVector> points;
-    AxisVector centre;
-    double radius = 0;
-};
-
 struct TrajectoryProgram {
     const char* name;
     std::string program;
-    TrajectoryPath path;
-    double bound; // seconds
+    std::vector<AxisVector> path; // machine coordinates
+    double bound;                 // seconds
 };
+
+// The points of a full circle in X-Y about the centre, from and back to `from`, no further than
+// 0.0005 from it.
+inline std::vector<AxisVector> CirclePoints(const AxisVector& centre, const AxisVector& from)
+{
+    const double radius = std::hypot(from[0] - centre[0], from[1] - centre[1]);
+    const double start = std::atan2(from[1] - centre[1], from[0] - centre[0]);
+    const int n = static_cast<int>(std::ceil(2 * std::numbers::pi / (2 * std::acos(1 - 0.0005 / radius))));
+    std::vector<AxisVector> points;
+    for (int k = 1; k <= n; ++k) {
+        AxisVector p = from;
+        const double angle = start + 2 * std::numbers::pi * k / n;
+        p[0] = centre[0] + radius * std::cos(angle);
+        p[1] = centre[1] + radius * std::sin(angle);
+        points.push_back(p);
+    }
+    return points;
+}
 
 // The programs with their bounds under the machine model in force (TrajectoryRun's).
 inline std::vector<TrajectoryProgram> TrajectoryPrograms()
@@ -52,18 +63,21 @@ inline std::vector<TrajectoryProgram> TrajectoryPrograms()
                                          g54 + PointAt(0, 20), g54};
     // Rapids: rest at both ends; then a feed move after them.
     const AxisVector rapidEnd = g54 + PointAt(20, 10, 20);
+    std::vector<AxisVector> circle{PointAt(0), g54 + PointAt(10)};
+    for (const AxisVector& p : CirclePoints(g54, g54 + PointAt(10)))
+        circle.push_back(p);
     return {
-        {"square", "%\nG54 G64 G1 X0 Y0 F3000\nX20\nY20\nX0\nY0\n", {square, {}, 0}, BoundTime(FeedPath(square, feed))},
-        {"zig-zag", zigzag, {zigzagPoints, {}, 0}, BoundTime(FeedPath(zigzagPoints, 100))},
+        {"square", "%\nG54 G64 G1 X0 Y0 F3000\nX20\nY20\nX0\nY0\n", square, BoundTime(FeedPath(square, feed))},
+        {"zig-zag", zigzag, zigzagPoints, BoundTime(FeedPath(zigzagPoints, 100))},
         {"circle",
          "%\nG54 G64 G0 X10 Y0 Z0\nG1 X10 Y0 F3000\nG3 X10 Y0 I-10 J0\n",
-         {{PointAt(0), g54 + PointAt(10)}, g54, 10},
+         circle,
          // The rapid, then the circle at the centripetal limit sqrt(1000 x 10) = 100 > 50.
          BoundTime({RapidPiece(PointAt(0), g54 + PointAt(10), 100)}) +
              BoundTime({{2 * std::numbers::pi * 10, feed, 1000, 0}})},
         {"rapids",
          "%\nG54 G0 X20 Y10 Z20\nG0 X0 Y0 Z0\nG1 X5 F3000\n",
-         {{PointAt(0), rapidEnd, g54, g54 + PointAt(5)}, {}, 0},
+         {PointAt(0), rapidEnd, g54, g54 + PointAt(5)},
          BoundTime({RapidPiece(PointAt(0), rapidEnd, 100)}) + BoundTime({RapidPiece(rapidEnd, g54, 100)}) +
              BoundTime(FeedPath({g54, g54 + PointAt(5)}, feed))},
     };
