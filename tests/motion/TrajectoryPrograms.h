@@ -61,8 +61,10 @@ inline std::vector<TrajectoryProgram> TrajectoryPrograms()
     const std::vector<AxisVector> square{PointAt(0),          g54,
                                          g54 + PointAt(20),   g54 + PointAt(20, 20),
                                          g54 + PointAt(0, 20), g54};
-    // Rapids: rest at both ends; then a feed move after them.
+    // Rapids: rest at both ends; then a feed move after them. A rapid asks for three times
+    // the largest MaxVelocity: each axis's own limits it.
     const AxisVector rapidEnd = g54 + PointAt(20, 10, 20);
+    const double rapid = 300;
     std::vector<AxisVector> circle{PointAt(0), g54 + PointAt(10)};
     for (const AxisVector& p : CirclePoints(g54, g54 + PointAt(10)))
         circle.push_back(p);
@@ -73,12 +75,12 @@ inline std::vector<TrajectoryProgram> TrajectoryPrograms()
          "%\nG54 G64 G0 X10 Y0 Z0\nG1 X10 Y0 F3000\nG3 X10 Y0 I-10 J0\n",
          circle,
          // The rapid, then the circle at the centripetal limit sqrt(1000 x 10) = 100 > 50.
-         BoundTime({RapidPiece(PointAt(0), g54 + PointAt(10), 100)}) +
+         BoundTime({RapidPiece(PointAt(0), g54 + PointAt(10), rapid)}) +
              BoundTime({{2 * std::numbers::pi * 10, feed, 1000, 0}})},
         {"rapids",
          "%\nG54 G0 X20 Y10 Z20\nG0 X0 Y0 Z0\nG1 X5 F3000\n",
          {PointAt(0), rapidEnd, g54, g54 + PointAt(5)},
-         BoundTime({RapidPiece(PointAt(0), rapidEnd, 100)}) + BoundTime({RapidPiece(rapidEnd, g54, 100)}) +
+         BoundTime({RapidPiece(PointAt(0), rapidEnd, rapid)}) + BoundTime({RapidPiece(rapidEnd, g54, rapid)}) +
              BoundTime(FeedPath({g54, g54 + PointAt(5)}, feed))},
     };
 }
@@ -111,6 +113,8 @@ protected:
         MachineSettings& settings = GetMachineSettings();
         settings.TrajectTol = 0.0125;
         settings.CvAcceler = 1000;
+        // Virtual time alone: the same run every time.
+        clock_.settle = [this] { Settle(); };
     }
     // Runs the program on a fresh module in profile mode; the samples of its whole run.
     std::vector<emu::ProfileSample> Run(const std::string& program)
