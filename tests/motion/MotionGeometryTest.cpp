@@ -102,13 +102,40 @@ TEST_F(MotionGeometryTest, WorkedNumbers)
     tilted.AddRotation(0, 30.0, {});
     ASSERT_TRUE(tilted.IsTilted());
     auto keepoutOn = [] { GetMachineSettings().AtcHasKeepout = true; };
+    // The spec's worked corners give no axis acceleration: axes that take CvAcceler.
+    auto axesAt1000 = [] {
+        for (AxisRecord& a : GetAxisParameters().Axes)
+            a.WorkAcceler = 1000;
+    };
 
     const std::vector<WorkedCase> cases = {
         // Corners in constant-velocity mode.
         {"G64 collinear: no limit", [&] { return Corner(x10, x10, true); }, kLargest},
-        {"G64 90 degrees, 10-unit moves: filter", [&] { return Corner(x10, y10, true); }, 5.759668823, 1e-6},
+        {"G64 90 degrees, 10-unit moves: filter",
+         [&] {
+             axesAt1000();
+             return Corner(x10, y10, true);
+         },
+         5.759668823, 1e-6},
+        // Four fifths of CvAcceler for the turn: sqrt(0.8) x 2.523132522.
         {"G64 90 degrees, 0.01-unit moves: centripetal",
-         [&] { return Corner(x10 * 0.001, y10 * 0.001, true); }, 2.523132522, 1e-6},
+         [&] {
+             axesAt1000();
+             return Corner(x10 * 0.001, y10 * 0.001, true);
+         },
+         2.256758334, 1e-6},
+        // The filter made for axes of 500 takes a corner at CvAcceler 1000 wider than TrajectTol
+        // and each axis beyond its own: the axes' 500 plans it.
+        {"G64 90 degrees, CvAcceler above the axes: filter with theirs",
+         [&] { return Corner(x10, y10, true); }, 4.072700882, 1e-6},
+        // X runs straight on (no angle) while A, slower than the filter's X/Y/Z, turns back by
+        // 2 x 5 / sqrt(125) within CornerTime: 50 x 0.012649 / 0.894 (no limit before).
+        {"G64 A turning back at 50: within A's own acceleration",
+         [&] {
+             GetAxisParameters().Axes[3].WorkAcceler = 50;
+             return Corner(Axes({10, 0, 0, 5}), Axes({10, 0, 0, -5}), true);
+         },
+         0.707106781, 1e-6},
         {"G64 MaxBendAngle + 0.001: stop",
          [&] {
              const double a = (100.001) * kDegToRad;
@@ -180,9 +207,16 @@ TEST_F(MotionGeometryTest, WorkedNumbers)
         {"arc: CvAcceler when limited",
          [&] {
              GetMachineSettings().CvAccLimited = true;
+             GetMachineSettings().CvAcceler = 300;
              return Circular(plain, 10, 0, 1);
          },
-         31.622776602, 1e-6},
+         17.320508076, 1e-6},
+        {"arc: CvAcceler limits, never above the axes' own",
+         [&] {
+             GetMachineSettings().CvAccLimited = true;
+             return Circular(plain, 10, 0, 1);
+         },
+         22.360679775, 1e-6},
         {"arc on a tilted level: XYZ velocity, no helix rule",
          [&] {
              GetAxisParameters().Axes[2].MaxVelocity = 20;
@@ -394,8 +428,9 @@ TEST_F(MotionGeometryTest, CornerWithoutXyzTravelGetsAFiniteSafeVelocity)
     EXPECT_DOUBLE_EQ(Corner(a5, a5, true, 40), 40);
     EXPECT_DOUBLE_EQ(Corner(a5, a5, false, 40), 100); // exact stop: the jerk rule alone
     EXPECT_DOUBLE_EQ(Corner(w5, w5, true, 40), 40);
-    // A W move reversing: its jump allowance of 20 over a velocity change of twice the speed.
-    EXPECT_DOUBLE_EQ(Corner(w5, w5 * -1, true, 40), 10);
+    // A W move reversing: its jump allowance of 20 over a velocity change of twice the speed
+    // gives 10, but the filter turns it round within CornerTime: 500 x 0.012649 / 2.
+    EXPECT_DOUBLE_EQ(Corner(w5, w5 * -1, true, 40), 500 * CornerTime() / 2);
     // Reversing the rotary axis still stops.
     EXPECT_EQ(Corner(a5, a5 * -1, true, 40), 0.0);
 
@@ -403,7 +438,7 @@ TEST_F(MotionGeometryTest, CornerWithoutXyzTravelGetsAFiniteSafeVelocity)
     // limited by the jump rule, not stopped as a rotary turn.
     GetAxisMap().Build({kX, kY, kZ, kW}, kMillingMachine, GetAxisParameters());
     EXPECT_FALSE(RotaryDirectionJump(a5, a5 * -1));
-    EXPECT_DOUBLE_EQ(Corner(a5, a5 * -1, true, 40), 10);
+    EXPECT_DOUBLE_EQ(Corner(a5, a5 * -1, true, 40), 500 * CornerTime() / 2);
     Configure();
 
     // On the drum, a rotary move whose corner lies on the drum axis makes no sideways travel.

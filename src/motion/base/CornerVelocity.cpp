@@ -27,6 +27,10 @@ constexpr int kLetterU = 7;
 constexpr int kLetterV = 8;
 constexpr int kLogCorner = kLogTrajectory | 3;
 constexpr int kLogArc = kLogTrajectory | 4;
+// A curve of short moves is where the module ramps the path velocity (at the polyline's
+// acceleration, from one corner velocity to the next) while it turns, and each axis takes both:
+// the turn is planned with this share of the corner acceleration, the rest is the ramp's.
+constexpr double kCurveShare = 0.8;
 
 const AxisRecord& Axis(int i)
 {
@@ -107,6 +111,42 @@ double JerkLimitedVelocity(const AxisVector& in, const AxisVector& out)
         const double jump = std::fabs(ub[i] - ua[i]) * v;
         if (jump > Axis(i).MaxJumpVel)
             v = v * Axis(i).MaxJumpVel / jump;
+    }
+    return v;
+}
+
+// The acceleration a constant-velocity corner or an arc is planned with: CvAcceler, but no more
+// than the X/Y/Z axes take. The filter time is made for their least acceleration; a corner
+// faster than that asks an axis for more than its own and cuts wider than TrajectTol.
+double CornerAcceleration()
+{
+    return std::min(GetMachineSettings().CvAcceler, MinAxisWorkAccelXYZ());
+}
+
+// The velocity at which the filter turns no axis, rotary ones included, faster than its own
+// WorkAcceler: an axis whose unit component jumps by d changes its velocity by v x d over the
+// filter time. Corners of X, Y and Z alone are within theirs by the corner acceleration, which
+// is no more than any of them takes (at the smallest angles the filter rule's 1 % aside).
+double AxisCornerVelocity(const AxisVector& in, const AxisVector& out, int& limiting)
+{
+    limiting = -1;
+    const auto beyondXyz = [](const AxisVector& move) {
+        return std::any_of(move.Data() + 3, move.Data() + kAxisCount, [](double v) { return v != 0; });
+    };
+    if (!beyondXyz(in) && !beyondXyz(out))
+        return kNoLimit;
+    AxisVector ua = in;
+    AxisVector ub = out;
+    NormalizeMove(ua);
+    NormalizeMove(ub);
+    const double time = CornerTime();
+    double v = kNoLimit;
+    for (int i = 0; i < kAxisCount; ++i) {
+        const double jump = std::fabs(ub[i] - ua[i]);
+        if (jump > kEpsilon && Axis(i).WorkAcceler * time / jump < v) {
+            v = Axis(i).WorkAcceler * time / jump;
+            limiting = i;
+        }
     }
     return v;
 }
@@ -259,6 +299,15 @@ double MaxCornerVelocity(const AxisVector& in, const AxisVector& corner, const A
             LogMessage(kLogCorner, "MaxCornerVelocity angle=%f limit=angle", angle.value_or(0.0));
             return 0.0;
         }
+        // Whatever the rule below, no axis turns faster than its own acceleration.
+        int axis = -1;
+        const double vAxis = AxisCornerVelocity(in, out, axis);
+        const auto withinAxes = [&](double v) {
+            if (vAxis < v && vLimit > vAxis)
+                LogMessage(kLogCorner, "MaxCornerVelocity angle=%f vel=%f limit=axis %d", angle.value_or(0.0),
+                           vAxis, axis);
+            return std::min(v, vAxis);
+        };
         if (!angle) {
             // Neither move travels in X, Y or Z (rotary or U V W moves), so the path has no
             // angle here and the filter and centripetal rules do not apply. The corner is taken
@@ -269,22 +318,23 @@ double MaxCornerVelocity(const AxisVector& in, const AxisVector& corner, const A
             // without a stop.
             const double v = std::min(JerkLimitedVelocity(in, out), vLimit);
             LogMessage(kLogCorner, "MaxCornerVelocity no angle vel=%f limit=jerk", v);
-            return v;
+            return withinAxes(v);
         }
         if (*angle < kEpsilon)
-            return kNoLimit;
-        const double vFilter = std::sqrt(settings.TrajectTol * settings.CvAcceler) * 163.923048454 / *angle;
+            return withinAxes(kNoLimit);
+        const double a = CornerAcceleration();
+        const double vFilter = std::sqrt(settings.TrajectTol * a) * 163.923048454 / *angle;
         // The radius of a circular arc of this angle whose length is half of both moves.
         const double r = (in.Length() + out.Length()) * 28.64788975654116 / *angle;
-        const double vFcp = std::sqrt(settings.CvAcceler * r);
+        const double vFcp = std::sqrt(a * kCurveShare * r);
         if (vFilter > vFcp) {
             if (vLimit > vFcp)
                 LogMessage(kLogCorner, "MaxCornerVelocity angle=%f vel=%f limit=Fcp r=%f", *angle, vFcp, r);
-            return vFcp;
+            return withinAxes(vFcp);
         }
         if (vLimit > vFilter)
             LogMessage(kLogCorner, "MaxCornerVelocity angle=%f vel=%f limit=filter", *angle, vFilter);
-        return vFilter;
+        return withinAxes(vFilter);
     }
 
     // Exact stop: a corner without an angle has no angle to exceed; the jerk rule covers the
@@ -318,7 +368,7 @@ void CheckCircularVelocity(const Transformation& level, int normalAxis, double p
 
     if (level.IsTilted()) {
         feed = std::min({feed, Axis(0).MaxVelocity, Axis(1).MaxVelocity, Axis(2).MaxVelocity});
-        const double a = settings.CvAccLimited ? settings.CvAcceler : MinAxisWorkAccelXYZ();
+        const double a = settings.CvAccLimited ? CornerAcceleration() : MinAxisWorkAccelXYZ();
         feed = std::min(feed, std::sqrt(a * r) * g);
         return;
     }
@@ -338,8 +388,13 @@ void CheckCircularVelocity(const Transformation& level, int normalAxis, double p
             LogMessage(kLogArc, "CheckCircularVelocity limit=Z %f", feed);
         }
     }
-    const double a1 = settings.CvAccLimited ? settings.CvAcceler : Axis(i1).WorkAcceler;
-    const double a2 = settings.CvAccLimited ? settings.CvAcceler : Axis(i2).WorkAcceler;
+    // CvAcceler limits, it never raises: an axis is asked for no more than its own.
+    double a1 = Axis(i1).WorkAcceler;
+    double a2 = Axis(i2).WorkAcceler;
+    if (settings.CvAccLimited) {
+        a1 = std::min(a1, settings.CvAcceler);
+        a2 = std::min(a2, settings.CvAcceler);
+    }
     const double c1 = std::sqrt(a1 * r) * g;
     const double c2 = std::sqrt(a2 * r) * g;
     if (feed > c1 || feed > c2) {
