@@ -46,6 +46,13 @@ AxisVector Normalized(AxisVector v)
     return v;
 }
 
+// Moves X, Y and Z alone keep within their accelerations at the X/Y/Z minimum.
+bool MovesBeyondXyz(const AxisVector& move)
+{
+    const double* m = move.Data();
+    return std::any_of(m + 3, m + kAxisCount, [](double v) { return v != 0; });
+}
+
 // The point of an arc at the angle and height, in program coordinates.
 AxisVector PointOnArc(const AxisVector& start, const Vector3D& centre, int n, double radius, double angle,
                       double height)
@@ -329,10 +336,19 @@ void RealMachine::SetArcStart(const Vector3D& start, bool clockwise)
 void RealMachine::AddSegment()
 {
     const bool cv = ConstantVelocity(lookahead_);
-    if (!hasPending_) {
+    // A polyline ramps with the X/Y/Z acceleration, lower where a move would take an axis (a
+    // slow rotary one) beyond its own; a move that needs less than the polyline has starts one.
+    double accel = MinAxisWorkAccelXYZ();
+    if (MovesBeyondXyz(new_.delta))
+        accel = std::min(accel, MaxAccelAlongMove(new_.delta));
+    if (!hasPending_ || accel < accel_) {
+        if (hasPending_) {
+            DoLastMove(true);
+            ChangeVelocity(0);
+        }
         const double vmax = LargestMaxVelocity();
         new_.velocity = std::min(new_.velocity, vmax);
-        StartNewPolyLine(MinAxisWorkAccelXYZ(), vmax, cv ? CornerTime() : 0);
+        StartNewPolyLine(accel, vmax, cv ? CornerTime() : 0);
         PromoteNewSegment();
         return;
     }
