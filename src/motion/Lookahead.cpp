@@ -210,6 +210,14 @@ void RealMachine::AddArc(const AxisVector& target, const Vector3D& centre, doubl
 
     if (!level.IsDistortedOrMapped()) {
         CheckCircularVelocity(level, n, arcLen * scale, helix * scale, arc.radius, feed);
+        // The module runs straight from position to position and averages over CornerTime: it
+        // cuts into the arc by v^2 / r x (T^2 / 24 + cycle^2 / 12), which stays within
+        // TrajectTol whatever the plane's axes could take.
+        if (ConstantVelocity(lookahead_)) {
+            const double t = CornerTime();
+            const double cut = (t * t / 24 + kLookaheadCycle * kLookaheadCycle / 12) / (arc.radius * scale);
+            feed = std::min(feed, std::sqrt(GetMachineSettings().TrajectTol / cut));
+        }
         if (vmaxSent_ > 0 && feed > vmaxSent_)
             feed = vmaxSent_;
         if (knife && knifeTime > 0)
