@@ -53,6 +53,23 @@ bool MovesBeyondXyz(const AxisVector& move)
     return std::any_of(m + 3, m + kAxisCount, [](double v) { return v != 0; });
 }
 
+double CosineXyz(const AxisVector& move1, const AxisVector& move2)
+{
+    const double* a = move1.Data();
+    const double* b = move2.Data();
+    const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    const double lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+    return la > 0 && lb > 0 ? (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / (la * lb) : 1.0;
+}
+
+// The turn from the move before the pending one to the new one is sharper than the corner
+// between the pending move and the new one: the two corners turn the same way (a zig-zag's
+// undo each other).
+bool TurnsOnTheSameWay(const AxisVector& before, const AxisVector& pending, const AxisVector& next)
+{
+    return CosineXyz(before, next) < CosineXyz(pending, next);
+}
+
 // The point of an arc at the angle and height, in program coordinates.
 AxisVector PointOnArc(const AxisVector& start, const Vector3D& centre, int n, double radius, double angle,
                       double height)
@@ -344,6 +361,7 @@ void RealMachine::SetArcStart(const Vector3D& start, bool clockwise)
 void RealMachine::AddSegment()
 {
     const bool cv = ConstantVelocity(lookahead_);
+    const double span = new_.length;
     // A polyline ramps with the X/Y/Z acceleration, lower where a move would take an axis (a
     // slow rotary one) beyond its own; a move that needs less than the polyline has starts one.
     double accel = MinAxisWorkAccelXYZ();
@@ -358,6 +376,7 @@ void RealMachine::AddSegment()
         new_.velocity = std::min(new_.velocity, vmax);
         StartNewPolyLine(accel, vmax, cv ? CornerTime() : 0);
         PromoteNewSegment();
+        beforePendingValid_ = false;
         return;
     }
     if (pending_.isArc)
@@ -365,13 +384,26 @@ void RealMachine::AddSegment()
     AxisVector newDelta = new_.delta;
     if (new_.isArc)
         newDelta = cv ? new_.startDir * (new_.velocity * filterTime_ * 0.5) : new_.startDir;
-    const double vCorn = MaxCornerVelocity(pending_.delta, pending_.end, newDelta, new_.velocity, cv);
+    double vCorn = MaxCornerVelocity(pending_.delta, pending_.end, newDelta, new_.velocity, cv);
+    // The filter spreads a corner over velocity x filterTime of the path: when the pending move
+    // is shorter than that, the corner before it and this one are one turn to the module, from
+    // the move before it to the new one. Slower than its length over filterTime they are apart.
+    // Along a curve of even short moves the curvature rule keeps the path: a move short against
+    // those around it (a chamfer, a step) makes two corners one.
+    if (cv && beforePendingValid_ && vCorn >= kTinyVelocity && pendingSpan_ < vCorn * filterTime_ &&
+        2 * pendingSpan_ < span && 2 * pendingSpan_ < beforePending_.Length() &&
+        TurnsOnTheSameWay(beforePending_, pending_.delta, newDelta)) {
+        const double vBoth = MaxCornerVelocity(beforePending_, pending_.start, newDelta, new_.velocity, cv);
+        vCorn = std::min(vCorn, std::max(vBoth, pendingSpan_ / filterTime_));
+    }
+    const AxisVector cornerIn = pending_.delta;
 
     if (vCorn < kTinyVelocity || (!cv && (vCorn < pending_.velocity || vCorn < new_.velocity))) {
         DoLastMove(true);
         ChangeVelocity(0);
         LogMessage(0x803, "vCorn nearly Zero!");
         PromoteNewSegment();
+        beforePendingValid_ = false;
         return;
     }
     if (vCorn < pending_.velocity) {
@@ -413,6 +445,9 @@ void RealMachine::AddSegment()
         }
     }
     PromoteNewSegment();
+    beforePending_ = cornerIn;
+    pendingSpan_ = span;
+    beforePendingValid_ = true;
 }
 
 void RealMachine::CutPendingSegment(double newLength)

@@ -714,6 +714,11 @@ private:
     MotionSegment pending_;
     MotionSegment new_;
     bool hasPending_ = false;
+    // The move before the pending one as its corner saw it, and the pending one's whole length:
+    // two corners that close together are one to the module's filter.
+    AxisVector beforePending_;
+    double pendingSpan_ = 0;
+    bool beforePendingValid_ = false;
     int pendingLine_ = 0;
     double filterTime_ = 0;
     double vmaxSent_ = 0;
