@@ -144,6 +144,31 @@ void RealMachine::PointToPointMove(const AxisVector& target, double v, double ov
     LogMessage(0x44, "PointToPointMove exit");
 }
 
+// The first step of a segment runs the rest of the way before it too, at the new velocity: after
+// a steeper segment that can take an axis beyond its MaxVelocity. The step then ends short of
+// where it would, as far along as every axis keeps within its own in one cycle.
+double RealMachine::FirstStepWithinAxes(double firstDistance) const
+{
+    const AxisParameters& axes = GetAxisParameters();
+    const AxisVector before = pending_.start - lastOutput_;
+    const AxisVector way = pending_.end - pending_.start;
+    const double length = way.Length();
+    if (pending_.tangential || !(length > 0) || !(before.Length() > axes.PositionTolerance))
+        return firstDistance;
+    double s = firstDistance;
+    for (std::size_t i = 0; i < kAxisCount; ++i) {
+        // The direction the positions are laid in (InterpolateLine).
+        const double u = way.Data()[i] / length;
+        const double b = before.Data()[i];
+        const double most = axes.Axes[i].MaxVelocity * kProfileCycle;
+        const double moved = b + s * u;
+        // Beyond on the side the segment moves the axis to: a shorter step moves it less.
+        if (std::fabs(moved) > most && moved * u > 0)
+            s = std::max(0.0, ((u > 0 ? most : -most) - b) / u);
+    }
+    return s;
+}
+
 void RealMachine::MakeLinearMove()
 {
     CheckMotionStop(true);
@@ -171,7 +196,7 @@ void RealMachine::MakeLinearMove()
         InterpolateLine(lastOutput_, pending_.start, step);
         LogMessage(0x44, "End of Insert");
     }
-    InterpolateLine(pending_.start, pending_.end, step - remSegLen_);
+    InterpolateLine(pending_.start, pending_.end, FirstStepWithinAxes(step - remSegLen_));
     LogMessage(0x44, "MakeLinearMove end ref=%d", RefNum());
 }
 

@@ -432,6 +432,7 @@ protected:
     void MakeLinearMove();
     void MakeCircularMove();
     void InterpolateLine(const AxisVector& from, const AxisVector& to, double firstDistance);
+    double FirstStepWithinAxes(double firstDistance) const;
     // Module set-up after the modules opened (InitInOut's driver part); false on a failure.
     virtual bool SetUpPrimaryModule();
     // Reads the drive counts back: the actual position and the trace ring up to the executed

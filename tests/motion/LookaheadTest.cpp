@@ -349,6 +349,23 @@ TEST_F(LookaheadTest, ASegmentBelowOneStepEmitsNothingAndCarriesItsLength)
     EXPECT_NEAR(kStep15, 0.075, 1e-12);
 }
 
+TEST_F(LookaheadTest, TheFirstStepOfAFasterSegmentKeepsTheSteeperOneBeforeWithinItsVelocity)
+{
+    // Z at 20: the first move (slope 0.4) runs at 53.9, the next (slope 0.35, 2.5 degrees on)
+    // at 60.6; the corner needs no slowing. The last position of the first lies 0.9 of its
+    // step before its end: a step of the second laid across at 60.6 would move Z 0.110 in 5 ms.
+    GetAxisParameters().Axes[2].MaxVelocity = 20;
+    PlanMachine& m = Start();
+    m.Lookahead().SetModalFlag(kModalContinuous, true);
+    // 2.225 along X is 8.9 steps of 0.2693 along the slope.
+    Feed(m, PlanAt(2.225, 0, -0.89), 50);
+    Feed(m, PlanAt(4.225, 0, -1.59), 50);
+    m.WaitForMachine();
+    ASSERT_GT(m.sent.size(), 10u);
+    for (std::size_t i = 1; i < m.sent.size(); ++i)
+        EXPECT_LE(std::abs(m.sent[i][2] - m.sent[i - 1][2]), 20 * 0.005 * 1000 + 1) << "step " << i;
+}
+
 // ---- laser power with the motion ------------------------------------------------------------------
 
 TEST_F(LookaheadTest, AnSWordHeldBehindAPendingSegmentGoesOutWhereThatSegmentEnds)
