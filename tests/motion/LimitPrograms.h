@@ -1,0 +1,400 @@
+#pragma once
+// Programs as CAM systems write them (exact stop and blended, short and long segments, arcs,
+// rapids, a surface map, a rotary axis) with their paths in machine coordinates and the least
+// time they can take under the axes' own limits, the two machines they run on and how a run is
+// made. Shared by the limits test and the planner benchmark, so both judge the same runs.
+//
+// The programs run in G54 without an offset: program and machine coordinates agree except
+// where the surface map lifts Z.
+#include "TrajectoryPrograms.h"
+
+#include "core/AxisVector.h"
+#include "machine/AxisParameters.h"
+#include "machine/SurfaceMapping.h"
+#include "motion/base/CornerVelocity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace talvex::test {
+
+struct LimitMove {
+    enum class Kind { kRapid, kLine, kArc };
+    Kind kind = Kind::kLine;
+    AxisVector from; // machine coordinates
+    AxisVector to;
+    double feed = 0; // programmed, units per second
+    bool cv = true;  // G64
+    // Arcs in X-Y: centre, radius, start angle and signed span in radians.
+    double cx = 0, cy = 0, radius = 0, start = 0, span = 0;
+};
+
+class LimitProgram {
+public:
+    std::string name;
+    std::string text = "%\nG54 G17\n";
+    std::vector<AxisVector> path{AxisVector{}}; // the machine starts at the origin
+    std::vector<LimitMove> moves;
+
+    // Exact stop (G61) or blended (G64) from here on.
+    LimitProgram& Mode(bool cv)
+    {
+        cv_ = cv;
+        text += cv ? "G64\n" : "G61\n";
+        return *this;
+    }
+    LimitProgram& Rapid(double x, double y, double z, double a = 0)
+    {
+        const AxisVector to = Target(x, y, z, a);
+        text += "G0" + Words(to) + "\n";
+        LimitMove m{LimitMove::Kind::kRapid, Machine(at_), Machine(to)};
+        m.cv = cv_;
+        moves.push_back(m);
+        path.push_back(Machine(to));
+        at_ = to;
+        return *this;
+    }
+    // A feed move at the feed per minute (0: the one in force).
+    LimitProgram& Line(double x, double y, double z, double a = 0, double feedPerMinute = 0)
+    {
+        const AxisVector to = Target(x, y, z, a);
+        text += "G1" + Words(to) + FeedWord(feedPerMinute) + "\n";
+        LimitMove m{LimitMove::Kind::kLine, Machine(at_), Machine(to), feed_};
+        m.cv = cv_;
+        moves.push_back(m);
+        if (mapped_) {
+            // The map bends the line: the path follows it in short steps.
+            const double length = (to - at_).Length();
+            const int steps = std::max(1, static_cast<int>(std::ceil(length / 0.002)));
+            for (int k = 1; k <= steps; ++k)
+                path.push_back(Machine(at_ + (to - at_) * (static_cast<double>(k) / steps)));
+        } else {
+            path.push_back(Machine(to));
+        }
+        at_ = to;
+        return *this;
+    }
+    // An arc in X-Y about (cx, cy) to (x, y); Z and A stay.
+    LimitProgram& Arc(bool clockwise, double x, double y, double cx, double cy, double feedPerMinute = 0)
+    {
+        AxisVector to = at_;
+        to[0] = Round(x);
+        to[1] = Round(y);
+        cx = Round(cx);
+        cy = Round(cy);
+        text += std::string(clockwise ? "G2" : "G3") + " X" + Number(to[0]) + " Y" + Number(to[1]) + " I" +
+                Number(cx - at_[0]) + " J" + Number(cy - at_[1]) + FeedWord(feedPerMinute) + "\n";
+        LimitMove m{LimitMove::Kind::kArc, Machine(at_), Machine(to), feed_};
+        m.cv = cv_;
+        m.cx = cx;
+        m.cy = cy;
+        m.radius = std::hypot(to[0] - cx, to[1] - cy);
+        m.start = std::atan2(at_[1] - cy, at_[0] - cx);
+        double end = std::atan2(to[1] - cy, to[0] - cx);
+        double span = end - m.start;
+        if (clockwise && span >= 0)
+            span -= 2 * std::numbers::pi;
+        if (!clockwise && span <= 0)
+            span += 2 * std::numbers::pi;
+        m.span = span;
+        moves.push_back(m);
+        for (const AxisVector& p : ArcPoints(m, 0.0005))
+            path.push_back(p);
+        at_ = to;
+        return *this;
+    }
+    // The surface map lifts Z of the moves from here on (the map is in force when it runs).
+    LimitProgram& MapOn()
+    {
+        text += "L49 K1\n";
+        mapped_ = true;
+        return *this;
+    }
+    // Its switch is the process's: the program leaves it off as it found it.
+    LimitProgram& MapOff()
+    {
+        text += "L49 K0\n";
+        return *this;
+    }
+    // The least time from rest to rest at the override (percent): every axis within its velocity
+    // and acceleration, each corner at the corner velocity of the mode in force, a stop at every
+    // rapid and around it.
+    double Bound(double overridePercent) const
+    {
+        double time = 0;
+        std::vector<BoundPiece> chain;
+        std::vector<AxisVector> directions;
+        bool chainCv = true;
+        const auto close = [&] {
+            for (std::size_t k = 0; k + 1 < chain.size(); ++k)
+                chain[k].joint = std::min(MaxCornerVelocity(directions[k], AxisVector{}, directions[k + 1],
+                                                            chain[k + 1].top, chainCv),
+                                          1e300);
+            time += BoundTime(chain);
+            chain.clear();
+            directions.clear();
+        };
+        const double share = overridePercent / 100;
+        for (const LimitMove& m : moves) {
+            if (m.kind == LimitMove::Kind::kRapid || m.cv != chainCv)
+                close();
+            chainCv = m.cv;
+            if (m.kind == LimitMove::Kind::kRapid) {
+                time += BoundTime({RapidPiece(m.from, m.to, 3 * GetAxisParameters().PathFeedMax)});
+                continue;
+            }
+            if (m.kind == LimitMove::Kind::kLine) {
+                AddPiece(chain, directions, m.to - m.from, m.feed * share);
+                continue;
+            }
+            // The arc's chords at the centripetal limit of the plane's axes.
+            const AxisParameters& axes = GetAxisParameters();
+            const double centripetal = std::min(axes.Axes[0].WorkAcceler, axes.Axes[1].WorkAcceler);
+            const double top = std::min(m.feed * share, std::sqrt(centripetal * m.radius));
+            const std::vector<AxisVector> points = ArcPoints(m, 0.0005);
+            AxisVector from = m.from;
+            for (const AxisVector& p : points) {
+                AddPiece(chain, directions, p - from, top);
+                from = p;
+            }
+        }
+        close();
+        return time;
+    }
+
+    // The program coordinates in force: where the next move starts.
+    const AxisVector& At() const { return at_; }
+
+private:
+    static void AddPiece(std::vector<BoundPiece>& chain, std::vector<AxisVector>& directions,
+                         const AxisVector& d, double feed)
+    {
+        BoundPiece piece;
+        piece.length = d.Length();
+        if (!(piece.length > 0))
+            return;
+        piece.top = feed;
+        LimitFeedByAxisVelocity(d, piece.top);
+        piece.accel = MaxAccelAlongMove(d);
+        chain.push_back(piece);
+        directions.push_back(d);
+    }
+    // Points along the arc (its start left out) no further than `sag` from it.
+    std::vector<AxisVector> ArcPoints(const LimitMove& m, double sag) const
+    {
+        const double step = 2 * std::acos(std::max(0.0, 1 - sag / std::max(m.radius, sag)));
+        const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(m.span) / step)));
+        std::vector<AxisVector> points;
+        AxisVector p = m.from;
+        for (int k = 1; k <= n; ++k) {
+            const double angle = m.start + m.span * k / n;
+            p[0] = m.cx + m.radius * std::cos(angle);
+            p[1] = m.cy + m.radius * std::sin(angle);
+            points.push_back(k == n ? m.to : p);
+        }
+        return points;
+    }
+    static double Round(double v) { return std::round(v * 10000) / 10000; }
+    static std::string Number(double v)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4f", v);
+        return text;
+    }
+    AxisVector Target(double x, double y, double z, double a) const
+    {
+        AxisVector p;
+        p[0] = Round(x);
+        p[1] = Round(y);
+        p[2] = Round(z);
+        p[3] = Round(a);
+        return p;
+    }
+    static std::string Words(const AxisVector& p)
+    {
+        std::string words = " X" + Number(p[0]) + " Y" + Number(p[1]) + " Z" + Number(p[2]);
+        if (p[3] != 0)
+            words += " A" + Number(p[3]);
+        return words;
+    }
+    std::string FeedWord(double feedPerMinute)
+    {
+        if (feedPerMinute <= 0)
+            return "";
+        feed_ = feedPerMinute / 60;
+        return " F" + Number(feedPerMinute);
+    }
+    AxisVector Machine(const AxisVector& p) const
+    {
+        AxisVector q = p;
+        if (mapped_)
+            q[2] += GetSurfaceMapping().Interpolate(p[0], p[1]);
+        return q;
+    }
+
+    AxisVector at_;
+    double feed_ = 0;
+    bool cv_ = true;
+    bool mapped_ = false;
+};
+
+// The table's programs. The mapped one's path needs the map in force (LimitSurfaceMap).
+inline std::vector<LimitProgram> LimitPrograms()
+{
+    std::vector<LimitProgram> programs;
+    // The zig-zag of a finishing pass in exact stop: X steps of `step` down, Y steps up.
+    const auto zigzag = [](const char* name, double step, double feed) {
+        LimitProgram p;
+        p.name = name;
+        p.Mode(false).Line(0, 0, 0, 0, feed);
+        for (int i = 1; i <= 1000; ++i) {
+            p.Line(step * i, 0, 0);
+            p.Line(step * i, step, 0);
+        }
+        return p;
+    };
+    programs.push_back(zigzag("G61ZigZag005", 0.05, 600));
+    programs.push_back(zigzag("G61ZigZag02", 0.2, 3000));
+    {
+        // 48 rows of 250 lines 0.2 long, 0.5 apart, over z = 2 sin(x / 5) cos(y / 5).
+        LimitProgram p;
+        p.name = "Surface";
+        p.Mode(true).Rapid(0, 0, 2).Line(0, 0, 0, 0, 3000);
+        const auto z = [](double x, double y) { return 2 * std::sin(x / 5) * std::cos(y / 5); };
+        for (int row = 0; row < 48; ++row) {
+            const double y = row * 0.5;
+            if (row > 0)
+                p.Line(p.At()[0], y, z(p.At()[0], y));
+            for (int k = 1; k <= 250; ++k) {
+                const double x = (row % 2 == 0 ? k : 250 - k) * 0.2;
+                p.Line(x, y, z(x, y));
+            }
+        }
+        p.Rapid(p.At()[0], p.At()[1], 5);
+        programs.push_back(p);
+    }
+    {
+        // Four letters: plunge, short lines and small tangent arcs, retract, rapid to the next.
+        LimitProgram p;
+        p.name = "Engraving";
+        p.Mode(true);
+        for (int letter = 0; letter < 4; ++letter) {
+            const double x0 = letter * 5;
+            p.Rapid(x0, 0, 1).Line(x0, 0, -0.2, 0, 300);
+            p.Line(x0 + 2, 0, -0.2, 0, 1200);
+            p.Arc(false, x0 + 3, 1, x0 + 2, 1);
+            p.Line(x0 + 3, 2, -0.2);
+            p.Arc(false, x0 + 2, 3, x0 + 2, 2);
+            p.Line(x0 + 1, 3, -0.2);
+            p.Arc(true, x0 + 0.5, 3.5, x0 + 1, 3.5);
+            // A serif of short lines turning 20 degrees in turn.
+            double x = x0 + 0.5;
+            double y = 3.5;
+            for (int k = 0; k < 12; ++k) {
+                const double angle = (90 + (k % 2 == 0 ? 10 : -10)) * std::numbers::pi / 180;
+                x += 0.1 * std::cos(angle);
+                y += 0.1 * std::sin(angle);
+                p.Line(x, y, -0.2);
+            }
+            p.Rapid(p.At()[0], p.At()[1], 1);
+        }
+        programs.push_back(p);
+    }
+    {
+        // Exact stops on the surface map at F3: the map bends every move into short pieces.
+        LimitProgram p;
+        p.name = "MappedF3";
+        p.MapOn().Mode(false).Rapid(5, 5, 1).Line(5, 5, 0, 0, 300);
+        p.Line(5.3, 5.1, 0, 0, 3).Line(5.1, 5.3, 0).Line(5, 5, 0);
+        p.Rapid(5, 5, 1).MapOff();
+        programs.push_back(p);
+    }
+    {
+        LimitProgram p;
+        p.name = "XAndA";
+        p.Mode(true).Line(10, 0, 0, 90, 3000);
+        programs.push_back(p);
+    }
+    return programs;
+}
+
+// The map of the mapped program: 3 x 3 points over 0..20, no plane.
+inline void LimitSurfaceMap()
+{
+    SurfaceMapping& map = GetSurfaceMapping();
+    map.SetBoundaries(0, 0, 20, 20, 3, 3);
+    const double heights[3][3] = {{0, 0.3, -0.2}, {0.5, -0.4, 0.1}, {-0.3, 0.2, 0.6}};
+    for (int iy = 0; iy < 3; ++iy)
+        for (int ix = 0; ix < 3; ++ix)
+            map.SetValue(ix, iy, heights[iy][ix]);
+    map.Apply(true);
+}
+
+// Exact stops send up to three velocity records with a position: the exact-stop programs
+// overflow the module's 1024 records while the host paces the stream by positions alone. They
+// run once this says the stream is paced by records too.
+constexpr bool kStreamPacedByRecords = false;
+
+inline bool OverflowsUnpacedStream(const std::string& program)
+{
+    return program.rfind("G61", 0) == 0 || program == "MappedF3";
+}
+
+// X and Y at 100 units/s and 1000 units/s² on both; Z and A (degrees) as given, CvAcceler 1000.
+struct LimitMachine {
+    const char* name;
+    double zVelocity, zAcceleration;
+    double aVelocity, aAcceleration;
+    double trajectTol; // CornerTime a whole number of the filter's 1.25 ms
+};
+
+inline constexpr LimitMachine kEqualAxes{"EqualAxes", 100, 1000, 100, 1000, 0.0125};
+inline constexpr LimitMachine kSlowZA{"SlowZA", 20, 300, 30, 200, 0.015};
+
+// The machine, the module in profile mode and the run of one program on it, in virtual time.
+class LimitRun : public PlannerBench {
+protected:
+    void SetUp() override
+    {
+        PlannerBench::SetUp();
+        // Virtual time alone: the same run every time.
+        clock_.settle = [this] { Settle(); };
+    }
+    void UseMachine(const LimitMachine& machine)
+    {
+        AxisParameters& axes = GetAxisParameters();
+        axes.Axes[2].MaxVelocity = machine.zVelocity;
+        axes.Axes[2].WorkAcceler = machine.zAcceleration;
+        axes.Axes[3].MaxVelocity = machine.aVelocity;
+        axes.Axes[3].WorkAcceler = machine.aAcceleration;
+        axes.Validate(kMillingMachine);
+        ThousandCountsPerUnit();
+        axes.Offsets[0] = PlanAt(0);
+        axes.Level(1).Recalculate();
+        GetMachineSettings().TrajectTol = machine.trajectTol;
+        GetMachineSettings().CvAcceler = 1000;
+    }
+    // Runs the program at the override; the module's samples of the whole run.
+    std::vector<emu::ProfileSample> RunProfile(const std::string& text, double override)
+    {
+        Restart();
+        PlanMachine& m = Start(true);
+        m.SetFeedOverride(override);
+        Module(0).RecordProfile(true);
+        RunText(text);
+        const bool ended = AwaitReal([&] { return (m.GetFlags() & kRunExecuting) == 0; });
+        EXPECT_TRUE(ended) << "the program ends";
+        if (!ended)
+            m.Stop(true);
+        EXPECT_TRUE(parser_.IsOk()) << parser_.GetErrorMessage();
+        EXPECT_EQ(Module(0).Motion().overruns, 0u) << "records the module had no room for";
+        return Module(0).TakeProfile();
+    }
+};
+
+} // namespace talvex::test
