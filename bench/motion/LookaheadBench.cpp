@@ -8,7 +8,11 @@
 //
 // The quality of the plan: the trajectory test's programs (square, zig-zag, circle, rapids) run
 // on its machine into the emulated module's profile mode, in virtual time. Counters: the planned
-// time over the time-optimal bound and the exact stops before the end of each program.
+// time over the time-optimal bound and the exact stops before the end of each program. The same
+// for the limits test's programs on its two machines at 100 % and 150 % feed override. The
+// module runs only while the machine sleeps and the wire is settled around every sleep, so these
+// figures are the same in every run.
+#include "LimitPrograms.h"
 #include "TrajectoryPrograms.h"
 #include "driver/DriverBench.h"
 #include "interp/GCodeParser.h"
@@ -234,10 +238,56 @@ void BM_TrajectoryProgram(benchmark::State& state)
     state.counters["exact_stops"] = stops;
 }
 
+// The limits test's fixture outside a test.
+class LimitBenchRun : public test::LimitRun {
+public:
+    LimitBenchRun() { LimitRun::SetUp(); }
+    ~LimitBenchRun() override { LimitRun::TearDown(); }
+    void TestBody() override {}
+    using LimitRun::RunProfile;
+    using LimitRun::UseMachine;
+};
+
+// Arguments: the machine (0 equal axes, 1 slow Z and A), the feed override in percent and the
+// program's place in the table.
+void BM_LimitProgram(benchmark::State& state)
+{
+    LimitBenchRun runner;
+    const test::LimitMachine& machine = state.range(0) == 0 ? test::kEqualAxes : test::kSlowZA;
+    const double override = static_cast<double>(state.range(1));
+    runner.UseMachine(machine);
+    test::LimitSurfaceMap();
+    const std::vector<test::LimitProgram> programs = test::LimitPrograms();
+    const test::LimitProgram& program = programs.at(static_cast<std::size_t>(state.range(2)));
+    // Only the program that switches it on finds a map.
+    if (program.name != "MappedF3")
+        GetSurfaceMapping().Reset();
+    state.SetLabel(std::string(machine.name) + " " + std::to_string(state.range(1)) + " % " + program.name);
+    if (!test::kStreamPacedByRecords && test::OverflowsUnpacedStream(program.name)) {
+        state.SkipWithError("exact stops overflow the module while the stream is paced by positions alone");
+        return;
+    }
+    double planned = 0;
+    for (auto _ : state)
+        planned = test::MovingSamples(runner.RunProfile(program.text, override)).Seconds();
+    if (!(planned > 0)) {
+        state.SkipWithError("the program did not move");
+        return;
+    }
+    const double bound = program.Bound(override);
+    state.counters["planned_s"] = planned;
+    state.counters["bound_s"] = bound;
+    state.counters["planned_over_bound"] = planned / bound;
+}
+
 BENCHMARK(BM_ShortLines)->Args({50, 3000})->Args({50, 12000})->Args({500, 3000})->Args({500, 12000});
 BENCHMARK(BM_Arcs);
 BENCHMARK(BM_Surface);
 // One run each: virtual time, so the figures do not vary; the wall time is the emulation's.
 BENCHMARK(BM_TrajectoryProgram)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LimitProgram)
+    ->ArgsProduct({{0, 1}, {100, 150}, benchmark::CreateDenseRange(0, 5, 1)})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
