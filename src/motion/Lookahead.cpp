@@ -229,8 +229,8 @@ void RealMachine::AddArc(const AxisVector& target, const Vector3D& centre, doubl
         CheckCircularVelocity(level, n, arcLen * scale, helix * scale, arc.radius, feed);
         // The module runs straight from position to position and averages over CornerTime: it
         // cuts into the arc by v^2 / r x (T^2 / 24 + cycle^2 / 12), which stays within
-        // TrajectTol whatever the plane's axes could take.
-        if (ConstantVelocity(lookahead_)) {
+        // TrajectTol whatever the plane's axes could take. No tolerance set asks for nothing.
+        if (ConstantVelocity(lookahead_) && GetMachineSettings().TrajectTol > 0) {
             const double t = CornerTime();
             const double cut = (t * t / 24 + kLookaheadCycle * kLookaheadCycle / 12) / (arc.radius * scale);
             feed = std::min(feed, std::sqrt(GetMachineSettings().TrajectTol / cut));

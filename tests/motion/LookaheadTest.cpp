@@ -128,6 +128,22 @@ TEST_F(LookaheadTest, ANearlyStraightArcIsQueuedAsALineWithItsFeed)
     EXPECT_EQ(m.sent.back()[1], 10000);
 }
 
+TEST_F(LookaheadTest, AnArcInContinuousModeRunsItsWholeWayWithoutATrajectoryTolerance)
+{
+    // Without TrajectTol the filter's cut into the arc sets no velocity: 0 would leave the arc out.
+    GetMachineSettings().TrajectTol = 0;
+    GetAxisParameters().Offsets[0] = PlanAt(0);
+    GetAxisParameters().Level(1).Recalculate();
+    PlanMachine& m = Start();
+    RunToEnd("%\nG54 G64 G1 X4 Y1 F3000\nG2 X6 Y1 I1 J0\n");
+    std::int32_t top = 0;
+    for (const AxisSteps& counts : m.sent)
+        top = std::max(top, counts[1]);
+    EXPECT_GE(top, 1990) << "over the top of the arc at Y2";
+    ASSERT_FALSE(m.sent.empty());
+    EXPECT_EQ(m.sent.back()[0], 6000);
+}
+
 TEST_F(LookaheadTest, ArcsOutsideTheLimitsOrThroughTheBoxOrOfAKnifeOutsideXyAreRefused)
 {
     MachineSettings& settings = GetMachineSettings();
