@@ -128,14 +128,22 @@ TEST_F(MotionGeometryTest, WorkedNumbers)
         // and each axis beyond its own: the axes' 500 plans it.
         {"G64 90 degrees, CvAcceler above the axes: filter with theirs",
          [&] { return Corner(x10, y10, true); }, 4.072700882, 1e-6},
-        // X runs straight on (no angle) while A, slower than the filter's X/Y/Z, turns back by
-        // 2 x 5 / sqrt(125) within CornerTime: 50 x 0.012649 / 0.894 (no limit before).
+        // X runs straight on (no angle) while A, slower than the filter's X/Y/Z and with a
+        // jump allowance below what the filter gives it, turns back by 2 x 5 / sqrt(125) within
+        // CornerTime: 50 x 0.012649 / 0.894 (no limit before).
         {"G64 A turning back at 50: within A's own acceleration",
+         [&] {
+             GetAxisParameters().Axes[3].WorkAcceler = 50;
+             GetAxisParameters().Axes[3].MaxJumpVel = 0.1;
+             return Corner(Axes({10, 0, 0, 5}), Axes({10, 0, 0, -5}), true);
+         },
+         0.707106781, 1e-6},
+        {"G64 A turning back at 50: a jump allowance above that",
          [&] {
              GetAxisParameters().Axes[3].WorkAcceler = 50;
              return Corner(Axes({10, 0, 0, 5}), Axes({10, 0, 0, -5}), true);
          },
-         0.707106781, 1e-6},
+         22.360679775, 1e-6},
         {"G64 MaxBendAngle + 0.001: stop",
          [&] {
              const double a = (100.001) * kDegToRad;
@@ -428,9 +436,8 @@ TEST_F(MotionGeometryTest, CornerWithoutXyzTravelGetsAFiniteSafeVelocity)
     EXPECT_DOUBLE_EQ(Corner(a5, a5, true, 40), 40);
     EXPECT_DOUBLE_EQ(Corner(a5, a5, false, 40), 100); // exact stop: the jerk rule alone
     EXPECT_DOUBLE_EQ(Corner(w5, w5, true, 40), 40);
-    // A W move reversing: its jump allowance of 20 over a velocity change of twice the speed
-    // gives 10, but the filter turns it round within CornerTime: 500 x 0.012649 / 2.
-    EXPECT_DOUBLE_EQ(Corner(w5, w5 * -1, true, 40), 500 * CornerTime() / 2);
+    // A W move reversing: its jump allowance of 20 over a velocity change of twice the speed.
+    EXPECT_DOUBLE_EQ(Corner(w5, w5 * -1, true, 40), 10);
     // Reversing the rotary axis still stops.
     EXPECT_EQ(Corner(a5, a5 * -1, true, 40), 0.0);
 
@@ -438,7 +445,7 @@ TEST_F(MotionGeometryTest, CornerWithoutXyzTravelGetsAFiniteSafeVelocity)
     // limited by the jump rule, not stopped as a rotary turn.
     GetAxisMap().Build({kX, kY, kZ, kW}, kMillingMachine, GetAxisParameters());
     EXPECT_FALSE(RotaryDirectionJump(a5, a5 * -1));
-    EXPECT_DOUBLE_EQ(Corner(a5, a5 * -1, true, 40), 500 * CornerTime() / 2);
+    EXPECT_DOUBLE_EQ(Corner(a5, a5 * -1, true, 40), 10);
     Configure();
 
     // On the drum, a rotary move whose corner lies on the drum axis makes no sideways travel.

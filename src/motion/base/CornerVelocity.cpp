@@ -125,8 +125,9 @@ double CornerAcceleration()
 
 // The velocity at which the filter turns no axis, rotary ones included, faster than its own
 // WorkAcceler: an axis whose unit component jumps by d changes its velocity by v x d over the
-// filter time. Corners of X, Y and Z alone are within theirs by the corner acceleration, which
-// is no more than any of them takes (at the smallest angles the filter rule's 1 % aside).
+// filter time, or at once by as much as its MaxJumpVel allows. Corners of X, Y and Z alone are
+// within theirs by the corner acceleration, which is no more than any of them takes (at the
+// smallest angles the filter rule's 1 % aside).
 double AxisCornerVelocity(const AxisVector& in, const AxisVector& out, int& limiting)
 {
     limiting = -1;
@@ -143,8 +144,9 @@ double AxisCornerVelocity(const AxisVector& in, const AxisVector& out, int& limi
     double v = kNoLimit;
     for (int i = 0; i < kAxisCount; ++i) {
         const double jump = std::fabs(ub[i] - ua[i]);
-        if (jump > kEpsilon && Axis(i).WorkAcceler * time / jump < v) {
-            v = Axis(i).WorkAcceler * time / jump;
+        const double step = std::max(Axis(i).WorkAcceler * time, Axis(i).MaxJumpVel);
+        if (jump > kEpsilon && step / jump < v) {
+            v = step / jump;
             limiting = i;
         }
     }
