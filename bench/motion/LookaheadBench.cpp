@@ -263,10 +263,6 @@ void BM_LimitProgram(benchmark::State& state)
     if (program.name != "MappedF3")
         GetSurfaceMapping().Reset();
     state.SetLabel(std::string(machine.name) + " " + std::to_string(state.range(1)) + " % " + program.name);
-    if (!test::kStreamPacedByRecords && test::OverflowsUnpacedStream(program.name)) {
-        state.SkipWithError("exact stops overflow the module while the stream is paced by positions alone");
-        return;
-    }
     double planned = 0;
     for (auto _ : state)
         planned = test::MovingSamples(runner.RunProfile(program.text, override)).Seconds();

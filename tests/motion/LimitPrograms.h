@@ -335,16 +335,6 @@ inline void LimitSurfaceMap()
     map.Apply(true);
 }
 
-// Exact stops send up to three velocity records with a position: the exact-stop programs
-// overflow the module's 1024 records while the host paces the stream by positions alone. They
-// run once this says the stream is paced by records too.
-constexpr bool kStreamPacedByRecords = false;
-
-inline bool OverflowsUnpacedStream(const std::string& program)
-{
-    return program.rfind("G61", 0) == 0 || program == "MappedF3";
-}
-
 // X and Y at 100 units/s and 1000 units/s² on both; Z and A (degrees) as given, CvAcceler 1000.
 struct LimitMachine {
     const char* name;

@@ -58,8 +58,6 @@ protected:
 TEST_P(MotionLimits, EveryAxisStaysWithinItsLimitsOnThePathAndTheRunEnds)
 {
     const LimitCase& c = GetParam();
-    if (!kStreamPacedByRecords && OverflowsUnpacedStream(c.program))
-        GTEST_SKIP() << "the stream is paced by positions alone: exact stops overflow the module";
     ASSERT_EQ(FilterWord(CornerTime()) * 0.00125, CornerTime())
         << "the module's filter takes CornerTime as it is";
     LimitProgram program;
