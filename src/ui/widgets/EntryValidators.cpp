@@ -147,4 +147,14 @@ FloatKeyFilter* GetFloatKeyFilter(wxWindow* window)
     return window ? dynamic_cast<FloatKeyFilter*>(window->GetValidator()) : nullptr;
 }
 
+void SetValidatorMax(wxWindow* window, double maximum)
+{
+    if (!window)
+        return;
+    if (auto* filter = dynamic_cast<FloatKeyFilter*>(window->GetValidator()))
+        filter->SetMax(maximum);
+    else if (auto* validator = dynamic_cast<FloatValidator*>(window->GetValidator()))
+        validator->SetMax(maximum);
+}
+
 } // namespace talvex

@@ -144,5 +144,7 @@ void SetIntKeyFilter(wxWindow* window, int minimum, int maximum);
 void SetFloatKeyFilter(wxWindow* window, double minimum, double maximum);
 // The field's FloatKeyFilter, or null when it has none.
 FloatKeyFilter* GetFloatKeyFilter(wxWindow* window);
+// The maximum of the window's FloatKeyFilter or FloatValidator; any other window is left alone.
+void SetValidatorMax(wxWindow* window, double maximum);
 
 } // namespace talvex

@@ -18,6 +18,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/ModalScript.h"
 #include "support/TempConfigDir.h"
+#include "ui/config/AxesConfigModel.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,7 @@ protected:
         GetMachineSettings() = MachineSettings{};
         GetGuiParameters() = GuiParameters{};
         Parameters::ResetForTest();
+        AxesConfigModel::LastShownIndex() = 0;
     }
 
     // The value of `key` in a file of the configuration folder on disk; "(none)" without it.

@@ -63,7 +63,7 @@ TEST_F(ConfigDialogTest, TenPagesOpenOnGeneralWithNothingChanged)
               (std::vector<std::string>{"Milling Machine", "Laser engraver", "Voicecoil engraver",
                                         "Knife cutter", "Foam cutter", "Plasma cutter", "Waterjet cutter"}));
     // The pages still to come hold nothing yet.
-    for (int page = ConfigDialog::kAssignAxesPage; page < ConfigDialog::kPageCount; ++page)
+    for (int page = ConfigDialog::kExtrasPage; page < ConfigDialog::kPageCount; ++page)
         EXPECT_TRUE(dialog.Page(page)->GetChildren().empty()) << page;
 }
 
@@ -262,15 +262,10 @@ TEST_F(ConfigDialogTest, WithoutAChangeEveryWayOutEndsWithoutAQuestion)
         // The program's own writes and the view switches change nothing.
         Find<wxCheckBox>(dialog, "ID_CHECKBOX21")->SetValue(true);
         Find<wxTextCtrl>(dialog, "ID_TEXTCTRL1")->ChangeValue("written by the program");
-        auto* selectAxis =
-            new wxChoice(dialog.Page(ConfigDialog::kAxesConfigPage), wxID_ANY, wxDefaultPosition,
-                         wxDefaultSize, 0, nullptr, 0, wxDefaultValidator, "ID_CHOICE32");
-        new wxChoice(dialog.Page(ConfigDialog::kAxesConfigPage), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                     0, nullptr, 0, wxDefaultValidator, "ID_CHOICE12");
         new wxCheckBox(dialog.Page(ConfigDialog::kVariablesPage), wxID_ANY, "Show all Variables",
                        wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX36");
-        Send(selectAxis, wxEVT_CHOICE, 0);
-        Pick(dialog, "ID_CHOICE12", wxNOT_FOUND);
+        Pick(dialog, "ID_CHOICE32", "Y");
+        Pick(dialog, "ID_CHOICE12", "mm/min");
         Tick(dialog, "ID_CHECKBOX36", true);
         EXPECT_EQ(RunDialog(dialog, {Leave(dialog, way)}, &answerer), wxID_CANCEL);
     }

@@ -13,7 +13,7 @@
 namespace talvex::test {
 namespace {
 
-const std::set<std::string> kPendingPages = {"C2", "C3", "C4a", "C4b"};
+const std::set<std::string> kPendingPages = {"C3", "C4a", "C4b"};
 
 enum class SavePut {
     kChoice,    // the entry with the text, or "#n" the n-th
@@ -1020,6 +1020,7 @@ protected:
         std::filesystem::create_directories(dirs_.Data());
         answerer_.AnswerWhenever("The language has been changed", wxID_OK);
         answerer_.AnswerWhenever("Changing the G53 behaviour", wxID_OK);
+        answerer_.AnswerWhenever("Caution! Custom axis", wxID_OK);
     }
     // The entry of a choice or combo box: "#n" or its text.
     static int Entry(const wxItemContainerImmutable& items, const char* value)

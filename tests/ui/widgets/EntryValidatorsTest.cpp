@@ -207,6 +207,27 @@ TEST(EntryValidators, FloatKeyFilterFiltersAndLimitsButNeverRefusesTheDialog)
     });
 }
 
+TEST(EntryValidators, SetValidatorMaxRaisesTheLimitOfEitherFloatKindAndLeavesOthers)
+{
+    RunInWindow([](wxFrame& frame) {
+        Form form(frame);
+        double target = 0;
+        SetFloatKeyFilter(form.first, 0.001, 1000);
+        SetFloatValidator(form.second, 0.001, 1000, &target);
+        SetValidatorMax(form.first, 60000);
+        SetValidatorMax(form.second, 60000);
+        EXPECT_EQ(GetFloatKeyFilter(form.first)->Rule().Maximum(), 60000);
+        EXPECT_EQ(GetFloatKeyFilter(form.first)->Rule().Minimum(), 0.001);
+        EXPECT_EQ(dynamic_cast<FloatValidator*>(form.second->GetValidator())->Rule().Maximum(), 60000);
+        int number = 0;
+        SetIntValidator(form.first, 0, 10, &number);
+        SetValidatorMax(form.first, 60000);
+        SetValidatorMax(form.panel, 60000);
+        SetValidatorMax(nullptr, 60000);
+        EXPECT_EQ(dynamic_cast<IntValidator*>(form.first->GetValidator())->Rule().Maximum(), 10);
+    });
+}
+
 TEST(EntryValidators, EntryFieldSwallowsTheRightButton)
 {
     RunInWindow([](wxFrame& frame) {
