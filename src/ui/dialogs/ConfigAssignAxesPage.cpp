@@ -77,13 +77,13 @@ wxBitmap OrientationBitmap(int orientXY)
                                  tip - wxPoint(direction.x * 4, direction.y * 4) - wxPoint(side.x * 3, side.y * 3)};
         dc.DrawPolygon(3, head);
         const wxSize extent = dc.GetTextExtent(letter);
-        // The letter beside the arrow's middle, on the side away from the other arrow.
-        const wxPoint middle = origin + wxPoint(direction.x * kLength * 2 / 3, direction.y * kLength * 2 / 3);
-        const wxPoint at = middle + wxPoint(beside.x * 7, beside.y * 7) - wxPoint(extent.x / 2, extent.y / 2);
+        // The letter beside the arrow near its tip, between the two arrows.
+        const wxPoint nearTip = origin + wxPoint(direction.x * kLength * 5 / 6, direction.y * kLength * 5 / 6);
+        const wxPoint at = nearTip + wxPoint(beside.x * 7, beside.y * 7) - wxPoint(extent.x / 2, extent.y / 2);
         dc.DrawText(letter, at);
     };
-    arrow(x, "X", wxPoint(-y.x, -y.y));
-    arrow(y, "Y", wxPoint(-x.x, -x.y));
+    arrow(x, "X", y);
+    arrow(y, "Y", x);
     dc.SelectObject(wxNullBitmap);
     bitmap.SetMask(new wxMask(bitmap, *wxWHITE));
     return bitmap;

@@ -354,6 +354,24 @@ TEST_F(AxisPagesModelTest, TheShownLetterIsTheRecordTheDialogsKindGivesIt)
     EXPECT_EQ(page_.Text(kResolutionField), "103.0");
 }
 
+TEST_F(AxisPagesModelTest, ThePageFollowsItsLetterWhenAnotherLetterTakesItsRecord)
+{
+    // On a foam cutter A takes axis 3 from U, which moves on to axis 4.
+    Store(kFoamCutter, 1, {kX, kY, kU});
+    Open();
+    ShowAxis("U");
+    ASSERT_EQ(page_.Text(kResolutionField), "103.0");
+    page_.Type(kResolutionField, "3333");
+    rows_[3].Pick("A");
+    assign_->ChangeRowLetter(3);
+    EXPECT_EQ(Record(3).Resolution, 3333);
+    EXPECT_EQ(select_.Selected(), "U");
+    EXPECT_EQ(page_.Text(kResolutionField), "104.0");
+    ShowAxis("A");
+    EXPECT_EQ(Record(4).Resolution, 104);
+    EXPECT_EQ(page_.Text(kResolutionField), "3333.0");
+}
+
 TEST_F(AxisPagesModelTest, MapChangesKeepTextTypedOnTheAxisPage)
 {
     Store(kMillingMachine, 0, {kX, kY, kZ});
