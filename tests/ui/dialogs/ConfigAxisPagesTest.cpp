@@ -203,6 +203,30 @@ TEST_F(ConfigAxisPagesTest, TheBacklashFieldIsEnabledExactlyWhileTheModeIsNotOff
     }
 }
 
+TEST_F(ConfigAxisPagesTest, StoredNumbersOutsideTheChoicesShowNothingAndAreSavedAgain)
+{
+    AxisParameters& axes = GetAxisParameters();
+    axes.AxisConfig = 20;
+    axes.HomingOrder = 9;
+    axes.BacklashEna = -2;
+    axes.Axes[0].HomeSwitchMode = 8;
+    axes.Axes[0].SignalType = 5;
+    ConfigDialog dialog(nullptr);
+    for (const char* name : {"ID_CHOICE6", "ID_CHOICE8", "ID_CHOICE13", "ID_CHOICE33", "ID_CHOICE35"})
+        EXPECT_EQ(Find<wxChoice>(dialog, name)->GetSelection(), wxNOT_FOUND) << name;
+    // A configuration outside the kind's list is edited by hand and keeps the stored letters.
+    EXPECT_TRUE(Enabled(dialog, "ID_CHOICE3"));
+    EXPECT_EQ(Selected(dialog, "ID_CHOICE19"), "Z");
+    EXPECT_TRUE(Enabled(dialog, "ID_TEXTCTRL35")); // no mode: the position is typed
+    ASSERT_TRUE(PressSave(dialog));
+    dialog.SaveConfiguration();
+    EXPECT_EQ(Stored("AxisConfig"), "20");
+    EXPECT_EQ(Stored("HomingOrder"), "9");
+    EXPECT_EQ(Stored("HomeSwitchMode_00"), "8");
+    EXPECT_EQ(Stored("SignalType_00"), "5");
+    EXPECT_EQ(Stored("Axis#2"), "Z");
+}
+
 TEST_F(ConfigAxisPagesTest, SaveStoresTheRowLettersWithTheSpindlesChannelEmpty)
 {
     ModalAnswerer answerer;
