@@ -367,7 +367,7 @@ void ConfigAssignAxesPage::OnRowLetter(wxCommandEvent& event)
 void ConfigAssignAxesPage::OnAdvanced(wxCommandEvent& event)
 {
     auto* button = wxDynamicCast(event.GetEventObject(), wxWindow);
-    LogMessage(kLogUserActions | 5, "%s: advanced axis options not built yet",
+    LogMessage(kLogAlways | 3, "%s: advanced axis options not built yet",
                button ? button->GetName().utf8_string().c_str() : "?");
 }
 

@@ -258,7 +258,7 @@ void ConfigAxesPage::OnHomeSwitchMode(wxCommandEvent&)
 void ConfigAxesPage::OnCalculator(wxCommandEvent& event)
 {
     auto* button = wxDynamicCast(event.GetEventObject(), wxWindow);
-    LogMessage(kLogUserActions | 5, "%s: calculator not built yet",
+    LogMessage(kLogAlways | 3, "%s: calculator not built yet",
                button ? button->GetName().utf8_string().c_str() : "?");
 }
 
