@@ -259,8 +259,9 @@ TEST_F(JogMovesTest, ADirectMoveGoesOverTheSafeHeightWithWNeverLoweredBeforeItsL
                 EXPECT_EQ(counts[2], 20000) << "X and Y move at the safe height";
                 EXPECT_EQ(counts[kChannelW], std::lround(c.wOnTheWay * 1000));
             }
-            if (counts[0] != 10000 || counts[1] != 5000)
+            if (counts[0] != 10000 || counts[1] != 5000) {
                 EXPECT_EQ(counts[2], 20000);
+            }
         }
         if (c.direct)
             EXPECT_LE(highestZ, 0.0);

@@ -86,8 +86,9 @@ protected:
         if (more)
             more(mapping);
         const auto assign = [&](int id, int pin, const char* name) {
-            if (!mapping.GetInputSignal(id)->pin.IsAssigned())
+            if (!mapping.GetInputSignal(id)->pin.IsAssigned()) {
                 EXPECT_TRUE(mapping.AssignInputPin(id, PinOf(pin), false, name));
+            }
         };
         for (int c = 0; c < 4; ++c) {
             assign(30 + c, kHomePins[c], "home");
@@ -302,8 +303,9 @@ TEST_F(ProbingHomingTest, ALimitIsNoMeasurement)
         EXPECT_EQ(CountLog("Execute catch, error=-102"), 1);
         EXPECT_NE(m.GetFlags() & kRunError, 0);
         EXPECT_NEAR(Travel(0), 0, 1e-9) << "the program did not go on";
-        if (before)
+        if (before) {
             EXPECT_NEAR(Travel(2), 0, 1e-9);
+        }
     }
 }
 
@@ -419,8 +421,9 @@ TEST_F(ProbingHomingTest, GantrySquaresBothSidesOnTheirOwnSwitches)
         EXPECT_EQ(Module(0).AxisCount(3), -10 * kCounts);
         EXPECT_EQ(GetAxisMap().AxisOfChannel(0), 0);
         EXPECT_EQ(GetAxisMap().AxisOfChannel(3), 0);
-        if (gantryMode)
+        if (gantryMode) {
             EXPECT_EQ(CountLog("Homing: clear switch"), 0);
+        }
     }
 }
 

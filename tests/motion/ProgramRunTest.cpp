@@ -554,8 +554,9 @@ TEST_F(ProgramRunTest, AModuleThatStopsAnsweringMidProgramEndsTheRunForGood)
     m.onSend = nullptr;
     EXPECT_EQ(parser_.GetErrorCode(), kErrNetwork);
     EXPECT_NE(m.GetFlags() & kRunError, 0);
-    if (handedAtLoss >= 0)
+    if (handedAtLoss >= 0) {
         EXPECT_EQ(StatRead(stats.nextPosition), handedAtLoss.load()) << "nothing handed on after the loss";
+    }
     EXPECT_FALSE(m.HasPendingSegment());
     EXPECT_TRUE(m.ChangeQueue().IsEmpty());
     EXPECT_EQ(m.GetState(), 2);

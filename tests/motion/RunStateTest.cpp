@@ -329,8 +329,9 @@ TYPED_TEST(RunStateTest, TheRunStateTable)
         SCOPED_TRACE(row.what);
         this->Begin();
         this->Play(row);
-        if (*row.program)
+        if (*row.program) {
             EXPECT_EQ(this->parser_.GetErrorCode(), row.error) << this->parser_.GetErrorMessage();
+        }
         this->End();
         this->view_.SetPosition(PointAt(0));
     }

@@ -175,8 +175,9 @@ TEST_F(HardwareRoadsNetTest, ParkAndZeroMovesGoOverTheSafeHeightAndStopOnASecond
     for (const StreamEvent& e : Stream()) {
         if (!e.position || seen++ < positions)
             continue;
-        if (e.counts[2] < -1)
+        if (e.counts[2] < -1) {
             EXPECT_EQ(e.counts[0], 6 * kCountsPerMm) << "X moves below the start height";
+        }
     }
     PumpEvents(200);
     EXPECT_NEAR(ShownMm(0), 6, 0.001);
@@ -200,8 +201,9 @@ TEST_F(HardwareRoadsNetTest, ParkAndZeroMovesGoOverTheSafeHeightAndStopOnASecond
     for (const StreamEvent& e : Stream()) {
         if (!e.position || seen++ < parked)
             continue;
-        if (e.counts[0] != 6 * kCountsPerMm)
+        if (e.counts[0] != 6 * kCountsPerMm) {
             EXPECT_EQ(e.counts[2], 0) << "X moves below the park height";
+        }
     }
     EXPECT_TRUE(JoggingEnabled());
     EXPECT_EQ(answerer_.Pending(), 0u);
@@ -320,8 +322,9 @@ TEST_F(HardwareRoadsNetTest, AManualToolChangeRunsItsMacroWithTheOperatorsConfir
     for (const StreamEvent& e : Stream())
         if (e.position && e.counts[0] == 20 * kCountsPerMm && e.counts[1] == 10 * kCountsPerMm)
             changePosition = true;
-        else if (e.position && e.counts[0] < 20 * kCountsPerMm && e.counts[1] == 10 * kCountsPerMm)
+        else if (e.position && e.counts[0] < 20 * kCountsPerMm && e.counts[1] == 10 * kCountsPerMm) {
             EXPECT_TRUE(changePosition) << "on before the change position";
+        }
     EXPECT_TRUE(changePosition);
     EXPECT_NEAR(ModuleMm(0), 4, 0.001);
     EXPECT_NEAR(ModuleMm(1), 10, 0.001);

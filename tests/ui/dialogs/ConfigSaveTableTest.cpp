@@ -1125,8 +1125,9 @@ TEST_F(ConfigSaveTableTest, TheGeneralPageSavesAllItsRowsAtOnce)
     ASSERT_TRUE(PressSave(dialog, &answerer_));
     dialog.SaveConfiguration();
     for (const SaveRow& row : kSaveRows)
-        if (std::string(row.page) == "General")
+        if (std::string(row.page) == "General") {
             EXPECT_EQ(Stored(row.key, row.file), Expected(row)) << row.key;
+        }
 
     // And back: "metric (mm)" stores 0.
     ConfigDialog again(nullptr);
