@@ -1,0 +1,102 @@
+#include "ui/dialogs/TreeFileDialog.h"
+
+#include "core/Translate.h"
+#include "ui/setup/PresetScan.h"
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/treectrl.h>
+
+namespace talvex {
+
+namespace {
+
+wxString TreeText(const char* english)
+{
+    return wxString::FromUTF8(Translate(english));
+}
+
+// Only a file item carries data: its file's path as found.
+class PresetPath : public wxTreeItemData {
+public:
+    explicit PresetPath(std::string path) : path(std::move(path)) {}
+    std::string path;
+};
+
+} // namespace
+
+TreeFileDialog::TreeFileDialog(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
+    : wxDialog(parent, id, TreeText("Predefined parameters"), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX)
+{
+    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
+    auto* prompt =
+        new wxStaticText(panel, wxID_ANY,
+                         TreeText("Please select your machine type to load\na predefined parameter set or "
+                                  "select the\ndefault parameter file."),
+                         wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL, "ID_STATICTEXT1");
+    tree = new wxTreeCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                          wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE,
+                          wxDefaultValidator, "ID_TREECTRL1");
+    tree->SetMinSize(panel->ConvertDialogToPixels(wxSize(150, 150)));
+    auto* panelColumn = new wxBoxSizer(wxVERTICAL);
+    panelColumn->Add(prompt, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    panelColumn->Add(tree, 1, wxALL | wxEXPAND, 5);
+    panel->SetSizer(panelColumn);
+
+    okButton = new wxButton(this, wxID_OK, TreeText("OK"), wxDefaultPosition, wxDefaultSize, 0,
+                            wxDefaultValidator, "ID_BUTTON1");
+    okButton->Disable();
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(okButton, 0, wxALL, 5);
+    buttons->Add(new wxButton(this, wxID_CANCEL), 0, wxALL, 5);
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(panel, 1, wxALL | wxEXPAND, 5);
+    column->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    SetSizer(column);
+    column->Fit(this);
+    column->SetSizeHints(this);
+    Centre(wxBOTH);
+
+    tree->Bind(wxEVT_TREE_SEL_CHANGED, &TreeFileDialog::OnTreeSelChanged, this);
+    okButton->Bind(wxEVT_BUTTON, &TreeFileDialog::OnOkClick, this);
+}
+
+void TreeFileDialog::ScanDir(const std::string& folder, const std::string& name, wxTreeItemId parent)
+{
+    const PresetItem scanned = ScanPresets(folder, name);
+    if (!parent.IsOk())
+        parent = tree->AddRoot(wxString::FromUTF8(name));
+    AddItems(parent, scanned);
+    hasFiles = hasFiles || HasPresetFile(scanned);
+}
+
+void TreeFileDialog::AddItems(wxTreeItemId parent, const PresetItem& folder)
+{
+    for (const PresetItem& child : folder.children) {
+        const wxTreeItemId item = tree->AppendItem(parent, wxString::FromUTF8(child.name), -1, -1,
+                                                   child.isFile ? new PresetPath(child.path) : nullptr);
+        AddItems(item, child);
+    }
+}
+
+void TreeFileDialog::OnTreeSelChanged(wxTreeEvent& event)
+{
+    const wxTreeItemId item = event.GetItem();
+    if (!item.IsOk())
+        return;
+    const auto* file = dynamic_cast<const PresetPath*>(tree->GetItemData(item));
+    if (file)
+        filePath = file->path;
+    okButton->Enable(file != nullptr);
+}
+
+void TreeFileDialog::OnOkClick(wxCommandEvent&)
+{
+    EndModal(wxID_OK);
+}
+
+} // namespace talvex
