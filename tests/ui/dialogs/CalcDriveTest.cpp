@@ -231,6 +231,30 @@ TEST_F(CalcDriveTest, ACorrectedFieldTurnsWhiteAtTheNextCalculation)
     EXPECT_FALSE(dialog->brakingVelocityField->GetValue().empty());
 }
 
+TEST_F(CalcDriveTest, EnterBearingAndTransmissionCalculateAtOnce)
+{
+    dialog->InputField(Length)->ChangeValue("1000");
+    dialog->InputField(Weight)->ChangeValue("20");
+    dialog->InputField(Pulses)->ChangeValue("8");
+    dialog->InputField(SupplyVoltage)->ChangeValue("48");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, dialog->InputField(SupplyVoltage)->GetId());
+    enter.SetEventObject(dialog->InputField(SupplyVoltage));
+    dialog->InputField(SupplyVoltage)->ProcessWindowEvent(enter);
+    EXPECT_EQ(Marked(), (std::vector<DriveInput>{}));
+    EXPECT_EQ(dialog->criticalRpmField->GetValue(), "1034");
+
+    ChooseEntry(dialog->bearingChoice, 1); // fixed - floating
+    EXPECT_EQ(dialog->criticalRpmField->GetValue(), "710");
+
+    SetBox(dialog->gearBox, true);
+    dialog->InputField(PinionTeeth)->ChangeValue("20");
+    dialog->InputField(WheelTeeth)->ChangeValue("40");
+    ClickButton(dialog->calculateButton);
+    EXPECT_EQ(dialog->accelerationField->GetValue(), "2029"); // timing belt
+    ChooseEntry(dialog->transmissionChoice, 3);               // worm gear
+    EXPECT_EQ(dialog->accelerationField->GetValue(), "1127");
+}
+
 TEST_F(CalcDriveTest, OkAndCancelOnlyClose)
 {
     for (int button : {wxID_OK, wxID_CANCEL}) {
