@@ -18,6 +18,13 @@ wxString TreeText(const char* english)
     return wxString::FromUTF8(Translate(english));
 }
 
+// A file name as shown: one that is no UTF-8 still shows, byte for character.
+wxString TreeName(const std::string& name)
+{
+    const wxString text = wxString::FromUTF8(name);
+    return text.empty() && !name.empty() ? wxString(name.c_str(), wxConvISO8859_1) : text;
+}
+
 // Only a file item carries data: its file's path as found.
 class PresetPath : public wxTreeItemData {
 public:
@@ -69,7 +76,7 @@ void TreeFileDialog::ScanDir(const std::string& folder, const std::string& name,
 {
     const PresetItem scanned = ScanPresets(folder, name);
     if (!parent.IsOk())
-        parent = tree->AddRoot(wxString::FromUTF8(name));
+        parent = tree->AddRoot(TreeName(name));
     AddItems(parent, scanned);
     hasFiles = hasFiles || HasPresetFile(scanned);
 }
@@ -77,7 +84,7 @@ void TreeFileDialog::ScanDir(const std::string& folder, const std::string& name,
 void TreeFileDialog::AddItems(wxTreeItemId parent, const PresetItem& folder)
 {
     for (const PresetItem& child : folder.children) {
-        const wxTreeItemId item = tree->AppendItem(parent, wxString::FromUTF8(child.name), -1, -1,
+        const wxTreeItemId item = tree->AppendItem(parent, TreeName(child.name), -1, -1,
                                                    child.isFile ? new PresetPath(child.path) : nullptr);
         AddItems(item, child);
     }

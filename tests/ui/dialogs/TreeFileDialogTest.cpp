@@ -107,6 +107,20 @@ TEST_F(TreeFileDialogTest, CancelAndTheCloseBoxAnswerCancel)
               wxID_CANCEL);
 }
 
+TEST(TreeFileDialog, NamesThatAreNoUtf8StillShow)
+{
+    TempConfigDir dir;
+    const std::string odd = dir.Write("config/defaults/Fr\xe4se.ini", "[x]\n").string();
+    TreeFileDialog dialog(nullptr);
+    dialog.ScanDir(dir.Config().string(), "defaults", wxTreeItemId());
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId item = dialog.tree->GetFirstChild(dialog.tree->GetRootItem(), cookie);
+    ASSERT_TRUE(item.IsOk());
+    EXPECT_EQ(dialog.tree->GetItemText(item), wxString::FromUTF8("Fr\xc3\xa4se"));
+    dialog.tree->SelectItem(item);
+    EXPECT_EQ(dialog.GetFilePath(), odd);
+}
+
 TEST(TreeFileDialog, AnEmptyDefaultsFolderFindsNoFile)
 {
     TempConfigDir dir;
