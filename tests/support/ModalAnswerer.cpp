@@ -52,13 +52,15 @@ int ModalAnswerer::Enter(wxDialog* dialog)
     queue_.pop_front();
     if (!reply.steps)
         return reply.id;
-    drivers_.push_back(std::make_unique<ModalDriver>(*dialog, reply.steps(*dialog)));
+    drivers_.emplace_back(dialog, std::make_unique<ModalDriver>(*dialog, reply.steps(*dialog)));
     return wxID_NONE;
 }
 
-void ModalAnswerer::Exit(wxDialog*)
+void ModalAnswerer::Exit(wxDialog* dialog)
 {
-    if (!drivers_.empty())
+    // A file chooser leaves twice (its own ShowModal and the dialog's): the second must not end
+    // the script of the dialog it was opened from.
+    if (!drivers_.empty() && drivers_.back().first == dialog)
         drivers_.pop_back();
 }
 

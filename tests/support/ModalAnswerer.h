@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 #include <wx/modalhook.h>
 
@@ -48,7 +49,7 @@ private:
     std::deque<Reply> queue_;
     std::vector<std::pair<std::string, int>> standing_;
     std::vector<SeenDialog> seen_;
-    std::vector<std::unique_ptr<ModalDriver>> drivers_;
+    std::vector<std::pair<wxDialog*, std::unique_ptr<ModalDriver>>> drivers_;
 };
 
 } // namespace talvex::test

@@ -8,6 +8,7 @@
 #include "motion/RealMachine.h"
 #include "ui/dialogs/ConfigDialog.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
+#include "ui/dialogs/GUISettings.h"
 #include "ui/dialogs/LogDialog.h"
 #include "ui/main/FrameCommandSide.h"
 #include "ui/main/FrameJogSide.h"
@@ -34,7 +35,6 @@ class ConfigDialogStandIn final : public OffsetDialogPort,
                                   public CalibPwmDialogPort,
                                   public MatrixDialogPort,
                                   public SpindleMapDialogPort,
-                                  public GuiSettingsDialogPort,
                                   public CamViewDialogPort,
                                   public ParaFileDialogPort {
 public:
@@ -48,7 +48,6 @@ public:
     void SaveCalibration() override {}
     void SetMatrix(const Matrix3x3& matrix) override { matrix_ = matrix; }
     Matrix3x3 GetMatrix() override { return matrix_; }
-    void TransferFromControls() override {}
     void RestoreGeometry(int) override {}
     void StoreGeometry(int) override {}
     void CloseCamera() override {}
@@ -89,6 +88,19 @@ public:
 
 private:
     LogDialog dialog_;
+};
+
+class FrameGuiSettingsDialog final : public GuiSettingsDialogPort {
+public:
+    FrameGuiSettingsDialog(wxWindow* parent, GUISettings::GraficTestRequest requestGraficTest)
+        : dialog_(parent, std::move(requestGraficTest))
+    {
+    }
+    int ShowModal() override { return dialog_.ShowModal(); }
+    void TransferFromControls() override { dialog_.TransferFromControls(); }
+
+private:
+    GUISettings dialog_;
 };
 
 ConfigCommandParts FrameConfigParts(Talvex2Frame& frame, FrameConfigSide& side)
@@ -376,8 +388,13 @@ std::unique_ptr<SpindleMapDialogPort> FrameConfigSide::MakeSpindleMapDialog()
 
 std::unique_ptr<GuiSettingsDialogPort> FrameConfigSide::MakeGuiSettingsDialog()
 {
-    return dialogs_ ? dialogs_->MakeGuiSettingsDialog()
-                    : std::make_unique<ConfigDialogStandIn>("GUISettings");
+    if (dialogs_)
+        return dialogs_->MakeGuiSettingsDialog();
+    Talvex2Frame* frame = &frame_;
+    return std::make_unique<FrameGuiSettingsDialog>(frame, [frame] {
+        if (frame->glCanvas1)
+            frame->glCanvas1->RequestGraficTest();
+    });
 }
 
 std::unique_ptr<CamViewDialogPort> FrameConfigSide::MakeCamViewDialog()

@@ -61,10 +61,18 @@ bool ChildProgram::Start(const std::vector<std::string>& argv, std::string& erro
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    // Only standard input, output and error go to the program: none of our own descriptors (the
+    // link's raw socket above all) outlives us in it.
+    struct FileActions {
+        posix_spawn_file_actions_t actions;
+        FileActions() { ::posix_spawn_file_actions_init(&actions); }
+        ~FileActions() { ::posix_spawn_file_actions_destroy(&actions); }
+    } files;
+    ::posix_spawn_file_actions_addclosefrom_np(&files.actions, 3);
     pid_t pid = 0;
     const int started = argv[0].find('/') != std::string::npos
-                            ? ::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ)
-                            : ::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+                            ? ::posix_spawn(&pid, args[0], &files.actions, nullptr, args.data(), environ)
+                            : ::posix_spawnp(&pid, args[0], &files.actions, nullptr, args.data(), environ);
     if (started != 0) {
         error = std::strerror(started);
         return false;

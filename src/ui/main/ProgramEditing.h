@@ -16,9 +16,9 @@ namespace talvex {
 // The editor's text as the file stores it: every character outside 7-bit ASCII becomes "_".
 std::string SevenBitText(const std::string& utf8);
 
-// A program started without a shell and not waited for: its owner looks for its end with
-// HasEnded, so that the owner's event loop keeps running meanwhile. A program still running when
-// its owner goes is left to run.
+// A program started without a shell, with only our standard input, output and error, and not
+// waited for: its owner looks for its end with HasEnded, so that the owner's event loop keeps
+// running meanwhile. A program still running when its owner goes is left to run.
 class ChildProgram {
 public:
     ChildProgram() = default;
