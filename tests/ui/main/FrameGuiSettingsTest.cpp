@@ -154,6 +154,7 @@ TEST_F(FrameGuiSettingsTest, CancelKeepsTheLexerEditsOnlyAndSaveStoresThePages)
     EXPECT_EQ(Stored(), before);
 
     bool autoEnabled = true, sliderEnabled = true;
+    std::string left;
     answerer.Script([&](wxDialog& dialog) -> std::vector<ModalStep> {
         GUISettings& settings = Settings(dialog);
         return {Do([&] {
@@ -162,6 +163,10 @@ TEST_F(FrameGuiSettingsTest, CancelKeepsTheLexerEditsOnlyAndSaveStoresThePages)
                     autoEnabled = settings.AutoOpt()->IsEnabled();
                     sliderEnabled = settings.OptDist()->IsEnabled();
                     settings.DelayField(1)->ChangeValue("");
+                    wxFocusEvent leave(wxEVT_KILL_FOCUS, settings.DelayField(1)->GetId());
+                    leave.SetEventObject(settings.DelayField(1));
+                    settings.DelayField(1)->GetEventHandler()->ProcessEvent(leave);
+                    left = settings.DelayField(1)->GetValue().utf8_string();
                     settings.DelayField(0)->ChangeValue("25000");
                     Tick(settings.PowerButton(), true);
                 }),
@@ -170,6 +175,7 @@ TEST_F(FrameGuiSettingsTest, CancelKeepsTheLexerEditsOnlyAndSaveStoresThePages)
     OpenDialog();
     EXPECT_FALSE(autoEnabled);
     EXPECT_FALSE(sliderEnabled);
+    EXPECT_EQ(left, "100");
     EXPECT_FALSE(gui.optFlag);
     EXPECT_EQ(gui.toolTipAutoPop, 100);
     EXPECT_EQ(gui.toolTipDelay, 20000);
