@@ -287,6 +287,55 @@ void BuildDisplayList(const PostProcessor& pp, DrawViewState& view, int width, i
     }
 }
 
+void RenderDisplayList(const DisplayList& list, int width, int height, DrawRgb background,
+                       std::vector<std::uint8_t>& rgb)
+{
+    if (width <= 0 || height <= 0) {
+        rgb.clear();
+        return;
+    }
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    rgb.resize(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        rgb[3 * i] = background.r;
+        rgb[3 * i + 1] = background.g;
+        rgb[3 * i + 2] = background.b;
+    }
+    for (const DrawStroke& stroke : list.strokes) {
+        const DrawRgb c = ColourRgb(stroke.colour);
+        auto plot = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= width || y >= height)
+                return;
+            std::uint8_t* p = &rgb[3 * (static_cast<std::size_t>(y) * width + x)];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+        };
+        const PanelPoint* points = list.points.data() + stroke.first;
+        plot(points[0].x, points[0].y);
+        for (std::uint32_t i = 1; i < stroke.count; ++i) {
+            // Bresenham from the last point to this one.
+            int x = points[i - 1].x, y = points[i - 1].y;
+            const int x1 = points[i].x, y1 = points[i].y;
+            const int dx = std::abs(x1 - x), sx = x < x1 ? 1 : -1;
+            const int dy = -std::abs(y1 - y), sy = y < y1 ? 1 : -1;
+            int error = dx + dy;
+            while (x != x1 || y != y1) {
+                const int e2 = 2 * error;
+                if (e2 >= dy) {
+                    error += dy;
+                    x += sx;
+                }
+                if (e2 <= dx) {
+                    error += dx;
+                    y += sy;
+                }
+                plot(x, y);
+            }
+        }
+    }
+}
+
 void DrawPaneMouse::Down(DragButton button, int x, int y)
 {
     lastX_ = x;

@@ -86,6 +86,13 @@ DrawFit FitDrawing(const PostProcessor& pp, int width, int height);
 // huge zoom gives points well inside the int range.
 void BuildDisplayList(const PostProcessor& pp, DrawViewState& view, int width, int height, DisplayList& out);
 
+// Draws the list into an RGB picture of width by height pixels (3 bytes a pixel, rows top
+// down) over the background: each stroke as one-pixel lines, a single point as one pixel.
+// Drawing into memory and showing the picture at once is far quicker than a line call per
+// stroke for a drawing of many small segments.
+void RenderDisplayList(const DisplayList& list, int width, int height, DrawRgb background,
+                       std::vector<std::uint8_t>& rgb);
+
 enum class DragButton { Left, Right };
 
 // The mouse state of a canvas: a left drag pans, a right drag up or down zooms. The answers say

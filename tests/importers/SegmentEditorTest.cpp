@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -247,6 +248,26 @@ TEST(DrawPreview, DegenerateDrawingsDrawWithoutDividingByZero)
     }
     // A panel too small to fit anything.
     EXPECT_TRUE(Draw(flat, DrawViewState{}, 1, 1).strokes.empty());
+}
+
+TEST(DrawPreview, RendersStrokesAsOnePixelLinesOverTheBackground)
+{
+    DisplayList list;
+    list.points = {{0, 0}, {4, 2}, {4, 3}, {2, 1}, {9, 9}};
+    list.strokes = {{DrawColour::Normal, 0, 3}, {DrawColour::Selected, 3, 1}, {DrawColour::Deleted, 4, 1}};
+    std::vector<std::uint8_t> rgb;
+    RenderDisplayList(list, 5, 4, {1, 2, 3}, rgb);
+    ASSERT_EQ(rgb.size(), 5u * 4u * 3u);
+    std::string picture;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const int g = rgb[3 * (y * 5 + x) + 1];
+            picture += g == 2 ? '.' : g == 128 ? 'd' : g == 255 ? 'B' : '?';
+        }
+        picture += '/';
+    }
+    // (9,9) lies outside and is left out.
+    EXPECT_EQ(picture, "d..../.dB../...dd/....d/");
 }
 
 // ---- mouse ------------------------------------------------------------------------------------

@@ -3,7 +3,8 @@
 #include "importers/PostProcessor.h"
 
 #include <wx/dcclient.h>
-#include <wx/graphics.h>
+#include <wx/bitmap.h>
+#include <wx/image.h>
 
 namespace talvex {
 
@@ -47,36 +48,18 @@ void BasicDrawPane::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     ++paints_;
-    dc.SetBackground(wxBrush(GetBackgroundColour()));
-    dc.Clear();
-    const PostProcessor* pp = owner_.DrawnProcessor();
-    if (!pp) {
-        list_.Clear();
-        return;
-    }
     const wxSize size = GetClientSize();
-    BuildDisplayList(*pp, owner_.DrawView(), size.x, size.y, list_);
-    // One-pixel lines as the drawing's own, without smoothing, which also draws fastest.
-    if (wxGraphicsContext* gc = dc.GetGraphicsContext())
-        gc->SetAntialiasMode(wxANTIALIAS_NONE);
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    int pen = -1;
-    for (const DrawStroke& stroke : list_.strokes) {
-        if (static_cast<int>(stroke.colour) != pen) {
-            pen = static_cast<int>(stroke.colour);
-            const DrawRgb rgb = ColourRgb(stroke.colour);
-            dc.SetPen(wxPen(wxColour(rgb.r, rgb.g, rgb.b), 1, wxPENSTYLE_SOLID));
-        }
-        const PanelPoint* points = list_.points.data() + stroke.first;
-        if (stroke.count == 1) {
-            dc.DrawPoint(points->x, points->y);
-            continue;
-        }
-        buffer_.resize(stroke.count);
-        for (std::uint32_t i = 0; i < stroke.count; ++i)
-            buffer_[i] = wxPoint(points[i].x, points[i].y);
-        dc.DrawLines(static_cast<int>(stroke.count), buffer_.data());
-    }
+    const PostProcessor* pp = owner_.DrawnProcessor();
+    list_.Clear();
+    if (pp)
+        BuildDisplayList(*pp, owner_.DrawView(), size.x, size.y, list_);
+    if (size.x <= 0 || size.y <= 0)
+        return;
+    const wxColour back = GetBackgroundColour();
+    RenderDisplayList(list_, size.x, size.y, {back.Red(), back.Green(), back.Blue()}, pixels_);
+    // The picture borrows the pixels for the moment it is shown.
+    const wxImage picture(size.x, size.y, pixels_.data(), true);
+    dc.DrawBitmap(wxBitmap(picture), 0, 0);
 }
 
 } // namespace talvex

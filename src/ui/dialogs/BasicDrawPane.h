@@ -3,11 +3,13 @@
 // drawing): paints the owner's drawing fitted to the panel and pans and zooms it with left and
 // right drags. The view state lives with the owner; the canvas keeps only the mouse state.
 //
-// Motion during a drag only invalidates the panel, so that motion is handled as it arrives and
-// the toolkit draws once for all motion queued meanwhile. PaintNow draws at once (Refresh and
-// Update: device contexts made outside a paint event are unreliable on GTK 3).
+// The drawing is drawn into memory and shown as one picture. Motion during a drag only
+// invalidates the panel, so that motion is handled as it arrives and the toolkit draws once for
+// all motion queued meanwhile. PaintNow draws at once (Refresh and Update: device contexts made
+// outside a paint event are unreliable on GTK 3).
 #include "importers/DrawPreview.h"
 
+#include <cstdint>
 #include <vector>
 #include <wx/panel.h>
 
@@ -44,7 +46,7 @@ private:
     DrawPaneOwner& owner_;
     DrawPaneMouse mouse_;
     DisplayList list_;
-    std::vector<wxPoint> buffer_;
+    std::vector<std::uint8_t> pixels_;
     int paints_ = 0;
 };
 
