@@ -14,7 +14,7 @@ namespace {
 constexpr double kClipMargin = 2.0;
 // Largest distance of a chord from its arc, in pixels.
 constexpr double kArcTolerance = 0.25;
-constexpr int kMaxArcSteps = 1024;
+constexpr int kMaxArcSteps = 4096;
 
 // Collects the strokes of one segment: lines in panel pixels, cut to the clip rectangle, the
 // points rounded and repeated pixels left out.

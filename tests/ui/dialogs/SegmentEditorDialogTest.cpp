@@ -2,6 +2,7 @@
 // worked as the operator would: rows clicked, values typed, the canvas dragged.
 #include "ui/dialogs/dxfDrawPanel.h"
 
+#include "importers/ImportYield.h"
 #include "importers/PostProcessor.h"
 #include "importers/SegmentEditor.h"
 #include "machine/AxisParameters.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -251,6 +254,80 @@ TEST_F(SegmentEditorDialogTest, ARowClickedIsEditedAndTypedValuesAreKept)
     EXPECT_EQ(s.ownXYFeed, 750);
     EXPECT_EQ(s.ownTool, 7);
     EXPECT_EQ(s.ownDepth, -4.25);
+}
+
+// A real click on a check box or button.
+ModalStep ClickOn(wxWindow* window)
+{
+    return [window] {
+        wxUIActionSimulator sim;
+        const wxRect rect = window->GetScreenRect();
+        sim.MouseMove(rect.GetLeftTop() + wxPoint(rect.height / 2, rect.height / 2));
+        sim.MouseClick();
+        Settle();
+        return true;
+    };
+}
+
+TEST_F(SegmentEditorDialogTest, EditsShowAtOnceAndOptimizeTakesNoInput)
+{
+    // Enough open segments apart that the optimiser yields to the toolkit.
+    tLayer& many = pp_.layers.emplace_back();
+    many.name = "Many";
+    for (int i = 0; i < 200; ++i) {
+        many.segments.emplace_back().elements.push_back(Line(0, 60 + i, 1, 60 + i));
+        pp_.UpdateExtents(3, {1, 60.0 + i, 0, 0});
+    }
+    int yields = 0, inputDuringYield = 0, drawnDuringYield = 0;
+    const auto previous = SetImportYield({});
+    std::vector<std::string> onColumn;
+    int rowsAfterMove = 0, selectedAfterMove = -1;
+    EXPECT_TRUE(Show([&](dxfDrawPanel& d) -> std::vector<ModalStep> {
+        SetImportYield([&, &d = d] {
+            ++yields;
+            for (wxWindow* w : std::initializer_list<wxWindow*>{d.GetList(), d.GetEnabledBox(), d.GetMoveToEndButton(),
+                                                               d.GetOptimizeButton(), d.GetResetButton()})
+                inputDuringYield += w->IsEnabled() ? 1 : 0;
+            drawnDuringYield += d.DrawnProcessor() ? 1 : 0;
+        });
+        return {
+            // Nothing selected: the box does nothing.
+            ClickOn(d.GetEnabledBox()),
+            Do([&] {
+                EXPECT_FALSE(d.GetEnabledBox()->GetValue());
+                EXPECT_TRUE(pp_.layers[0].segments[0].enabled);
+            }),
+            ClickRow(d, 1),
+            WaitFor([&d] { return d.Editor().HasSelection(); }),
+            ClickOn(d.GetEnabledBox()),
+            Do([&] {
+                onColumn.push_back(d.GetList()->GetItemText(1, 0).utf8_string());
+                EXPECT_FALSE(pp_.layers[0].segments[1].enabled);
+            }),
+            ClickOn(d.GetEnabledBox()),
+            ClickOn(d.GetMoveToEndButton()),
+            Do([&] {
+                onColumn.push_back(d.GetList()->GetItemText(1, 0).utf8_string());
+                onColumn.push_back(d.GetList()->GetItemText(2, 0).utf8_string());
+                rowsAfterMove = d.GetList()->GetItemCount();
+                selectedAfterMove = d.GetList()->SelectedRow();
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            }),
+            ClickOn(d.GetOptimizeButton()),
+            Do([&] { EXPECT_TRUE(d.GetOptimizeButton()->IsEnabled()); }),
+            Press(d, wxID_OK),
+        };
+    }));
+    SetImportYield(previous);
+    EXPECT_EQ(onColumn, (std::vector<std::string>{"0", "0", "1"}));
+    EXPECT_EQ(rowsAfterMove, 207);
+    EXPECT_EQ(selectedAfterMove, 1);
+    EXPECT_GT(yields, 0);
+    EXPECT_EQ(inputDuringYield, 0);
+    EXPECT_EQ(drawnDuringYield, 0);
+    ASSERT_EQ(pp_.layers[0].segments.size(), 3u);
+    EXPECT_FALSE(pp_.layers[0].segments[1].enabled);
+    EXPECT_TRUE(pp_.layers[0].segments[2].enabled);
 }
 
 TEST_F(SegmentEditorDialogTest, MouseDragsPanAndZoomTheCanvas)
