@@ -215,7 +215,9 @@ void dxfDrawPanel::OnEnabledChanged(wxCommandEvent&)
 {
     if (editor_.SetEnabled(enabledBox_->GetValue())) {
         canvas_->PaintNow();
-        list_->RefreshItem(editor_.RowOf(editor_.View().selectedLayer, editor_.View().selectedSegment));
+        const int row = editor_.RowOf(editor_.View().selectedLayer, editor_.View().selectedSegment);
+        if (row >= 0)
+            list_->RefreshItem(row);
     }
     ShowSelection();
 }

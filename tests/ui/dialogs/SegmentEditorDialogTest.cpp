@@ -243,6 +243,14 @@ TEST_F(SegmentEditorDialogTest, ARowClickedIsEditedAndTypedValuesAreKept)
             ClickRow(d, 3),
             WaitFor([&d] { return d.Editor().View().selectedLayer == 2; }),
             Do([&] { EXPECT_EQ(Value(d.GetToolField()), "7"); }),
+            // Enter stores the depth and moves on to the feed, the editor staying open.
+            Type(d.GetFirstField(), "-4.5"),
+            Do([] { wxUIActionSimulator().Char(WXK_RETURN); }),
+            WaitFor([&d] { return wxWindow::FindFocus() == d.GetFeedField(); }),
+            Do([&] {
+                EXPECT_TRUE(d.IsModal());
+                EXPECT_EQ(pp_.layers[2].segments[0].ownDepth, -4.5);
+            }),
             // A depth typed and OK pressed at once is kept too.
             Type(d.GetFirstField(), "-4.25"),
             Press(d, wxID_OK),
