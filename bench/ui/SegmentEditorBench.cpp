@@ -71,8 +71,9 @@ private:
                     std::fprintf(f, "10\n%.3f\n20\n%.3f\n", x + dx, y + dy);
                 break;
             case 1: // an arc
-                std::fprintf(f, "0\nARC\n8\nLayer%d\n10\n%.3f\n20\n%.3f\n30\n0.0\n40\n3.0\n50\n30.0\n51\n240.0\n", layer,
-                             x + 4.0, y + 4.0);
+                std::fprintf(
+                    f, "0\nARC\n8\nLayer%d\n10\n%.3f\n20\n%.3f\n30\n0.0\n40\n3.0\n50\n30.0\n51\n240.0\n",
+                    layer, x + 4.0, y + 4.0);
                 break;
             default: // an open polyline
                 std::fprintf(f, "0\nLWPOLYLINE\n8\nLayer%d\n90\n3\n70\n0\n", layer);
@@ -202,7 +203,8 @@ int main(int argc, char** argv)
         const BenchDrawing drawing;
         DXF_Parser reader(drawing.Path());
         if (reader.Load() <= 0) {
-            std::fprintf(stderr, "bench_segment_editor: the drawing was not read: %s\n", reader.ReadFault().c_str());
+            std::fprintf(stderr, "bench_segment_editor: the drawing was not read: %s\n",
+                         reader.ReadFault().c_str());
             return 1;
         }
         parser = &reader;

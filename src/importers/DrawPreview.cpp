@@ -200,7 +200,8 @@ private:
         int steps = 1;
         if (rPixels > kArcTolerance) {
             const double step = 2.0 * std::acos(1.0 - kArcTolerance / std::max(rPixels, kArcTolerance));
-            steps = static_cast<int>(std::clamp(std::ceil(std::fabs(sweep) / step), 1.0, double(kMaxArcSteps)));
+            steps =
+                static_cast<int>(std::clamp(std::ceil(std::fabs(sweep) / step), 1.0, double(kMaxArcSteps)));
         }
         for (int i = 1; i <= steps; ++i) {
             const double a = a0 + sweep * i / steps;

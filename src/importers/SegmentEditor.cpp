@@ -30,7 +30,8 @@ double OwnFeedMaximum()
 }
 
 SegmentEditor::SegmentEditor(PostProcessor& pp, double feedMaximum)
-    : pp_(pp), powerRule_(EntryRule::Float(0.0, 100.0)), depthRule_(EntryRule::Float(-kDepthLimit, kDepthLimit)),
+    : pp_(pp), powerRule_(EntryRule::Float(0.0, 100.0)),
+      depthRule_(EntryRule::Float(-kDepthLimit, kDepthLimit)),
       feedRule_(EntryRule::Float(1.0, std::max(1.0, feedMaximum))), toolRule_(EntryRule::Int(1, kLargestTool))
 {
     RebuildRows();
@@ -43,7 +44,8 @@ bool SegmentEditor::LaserMode() const
 
 std::string SegmentEditor::ColumnTitle(int column) const
 {
-    static const char* const kTitles[kColumns] = {"On", "Layername", "LayerNr.", "Segment", "Z-depth", "Feed"};
+    static const char* const kTitles[kColumns] = {"On",      "Layername", "LayerNr.",
+                                                  "Segment", "Z-depth",   "Feed"};
     if (column < 0 || column >= kColumns)
         return {};
     if (column == 4 && LaserMode())

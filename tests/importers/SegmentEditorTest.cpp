@@ -1,18 +1,18 @@
 // The segment editor's model: the display list the canvas draws, the mouse drags, the segment
 // list and the edits, on drawings built in code.
+#include "importers/SegmentEditor.h"
 #include "importers/DrawPreview.h"
 #include "importers/ImportYield.h"
 #include "importers/PostDrawings.h"
 #include "importers/PostProcessor.h"
-#include "importers/SegmentEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -127,8 +127,9 @@ TEST(DrawPreview, APanAtZoomTwoMovesThePictureByTwiceTheDrag)
 TEST(DrawPreview, DrawsEnabledSegmentsOfUsedLayersOrOnlyTheDisabledOnes)
 {
     PostProcessor pp;
-    AddLayer(pp, "Shown", {Chain({LineElement(0, 0, 10, 0)}), tSegment{}, Chain({LineElement(0, 5, 10, 5)}),
-                           Chain({LineElement(0, 10, 10, 10)})});
+    AddLayer(pp, "Shown",
+             {Chain({LineElement(0, 0, 10, 0)}), tSegment{}, Chain({LineElement(0, 5, 10, 5)}),
+              Chain({LineElement(0, 10, 10, 10)})});
     pp.layers[0].segments[2].enabled = false;
     AddLayer(pp, "Unused", {Chain({LineElement(0, 2, 10, 2)})}).used = false;
     Widen(pp);
@@ -232,7 +233,8 @@ TEST(DrawPreview, DegenerateDrawingsDrawWithoutDividingByZero)
     EXPECT_EQ(StrokePoints(list, 0), (std::vector<PanelPoint>{{0, 0}, {200, 0}}));
 
     PostProcessor huge;
-    AddLayer(huge, "L", {Chain({LineElement(-1e9, -1e9, 1e9, 1e9)}), Chain({CircleElement(0, 0, 1e9)}, true)});
+    AddLayer(huge, "L",
+             {Chain({LineElement(-1e9, -1e9, 1e9, 1e9)}), Chain({CircleElement(0, 0, 1e9)}, true)});
     Widen(huge);
     // The drawing's origin (50, 50 before zoom) kept at the panel's middle.
     for (double zoom : {1.0, 1e6, 1e12}) {
@@ -350,8 +352,8 @@ TEST_F(SegmentEditorTest, ListsEverySegmentOfTheUsedLayersWithTheLayersValues)
     std::vector<std::string> titles;
     for (int c = 0; c < SegmentEditor::kColumns; ++c)
         titles.push_back(editor.ColumnTitle(c) + ":" + std::to_string(SegmentEditor::ColumnWidth(c)));
-    EXPECT_EQ(titles, (std::vector<std::string>{"On:20", "Layername:100", "LayerNr.:30", "Segment:30", "Z-depth:50",
-                                                "Feed:50"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"On:20", "Layername:100", "LayerNr.:30", "Segment:30",
+                                                "Z-depth:50", "Feed:50"}));
     ASSERT_EQ(editor.RowCount(), 6);
     EXPECT_EQ(Row(editor, 1), (std::vector<std::string>{"0", "Five", "0", "1", "-3.0", "1200.0"}));
     EXPECT_EQ(Row(editor, 5), (std::vector<std::string>{"1", "One", "2", "0", "-2.0", "1000.0"}));
@@ -373,9 +375,9 @@ TEST_F(SegmentEditorTest, WithNothingSelectedNoEditChangesAnything)
 {
     SegmentEditor editor(pp_, 6000);
     const std::vector<std::function<bool()>> edits{
-        [&] { return editor.SetEnabled(false); },       [&] { return editor.SetOwnValues(true); },
-        [&] { return editor.StoreFirstValue("-7"); },   [&] { return editor.StoreFeed("300"); },
-        [&] { return editor.StoreTool("9"); },          [&] { return editor.MoveToEnd(); },
+        [&] { return editor.SetEnabled(false); },     [&] { return editor.SetOwnValues(true); },
+        [&] { return editor.StoreFirstValue("-7"); }, [&] { return editor.StoreFeed("300"); },
+        [&] { return editor.StoreTool("9"); },        [&] { return editor.MoveToEnd(); },
     };
     // Before any selection, after a row that does not exist, and after a selected segment went.
     const std::vector<std::function<void()>> unselect{
@@ -472,7 +474,10 @@ TEST_F(SegmentEditorTest, FieldTextIsReadClampedIntoItsRange)
         int tool;
     };
     const Case cases[] = {
-        {"abc", 0, 1, 1}, {"", 0, 1, 1}, {"0", 0, 1, 1}, {"1000000", 99999.9, 3000, 999},
+        {"abc", 0, 1, 1},
+        {"", 0, 1, 1},
+        {"0", 0, 1, 1},
+        {"1000000", 99999.9, 3000, 999},
         {"-1000000", -99999.9, 1, 1},
         {"250", 250, 250, 250},
     };

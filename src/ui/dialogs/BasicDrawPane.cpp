@@ -2,14 +2,15 @@
 
 #include "importers/PostProcessor.h"
 
-#include <wx/dcclient.h>
 #include <wx/bitmap.h>
+#include <wx/dcclient.h>
 #include <wx/image.h>
 
 namespace talvex {
 
 BasicDrawPane::BasicDrawPane(wxWindow* parent, DrawPaneOwner& owner)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER), owner_(owner)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER),
+      owner_(owner)
 {
     Bind(wxEVT_MOTION, &BasicDrawPane::OnMouseMove, this);
     Bind(wxEVT_LEFT_DOWN, &BasicDrawPane::OnMouseDown, this);

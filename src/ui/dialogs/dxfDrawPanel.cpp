@@ -12,9 +12,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/settings.h>
 
 namespace talvex {
 namespace {
@@ -71,11 +71,14 @@ dxfDrawPanel::dxfDrawPanel(wxWindow* parent, PostProcessor& pp, wxWindowID, cons
     moveToFirst_->Disable();
     ownValuesBox_ = new wxCheckBox(this, wxID_ANY, Tr("Own Values"));
     firstLabel_ = new wxStaticText(this, wxID_ANY, Tr(editor_.FirstValueLabel().c_str()));
-    firstField_ = new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    firstField_ =
+        new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     feedLabel_ = new wxStaticText(this, wxID_ANY, Tr("Feed"));
-    feedField_ = new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    feedField_ =
+        new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     toolLabel_ = new wxStaticText(this, wxID_ANY, Tr("Tool"));
-    toolField_ = new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    toolField_ =
+        new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     const EntryRule& first = editor_.FirstValueRule();
     SetFloatKeyFilter(firstField_, first.Minimum(), first.Maximum());
     SetFloatKeyFilter(feedField_, editor_.FeedRule().Minimum(), editor_.FeedRule().Maximum());
@@ -191,8 +194,8 @@ void dxfDrawPanel::ShowSelection()
     firstField_->ChangeValue(wxString::FromUTF8(editor_.FirstValueText()));
     feedField_->ChangeValue(wxString::FromUTF8(editor_.FeedText()));
     toolField_->ChangeValue(wxString::FromUTF8(editor_.ToolText()));
-    for (wxWindow* w : std::initializer_list<wxWindow*>{firstLabel_, firstField_, feedLabel_, feedField_, toolLabel_,
-                                                        toolField_})
+    for (wxWindow* w : std::initializer_list<wxWindow*>{firstLabel_, firstField_, feedLabel_, feedField_,
+                                                        toolLabel_, toolField_})
         w->Enable(own);
 }
 

@@ -293,8 +293,9 @@ TEST_F(SegmentEditorDialogTest, EditsShowAtOnceAndOptimizeTakesNoInput)
     EXPECT_TRUE(Show([&](dxfDrawPanel& d) -> std::vector<ModalStep> {
         SetImportYield([&, &d = d] {
             ++yields;
-            for (wxWindow* w : std::initializer_list<wxWindow*>{d.GetList(), d.GetEnabledBox(), d.GetMoveToEndButton(),
-                                                               d.GetOptimizeButton(), d.GetResetButton()})
+            for (wxWindow* w :
+                 std::initializer_list<wxWindow*>{d.GetList(), d.GetEnabledBox(), d.GetMoveToEndButton(),
+                                                  d.GetOptimizeButton(), d.GetResetButton()})
                 inputDuringYield += w->IsEnabled() ? 1 : 0;
             drawnDuringYield += d.DrawnProcessor() ? 1 : 0;
         });
