@@ -301,8 +301,9 @@ TEST_F(EditorTestFixture, AnEditorRunsWithoutArgumentsAndOurDescriptorsAndIsAwai
         if (arrow == std::string::npos)
             continue;
         const std::string fd = line.substr(line.rfind(' ', arrow - 1) + 1, arrow - line.rfind(' ', arrow - 1) - 1);
-        if (fd != "0" && fd != "1" && fd != "2")
+        if (fd != "0" && fd != "1" && fd != "2") {
             EXPECT_NE(line.find("editor.sh"), std::string::npos) << line;
+        }
     }
 
     dir_.Write("release", "");
