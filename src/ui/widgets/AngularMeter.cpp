@@ -133,11 +133,11 @@ void kwxAngularMeter::Draw(wxDC& dc, const wxSize& size) const
         if (fullCircle && k == steps)
             break;
         const double angle = start + span * k / steps;
-        dc.DrawLine(Along(centre, angle, radius * 0.82), Along(centre, angle, radius));
+        dc.DrawLine(Along(centre, angle, radius * 0.88), Along(centre, angle, radius));
         const double value = scale_.minValue + (scale_.maxValue - scale_.minValue) * k / steps;
         const wxString text = wxString::Format("%ld", std::lround(value));
         const wxSize extent = dc.GetTextExtent(text);
-        const wxPoint at = Along(centre, angle, radius * 0.62);
+        const wxPoint at = Along(centre, angle, radius * 0.52);
         dc.DrawText(text, at.x - extent.x / 2, at.y - extent.y / 2);
     }
 
