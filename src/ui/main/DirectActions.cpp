@@ -21,6 +21,11 @@ constexpr int kLogDirectAction = 0x24;
 
 } // namespace
 
+bool IsFaultState(int code)
+{
+    return code != kStatusDemo && code != kStatusReady && code != kStatusMaintenance && code != kStatusHandwheel;
+}
+
 double MoveDetectDistance()
 {
     double resolution = 1;
@@ -156,8 +161,7 @@ bool DirectActions::MachineFaulted()
     BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr;
     if (!backEnd)
         return false;
-    const int code = backEnd->GetState();
-    return code != kStatusDemo && code != kStatusReady && code != kStatusMaintenance && code != kStatusHandwheel;
+    return IsFaultState(backEnd->GetState());
 }
 
 } // namespace talvex

@@ -57,6 +57,9 @@ struct DirectActionParts {
     std::function<double()> moveDetectDistance;
 };
 
+// A back end state that is a fault: neither ready, demo, maintenance nor handwheel jog.
+bool IsFaultState(int code);
+
 // 0.5 divided by the largest axis resolution, the largest counting as at least 1.
 double MoveDetectDistance();
 

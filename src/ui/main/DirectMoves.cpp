@@ -145,6 +145,17 @@ bool DirectMoves::MoveAllAxes(const AxisVector& target)
     return StartMove(target, false, true);
 }
 
+bool DirectMoves::MoveAxesTo(const std::vector<std::pair<int, double>>& targets)
+{
+    AxisVector target;
+    if (state_.ActionState != kActionNone || !CanStart(0, true, target))
+        return false;
+    for (const auto& [axis, position] : targets)
+        if (axis >= 0 && axis < kAxisCount)
+            target[axis] = position;
+    return StartMove(target, false, true);
+}
+
 bool DirectMoves::CanStart(RightId right, bool inMaintenance, AxisVector& cur)
 {
     if (right != 0 && !port_.CheckRight(right, false))

@@ -9,6 +9,8 @@
 #include "core/users/Rights.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace talvex {
 
@@ -68,6 +70,10 @@ public:
     // A move another command hands over (lift, rotary axes): every axis moves, whatever the
     // "XY only" choice says.
     bool MoveAllAxes(const AxisVector& target);
+    // The given axes (logical axis, machine position) to their targets and every other axis
+    // where it stands, after the homing question and the motion check like the operator's own
+    // direct moves; true when the move was sent.
+    bool MoveAxesTo(const std::vector<std::pair<int, double>>& targets);
 
     // The toggles, hotkeys and handwheel keys: a start when nothing runs, else a stop. A stop
     // asks no right and makes no check.

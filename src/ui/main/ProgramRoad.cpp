@@ -556,6 +556,8 @@ bool ProgramRoad::FollowProgram()
     w.BindCodeListSelection(true);
     if (programRan && parts_.runEnded)
         parts_.runEnded(normalEnd);
+    if (!programRan && parts_.directActionClosed)
+        parts_.directActionClosed(static_cast<std::uint32_t>(flags));
     return false;
 }
 

@@ -161,6 +161,9 @@ struct ProgramRoadParts {
     // The running MDI line or macro ended (the back end's run flags); true when the next queued
     // line was started. Without it the line's end resumes the program's flags.
     std::function<bool(std::uint32_t runFlags)> directActionEnded;
+    // The MDI-state action has ended and the window is idle again (ActionState 0), with the
+    // run flags of its last line.
+    std::function<void(std::uint32_t runFlags)> directActionClosed;
 };
 
 class ProgramRoad {

@@ -151,6 +151,9 @@ protected:
             loaded_.push_back(name + " < " + source);
         };
         parts.runEnded = [this](bool normalEnd) { ends_.push_back(normalEnd); };
+        parts.directActionClosed = [this](std::uint32_t runFlags) {
+            closed_.push_back({runFlags, actionState_});
+        };
         road_ = std::make_unique<ProgramRoad>(state_, parts);
     }
     // Loads a program of these lines after a "%" line.
@@ -189,6 +192,8 @@ protected:
     QuestionHandler previousQuestion_;
     std::vector<std::string> loaded_; // "name < source" of each load
     std::vector<bool> ends_;          // normalEnd of each run's end
+    // Run flags of each MDI-state action's end and the action state the window was in then.
+    std::vector<std::pair<std::uint32_t, int>> closed_;
     std::unique_ptr<ProgramRoad> road_;
 };
 
@@ -736,13 +741,16 @@ TEST_F(FollowTest, OnlyARunToItsEndIsANormalEnd)
         RunAndFollow(c.lines, c.flags, c.cursor);
         EXPECT_EQ(ends_, std::vector<bool>{c.normal});
     }
-    // An MDI line's end is no program's.
+    EXPECT_TRUE(closed_.empty()) << "no MDI-state action ended";
+    // An MDI line's end is no program's: it is told once the window is idle again, with its flags.
     ends_.clear();
     actionState_ = kActionMdi;
-    exec_.SetRunning();
-    backEnd_.SetRunState(kRunDone);
+    exec_.SetReady();
+    exec_.Suspend();
+    backEnd_.SetRunState(kRunDone | kRunError);
     road_->FollowProgram();
     EXPECT_TRUE(ends_.empty());
+    EXPECT_EQ(closed_, (std::vector<std::pair<std::uint32_t, int>>{{kRunDone | kRunError, kActionNone}}));
 }
 
 TEST_F(FollowTest, WhileTheBackEndRunsTheListFollowsItsLine)
