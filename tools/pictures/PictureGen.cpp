@@ -116,6 +116,8 @@ const std::vector<Picture>& Table()
         {"Demo_Sign", kImages, 32, 32, Shape::Text, "DEMO", kPurple},
         {"Handwheel", kImages, 32, 32, Shape::Wheel, nullptr, kSlate},
         {"empty32", kImages, 32, 32, Shape::Empty, nullptr, kSlate},
+        // The rotation dialog's preview, turned with the workpiece
+        {"ABC", kImages, 64, 64, Shape::Text, "ABC", kSlate},
         // Splash
         {"banner", kStl, 480, 240, Shape::Banner, "Talvex", kSlate},
     };

@@ -73,6 +73,19 @@ public:
     virtual int ShowModal() = 0;
 };
 
+// "Rotation" as its opener sees it; rotary axes by letter code 4 (A) .. 6 (C).
+class RotateDialogPort {
+public:
+    virtual ~RotateDialogPort() = default;
+    virtual void SetAngle(double angle) = 0;
+    virtual int ShowModal() = 0;
+    virtual double GetAngle() = 0;
+    virtual bool IsAngleChanged() = 0;
+    virtual bool IsAxisChanged(int code) = 0;
+    // The sum of the steps the operator gave the axis.
+    virtual double GetAxisStep(int code) = 0;
+};
+
 // Makes each dialog with the main window as its parent.
 class DialogFactory {
 public:

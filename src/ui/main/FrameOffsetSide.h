@@ -43,6 +43,8 @@ public:
     void SetDisplayState(int state) override;
     bool LengthCompShown() override;
     void ShowLengthComp(bool on) override;
+    bool IsMachineRunning() override;
+    std::unique_ptr<RotateDialogPort> MakeRotateDialog() override;
 
 private:
     Talvex2Frame& frame_;

@@ -24,6 +24,7 @@
 #include "ui/main/FrameFileSide.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameMacroSide.h"
+#include "ui/main/FrameOffsetSide.h"
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/GuiKeys.h"
 #include "ui/main/ProgressDialog.h"
@@ -80,6 +81,9 @@ ProgramRoadParts RoadParts(Talvex2Frame& frame, FrameProgramSide& side)
     };
     parts.directActionEnded = [&frame](std::uint32_t runFlags) {
         return frame.MacroSide().actions.LineEnded(runFlags);
+    };
+    parts.directActionClosed = [&frame](std::uint32_t runFlags) {
+        frame.OffsetSide().offsets.DirectActionClosed(runFlags);
     };
     return parts;
 }

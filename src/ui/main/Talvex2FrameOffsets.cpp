@@ -1,4 +1,5 @@
 // The main window's work offsets, coordinate systems, rotation and direct moves.
+#include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MessageList.h"
 #include "core/users/UserManagement.h"
@@ -7,6 +8,7 @@
 #include "interp/PrgExecState.h"
 #include "machine/MachineState.h"
 #include "ui/dialogs/CoordDialog.h"
+#include "ui/dialogs/RotateDialog.h"
 #include "ui/main/FrameJogSide.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameOffsetSide.h"
@@ -26,12 +28,39 @@ namespace talvex {
 
 namespace {
 
-// The rotation dialog is not built yet: it answers Cancel.
-bool RunRotateDialog(Talvex2Frame&, double, RotationChoice&)
-{
-    LogMessage(kLogAlways | 3, "RotateDialog: not built yet");
-    return false;
-}
+// The entry of the window's icon list that the rotation dialog shows: the axis cross.
+constexpr int kRotationIcon = 11;
+
+// "Rotation" at the place stored in its window slot, which it stores again when it goes, on
+// every road out.
+class FrameRotateDialog final : public RotateDialogPort {
+public:
+    explicit FrameRotateDialog(Talvex2Frame& frame) : dialog_(&frame)
+    {
+        const WindowRestore restore = GetGuiParameters().LoadWindowPos(kRotationWindow, false);
+        if (restore.move)
+            dialog_.Move(restore.x, restore.y);
+        if (kRotationIcon < frame.jogImages.GetImageCount())
+            dialog_.SetIconPicture(frame.jogImages.GetBitmap(kRotationIcon));
+    }
+    ~FrameRotateDialog() override
+    {
+        const wxRect rect = dialog_.GetRect();
+        GetGuiParameters().SaveWindowPosAndSize(kRotationWindow, rect.width, rect.height, rect.x, rect.y, false);
+    }
+    FrameRotateDialog(const FrameRotateDialog&) = delete;
+    FrameRotateDialog& operator=(const FrameRotateDialog&) = delete;
+
+    void SetAngle(double angle) override { dialog_.SetAngle(angle); }
+    int ShowModal() override { return dialog_.ShowModal(); }
+    double GetAngle() override { return dialog_.GetAngle(); }
+    bool IsAngleChanged() override { return dialog_.IsAngleChanged(); }
+    bool IsAxisChanged(int code) override { return dialog_.IsAxisChanged(code); }
+    double GetAxisStep(int code) override { return dialog_.GetAxisStep(code); }
+
+private:
+    RotateDialog dialog_;
+};
 
 } // namespace
 
@@ -163,6 +192,16 @@ void FrameOffsetSide::ShowLengthComp(bool on)
     frame_.guiHandler->SetControlState(GUI_Handler::KeyLengthComp, on);
 }
 
+bool FrameOffsetSide::IsMachineRunning()
+{
+    return frame_.MachineSide().IsMachineRunning();
+}
+
+std::unique_ptr<RotateDialogPort> FrameOffsetSide::MakeRotateDialog()
+{
+    return std::make_unique<FrameRotateDialog>(frame_);
+}
+
 FrameOffsetSide& Talvex2Frame::OffsetSide()
 {
     if (!offsetSide)
@@ -267,15 +306,7 @@ void Talvex2Frame::RebuildIfOffsetsChanged()
 
 void Talvex2Frame::OnRotate(wxCommandEvent&)
 {
-    LogMessage(kLogUserActions | 3, "UserAction: RotateDialog");
-    if (MachineSide().IsMachineRunning())
-        return;
-    FrameOffsetSide& side = OffsetSide();
-    if (MachineSide().state.ActionState == kActionJog)
-        side.moves.DirectMove(false, AxisVector());
-    RotationChoice choice;
-    if (RunRotateDialog(*this, WorkOffsets::CurrentRotation(), choice))
-        side.offsets.ApplyRotation(choice);
+    OffsetSide().offsets.OnRotate();
 }
 
 // ---- direct moves --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
+#include "ui/main/DirectActions.h"
 #include "ui/main/DirectMoves.h"
 #include "ui/main/MainWindowState.h"
 
@@ -20,6 +21,8 @@ namespace {
 constexpr int kLogOffsetChanges = 0x1003;
 constexpr int kOffsetZAxis = 2;
 constexpr double kMmPerInch = 25.4;
+// The letter code of A; B and C follow.
+constexpr int kFirstRotaryLetter = 4;
 
 AxisVector ActMachinePosition()
 {
@@ -224,8 +227,33 @@ double WorkOffsets::CurrentRotation()
     return ActiveState().GetCurrTransformation().TransformAngle(0);
 }
 
+void WorkOffsets::OnRotate()
+{
+    LogMessage(kLogUserActions | 3, "UserAction: RotateDialog");
+    if (port_.IsMachineRunning() || !port_.CheckRight(Rights::SpecialChangeOffsets, false))
+        return;
+    if (state_.ActionState == kActionJog)
+        moves_.DirectMove(false, AxisVector());
+    RotationChoice choice;
+    {
+        const std::unique_ptr<RotateDialogPort> dialog = port_.MakeRotateDialog();
+        dialog->SetAngle(CurrentRotation());
+        if (dialog->ShowModal() != kDialogOk)
+            return;
+        choice.rotationChanged = dialog->IsAngleChanged();
+        choice.angle = dialog->GetAngle();
+        for (std::size_t i = 0; i < choice.rotaryChanged.size(); ++i) {
+            const int code = kFirstRotaryLetter + static_cast<int>(i);
+            choice.rotaryChanged[i] = dialog->IsAxisChanged(code);
+            choice.rotaryStep[i] = dialog->GetAxisStep(code);
+        }
+    }
+    ApplyRotation(choice);
+}
+
 void WorkOffsets::ApplyRotation(const RotationChoice& choice)
 {
+    bool lineSent = false;
     if (choice.rotationChanged && !std::isfinite(choice.angle)) {
         port_.PrintMessage(Translate("The rotation angle is not a number: the rotation is kept"));
     } else if (choice.rotationChanged) {
@@ -236,19 +264,42 @@ void WorkOffsets::ApplyRotation(const RotationChoice& choice)
         port_.SuspendProgramState();
         NoteMdiStart();
         port_.ExecuteCommand(command);
+        lineSent = true;
     }
-    AxisVector position = ActMachinePosition();
-    bool any = false;
+    // Each axis turns by its steps from where it stands now: a handwheel jog made while the
+    // dialog was open stays.
+    const AxisVector position = ActMachinePosition();
+    std::vector<std::pair<int, double>> targets;
     const AxisMap& map = GetAxisMap();
-    for (int i = 0; i < 3; ++i) {
-        const int axis = map.IndexOfLetter(static_cast<char>('A' + i));
-        if (axis < 0 || !choice.rotaryChanged[static_cast<std::size_t>(i)])
+    for (std::size_t i = 0; i < choice.rotaryChanged.size(); ++i) {
+        const int code = kFirstRotaryLetter + static_cast<int>(i);
+        if (!map.HasLetter(code) || !choice.rotaryChanged[i])
             continue;
-        position[axis] = choice.rotaryAngle[static_cast<std::size_t>(i)];
-        any = true;
+        const int axis = map.AxisOfLetter(code);
+        targets.emplace_back(axis, position[axis] + choice.rotaryStep[i]);
     }
-    if (any)
-        moves_.MoveAllAxes(position);
+    if (targets.empty())
+        return;
+    if (lineSent)
+        pendingRotary_ = std::move(targets);
+    else
+        moves_.MoveAxesTo(targets);
+}
+
+void WorkOffsets::DirectActionClosed(std::uint32_t runFlags)
+{
+    if (!pendingRotary_)
+        return;
+    const std::vector<std::pair<int, double>> targets = std::move(*pendingRotary_);
+    pendingRotary_.reset();
+    BackEnd* backEnd = ActiveBackEnd();
+    const bool faulted = backEnd && IsFaultState(backEnd->GetState());
+    if ((runFlags & kRunError) != 0 || (runFlags & kRunDone) == 0 || faulted) {
+        port_.PrintMessage(
+            Translate("The rotary axes were not turned: the rotation command did not end normally."));
+        return;
+    }
+    moves_.MoveAxesTo(targets);
 }
 
 void WorkOffsets::NoteMdiStart()

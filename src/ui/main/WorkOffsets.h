@@ -6,9 +6,12 @@
 // tool path when the loaded program depends on it. GUI thread only.
 #include "core/AxisVector.h"
 #include "core/users/Rights.h"
+#include "ui/main/DialogPorts.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,14 +48,19 @@ public:
     virtual void SetDisplayState(int state) = 0;
     virtual bool LengthCompShown() = 0;
     virtual void ShowLengthComp(bool on) = 0;
+    // The running-machine check in front of a dialog; it tells the operator itself.
+    virtual bool IsMachineRunning() = 0;
+    // "Rotation" with the window as its parent, at its stored place; it stores its place again
+    // when it goes.
+    virtual std::unique_ptr<RotateDialogPort> MakeRotateDialog() = 0;
 };
 
-// What the rotation dialog answered: the XY rotation, and the angles of A, B and C.
+// What the rotation dialog answered: the XY rotation, and the steps of A, B and C.
 struct RotationChoice {
     bool rotationChanged = false;
     double angle = 0;
     std::array<bool, 3> rotaryChanged{};
-    std::array<double, 3> rotaryAngle{};
+    std::array<double, 3> rotaryStep{};
 };
 
 // The items of the three coordinate choices: "G53 (machine coordinates)", then "G54 (comment)"
@@ -93,7 +101,15 @@ public:
     void ApplyLengthCompensation(bool on);
     // The rotation dialog's starting angle.
     static double CurrentRotation();
+    // The "Rotation" button: the dialog, then ApplyRotation of its answer after "Execute".
+    void OnRotate();
+    // Sends the G68/G69 line and turns the rotary axes by their steps from where they are now.
+    // With a line the turn waits for DirectActionClosed.
     void ApplyRotation(const RotationChoice& choice);
+    // The follow-up has ended an MDI-state action with the back end's run flags: a turn of the
+    // rotary axes that waited for the rotation line starts now, when the line ended done
+    // without an error on a machine without a fault; otherwise it is dropped with a message.
+    void DirectActionClosed(std::uint32_t runFlags);
     // An MDI line or macro starts: its coordinate system decides a rebuild at its end.
     void NoteMdiStart();
 
@@ -107,6 +123,8 @@ private:
     WorkOffsetPort& port_;
     MainWindowState& state_;
     DirectMoves& moves_;
+    // Rotary axis targets (machine coordinates, by logical axis) waiting for the rotation line.
+    std::optional<std::vector<std::pair<int, double>>> pendingRotary_;
     int lastOffsetIndex_ = -1;
     bool lastTransformActive_ = false;
     int mdiStartIndex_ = -1;

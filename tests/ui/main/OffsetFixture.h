@@ -6,14 +6,40 @@
 #include "ui/main/DirectMoves.h"
 #include "ui/main/MainWindowState.h"
 #include "ui/main/WorkOffsets.h"
+#include "ui/operation/RotationModel.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace talvex::test {
+
+// "Rotation" over its real model, worked by the window's script while it is shown; without a
+// script it is cancelled.
+class ScriptedRotateDialog : public RotateDialogPort {
+public:
+    explicit ScriptedRotateDialog(std::function<int(RotationModel&)> script) : script_(std::move(script)) {}
+    void SetAngle(double angle) override
+    {
+        shownAngle = angle;
+        model_.SetAngle(angle);
+    }
+    int ShowModal() override { return script_ ? script_(model_) : kDialogCancel; }
+    double GetAngle() override { return model_.GetAngle(); }
+    bool IsAngleChanged() override { return model_.IsAngleChanged(); }
+    bool IsAxisChanged(int code) override { return model_.IsAxisChanged(code); }
+    double GetAxisStep(int code) override { return model_.GetAxisStep(code); }
+
+    double shownAngle = 0;
+
+private:
+    RotationModel model_{MachineRotaryPositions()};
+    std::function<int(RotationModel&)> script_;
+};
 
 class RecordingOffsetWindow : public DirectMovePort, public WorkOffsetPort {
 public:
@@ -58,8 +84,21 @@ public:
     void SetDisplayState(int state) override { displayState = state; }
     bool LengthCompShown() override { return lengthComp; }
     void ShowLengthComp(bool on) override { lengthComp = on; }
+    bool IsMachineRunning() override { return machineRunning; }
+    std::unique_ptr<RotateDialogPort> MakeRotateDialog() override
+    {
+        ++rotateDialogs;
+        auto dialog = std::make_unique<ScriptedRotateDialog>(rotateScript);
+        lastRotateDialog = dialog.get();
+        return dialog;
+    }
 
     std::set<RightId> refusedRights;
+    // Works the rotation dialog and gives its result.
+    std::function<int(RotationModel&)> rotateScript;
+    int rotateDialogs = 0;
+    ScriptedRotateDialog* lastRotateDialog = nullptr; // valid only while it is shown
+    bool machineRunning = false;
     bool motionAllowed = true, homed = true, running = false, interpreterValid = true, lengthComp = false;
     bool parkToggle = false, zeroToggle = false;
     int onlyXY = 0;

@@ -178,7 +178,7 @@ TEST_F(WorkOffsetsTest, RotationSendsOneCommandAndRotaryAnglesOneMove)
     offsets_.ApplyRotation(rotary);
     EXPECT_TRUE(Moves().empty());
     rotary.rotaryChanged = {true, true, false};
-    rotary.rotaryAngle = {45, 90, 0};
+    rotary.rotaryStep = {45, 90, 0};
     offsets_.ApplyRotation(rotary);
     EXPECT_EQ(Moves(), std::vector<std::string>{"MoveTo X1.0 Y2.0 Z3.0 A45.0 F20.0 safeZ=3.0 direct=0"});
     EXPECT_TRUE(state_.DirectMovePending) << "the poll ends it";
