@@ -4,6 +4,7 @@
 #include "core/Translate.h"
 #include "ui/widgets/Pictures.h"
 
+#include <algorithm>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/panel.h>
