@@ -1,0 +1,190 @@
+#include "importers/BitmapEdit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace talvex {
+
+double FitZoom(int viewWidth, int viewHeight, double width, double height)
+{
+    if (!(width > 0.0 && height > 0.0))
+        return 1.0;
+    const double sx = viewWidth / width;
+    const double sy = viewHeight / height;
+    if (sx < 1.0 || sy < 1.0)
+        return std::min(sx, sy);
+    return 1.0;
+}
+
+std::optional<ViewPoint> PixelAt(ViewPoint view, double zoom, int width, int height)
+{
+    if (!(zoom > 0.0) || view.x < 0 || view.y < 0)
+        return std::nullopt;
+    // The shown picture is the picture scaled and truncated.
+    if (view.x >= static_cast<int>(width * zoom) || view.y >= static_cast<int>(height * zoom))
+        return std::nullopt;
+    const int x = static_cast<int>(view.x * (1.0 / zoom));
+    const int y = static_cast<int>(view.y * (1.0 / zoom));
+    return ViewPoint{std::min(x, width - 1), std::min(y, height - 1)};
+}
+
+PixelRect CropRect(ViewPoint corner1, ViewPoint corner2, double zoom, int width, int height)
+{
+    const auto scale = [zoom](int v) { return zoom == 0.0 ? 0 : static_cast<int>(v * (1.0 / zoom)); };
+    // A drag can leave the view while the button is held: its corners are limited to the picture.
+    const auto clampX = [width](int x) { return std::clamp(x, 0, std::max(width - 1, 0)); };
+    const auto clampY = [height](int y) { return std::clamp(y, 0, std::max(height - 1, 0)); };
+    const int x1 = clampX(scale(corner1.x));
+    const int y1 = clampY(scale(corner1.y));
+    const int x2 = clampX(scale(corner2.x));
+    const int y2 = clampY(scale(corner2.y));
+    return PixelRect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+std::optional<double> RotationRadians(double degrees)
+{
+    if (!(degrees > 0.0))
+        return std::nullopt;
+    if (std::isinf(degrees))
+        return std::nullopt;
+    while (degrees > 360.0)
+        degrees -= 360.0;
+    return degrees / 180.0 * 3.1415925;
+}
+
+void PreviewModes::LeftDown(ViewPoint at)
+{
+    if (mode_ == Mode::kCropArmed || mode_ == Mode::kCropDragging) {
+        mode_ = Mode::kCropDragging;
+        corner1_ = at;
+        corner2_ = at;
+    }
+}
+
+bool PreviewModes::Move(ViewPoint at)
+{
+    if (mode_ != Mode::kCropDragging)
+        return false;
+    corner2_ = at;
+    return true;
+}
+
+PreviewModes::Done PreviewModes::LeftUp(ViewPoint at, double zoom, int width, int height)
+{
+    switch (mode_) {
+    case Mode::kMonoPick:
+        if (const std::optional<ViewPoint> pixel = PixelAt(at, zoom, width, height)) {
+            picked_ = *pixel;
+            mode_ = Mode::kIdle;
+            return Done::kMono;
+        }
+        return Done::kNothing;
+    case Mode::kCropDragging:
+        corner2_ = at;
+        crop_ = CropRect(corner1_, corner2_, zoom, width, height);
+        mode_ = Mode::kIdle;
+        return Done::kCrop;
+    case Mode::kIdle:
+    case Mode::kCropArmed:
+        break;
+    }
+    return Done::kNothing;
+}
+
+namespace {
+
+std::uint32_t Big16(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) << 8 | p[1];
+}
+
+std::uint32_t Big32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+std::uint32_t Little16(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+}
+
+std::uint32_t Little32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[2]) << 16 |
+           static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+}
+
+using Size = std::pair<std::uint32_t, std::uint32_t>;
+
+// The first SOF segment after the markers before it.
+std::optional<Size> JpegSize(std::ifstream& in)
+{
+    in.seekg(2);
+    unsigned char head[9];
+    for (int segments = 0; segments < 10000; ++segments) {
+        if (!in.read(reinterpret_cast<char*>(head), 2))
+            return std::nullopt;
+        if (head[0] != 0xFF)
+            return std::nullopt;
+        const unsigned char marker = head[1];
+        if (marker == 0xFF) { // fill byte
+            in.seekg(-1, std::ios::cur);
+            continue;
+        }
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+            continue;
+        if (marker == 0xD9 || marker == 0xDA) // end of image, or scan data before any frame
+            return std::nullopt;
+        if (!in.read(reinterpret_cast<char*>(head + 2), 2))
+            return std::nullopt;
+        const std::uint32_t length = Big16(head + 2);
+        if (length < 2)
+            return std::nullopt;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (!in.read(reinterpret_cast<char*>(head + 4), 5))
+                return std::nullopt;
+            return Size{Big16(head + 7), Big16(head + 5)};
+        }
+        in.seekg(static_cast<std::streamoff>(length) - 2, std::ios::cur);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> PictureHeaderSize(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    unsigned char b[26] = {};
+    in.read(reinterpret_cast<char*>(b), sizeof b);
+    const std::streamsize got = in.gcount();
+    in.clear();
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got >= 24 && std::memcmp(b, kPng, 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0)
+        return Size{Big32(b + 16), Big32(b + 20)};
+    if (got >= 10 && (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0))
+        return Size{Little16(b + 6), Little16(b + 8)};
+    if (got >= 26 && b[0] == 'B' && b[1] == 'M') {
+        if (Little32(b + 14) == 12) // the old core header: 16-bit sizes
+            return Size{Little16(b + 18), Little16(b + 20)};
+        const auto width = static_cast<std::int32_t>(Little32(b + 18));
+        const auto height = static_cast<std::int32_t>(Little32(b + 22));
+        // A negative height is a picture stored top row first.
+        const auto magnitude = [](std::int32_t v) {
+            return v < 0 ? static_cast<std::uint32_t>(0) - static_cast<std::uint32_t>(v)
+                         : static_cast<std::uint32_t>(v);
+        };
+        return Size{magnitude(width), magnitude(height)};
+    }
+    if (got >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF)
+        return JpegSize(in);
+    return std::nullopt;
+}
+
+} // namespace talvex
