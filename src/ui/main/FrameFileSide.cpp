@@ -10,6 +10,7 @@
 #include "core/users/UserManagement.h"
 #include "machine/MachineSettings.h"
 #include "ui/dialogs/GCodeEditor.h"
+#include "ui/dialogs/ImageParser.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameProgramSide.h"
 #include "ui/main/GUI_Handler.h"
@@ -123,6 +124,8 @@ FrameFileSide::FrameFileSide(Talvex2Frame& frame)
     if (frame_.glCanvas1)
         horseshoeView_ = std::make_unique<GraficHorseshoeView>(*frame_.glCanvas1);
     chain_ = StandardImportChain(horseshoeView_.get());
+    // The bitmap importer needs the toolkit's image loader, which the chain's library has not.
+    chain_.Set(ImporterSlot::kBitmap, BitmapImporterFactory());
     settleTimer_.Bind(wxEVT_TIMER, &FrameFileSide::OnSettleTimer, this);
     editorTimer_.Bind(wxEVT_TIMER, &FrameFileSide::OnEditorTimer, this);
 }

@@ -15,10 +15,12 @@
 #include "machine/MachineState.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
+#include "support/ModalScript.h"
 #include "views/TextDisplay.h"
 
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
+#include <wx/image.h>
 #include <wx/statusbr.h>
 
 #include <fcntl.h>
@@ -87,6 +89,38 @@ TEST_F(FrameFilesTest, ImportedDrawingIsLoadedAsTheProgram)
     EXPECT_TRUE(fs::exists(drawing + ".nc"));
     EXPECT_EQ(frame.recentFiles->List().Entries().front().path, drawing + ".nc");
     EXPECT_NE(frame.GetTitle().utf8_string().find("bracket.dxf.nc"), std::string::npos);
+}
+
+TEST_F(FrameFilesTest, ImportedPictureGoesThroughTheBitmapDialogAndItsProgramIsLoaded)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxInitAllImageHandlers();
+    GetMachineSettings().MaxS = 1000.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        GetAxisParameters().Axes[static_cast<std::size_t>(axis)].MaxVelocity = 100.0;
+        GetAxisParameters().Axes[static_cast<std::size_t>(axis)].WorkAcceler = 1000.0;
+    }
+    wxImage picture(30, 20);
+    picture.SetRGB(wxRect(0, 0, 15, 20), 0, 0, 0);
+    fs::create_directories(dirs_.Root() / "pictures");
+    const std::string png = (dirs_.Root() / "pictures" / "logo.png").string();
+    ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG));
+    Talvex2Frame& frame = Build();
+    Show();
+    ModalAnswerer answerer;
+    answerer.Script([](wxDialog& dialog) { return std::vector<ModalStep>{Press(dialog, wxID_OK)}; });
+    std::string name = png;
+    ASSERT_TRUE(frame.ImportDrawing(name));
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].title, "Talvex2T Bitmap Import Filter");
+    const std::string program = (dirs_.Root() / "pictures" / "logo.nc").string();
+    EXPECT_EQ(frame.parser.GetFileName(), program);
+    EXPECT_TRUE(fs::exists(program));
+    ParaFile& gui = GetParameterFile(ParamFile::GuiSettings);
+    int keys = 0;
+    for (std::size_t i = 0; i < gui.GetLineCount(); ++i)
+        keys += gui.GetLine(i).rfind("BMP_", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(keys, 15);
 }
 
 TEST_F(FrameFilesTest, ExternalEditorLeavesThePollRunningAndTheWindowClosedToCommands)

@@ -1,0 +1,45 @@
+#pragma once
+// The bitmap member of the drawing import: takes any picture the toolkit's image handlers read,
+// lets the operator prepare it in the bitmap import dialog and writes the raster program beside
+// it (logo.png gives logo.nc). GUI thread only.
+#include "importers/DrawingImport.h"
+
+#include <string>
+#include <wx/image.h>
+
+namespace talvex {
+
+class ImageParser : public DrawingImporter {
+public:
+    explicit ImageParser(std::string fileName);
+
+    // 100 for a picture, 0 (silently) for anything else. A picture too large to edit, or whose
+    // program would overwrite it, also scores 100, is not decoded, and is refused by RunDialog.
+    int Load() override;
+    bool Convert(wxWindow* parent) override { return RunDialog(parent); }
+    // The dialog, modal, then on "Start Conversion" the settings saved and the program written.
+    // False when cancelled, refused or not written (ConversionError says why).
+    bool RunDialog(wxWindow* parent);
+    std::string GetOutputName() override { return outputName_; }
+    std::string GetFileName() const { return fileName_; }
+    std::string ConversionError() const override { return error_; }
+
+    // The picture as loaded, transparent parts on white.
+    const wxImage& GetImage() const { return image_; }
+
+private:
+    std::string fileName_;
+    std::string outputName_;
+    wxImage image_;
+    bool loaded_ = false;
+    std::string error_;
+};
+
+// Puts a picture with an alpha channel or a mask onto white: transparent parts become white,
+// partly transparent ones are blended. Pictures without either are left alone.
+void FlattenOntoWhite(wxImage& image);
+
+// The factory for the chain's bitmap slot.
+ImporterFactory BitmapImporterFactory();
+
+} // namespace talvex
