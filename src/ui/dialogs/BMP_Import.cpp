@@ -126,7 +126,11 @@ BMP_Import::BMP_Import(wxWindow* parent, ImageParser& parser, wxWindowID id, con
     ShowForm();
 }
 
-BMP_Import::~BMP_Import() = default;
+BMP_Import::~BMP_Import()
+{
+    // The fields' handlers reach the model: the controls go first.
+    DestroyChildren();
+}
 
 wxTextCtrl* BMP_Import::MakeField(wxWindow* parent, BmpField field, const char* name, bool enter, int width)
 {

@@ -409,6 +409,15 @@ TEST_F(BitmapImportTest, FirstUndoAsksAndCancelKeepsThePicture)
     EXPECT_FALSE(undo->IsEnabled());
     Push(dialog, "ID_BUTTON10");
     EXPECT_TRUE(undo->IsEnabled());
+
+    // Answered with OK, the loaded picture comes back as a copy of its own.
+    Push(dialog, "ID_BUTTON11");
+    answerer.Answer(wxID_OK);
+    Push(dialog, "ID_BUTTON11");
+    EXPECT_EQ(dialog.CurrentImage().GetWidth(), 40);
+    EXPECT_EQ(dialog.CurrentImage().GetHeight(), 20);
+    EXPECT_NE(dialog.CurrentImage().GetData(), parser_->GetImage().GetData());
+    EXPECT_FALSE(undo->IsEnabled());
 }
 
 TEST_F(BitmapImportTest, LeavingAFieldLimitsItAndTheHandlerSeesTheLimit)
