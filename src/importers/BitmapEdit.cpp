@@ -143,7 +143,8 @@ std::optional<Size> JpegSize(std::ifstream& in)
         const std::uint32_t length = Big16(head + 2);
         if (length < 2)
             return std::nullopt;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (!in.read(reinterpret_cast<char*>(head + 4), 5))
                 return std::nullopt;

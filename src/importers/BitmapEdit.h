@@ -18,10 +18,7 @@ public:
     static constexpr int kSlots = 6;
 
     // The loaded picture in slot 0; "Undo" is enabled from the start.
-    explicit ImageHistory(Image loaded)
-    {
-        slots_[0] = std::move(loaded);
-    }
+    explicit ImageHistory(Image loaded) { slots_[0] = std::move(loaded); }
 
     const Image& Current() const { return slots_[static_cast<std::size_t>(index_)]; }
     int Index() const { return index_; }

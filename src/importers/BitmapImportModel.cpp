@@ -91,11 +91,12 @@ double BmpEffectiveResolution(const BMP_Settings& s)
 }
 
 BitmapImportModel::BitmapImportModel(double accel, double maxFeed)
-    : accel_(accel),
-      rules_{EntryRule::Float(1.0, 999999.9), EntryRule::Float(1.0, 999999.9), EntryRule::Float(0.0, 100.0),
-             EntryRule::Float(0.0, 100.0),    EntryRule::Float(0.0, 20.0),      EntryRule::Float(0.0, 30.0),
-             EntryRule::Float(0.01, 100.0),   EntryRule::Float(1.0, maxFeed),   EntryRule::Float(-100.0, 100.0),
-             EntryRule::Float(0.2, 5.0),      EntryRule::Float(-360.0, 360.0)}
+    : accel_(accel), rules_{EntryRule::Float(1.0, 999999.9), EntryRule::Float(1.0, 999999.9),
+                            EntryRule::Float(0.0, 100.0),    EntryRule::Float(0.0, 100.0),
+                            EntryRule::Float(0.0, 20.0),     EntryRule::Float(0.0, 30.0),
+                            EntryRule::Float(0.01, 100.0),   EntryRule::Float(1.0, maxFeed),
+                            EntryRule::Float(-100.0, 100.0), EntryRule::Float(0.2, 5.0),
+                            EntryRule::Float(-360.0, 360.0)}
 {
     form_[BmpField::kRotateAngle] = "90";
 }
@@ -331,7 +332,8 @@ void BitmapImportModel::ClampFields()
         BMP_Settings atFeed = settings;
         atFeed.BMP_workFeed = TextToDoubleOr0(form_[BmpField::kWorkFeed]);
         const EntryRule& delay = Rule(BmpField::kDelayCalib);
-        form_[BmpField::kDelayCalib] = delay.Format(std::clamp(2.0 * BmpDelayOffset(atFeed), delay.Minimum(), delay.Maximum()));
+        form_[BmpField::kDelayCalib] =
+            delay.Format(std::clamp(2.0 * BmpDelayOffset(atFeed), delay.Minimum(), delay.Maximum()));
     }
     updatingControls_ = false;
     TransferFromWindow();

@@ -1,7 +1,7 @@
 // The bitmap import dialog without its window: settings and their keys, derived values, the size
 // rules, the picture history, the preview's mouse modes, the angle rule and header sizes.
-#include "importers/BitmapEdit.h"
 #include "importers/BitmapImportModel.h"
+#include "importers/BitmapEdit.h"
 
 #include "core/NumberText.h"
 #include "core/ParaFile.h"
@@ -145,7 +145,8 @@ TEST_F(BitmapImportModelTest, OverTravelIsTheBrakingDistancePlusTheDelayOffsetWh
         double feed, calib;
         bool bidirectional;
     };
-    for (const Case c : {Case{2500, 15, false}, Case{2500, 15, true}, Case{6000, -20, true}, Case{6000, -20, false}}) {
+    for (const Case c :
+         {Case{2500, 15, false}, Case{2500, 15, true}, Case{6000, -20, true}, Case{6000, -20, false}}) {
         BMP_Settings s;
         s.BMP_workFeed = c.feed;
         s.BMP_calibOffs = c.calib;
@@ -202,7 +203,8 @@ TEST_F(BitmapImportModelTest, OriginalSizeTakesTheFilesResolution)
     EXPECT_TRUE(model.Form().keepAspect);
 
     // Switched on with keep aspect off: the box is shown checked.
-    BitmapImportModel& off = Open("BMP_keepAspect=0\r\n", 1500, 1000, {300, 300, ImageResolution::Unit::kInches});
+    BitmapImportModel& off =
+        Open("BMP_keepAspect=0\r\n", 1500, 1000, {300, 300, ImageResolution::Unit::kInches});
     EXPECT_FALSE(off.Form().keepAspect);
     off.OnOriginalSizeChanged(true);
     EXPECT_TRUE(off.Form().keepAspect);
@@ -212,8 +214,9 @@ TEST_F(BitmapImportModelTest, OriginalSizeTakesTheFilesResolution)
     EXPECT_EQ(Text(BmpField::kWorkpieceX), "150.0");
 
     // No resolution, or another unit: nothing changes.
-    for (const ImageResolution r : {ImageResolution{}, ImageResolution{0, 300, ImageResolution::Unit::kInches},
-                                    ImageResolution{300, 300, ImageResolution::Unit::kNone}}) {
+    for (const ImageResolution r :
+         {ImageResolution{}, ImageResolution{0, 300, ImageResolution::Unit::kInches},
+          ImageResolution{300, 300, ImageResolution::Unit::kNone}}) {
         BitmapImportModel& none = Open("", 1500, 1000, r);
         none.OnTextChanged(BmpField::kWorkpieceX, "60");
         none.OnOriginalSizeChanged(true);
@@ -357,8 +360,9 @@ TEST_F(BitmapImportModelTest, HeaderSizesOfTheFourFormats)
     const auto file = [this](const std::string& name, const std::vector<unsigned char>& bytes) {
         return dir_.Write(name, std::string(bytes.begin(), bytes.end())).string();
     };
-    const std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                            0, 0, 0x9C, 0x40, 0, 0, 0x9C, 0x41, 8, 2, 0, 0, 0};
+    const std::vector<unsigned char> png = {0x89, 'P', 'N',  'G',  '\r', '\n', 0x1A, '\n', 0,    0,
+                                            0,    13,  'I',  'H',  'D',  'R',  0,    0,    0x9C, 0x40,
+                                            0,    0,   0x9C, 0x41, 8,    2,    0,    0,    0};
     const auto pngSize = PictureHeaderSize(file("a.png", png));
     ASSERT_TRUE(pngSize);
     EXPECT_EQ(pngSize->first, 40000u);
@@ -377,13 +381,13 @@ TEST_F(BitmapImportModelTest, HeaderSizesOfTheFourFormats)
     EXPECT_EQ(PictureHeaderSize(file("a.bmp", bmp)), std::make_pair(16u, 8u));
 
     // An APP0 segment, then the frame.
-    const std::vector<unsigned char> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC2, 0, 11, 8, 0x01, 0x2C,
-                                             0x01, 0x90, 3};
+    const std::vector<unsigned char> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0,    4,    0,    0,    0xFF,
+                                             0xC2, 0,    11,   8,    0x01, 0x2C, 0x01, 0x90, 3};
     EXPECT_EQ(PictureHeaderSize(file("a.jpg", jpeg)), std::make_pair(400u, 300u));
 
-    for (const std::vector<unsigned char>& other : {std::vector<unsigned char>{0x0A, 5, 1, 8},
-                                                    std::vector<unsigned char>{0xFF, 0xD8, 0xFF, 0xD9},
-                                                    std::vector<unsigned char>{'B', 'M', 0}, std::vector<unsigned char>{}})
+    for (const std::vector<unsigned char>& other :
+         {std::vector<unsigned char>{0x0A, 5, 1, 8}, std::vector<unsigned char>{0xFF, 0xD8, 0xFF, 0xD9},
+          std::vector<unsigned char>{'B', 'M', 0}, std::vector<unsigned char>{}})
         EXPECT_FALSE(PictureHeaderSize(file("other", other)));
     EXPECT_FALSE(PictureHeaderSize((dir_.Root() / "missing.png").string()));
 }

@@ -4,10 +4,10 @@
 #include "core/ParameterFiles.h"
 #include "core/ProgramConstants.h"
 #include "core/Translate.h"
+#include "importers/RasterEngraver.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "motion/base/CornerVelocity.h"
-#include "importers/RasterEngraver.h"
 #include "ui/dialogs/BitmapWindows.h"
 #include "ui/dialogs/ImageParser.h"
 #include "ui/widgets/EntryValidators.h"
@@ -72,7 +72,8 @@ RasterPicture PictureOf(const wxImage& image)
     picture.width = image.GetWidth();
     picture.height = image.GetHeight();
     const unsigned char* data = image.GetData();
-    picture.rgb.assign(data, data + static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3);
+    picture.rgb.assign(data, data + static_cast<std::size_t>(picture.width) *
+                                        static_cast<std::size_t>(picture.height) * 3);
     return picture;
 }
 
@@ -80,7 +81,8 @@ wxImage MonoByColour(const wxImage& image, unsigned char r, unsigned char g, uns
 {
     wxImage mono = image.Copy();
     unsigned char* p = mono.GetData();
-    const std::size_t pixels = static_cast<std::size_t>(mono.GetWidth()) * static_cast<std::size_t>(mono.GetHeight());
+    const std::size_t pixels =
+        static_cast<std::size_t>(mono.GetWidth()) * static_cast<std::size_t>(mono.GetHeight());
     for (std::size_t i = 0; i < pixels; ++i, p += 3) {
         const unsigned char v = (p[0] == r && p[1] == g && p[2] == b) ? 255 : 0;
         p[0] = p[1] = p[2] = v;
@@ -111,7 +113,8 @@ wxImage RotateOnWhite(const wxImage& image, double radians)
     return rotated;
 }
 
-BMP_Import::BMP_Import(wxWindow* parent, ImageParser& parser, wxWindowID id, const wxPoint& pos, const wxSize& size)
+BMP_Import::BMP_Import(wxWindow* parent, ImageParser& parser, wxWindowID id, const wxPoint& pos,
+                       const wxSize& size)
     : wxDialog(parent, id, T("Talvex II Bitmap Import"), pos, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       parser_(parser), model_(MinAxisWorkAccelXYZ(), LargestFeed()), history_(parser.GetImage().Copy())
 {
@@ -159,26 +162,27 @@ void BMP_Import::BuildLayout()
     grid->AddGrowableRow(0);
 
     auto* notebook = new wxNotebook(outer, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "ID_NOTEBOOK1");
-    auto* imagePage = new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
+    auto* imagePage =
+        new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
     auto* strategyPage =
         new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL6");
 
     const auto button = [](wxWindow* parent, const char* english, const char* name) {
-        return new wxButton(parent, wxID_ANY, T(english), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                            name);
+        return new wxButton(parent, wxID_ANY, T(english), wxDefaultPosition, wxDefaultSize, 0,
+                            wxDefaultValidator, name);
     };
     const auto label = [](wxWindow* parent, const char* english, const char* name) {
         return new wxStaticText(parent, wxID_ANY, T(english), wxDefaultPosition, wxDefaultSize, 0, name);
     };
     const auto shown = [](wxWindow* parent, const char* name) {
-        auto* text = new myTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT,
-                                    wxDefaultValidator, name);
+        auto* text = new myTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxTE_RIGHT, wxDefaultValidator, name);
         text->Disable();
         return text;
     };
     const auto checkBox = [](wxWindow* parent, const char* english, const char* name, bool checked) {
-        auto* box = new wxCheckBox(parent, wxID_ANY, T(english), wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT,
-                                   wxDefaultValidator, name);
+        auto* box = new wxCheckBox(parent, wxID_ANY, T(english), wxDefaultPosition, wxDefaultSize,
+                                   wxALIGN_RIGHT, wxDefaultValidator, name);
         box->SetValue(checked);
         return box;
     };
@@ -188,7 +192,8 @@ void BMP_Import::BuildLayout()
     auto* operationsBox = new wxStaticBoxSizer(wxVERTICAL, imagePage, T("Operations"));
     wxWindow* ops = operationsBox->GetStaticBox();
     auto* opGrid = new wxGridBagSizer();
-    const auto operation = [&](const char* english, const char* name, int row, int column, void (BMP_Import::*handler)()) {
+    const auto operation = [&](const char* english, const char* name, int row, int column,
+                               void (BMP_Import::*handler)()) {
         wxButton* b = button(ops, english, name);
         opGrid->Add(b, {row, column}, {1, 1}, wxALL | wxEXPAND, 3);
         b->Bind(wxEVT_BUTTON, [this, handler](wxCommandEvent&) {
@@ -198,7 +203,8 @@ void BMP_Import::BuildLayout()
         operations_.push_back(b);
         return b;
     };
-    const auto simple = [&](const char* english, const char* name, int row, int column, auto transform, bool sizeChanges) {
+    const auto simple = [&](const char* english, const char* name, int row, int column, auto transform,
+                            bool sizeChanges) {
         wxButton* b = button(ops, english, name);
         opGrid->Add(b, {row, column}, {1, 1}, wxALL | wxEXPAND, 3);
         b->Bind(wxEVT_BUTTON, [this, transform, sizeChanges](wxCommandEvent&) {
@@ -207,17 +213,26 @@ void BMP_Import::BuildLayout()
         });
         operations_.push_back(b);
     };
-    simple("Rot 90° CCW", "ID_BUTTON8", 0, 0, [](const wxImage& i) { return i.Rotate90(false); }, true);
+    simple(
+        "Rot 90° CCW", "ID_BUTTON8", 0, 0, [](const wxImage& i) { return i.Rotate90(false); }, true);
     operations_.back()->SetToolTip(T("Rot 90° CCW"));
-    simple("Rot 90° CW", "ID_BUTTON9", 0, 1, [](const wxImage& i) { return i.Rotate90(true); }, true);
-    simple("Rot 180°", "ID_BUTTON10", 0, 2, [](const wxImage& i) { return i.Rotate180(); }, false);
+    simple(
+        "Rot 90° CW", "ID_BUTTON9", 0, 1, [](const wxImage& i) { return i.Rotate90(true); }, true);
+    simple(
+        "Rot 180°", "ID_BUTTON10", 0, 2, [](const wxImage& i) { return i.Rotate180(); }, false);
     operation("Rotate", "ID_BUTTON5", 1, 0, &BMP_Import::OnRotateByAngle);
-    opGrid->Add(MakeField(ops, BmpField::kRotateAngle, "ID_TEXTCTRL21", false, 58), {1, 1}, {1, 1}, kLabel, 3);
-    simple("Mirror horziontal", "ID_BUTTON6", 2, 0, [](const wxImage& i) { return i.Mirror(true); }, false);
-    simple("Mirror vertical", "ID_BUTTON7", 2, 1, [](const wxImage& i) { return i.Mirror(false); }, false);
-    simple("Convert to Grey", "ID_BUTTON14", 3, 0, [](const wxImage& i) { return i.ConvertToGreyscale(); }, false);
+    opGrid->Add(MakeField(ops, BmpField::kRotateAngle, "ID_TEXTCTRL21", false, 58), {1, 1}, {1, 1}, kLabel,
+                3);
+    simple(
+        "Mirror horziontal", "ID_BUTTON6", 2, 0, [](const wxImage& i) { return i.Mirror(true); }, false);
+    simple(
+        "Mirror vertical", "ID_BUTTON7", 2, 1, [](const wxImage& i) { return i.Mirror(false); }, false);
+    simple(
+        "Convert to Grey", "ID_BUTTON14", 3, 0, [](const wxImage& i) { return i.ConvertToGreyscale(); },
+        false);
     operation("Convert to Mono", "ID_BUTTON13", 3, 1, &BMP_Import::OnConvertToMono);
-    simple("Invert Image", "ID_BUTTON16", 4, 0, [](const wxImage& i) { return InvertImage(i); }, false);
+    simple(
+        "Invert Image", "ID_BUTTON16", 4, 0, [](const wxImage& i) { return InvertImage(i); }, false);
     operation("Crop Image", "ID_BUTTON15", 4, 1, &BMP_Import::OnCrop);
     opGrid->Add(label(ops, "Gamma correction", "ID_STATICTEXT12"), {5, 0}, {1, 1}, kLabel, 3);
     opGrid->Add(MakeField(ops, BmpField::kGamma, "ID_TEXTCTRL4", false, 58), {5, 1}, {1, 1}, kLabel, 3);
@@ -259,20 +274,20 @@ void BMP_Import::BuildLayout()
         laser->Add(control, 0, kLabel, 3);
         laser->Add(label(lb, unit, unitName), 0, kLabel, 3);
     };
-    laserRow("Power on white", "ID_STATICTEXT34", MakeField(lb, BmpField::kPwrWhite, "ID_TEXTCTRL34", false), "%",
-             "ID_STATICTEXT9");
-    laserRow("Power on black", "ID_STATICTEXT35", MakeField(lb, BmpField::kPwrBlack, "ID_TEXTCTRL35", false), "%",
-             "ID_STATICTEXT10");
-    laserRow("Skip if power <", "ID_STATICTEXT8", MakeField(lb, BmpField::kPwrSkip, "ID_TEXTCTRL3", false), "%",
-             "ID_STATICTEXT11");
-    laserRow("Noise reduction", "ID_STATICTEXT13", MakeField(lb, BmpField::kNoiseReduction, "ID_TEXTCTRL5", false),
-             "%", "ID_STATICTEXT14");
+    laserRow("Power on white", "ID_STATICTEXT34", MakeField(lb, BmpField::kPwrWhite, "ID_TEXTCTRL34", false),
+             "%", "ID_STATICTEXT9");
+    laserRow("Power on black", "ID_STATICTEXT35", MakeField(lb, BmpField::kPwrBlack, "ID_TEXTCTRL35", false),
+             "%", "ID_STATICTEXT10");
+    laserRow("Skip if power <", "ID_STATICTEXT8", MakeField(lb, BmpField::kPwrSkip, "ID_TEXTCTRL3", false),
+             "%", "ID_STATICTEXT11");
+    laserRow("Noise reduction", "ID_STATICTEXT13",
+             MakeField(lb, BmpField::kNoiseReduction, "ID_TEXTCTRL5", false), "%", "ID_STATICTEXT14");
     laserRow("Line distance", "ID_STATICTEXT36", MakeField(lb, BmpField::kLineDist, "ID_TEXTCTRL24", false),
              "(Beam width / mm)", "ID_STATICTEXT26");
-    laserRow("Work feedrate", "ID_STATICTEXT32", MakeField(lb, BmpField::kWorkFeed, "ID_TEXTCTRL32", true), "mm/min",
-             "ID_STATICTEXT42");
-    laserRow("Delay calibration", "ID_STATICTEXT5", MakeField(lb, BmpField::kDelayCalib, "ID_TEXTCTRL2", true), "mm",
-             "ID_STATICTEXT6");
+    laserRow("Work feedrate", "ID_STATICTEXT32", MakeField(lb, BmpField::kWorkFeed, "ID_TEXTCTRL32", true),
+             "mm/min", "ID_STATICTEXT42");
+    laserRow("Delay calibration", "ID_STATICTEXT5",
+             MakeField(lb, BmpField::kDelayCalib, "ID_TEXTCTRL2", true), "mm", "ID_STATICTEXT6");
     effectiveResolution_ = shown(lb, "ID_TEXTCTRL39");
     laserRow("Effective resolution", "ID_STATICTEXT43", effectiveResolution_, "mm", "ID_STATICTEXT44");
     laserBox->Add(laser, 0, wxALL, 2);
@@ -284,14 +299,15 @@ void BMP_Import::BuildLayout()
     wxArrayString origins;
     origins.Add(T("bottom left"));
     origins.Add(T("center"));
-    origin_ = new wxChoice(sb, wxID_ANY, wxDefaultPosition, wxDefaultSize, origins, 0, wxDefaultValidator, "ID_CHOICE2");
+    origin_ = new wxChoice(sb, wxID_ANY, wxDefaultPosition, wxDefaultSize, origins, 0, wxDefaultValidator,
+                           "ID_CHOICE2");
     origin_->SetSelection(0);
     wxArrayString directions;
     directions.Add(T("horizontally"));
     directions.Add(T("vertically"));
     directions.Add(T("diagonally"));
-    scanDir_ =
-        new wxChoice(sb, wxID_ANY, wxDefaultPosition, wxDefaultSize, directions, 0, wxDefaultValidator, "ID_CHOICE1");
+    scanDir_ = new wxChoice(sb, wxID_ANY, wxDefaultPosition, wxDefaultSize, directions, 0, wxDefaultValidator,
+                            "ID_CHOICE1");
     scanDir_->SetSelection(0);
     bidirectional_ = new wxCheckBox(sb, wxID_ANY, T("bidirectional"), wxDefaultPosition, wxDefaultSize, 0,
                                     wxDefaultValidator, "ID_CHECKBOX9");
@@ -350,7 +366,8 @@ void BMP_Import::BuildLayout()
         model_.OnOriginalSizeChanged(e.IsChecked());
         ShowForm();
     });
-    bidirectional_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { model_.OnBidirectionalChanged(e.IsChecked()); });
+    bidirectional_->Bind(wxEVT_CHECKBOX,
+                         [this](wxCommandEvent& e) { model_.OnBidirectionalChanged(e.IsChecked()); });
     origin_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { model_.OnOriginChanged(e.GetInt()); });
     scanDir_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { model_.OnScanDirChanged(e.GetInt()); });
     defaults->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -412,8 +429,8 @@ void BMP_Import::UpdatePreview()
     zoom_ = FitZoom(client.x, client.y, width, height);
     wxImage shown = current.Copy();
     if (zoom_ < 1.0)
-        shown.Rescale(std::max(1, static_cast<int>(width * zoom_)), std::max(1, static_cast<int>(height * zoom_)),
-                      wxIMAGE_QUALITY_HIGH);
+        shown.Rescale(std::max(1, static_cast<int>(width * zoom_)),
+                      std::max(1, static_cast<int>(height * zoom_)), wxIMAGE_QUALITY_HIGH);
     view_->SetImage(shown);
     view_->SetScale(zoom_, width, height);
     view_->Refresh(true);
@@ -439,7 +456,8 @@ void BMP_Import::OnRotateByAngle()
 
 void BMP_Import::OnConvertToMono()
 {
-    wxMessageBox(T("Point with the mouse on the color what should be converted to white.\nAll other colors are black."),
+    wxMessageBox(T("Point with the mouse on the color what should be converted to white.\nAll other colors "
+                   "are black."),
                  T("Convert to Monochrome"), wxOK | wxCENTRE, this);
     view_->Modes().ArmMono();
     ArmMode(true);

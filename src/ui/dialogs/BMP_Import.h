@@ -10,8 +10,8 @@
 #include "importers/BitmapImportModel.h"
 
 #include <array>
-#include <vector>
 #include <string>
+#include <vector>
 #include <wx/dialog.h>
 #include <wx/image.h>
 

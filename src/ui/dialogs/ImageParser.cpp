@@ -34,7 +34,8 @@ void FlattenOntoWhite(wxImage& image)
         return;
     unsigned char* rgb = image.GetData();
     const unsigned char* alpha = image.GetAlpha();
-    const std::size_t pixels = static_cast<std::size_t>(image.GetWidth()) * static_cast<std::size_t>(image.GetHeight());
+    const std::size_t pixels =
+        static_cast<std::size_t>(image.GetWidth()) * static_cast<std::size_t>(image.GetHeight());
     for (std::size_t i = 0; i < pixels; ++i) {
         const unsigned a = alpha[i];
         for (int c = 0; c < 3; ++c) {
@@ -45,7 +46,8 @@ void FlattenOntoWhite(wxImage& image)
     image.ClearAlpha();
 }
 
-ImageParser::ImageParser(std::string fileName) : fileName_(std::move(fileName)), outputName_(OutputNameOf(fileName_))
+ImageParser::ImageParser(std::string fileName)
+    : fileName_(std::move(fileName)), outputName_(OutputNameOf(fileName_))
 {
 }
 

@@ -31,7 +31,8 @@ protected:
 
     // A picture of w x h whose pixel (x, y) has the colour colour(x, y), written as PNG.
     std::string Picture(const std::string& name, int width, int height,
-                        const std::function<wxColour(int, int)>& colour, wxBitmapType type = wxBITMAP_TYPE_PNG)
+                        const std::function<wxColour(int, int)>& colour,
+                        wxBitmapType type = wxBITMAP_TYPE_PNG)
     {
         wxImage image(width, height);
         for (int y = 0; y < height; ++y)
@@ -73,7 +74,10 @@ protected:
         Send(button, wxEVT_BUTTON, 0);
     }
     // The operator's text in a field, with the text event it sends.
-    static void Type(wxTextCtrl* field, const std::string& text) { field->SetValue(wxString::FromUTF8(text)); }
+    static void Type(wxTextCtrl* field, const std::string& text)
+    {
+        field->SetValue(wxString::FromUTF8(text));
+    }
     static void Leave(wxTextCtrl* field)
     {
         wxFocusEvent leave(wxEVT_KILL_FOCUS, field->GetId());
@@ -108,8 +112,9 @@ protected:
     bool OperationsEnabled()
     {
         bool any = false;
-        for (const char* name : {"ID_BUTTON8", "ID_BUTTON9", "ID_BUTTON10", "ID_BUTTON5", "ID_BUTTON6", "ID_BUTTON7",
-                                 "ID_BUTTON14", "ID_BUTTON13", "ID_BUTTON16", "ID_BUTTON15", "ID_BUTTON11"})
+        for (const char* name :
+             {"ID_BUTTON8", "ID_BUTTON9", "ID_BUTTON10", "ID_BUTTON5", "ID_BUTTON6", "ID_BUTTON7",
+              "ID_BUTTON14", "ID_BUTTON13", "ID_BUTTON16", "ID_BUTTON15", "ID_BUTTON11"})
             any = any || Find<wxButton>(*dialog_, name)->IsEnabled();
         return any || dialog_->FindWindow(wxID_OK)->IsEnabled();
     }
@@ -125,8 +130,10 @@ TEST_F(BitmapImportTest, FilterTakesPicturesWhateverTheirNameAndNothingElse)
         std::string file, program;
     };
     const std::string jpeg = Plain("photo.jpeg", 20, 10);
-    const std::string scan = Picture("scan", 20, 10, [](int, int) { return *wxWHITE; }, wxBITMAP_TYPE_BMP);
-    const std::string dotted = Picture("a.b.bmp", 20, 10, [](int, int) { return *wxWHITE; }, wxBITMAP_TYPE_BMP);
+    const std::string scan = Picture(
+        "scan", 20, 10, [](int, int) { return *wxWHITE; }, wxBITMAP_TYPE_BMP);
+    const std::string dotted = Picture(
+        "a.b.bmp", 20, 10, [](int, int) { return *wxWHITE; }, wxBITMAP_TYPE_BMP);
     for (const Case& c : {Case{jpeg, "photo.nc"}, Case{scan, "scan.nc"}, Case{dotted, "a.b.nc"}}) {
         ImageParser parser(c.file);
         EXPECT_EQ(parser.Load(), 100) << c.file;
@@ -135,7 +142,8 @@ TEST_F(BitmapImportTest, FilterTakesPicturesWhateverTheirNameAndNothingElse)
         EXPECT_TRUE(parser.GetImage().IsOk());
     }
     // A drawing, and text that starts with the byte the PCX handler claims: not taken, no box.
-    const std::string dxf = dirs_.Write("pictures/part.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n").string();
+    const std::string dxf =
+        dirs_.Write("pictures/part.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n").string();
     const std::string pcx = dirs_.Write("pictures/note.txt", "\nnot a picture at all\n").string();
     for (const std::string& file : {dxf, pcx}) {
         ImageParser parser(file);
@@ -158,10 +166,12 @@ TEST_F(BitmapImportTest, PictureThatWouldBeOverwrittenOrIsTooLargeIsRefusedBefor
     EXPECT_EQ(overwrite.ConversionError(), "The program " + named + " would overwrite the picture.");
 
     // A header that claims 40000 x 40000 pixels, and nothing behind it.
-    const unsigned char header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                    0, 0, 0x9C, 0x40, 0, 0, 0x9C, 0x40, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+    const unsigned char header[] = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0, 0,
+                                    13,   'I',  'H', 'D', 'R',  0,    0,    0x9C, 0x40, 0, 0,
+                                    0x9C, 0x40, 8,   2,   0,    0,    0,    0,    0,    0, 0};
     const std::string huge =
-        dirs_.Write("pictures/huge.png", std::string(reinterpret_cast<const char*>(header), sizeof header)).string();
+        dirs_.Write("pictures/huge.png", std::string(reinterpret_cast<const char*>(header), sizeof header))
+            .string();
     ImageParser large(huge);
     EXPECT_EQ(large.Load(), 100);
     EXPECT_FALSE(large.GetImage().IsOk());
@@ -199,7 +209,8 @@ TEST_F(BitmapImportTest, CancelSavesAndWritesNothing)
 
 TEST_F(BitmapImportTest, StartWritesTheProgramAndTheFifteenKeysInMemory)
 {
-    const std::string picture = Picture("logo.png", 40, 20, [](int x, int) { return x < 20 ? *wxBLACK : *wxWHITE; });
+    const std::string picture =
+        Picture("logo.png", 40, 20, [](int x, int) { return x < 20 ? *wxBLACK : *wxWHITE; });
     const std::string before = OnDisk("GuiSettings.txt");
     ModalAnswerer answerer;
     answerer.Script([](wxDialog& dialog) {
@@ -286,9 +297,11 @@ TEST_F(BitmapImportTest, NothingBlackAppearsThatWasNotDrawn)
     Push(turned, "ID_BUTTON5");
     const wxImage& rotated = turned.CurrentImage();
     EXPECT_GT(rotated.GetWidth(), 100);
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{rotated.GetWidth() - 1, 0},
-                               std::pair{0, rotated.GetHeight() - 1}, std::pair{rotated.GetWidth() - 1, rotated.GetHeight() - 1}})
-        EXPECT_EQ(rotated.GetRed(x, y) + rotated.GetGreen(x, y) + rotated.GetBlue(x, y), 3 * 255) << x << "," << y;
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, std::pair{rotated.GetWidth() - 1, 0}, std::pair{0, rotated.GetHeight() - 1},
+          std::pair{rotated.GetWidth() - 1, rotated.GetHeight() - 1}})
+        EXPECT_EQ(rotated.GetRed(x, y) + rotated.GetGreen(x, y) + rotated.GetBlue(x, y), 3 * 255)
+            << x << "," << y;
     EXPECT_EQ(rotated.GetRed(rotated.GetWidth() / 2, rotated.GetHeight() / 2), 0);
     EXPECT_FALSE(rotated.HasAlpha());
 }
@@ -326,7 +339,8 @@ TEST_F(BitmapImportTest, CropByADragAtHalfScale)
 {
     ModalAnswerer answerer;
     answerer.AnswerWhenever("Draw a rectancle", wxID_OK);
-    BMP_Import& dialog = Open(Picture("grid.png", 800, 800, [](int x, int y) { return wxColour(x % 256, y % 256, 0); }));
+    BMP_Import& dialog =
+        Open(Picture("grid.png", 800, 800, [](int x, int y) { return wxColour(x % 256, y % 256, 0); }));
     ASSERT_DOUBLE_EQ(dialog.Zoom(), 0.5);
     // A release before any press in the mode keeps it waiting.
     Mouse(wxEVT_LEFT_DOWN, 5, 5);
@@ -444,8 +458,9 @@ TEST_F(BitmapImportTest, RefusedCheckKeepsTheDialogOpenWithItsEdits)
                                           Type(Find<wxTextCtrl>(dialog, "ID_TEXTCTRL3"), "25");
                                       }),
                                       Press(dialog, wxID_OK), Do([&] {
-                                          stillOpen = dialog.IsModal() && bitmap.HistoryIndex() == 1 &&
-                                                      Text(Find<wxTextCtrl>(dialog, "ID_TEXTCTRL3")) == "20.0";
+                                          stillOpen =
+                                              dialog.IsModal() && bitmap.HistoryIndex() == 1 &&
+                                              Text(Find<wxTextCtrl>(dialog, "ID_TEXTCTRL3")) == "20.0";
                                       }),
                                       Press(dialog, wxID_CANCEL)};
     });
