@@ -90,7 +90,7 @@ wxImage MonoByColour(const wxImage& image, unsigned char r, unsigned char g, uns
     return mono;
 }
 
-wxImage InvertImage(const wxImage& image)
+wxImage BMP_Import::InvertImage(const wxImage& image)
 {
     wxImage inverted = image.Copy();
     unsigned char* p = inverted.GetData();
@@ -203,36 +203,17 @@ void BMP_Import::BuildLayout()
         operations_.push_back(b);
         return b;
     };
-    const auto simple = [&](const char* english, const char* name, int row, int column, auto transform,
-                            bool sizeChanges) {
-        wxButton* b = button(ops, english, name);
-        opGrid->Add(b, {row, column}, {1, 1}, wxALL | wxEXPAND, 3);
-        b->Bind(wxEVT_BUTTON, [this, transform, sizeChanges](wxCommandEvent&) {
-            if (!view_->Modes().Armed())
-                Apply(transform(history_.Current()), sizeChanges);
-        });
-        operations_.push_back(b);
-    };
-    simple(
-        "Rot 90° CCW", "ID_BUTTON8", 0, 0, [](const wxImage& i) { return i.Rotate90(false); }, true);
-    operations_.back()->SetToolTip(T("Rot 90° CCW"));
-    simple(
-        "Rot 90° CW", "ID_BUTTON9", 0, 1, [](const wxImage& i) { return i.Rotate90(true); }, true);
-    simple(
-        "Rot 180°", "ID_BUTTON10", 0, 2, [](const wxImage& i) { return i.Rotate180(); }, false);
+    operation("Rot 90° CCW", "ID_BUTTON8", 0, 0, &BMP_Import::OnRotateCcw)->SetToolTip(T("Rot 90° CCW"));
+    operation("Rot 90° CW", "ID_BUTTON9", 0, 1, &BMP_Import::OnRotateCw);
+    operation("Rot 180°", "ID_BUTTON10", 0, 2, &BMP_Import::OnRotate180);
     operation("Rotate", "ID_BUTTON5", 1, 0, &BMP_Import::OnRotateByAngle);
     opGrid->Add(MakeField(ops, BmpField::kRotateAngle, "ID_TEXTCTRL21", false, 58), {1, 1}, {1, 1}, kLabel,
                 3);
-    simple(
-        "Mirror horziontal", "ID_BUTTON6", 2, 0, [](const wxImage& i) { return i.Mirror(true); }, false);
-    simple(
-        "Mirror vertical", "ID_BUTTON7", 2, 1, [](const wxImage& i) { return i.Mirror(false); }, false);
-    simple(
-        "Convert to Grey", "ID_BUTTON14", 3, 0, [](const wxImage& i) { return i.ConvertToGreyscale(); },
-        false);
+    operation("Mirror horziontal", "ID_BUTTON6", 2, 0, &BMP_Import::OnMirrorHorizontal);
+    operation("Mirror vertical", "ID_BUTTON7", 2, 1, &BMP_Import::OnMirrorVertical);
+    operation("Convert to Grey", "ID_BUTTON14", 3, 0, &BMP_Import::OnConvertToGrey);
     operation("Convert to Mono", "ID_BUTTON13", 3, 1, &BMP_Import::OnConvertToMono);
-    simple(
-        "Invert Image", "ID_BUTTON16", 4, 0, [](const wxImage& i) { return InvertImage(i); }, false);
+    operation("Invert Image", "ID_BUTTON16", 4, 0, &BMP_Import::OnInvert);
     operation("Crop Image", "ID_BUTTON15", 4, 1, &BMP_Import::OnCrop);
     opGrid->Add(label(ops, "Gamma correction", "ID_STATICTEXT12"), {5, 0}, {1, 1}, kLabel, 3);
     opGrid->Add(MakeField(ops, BmpField::kGamma, "ID_TEXTCTRL4", false, 58), {5, 1}, {1, 1}, kLabel, 3);
@@ -436,15 +417,55 @@ void BMP_Import::UpdatePreview()
     view_->Refresh(true);
 }
 
+void BMP_Import::PushUndoImage(const wxImage& image)
+{
+    history_.Push(image);
+    undo_->Enable(history_.UndoEnabled());
+}
+
 void BMP_Import::Apply(const wxImage& next, bool sizeChanges)
 {
     if (!next.IsOk())
         return;
-    history_.Push(next);
-    undo_->Enable(history_.UndoEnabled());
+    PushUndoImage(next);
     UpdatePreview();
     if (sizeChanges)
         UpdateDerivedValues();
+}
+
+void BMP_Import::OnRotateCcw()
+{
+    Apply(history_.Current().Rotate90(false), true);
+}
+
+void BMP_Import::OnRotateCw()
+{
+    Apply(history_.Current().Rotate90(true), true);
+}
+
+void BMP_Import::OnRotate180()
+{
+    Apply(history_.Current().Rotate180(), false);
+}
+
+void BMP_Import::OnMirrorHorizontal()
+{
+    Apply(history_.Current().Mirror(true), false);
+}
+
+void BMP_Import::OnMirrorVertical()
+{
+    Apply(history_.Current().Mirror(false), false);
+}
+
+void BMP_Import::OnConvertToGrey()
+{
+    Apply(history_.Current().ConvertToGreyscale(), false);
+}
+
+void BMP_Import::OnInvert()
+{
+    Apply(InvertImage(history_.Current()), false);
 }
 
 void BMP_Import::OnRotateByAngle()
@@ -471,6 +492,11 @@ void BMP_Import::OnCrop()
 }
 
 void BMP_Import::OnUndo()
+{
+    Undo();
+}
+
+void BMP_Import::Undo()
 {
     if (!history_.StepBack()) {
         const int answer = wxMessageBox(T("No more Undo available. Do you want to load the original Image?"),

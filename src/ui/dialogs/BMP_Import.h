@@ -44,6 +44,12 @@ public:
 
     // The picture as the preview shows it scaled, after an operation or at opening.
     void UpdatePreview();
+    // The picture becomes the current one of the history; "Undo" is enabled.
+    void PushUndoImage(const wxImage& image);
+    // One picture back; before the first, the operator may load the picture as loaded again.
+    void Undo();
+    // Every colour channel c becomes 255 - c; alpha stays.
+    static wxImage InvertImage(const wxImage& source);
 
     BitmapImportModel& Model() { return model_; }
     BitmapWindows* View() const { return view_; }
@@ -62,7 +68,14 @@ private:
 
     // The operations: each works on a copy of the current picture and pushes the result.
     void Apply(const wxImage& next, bool sizeChanges);
+    void OnRotateCcw();
+    void OnRotateCw();
+    void OnRotate180();
     void OnRotateByAngle();
+    void OnMirrorHorizontal();
+    void OnMirrorVertical();
+    void OnConvertToGrey();
+    void OnInvert();
     void OnConvertToMono();
     void OnCrop();
     void OnUndo();
@@ -97,8 +110,6 @@ private:
 RasterPicture PictureOf(const wxImage& image);
 // The picture with every pixel of exactly (r, g, b) white and every other black.
 wxImage MonoByColour(const wxImage& image, unsigned char r, unsigned char g, unsigned char b);
-// Every colour channel c becomes 255 - c; alpha stays.
-wxImage InvertImage(const wxImage& image);
 // Rotated by `radians` about the centre, interpolating; what the picture no longer covers is white.
 wxImage RotateOnWhite(const wxImage& image, double radians);
 
