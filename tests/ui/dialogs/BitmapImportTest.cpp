@@ -255,6 +255,27 @@ TEST_F(BitmapImportTest, PreviewFitsThePictureAndNeverEnlargesIt)
     EXPECT_EQ(small.View()->GetImage().GetHeight(), 100);
 }
 
+TEST_F(BitmapImportTest, OriginalSizeReadsTheResolutionTheFileRecorded)
+{
+    wxImage scan(1500, 1000);
+    scan.SetOption(wxIMAGE_OPTION_RESOLUTIONUNIT, wxIMAGE_RESOLUTION_CM);
+    scan.SetOption(wxIMAGE_OPTION_RESOLUTIONX, 100);
+    scan.SetOption(wxIMAGE_OPTION_RESOLUTIONY, 100);
+    const std::string path = (dirs_.Root() / "scan.png").string();
+    ASSERT_TRUE(scan.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
+    BMP_Import& dialog = Open(path);
+    Tick(dialog, "ID_CHECKBOX1", true);
+    EXPECT_EQ(Shown("ID_TEXTCTRL31"), "150.0");
+    EXPECT_EQ(Shown("ID_TEXTCTRL33"), "100.0");
+    EXPECT_FALSE(dialog.Field(BmpField::kWorkpieceX)->IsEnabled());
+    EXPECT_FALSE(dialog.Field(BmpField::kWorkpieceY)->IsEnabled());
+    EXPECT_FALSE(Find<wxCheckBox>(dialog, "ID_CHECKBOX8")->IsEnabled());
+    EXPECT_TRUE(Find<wxCheckBox>(dialog, "ID_CHECKBOX8")->GetValue());
+    Tick(dialog, "ID_CHECKBOX1", false);
+    EXPECT_TRUE(dialog.Field(BmpField::kWorkpieceX)->IsEnabled());
+    EXPECT_TRUE(Find<wxCheckBox>(dialog, "ID_CHECKBOX8")->IsEnabled());
+}
+
 TEST_F(BitmapImportTest, RotationFollowsWithTheSizesAndInversionTwiceRestores)
 {
     BMP_Import& dialog = Open(Plain("photo.png", 400, 300, wxColour(10, 100, 200)));
