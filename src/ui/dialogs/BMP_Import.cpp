@@ -21,6 +21,7 @@
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/progdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -584,7 +585,10 @@ void BMP_Import::SaveSettings(ParaFile& file)
 bool BMP_Import::ConvertImage()
 {
     RasterEngraver engraver(Job());
-    if (engraver.Convert(PictureOf(history_.Current())))
+    // No cancel button: a program cut off halfway would be a program all the same.
+    wxProgressDialog progress(T("Import Filter"), T("Converting Image..."), 100, this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+    const auto advance = [&progress](int percent) { progress.Update(std::clamp(percent, 0, 100)); };
+    if (engraver.Convert(PictureOf(history_.Current()), advance))
         return true;
     error_ = engraver.GetError();
     return false;

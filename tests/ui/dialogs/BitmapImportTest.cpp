@@ -14,11 +14,27 @@
 #include <functional>
 #include <wx/button.h>
 #include <wx/image.h>
+#include <wx/progdlg.h>
 
 namespace talvex::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The progress dialogs shown while it lives, as "title / message".
+class ProgressWatch : public wxEventFilter {
+public:
+    ProgressWatch() { wxEvtHandler::AddFilter(this); }
+    ~ProgressWatch() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown())
+            if (auto* dialog = dynamic_cast<wxGenericProgressDialog*>(event.GetEventObject()))
+                shown.push_back(dialog->GetTitle().utf8_string() + " / " + dialog->GetMessage().utf8_string());
+        return Event_Skip;
+    }
+    std::vector<std::string> shown;
+};
 
 class BitmapImportTest : public ConfigDialogFixture {
 protected:
@@ -224,8 +240,10 @@ TEST_F(BitmapImportTest, StartWritesTheProgramAndTheFifteenKeysInMemory)
     });
     ImageParser parser(picture);
     ASSERT_EQ(parser.Load(), 100);
+    ProgressWatch progress;
     ASSERT_TRUE(parser.RunDialog(nullptr)) << parser.ConversionError();
     EXPECT_TRUE(fs::exists(parser.GetOutputName()));
+    EXPECT_EQ(progress.shown, std::vector<std::string>{"Import Filter / Converting Image..."});
     ParaFile& gui = GetParameterFile(ParamFile::GuiSettings);
     int keys = 0;
     for (std::size_t i = 0; i < gui.GetLineCount(); ++i)
