@@ -23,6 +23,7 @@
 #include "images/tooltypes/17_flat_grinder.xpm"
 #include "images/tooltypes/18_vert_grinder.xpm"
 #include "images/tooltypes/19_horiz_grinder.xpm"
+#include "images/tooltypes/20_custom.xpm"
 
 namespace talvex {
 
@@ -80,7 +81,7 @@ constexpr const char* const* kImages[kToolTypeImageCount] = {
     tooltype_09_dove_tail_xpm,    tooltype_10_reamer_xpm,       tooltype_11_tap_drill_xpm,
     tooltype_12_center_drill_xpm, tooltype_13_knife_xpm,        tooltype_14_roller_xpm,
     tooltype_15_beam_jet_xpm,     tooltype_16_point_xpm,        tooltype_17_flat_grinder_xpm,
-    tooltype_18_vert_grinder_xpm, tooltype_19_horiz_grinder_xpm};
+    tooltype_18_vert_grinder_xpm, tooltype_19_horiz_grinder_xpm, tooltype_20_custom_xpm};
 
 // Header line and the two colour lines come before the pixel rows.
 constexpr int kXpmFirstRow = 3;
@@ -102,7 +103,7 @@ std::string ToolTypeDisplayName(int type)
 
 int ToolTypeOrDefault(int type)
 {
-    return type == 0 ? kToolTypeImageCount : type;
+    return type == 0 ? kToolTypeImageCount - 1 : type;
 }
 
 int ToolColumnSet(int machineType)

@@ -12,15 +12,14 @@ inline constexpr int kToolTypeCount = 20;      // types 0..19
 inline constexpr int kToolColumnCount = 10;    // dia1 .. useTime
 inline constexpr int kToolColumnSetCount = 3;  // general, plasma, waterjet
 inline constexpr int kToolTypeImageSize = 16;  // pixels, square
-inline constexpr int kToolTypeImageCount = 20; // image 0 blank, 1..19 the types 1..19
+inline constexpr int kToolTypeImageCount = 21; // image 0 blank, 1..19 the types 1..19, 20 "custom"
 
 // The English name of a type ("custom", "end mill", ...), empty outside 0..19.
 std::string_view ToolTypeName(int type);
 // The name through the language catalog.
 std::string ToolTypeDisplayName(int type);
 
-// The image of a type: the type itself for 1..19, 20 (one past the last image, so no picture)
-// for 0.
+// The image of a type: the type itself for 1..19, 20 (the question mark) for 0.
 int ToolTypeOrDefault(int type);
 
 // The column set of a machine kind: 1 for the plasma cutter (5), 2 for the waterjet cutter
@@ -51,11 +50,11 @@ public:
     int GetImageCount() const { return kToolTypeImageCount; }
     int Width() const { return kToolTypeImageSize; }
     int Height() const { return kToolTypeImageSize; }
-    // Image 0..19.
+    // Image 0..20.
     ToolTypeImage Get(int image) const;
 };
 
-// A new list of the twenty type pictures; the caller owns it.
+// A new list of the type pictures; the caller owns it.
 ToolTypeImageList CreateToolTypeImageList();
 
 } // namespace talvex

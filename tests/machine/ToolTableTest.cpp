@@ -379,10 +379,12 @@ TEST(ToolTypes, TitlesPassTheCatalogAtEachCallUnitsDoNot)
     EXPECT_EQ(GetToolColumnTitle(0, 0), "Diameter 1");
 }
 
-TEST(ToolTypes, ImageListHoldsABlankAndNineteenDistinctDrawings)
+TEST(ToolTypes, ImageListHoldsABlankAndTwentyDistinctDrawings)
 {
     const ToolTypeImageList list = CreateToolTypeImageList();
-    ASSERT_EQ(list.GetImageCount(), 20);
+    // 1..19 the types, 20 the question mark of "custom", which type 0 shows.
+    ASSERT_EQ(list.GetImageCount(), 21);
+    ASSERT_EQ(ToolTypeOrDefault(0), 20);
     EXPECT_EQ(list.Width(), 16);
     EXPECT_EQ(list.Height(), 16);
     std::set<std::string> drawings;
@@ -399,7 +401,7 @@ TEST(ToolTypes, ImageListHoldsABlankAndNineteenDistinctDrawings)
         EXPECT_EQ(blank, i == 0) << i;
         drawings.insert(bits);
     }
-    EXPECT_EQ(drawings.size(), 20u);
+    EXPECT_EQ(drawings.size(), 21u);
     EXPECT_FALSE(list.Get(1).IsBlack(16, 0));
 }
 
