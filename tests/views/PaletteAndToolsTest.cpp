@@ -97,7 +97,7 @@ TEST_F(ToolDisplayTest, RecordsFromTheToolTable)
         int material;
         Vector3D scale;
     };
-    const Want wants[] = {{4, 36, {2, 2, 2}}, {5, 1, {1, 1, 2}}, {6, 1, {0.5, 0.5, 1}}, {8, 61, {1, 1, 1}}};
+    const Want wants[] = {{4, 36, {2, 2, 2}}, {5, 1, {1, 1, 2}}, {6, 1, {0.5, 0.5, 1}}, {8, 1, {1, 1, 1}}};
     for (const Want& w : wants) {
         SCOPED_TRACE(w.number);
         const int index = display.FindToolRecord(w.number);
@@ -126,6 +126,27 @@ TEST_F(ToolDisplayTest, RecordsFromTheToolTable)
     display.AddToolRecord(99);
     display.AddToolRecord(0);
     EXPECT_EQ(display.ToolRecordCount(), 6);
+}
+
+// The view draws a tool's path in the palette position the tool dialogs show for its index.
+TEST_F(ToolDisplayTest, ColourIndexesMapToOnePalettePosition)
+{
+    const struct {
+        int index, position;
+    } cases[] = {{0, 0}, {1, 31}, {29, 59}, {30, 0}, {59, 0}, {-1, 0}};
+    ToolDisplay display;
+    int number = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(ToolPathPalettePosition(c.index), c.position);
+        ToolRecord tool;
+        tool.number = number;
+        tool.colour = c.index;
+        GetToolTable().Put(tool);
+        display.AddToolRecord(number);
+        EXPECT_EQ(display.Record(display.FindToolRecord(number)).material - 1, c.position);
+        ++number;
+    }
 }
 
 TEST(ToolShapes, TypesWithoutAShapeOfTheirOwnGetTheDefault)

@@ -116,4 +116,9 @@ Rgb GcgMaterial::Colour(int i) const
     return entries_[static_cast<std::size_t>(i)].colour;
 }
 
+int ToolPathPalettePosition(int index)
+{
+    return index > 0 && index < GcgMaterial::kEntryCount - kToolPathPaletteStart ? kToolPathPaletteStart + index : 0;
+}
+
 } // namespace talvex

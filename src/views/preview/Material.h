@@ -46,4 +46,11 @@ private:
     std::vector<MaterialEntry> entries_;
 };
 
+// Tool paths are drawn with the palette's last 30 entries: colour index k of 1..29 with position
+// 30 + k; index 0, the look of tools that never had a colour picked, and every index outside
+// 1..29 with position 0. The 3-D view, the tool data dialog and the colour picker all show an
+// index through this one rule.
+inline constexpr int kToolPathPaletteStart = 30;
+int ToolPathPalettePosition(int index);
+
 } // namespace talvex

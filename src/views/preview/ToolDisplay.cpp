@@ -99,7 +99,7 @@ void ToolDisplay::AddToolRecord(int n)
         record.len1 = tool.len1;
         record.len2 = tool.len2;
         record.name = tool.name;
-        record.material = tool.colour > 0 && tool.colour < GcgMaterial::kEntryCount ? tool.colour + 31 : 1;
+        record.material = ToolPathPalettePosition(tool.colour) + 1; // material numbers count from 1
         record.shapeScale = ShapeScale(tool.dia1, tool.len1);
         record.holderScale = ShapeScale(tool.dia2, tool.len2);
     } else {
