@@ -5,6 +5,7 @@
 #include "core/Directories.h"
 #include "core/Logging.h"
 #include "core/ParameterFiles.h"
+#include "core/Translate.h"
 #include "core/users/UserManagement.h"
 #include "input/HandWheel.h"
 #include "input/Hotkeys.h"
@@ -13,10 +14,12 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "ui/dialogs/HotKeyDialog.h"
+#include "ui/dialogs/ToolListDialog.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameOffsetSide.h"
 #include "ui/main/FrameProgramSide.h"
 #include "ui/main/GUI_Handler.h"
+#include "ui/main/MainWindowState.h"
 #include "ui/main/Talvex2Frame.h"
 #include "ui/widgets/Pictures.h"
 #include "views/view3d/GCodeGrafic.h"
@@ -51,13 +54,40 @@ private:
     bool measure_ = false;
 };
 
-class ToolListDialogStandIn final : public ToolListDialogPort {
+// "Move ATC\nto tool" of the tool list: the tool changer's macro as the window's direct action.
+class FrameToolListWindow final : public ToolListWindowPort {
 public:
+    FrameToolListWindow(Talvex2Frame& frame, FrameMacroSide& side) : frame_(frame), side_(side) {}
+    bool IsMachineRunning() override
+    {
+        // The tool changer's own macro, started from the dialog, counts as running too.
+        if (frame_.MachineSide().state.ActionState != kActionNone) {
+            wxMessageBox(wxString::FromUTF8(Translate("Please stop the machine, first.")),
+                         wxString::FromUTF8(Translate("Machine running")), wxOK | wxCENTRE, &frame_);
+            return true;
+        }
+        return frame_.MachineSide().IsMachineRunning();
+    }
+    void SetMacroArgument(double value) override { ActiveState().SetVar(0, value); }
+    bool StartMacro(const std::string& line) override { return side_.StartMacro(line); }
+
+private:
+    Talvex2Frame& frame_;
+    FrameMacroSide& side_;
+};
+
+class FrameToolListDialog final : public ToolListDialogPort {
+public:
+    FrameToolListDialog(Talvex2Frame& frame, FrameMacroSide& side) : frame_(frame), window_(frame, side) {}
     int ShowModal() override
     {
-        LogMessage(kLogAlways | 3, "ToolListDialog: not built yet");
-        return kDialogCancel;
+        ToolListDialog dialog(&frame_, &window_);
+        return dialog.ShowModal();
     }
+
+private:
+    Talvex2Frame& frame_;
+    FrameToolListWindow window_;
 };
 
 class TrajectoryDialogStandIn final : public TrajectoryDialogPort {
@@ -318,7 +348,7 @@ std::unique_ptr<ToolChangeDialogPort> FrameMacroSide::MakeToolChangeDialog()
 
 std::unique_ptr<ToolListDialogPort> FrameMacroSide::MakeToolListDialog()
 {
-    return dialogs_ ? dialogs_->MakeToolListDialog() : std::make_unique<ToolListDialogStandIn>();
+    return dialogs_ ? dialogs_->MakeToolListDialog() : std::make_unique<FrameToolListDialog>(frame_, *this);
 }
 
 std::unique_ptr<TrajectoryDialogPort> FrameMacroSide::MakeTrajectoryDialog()

@@ -138,6 +138,7 @@ TEST(ToolDataModel, ReadBackOfOddValues)
     tool.altZaxis = 7;
     tool.altSpindle = 1;
     tool.toolOrient = -3;
+    tool.colour = 75; // outside the palette: kept unless a colour is picked
     const ToolDataModel model(tool, 0);
     EXPECT_EQ(model.Record().type, 0);
     EXPECT_EQ(model.ChoiceItem(ToolDataModel::kAltZaxis), -1);
@@ -152,6 +153,7 @@ TEST(ToolDataModel, ReadBackOfOddValues)
     EXPECT_EQ(out.altZaxis, 7);
     EXPECT_EQ(out.altSpindle, 1);
     EXPECT_EQ(out.toolOrient, -3);
+    EXPECT_EQ(out.colour, 75);
 
     // Edited fields are read within their ranges, a picked item replaces the stored value.
     e.values[1] = {"12000", true};

@@ -3,6 +3,13 @@
 #include "FrameFixture.h"
 
 #include "core/Directories.h"
+#include "machine/ToolTable.h"
+#include "support/ModalAnswerer.h"
+#include "ui/dialogs/ToolListCtrl.h"
+#include "ui/dialogs/ToolListDialog.h"
+#include "ui/main/FrameMachineSide.h"
+#include "ui/main/FrameMacroSide.h"
+#include "ui/main/MainWindowState.h"
 
 #include <wx/image.h>
 #include <wx/listctrl.h>
@@ -109,6 +116,42 @@ TEST_F(FrameMacrosTest, RowsFollowTheFilesWithTheirOwnPictures)
     EXPECT_EQ(RowPicture(frame, 0).GetRed(32, 32), 200);
     EXPECT_TRUE(SamePixels(RowPicture(frame, 1), frame.macroImages.GetBitmap(6).ConvertToImage()));
     EXPECT_TRUE(SamePixels(RowPicture(frame, 2), frame.macroImages.GetBitmap(19).ConvertToImage()));
+}
+
+// "Tools..." opens the tool list; while a direct action runs (the tool changer's own macro) its
+// "Move ATC" only tells the operator.
+TEST_F(FrameMacrosTest, ToolsOpensTheToolListWhichWaitsForARunningAction)
+{
+    ToolRecord tool;
+    tool.number = 3;
+    tool.place = 5;
+    GetToolTable().Put(tool);
+    Talvex2Frame& frame = Build();
+    frame.MachineSide().state.ActionState = kActionMdi;
+    ActiveState().SetVar(0, 17);
+    test::ModalAnswerer answerer;
+    int toolsLeft = -1;
+    answerer.Script([&toolsLeft](wxDialog& dialog) -> std::vector<test::ModalStep> {
+        auto& list = dynamic_cast<ToolListDialog&>(dialog);
+        return {test::Do([&list, &toolsLeft] {
+                    list.list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                    wxCommandEvent click;
+                    list.OnMoveAtc(click);
+                    list.OnRemove(click);
+                    toolsLeft = GetToolTable().Count();
+                }),
+                test::Press(dialog, wxID_CANCEL)};
+    });
+    answerer.Answer(wxID_OK);
+    answerer.Answer(wxID_OK);
+    frame.MacroSide().commands.OnMenuTools();
+    frame.MachineSide().state.ActionState = kActionNone;
+    ASSERT_EQ(answerer.Seen().size(), 3u);
+    EXPECT_EQ(answerer.Seen()[0].title, "Tool List");
+    EXPECT_EQ(answerer.Seen()[1].message, "Please stop the machine, first.");
+    EXPECT_EQ(answerer.Seen()[2].message, "Please stop the machine, first.");
+    EXPECT_EQ(ActiveState().GetVar(0), 17);
+    EXPECT_EQ(toolsLeft, 1);
 }
 
 } // namespace
