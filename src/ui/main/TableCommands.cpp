@@ -126,7 +126,8 @@ void TableCommands::OnTrajectorySettings()
 void TableCommands::OnMenuTools()
 {
     LogMessage(kLogTableCommand, "UserAction: MenuTools");
-    if (port_.IsMachineRunning())
+    // The menu is enabled by the right, but a hotkey or an enabled menu of a changed user is not.
+    if (port_.IsMachineRunning() || !port_.CheckRight(Rights::MenuConfigTools, false))
         return;
     InputDevicesSuspended guard(port_);
     const std::unique_ptr<ToolListDialogPort> dialog = parts_.dialogs->MakeToolListDialog();

@@ -329,8 +329,12 @@ TEST_F(TableCommandsTest, ToolsOkStoresTheTableAndCancelRestoresIt)
     window_.calls.clear();
     window_.script.result = kDialogOk;
     commands_->OnMenuTools();
-    const std::vector<std::string> expected = {"tool list dialog", "view tools reloaded", "view tool 6",
-                                               "execute M6 mode 2", "resumed"};
+    const std::vector<std::string> expected = {"right " + std::to_string(Rights::MenuConfigTools),
+                                               "tool list dialog",
+                                               "view tools reloaded",
+                                               "view tool 6",
+                                               "execute M6 mode 2",
+                                               "resumed"};
     EXPECT_EQ(window_.calls, expected);
     EXPECT_EQ(view_.GetVarByLetter('T'), 6);
     GetToolTable().Clear();
@@ -338,6 +342,13 @@ TEST_F(TableCommandsTest, ToolsOkStoresTheTableAndCancelRestoresIt)
     EXPECT_FALSE(HasTool(5, 1));
     EXPECT_TRUE(HasTool(6, 1));
     EXPECT_EQ(window_.guard, 0);
+}
+
+TEST_F(TableCommandsTest, ToolsWithoutItsRightOpensNothing)
+{
+    window_.refuse.insert("right");
+    commands_->OnMenuTools();
+    EXPECT_EQ(window_.calls, std::vector<std::string>{"right " + std::to_string(Rights::MenuConfigTools)});
 }
 
 TEST_F(TableCommandsTest, TheToolsButtonAsksTheMenusRight)
