@@ -79,7 +79,8 @@ void ToolDialog::BuildControls()
     auto* left = new wxStaticBoxSizer(wxVERTICAL, panel_, ToolText("Tool Type"));
     typeList = new ToolTypeList(panel_, wxID_ANY, wxDefaultPosition, panel_->ConvertDialogToPixels(wxSize(100, 150)),
                                 wxLC_SMALL_ICON | wxLC_SINGLE_SEL, wxDefaultValidator, "ID_LISTCTRL2");
-    typeList->SetMinSize(panel_->ConvertDialogToPixels(wxSize(100, 110)));
+    // Wide enough for the four columns of types with their longest names.
+    typeList->SetMinSize(panel_->ConvertDialogToPixels(wxSize(180, 110)));
     typeList->SetMaxSize(wxSize(panel_->ConvertDialogToPixels(wxSize(200, 0)).x, -1));
     typeImages = MakeToolTypeImages();
     typeList->SetImageList(typeImages.get(), wxIMAGE_LIST_SMALL);
