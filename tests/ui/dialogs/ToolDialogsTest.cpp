@@ -235,26 +235,29 @@ TEST_F(ToolDialogsTest, PickedColourCountsOnlyAfterOk)
 {
     ToolRecord tool = Tool(1, 0, 1, "n");
     tool.colour = 2;
-    for (const int answer : {wxID_CANCEL, wxID_OK}) {
-        SCOPED_TRACE(answer);
+    const struct {
+        int picker, toolDialog, colour;
+    } cases[] = {{wxID_OK, wxID_CANCEL, 2}, {wxID_OK, wxID_OK, 5}, {wxID_CANCEL, wxID_OK, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picker << " " << c.toolDialog);
         ToolDialog dialog(nullptr, tool);
         EXPECT_EQ(dialog.colourButton->GetBackgroundColour(), ToolPathColour(2));
-        // The tool data dialog opens the picker, where the sixth button is clicked and OK pressed.
-        answerer_.Script([&dialog, answer](wxDialog&) -> std::vector<ModalStep> {
-            return {Do([&dialog] { ClickButton(dialog.colourButton); }), Press(dialog, answer)};
+        // The tool data dialog opens the picker, where the sixth button is clicked.
+        answerer_.Script([&dialog, &c](wxDialog&) -> std::vector<ModalStep> {
+            return {Do([&dialog] { ClickButton(dialog.colourButton); }), Press(dialog, c.toolDialog)};
         });
-        answerer_.Script([](wxDialog& d) -> std::vector<ModalStep> {
+        answerer_.Script([&c](wxDialog& d) -> std::vector<ModalStep> {
             auto& picker = dynamic_cast<MaterialPicker&>(d);
-            return {Do([&picker] { ClickButton(picker.GridButtons()[5]); }), Press(d, wxID_OK)};
+            return {Do([&picker] { ClickButton(picker.GridButtons()[5]); }), Press(d, c.picker)};
         });
         const int result = dialog.ShowModal();
-        EXPECT_EQ(result, answer);
-        EXPECT_EQ(dialog.colourButton->GetBackgroundColour(), ToolPathColour(5));
+        EXPECT_EQ(result, c.toolDialog);
+        EXPECT_EQ(dialog.colourButton->GetBackgroundColour(), ToolPathColour(c.picker == wxID_OK ? 5 : 2));
         // The opener takes the record only after OK.
         ToolRecord out = tool;
         if (result == wxID_OK)
             dialog.GetTool(out);
-        EXPECT_EQ(out.colour, answer == wxID_OK ? 5 : 2);
+        EXPECT_EQ(out.colour, c.colour);
     }
 }
 
