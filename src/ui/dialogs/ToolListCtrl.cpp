@@ -38,7 +38,9 @@ void ToolListCtrl::Fill(const ToolTable& table)
         InsertColumn(4 + column, ListWx(GetToolColumnShortTitle(columnSet, column)), wxLIST_FORMAT_LEFT, width(33));
     long row = 0;
     for (const ToolRecord& tool : table.Records()) {
-        InsertItem(row, wxEmptyString, ToolTypeOrDefault(tool.type));
+        // A type the table of types does not hold has no picture to draw.
+        const bool known = tool.type >= 0 && tool.type < kToolTypeCount;
+        InsertItem(row, wxEmptyString, known ? ToolTypeOrDefault(tool.type) : -1);
         SetItem(row, 1, ListWx(FormatInt(tool.number)));
         SetItem(row, 2, ListWx(FormatInt(tool.place)));
         SetItem(row, 3, ListWx(tool.name));

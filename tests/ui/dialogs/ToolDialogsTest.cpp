@@ -2,6 +2,7 @@
 // questions and nested dialogs go through the modal answerer.
 #include "machine/MachineStateFixture.h"
 #include "support/ModalAnswerer.h"
+#include "support/GuiTest.h"
 #include "support/ModalScript.h"
 #include "ui/dialogs/MaterialDialog.h"
 #include "ui/dialogs/MaterialPicker.h"
@@ -175,6 +176,42 @@ TEST_F(ToolDialogsTest, MoveAtcOnlyWithTheMacroOnAMillingMachine)
     plasma.list->GetColumn(11, title);
     EXPECT_EQ(title.GetText(), "Mat.");
     EXPECT_EQ(plasma.list->GetItemText(0, 11), "steel");
+}
+
+// A record with values no control holds is shown, and an edit that touches none keeps them.
+TEST_F(ToolDialogsTest, OddStoredValuesOpenAndAreKept)
+{
+    ToolRecord odd = Tool(7, 0, 25, "odd");
+    odd.colour = 75;
+    odd.altZaxis = 9;
+    odd.toolOrient = 6;
+    odd.dia2 = 12000;
+    GetToolTable().Put(odd);
+    ToolListDialog dialog(nullptr, &window_);
+    dialog.Show();
+    test::PumpEvents(100);
+    ASSERT_EQ(dialog.list->GetItemCount(), 1);
+    SelectRow(dialog.list, 0);
+    int shownItems[2] = {0, 0};
+    answerer_.Script([&shownItems](wxDialog& d) -> std::vector<ModalStep> {
+        auto& data = dynamic_cast<ToolDialog&>(d);
+        return {Do([&data, &shownItems] {
+                    shownItems[0] = data.choices[ToolDataModel::kAltZaxis]->GetSelection();
+                    shownItems[1] = data.choices[ToolDataModel::kOrientation]->GetSelection();
+                }),
+                Press(d, wxID_OK)};
+    });
+    ClickButton(dialog.editButton);
+    EXPECT_EQ(shownItems[0], wxNOT_FOUND);
+    EXPECT_EQ(shownItems[1], wxNOT_FOUND);
+    ToolRecord kept;
+    ASSERT_TRUE(GetToolTable().GetTool(kept, 7, 0));
+    EXPECT_EQ(kept.type, 0); // shown and stored as "custom"
+    EXPECT_EQ(kept.colour, 75);
+    EXPECT_EQ(kept.altZaxis, 9);
+    EXPECT_EQ(kept.toolOrient, 6);
+    EXPECT_EQ(kept.dia2, 12000);
+    EXPECT_EQ(kept.name, "odd");
 }
 
 TEST_F(ToolDialogsTest, TypePicturesGiveCustomTheQuestionMark)
