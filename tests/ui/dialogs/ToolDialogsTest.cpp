@@ -214,6 +214,31 @@ TEST_F(ToolDialogsTest, OddStoredValuesOpenAndAreKept)
     EXPECT_EQ(kept.name, "odd");
 }
 
+TEST_F(ToolDialogsTest, AnEmptiedNumberIsToldAndTheToolDataOpenAgain)
+{
+    ToolListDialog dialog(nullptr, &window_);
+    answerer_.Script([](wxDialog& d) -> std::vector<ModalStep> {
+        auto& data = dynamic_cast<ToolDialog&>(d);
+        return {Do([&data] {
+                    data.numberField->SetFocus();
+                    data.numberField->SetValue("");
+                    data.nameField->SetFocus();
+                }),
+                Press(d, wxID_OK)};
+    });
+    answerer_.Answer(wxID_OK);
+    std::string reopenedNumber;
+    answerer_.Script([&reopenedNumber](wxDialog& d) -> std::vector<ModalStep> {
+        auto& data = dynamic_cast<ToolDialog&>(d);
+        return {Do([&] { reopenedNumber = data.numberField->GetValue().utf8_string(); }), Press(d, wxID_CANCEL)};
+    });
+    ClickButton(dialog.addButton);
+    ASSERT_EQ(answerer_.Seen().size(), 3u);
+    EXPECT_EQ(answerer_.Seen()[1].message, "The tool number must be 1 or more.");
+    EXPECT_EQ(reopenedNumber, "0");
+    EXPECT_EQ(GetToolTable().Count(), 0);
+}
+
 TEST_F(ToolDialogsTest, TypePicturesGiveCustomTheQuestionMark)
 {
     ToolDialog dialog(nullptr, Tool(1, 0, 1, ""));
