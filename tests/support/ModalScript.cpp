@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -106,6 +107,28 @@ ModalStep Click(wxWindow* window)
         FlushDisplay();
         return true;
     };
+}
+
+std::vector<ModalStep> TypeOver(wxTextCtrl* field, const char* text, const char* shown)
+{
+    const wxString wanted = wxString::FromUTF8(shown ? shown : text);
+    return {
+        Do([field] { field->SetFocus(); }),
+        WaitFor([field] { return wxWindow::FindFocus() == field; }),
+        Do([field, text] {
+            field->SelectAll();
+            TypeKeys(text);
+        }),
+        WaitFor([field, wanted] { return field->GetValue() == wanted; }),
+    };
+}
+
+std::vector<ModalStep> Steps(std::initializer_list<std::vector<ModalStep>> parts)
+{
+    std::vector<ModalStep> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
 void TypeKeys(const char* text)

@@ -4,10 +4,12 @@
 // false until it holds and is asked again on the next tick. A script that has not ended the
 // dialog by the deadline fails the test and ends it with wxID_ABORT, so nothing hangs.
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 class wxDialog;
+class wxTextCtrl;
 class wxWindow;
 
 namespace talvex::test {
@@ -40,6 +42,12 @@ ModalStep Press(wxDialog& dialog, int id);
 // A mouse click of the virtual display near the window's left edge (a radio button's or check
 // box's mark).
 ModalStep Click(wxWindow* window);
+
+// Focuses the field and types the text over its whole contents; done once the field shows
+// `shown` (the text itself unless given: a key filter may refuse some keys).
+std::vector<ModalStep> TypeOver(wxTextCtrl* field, const char* text, const char* shown = nullptr);
+// The steps of the parts one after the other.
+std::vector<ModalStep> Steps(std::initializer_list<std::vector<ModalStep>> parts);
 
 // Types text into the focused window as keystrokes of the virtual display.
 void TypeKeys(const char* text);

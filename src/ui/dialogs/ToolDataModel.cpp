@@ -45,6 +45,11 @@ ToolDataModel::ToolDataModel(const ToolRecord& tool, int columnSet) : copy_(tool
     automaticAtStart_ = tool.name.empty() || tool.name == AutoName();
 }
 
+double ToolRecord::*ToolDataModel::ValueMember(int row)
+{
+    return kValueFields[row];
+}
+
 std::string ToolDataModel::NumberText() const
 {
     return FormatInt(copy_.number);

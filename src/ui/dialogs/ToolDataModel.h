@@ -42,6 +42,9 @@ public:
     int ColumnSet() const { return columnSet_; }
     const ToolRecord& Record() const { return copy_; }
 
+    // The record field of value row 0..9 (row 7 is also the material text in sets 1 and 2).
+    static double ToolRecord::*ValueMember(int row);
+
     // The texts the dialog opens with.
     std::string NumberText() const;
     std::string PlaceText() const;

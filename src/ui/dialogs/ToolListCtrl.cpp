@@ -3,15 +3,12 @@
 #include "core/NumberText.h"
 #include "core/Translate.h"
 #include "machine/ToolTypes.h"
+#include "ui/dialogs/ToolDataModel.h"
 
 namespace talvex {
 
 namespace {
 
-constexpr double ToolRecord::*kValues[kToolColumnCount] = {
-    &ToolRecord::dia1,     &ToolRecord::dia2,     &ToolRecord::len1,   &ToolRecord::len2,    &ToolRecord::defaultS,
-    &ToolRecord::defaultF, &ToolRecord::pressure, &ToolRecord::maxRpm, &ToolRecord::maxLife, &ToolRecord::useTime};
-constexpr int kMaterialColumn = 7;
 
 wxString ListWx(const std::string& text)
 {
@@ -45,8 +42,9 @@ void ToolListCtrl::Fill(const ToolTable& table)
         SetItem(row, 2, ListWx(FormatInt(tool.place)));
         SetItem(row, 3, ListWx(tool.name));
         for (int column = 0; column < kToolColumnCount; ++column) {
-            const bool material = column == kMaterialColumn && columnSet != 0;
-            SetItem(row, 4 + column, ListWx(material ? tool.material : FormatFixed(tool.*kValues[column], 9, true)));
+            const bool material = column == ToolDataModel::kMaterialRow && columnSet != 0;
+            const double value = tool.*ToolDataModel::ValueMember(column);
+            SetItem(row, 4 + column, ListWx(material ? tool.material : FormatFixed(value, 9, true)));
         }
         ++row;
     }

@@ -25,7 +25,9 @@ using test::ModalStep;
 using test::Press;
 using test::PressKey;
 using test::RunModal;
+using test::Steps;
 using test::TypeKeys;
+using test::TypeOver;
 using test::WaitFor;
 
 class RunFromDialogTest : public test::MachineStateFixture {
@@ -48,28 +50,6 @@ protected:
 
     AxisParameters& axes_ = GetAxisParameters();
 };
-
-// Replaces a field's text by typing.
-std::vector<ModalStep> Type(wxTextCtrl* field, const char* text)
-{
-    return {
-        Do([field] { field->SetFocus(); }),
-        WaitFor([field] { return wxWindow::FindFocus() == field; }),
-        Do([field, text] {
-            field->SelectAll();
-            TypeKeys(text);
-        }),
-        WaitFor([field, text] { return field->GetValue() == text; }),
-    };
-}
-
-std::vector<ModalStep> Join(std::initializer_list<std::vector<ModalStep>> parts)
-{
-    std::vector<ModalStep> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 TEST_F(RunFromDialogTest, IsBuiltWithItsTextsAndTheStoredValues)
 {
@@ -123,7 +103,7 @@ TEST_F(RunFromDialogTest, StartImmediatelyClearsTheRapidBoxAndOkStoresEverything
     bool restoredByRetract = false;
     const int result = Run(
         dialog, PrgExecState::kMoved,
-        Join({{Click(dialog.GetImmediateButton()),
+        Steps({{Click(dialog.GetImmediateButton()),
                WaitFor([&] { return dialog.GetImmediateButton()->GetValue(); }),
                WaitFor([&] { return !dialog.GetRapidBox()->IsEnabled(); }),
                Do([&] { disabledWhileImmediate = !dialog.GetRapidBox()->GetValue(); }),
@@ -131,8 +111,8 @@ TEST_F(RunFromDialogTest, StartImmediatelyClearsTheRapidBoxAndOkStoresEverything
                Do([&] { restoredByRetract = dialog.GetRapidBox()->GetValue(); }),
                Click(dialog.GetImmediateButton()),
                WaitFor([&] { return !dialog.GetRapidBox()->IsEnabled(); })},
-              Type(dialog.GetSafeZField(), "-5.5"),
-              Type(dialog.GetFeedField(), "1500"),
+              TypeOver(dialog.GetSafeZField(), "-5.5"),
+              TypeOver(dialog.GetFeedField(), "1500"),
               {Press(dialog, wxID_OK)}}));
     EXPECT_TRUE(disabledWhileImmediate);
     EXPECT_TRUE(restoredByRetract);
@@ -148,9 +128,9 @@ TEST_F(RunFromDialogTest, CursorBackAnswersThreeAndStillStoresTheValues)
 {
     RunFromDialog dialog(nullptr);
     const int result = Run(dialog, PrgExecState::kLineChanged,
-                           Join({{Click(dialog.GetCursorBackButton()),
+                           Steps({{Click(dialog.GetCursorBackButton()),
                                   WaitFor([&] { return dialog.GetCursorBackButton()->GetValue(); })},
-                                 Type(dialog.GetSafeZField(), "30"),
+                                 TypeOver(dialog.GetSafeZField(), "30"),
                                  {Press(dialog, wxID_OK)}}));
     EXPECT_EQ(result, 3);
     EXPECT_TRUE(dialog.IsRapidXY());
@@ -165,10 +145,10 @@ TEST_F(RunFromDialogTest, CancelChangesNothingButTheRapidChoiceStartImmediatelyS
     RunFromDialog dialog(nullptr);
     const int result =
         Run(dialog, PrgExecState::kMoved,
-            Join({{Click(dialog.GetRapidBox()), WaitFor([&] { return dialog.GetRapidBox()->GetValue(); }),
+            Steps({{Click(dialog.GetRapidBox()), WaitFor([&] { return dialog.GetRapidBox()->GetValue(); }),
                    Click(dialog.GetImmediateButton()),
                    WaitFor([&] { return !dialog.GetRapidBox()->IsEnabled(); })},
-                  Type(dialog.GetSafeZField(), "99"),
+                  TypeOver(dialog.GetSafeZField(), "99"),
                   {Press(dialog, wxID_CANCEL)}}));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(axes_.SafeZLevel, 20.0);
@@ -187,14 +167,14 @@ TEST_F(RunFromDialogTest, AnEmptyFeedIsRefusedAndTheDialogStays)
     bool stillOpen = false;
     const int result =
         Run(dialog, PrgExecState::kMoved,
-            Join({{Do([feed] { feed->SetFocus(); }),
+            Steps({{Do([feed] { feed->SetFocus(); }),
                    WaitFor([feed] { return wxWindow::FindFocus() == feed; }), Do([feed] {
                        feed->SelectAll();
                        PressKey(WXK_BACK);
                    }),
                    WaitFor([feed] { return feed->GetValue().empty(); }), Press(dialog, wxID_OK),
                    WaitFor([&] { return !messages.empty(); }), Do([&] { stillOpen = dialog.IsModal(); })},
-                  Type(feed, "2500"),
+                  TypeOver(feed, "2500"),
                   {Press(dialog, wxID_OK)}}));
     SetMessageBoxHandler(previous);
     EXPECT_TRUE(stillOpen);

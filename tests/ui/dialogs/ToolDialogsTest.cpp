@@ -27,7 +27,8 @@ namespace {
 using test::Do;
 using test::ModalStep;
 using test::Press;
-using test::TypeKeys;
+using test::Steps;
+using test::TypeOver;
 using test::WaitFor;
 
 class FakeWindow : public ToolListWindowPort {
@@ -53,28 +54,6 @@ void ClickButton(wxWindow* button)
 void SelectRow(wxListCtrl* list, long row)
 {
     list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-}
-
-// Replaces a field's text by typing.
-std::vector<ModalStep> TypeInto(wxTextCtrl* field, const char* text, const char* expected)
-{
-    return {
-        Do([field] { field->SetFocus(); }),
-        WaitFor([field] { return wxWindow::FindFocus() == field; }),
-        Do([field, text] {
-            field->SelectAll();
-            TypeKeys(text);
-        }),
-        WaitFor([field, expected] { return field->GetValue() == expected; }),
-    };
-}
-
-std::vector<ModalStep> JoinSteps(std::initializer_list<std::vector<ModalStep>> parts)
-{
-    std::vector<ModalStep> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
 }
 
 ToolRecord Tool(int number, int place, int type, const std::string& name)
@@ -262,9 +241,9 @@ TEST_F(ToolDialogsTest, ToolDataOpensWithTheAutomaticNameAndTypingANameClearsIt)
     EXPECT_TRUE(dialog.automatic->GetValue());
     EXPECT_EQ(dialog.nameField->GetValue(), "end mill D=6.0 L=30.0");
     EXPECT_EQ(dialog.typeList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
-    const int result = Show(dialog, JoinSteps({TypeInto(dialog.valueFields[0], "8", "8"),
+    const int result = Show(dialog, Steps({TypeOver(dialog.valueFields[0], "8", "8"),
                                               {WaitFor([&] { return dialog.nameField->GetValue() == "end mill D=8.0 L=30.0"; })},
-                                              TypeInto(dialog.nameField, "x", "x"),
+                                              TypeOver(dialog.nameField, "x", "x"),
                                               {Do([&] { EXPECT_FALSE(dialog.automatic->GetValue()); }),
                                                Press(dialog, wxID_OK)}}));
     EXPECT_EQ(result, wxID_OK);
@@ -282,7 +261,7 @@ TEST_F(ToolDialogsTest, DefaultSTakesTheMachineKindsRange)
         GetMachineSettings().MachineType = machine;
         ToolDialog dialog(nullptr, Tool(1, 0, 1, "n"));
         const char* expected = machine == kMillingMachine ? "1000000" : "10000";
-        Show(dialog, JoinSteps({TypeInto(dialog.valueFields[4], "1000000", expected), {Press(dialog, wxID_OK)}}));
+        Show(dialog, Steps({TypeOver(dialog.valueFields[4], "1000000", expected), {Press(dialog, wxID_OK)}}));
         ToolRecord out;
         dialog.GetTool(out);
         EXPECT_EQ(out.defaultS, machine == kMillingMachine ? 1000000 : 10000);
