@@ -8,6 +8,7 @@
 #include "machine/ToolTypes.h"
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
@@ -207,18 +208,24 @@ bool ToolListModel::Remove(const std::optional<ToolKey>& selected)
 void ToolListModel::Store(const std::optional<ToolRecord>& record, const std::optional<ToolKey>& old, bool overwrite)
 {
     // The table's own Put and Remove go by the first record that matches, which with a record of
-    // place -1 can be another than meant: the table is put together again instead.
-    const std::vector<ToolRecord> records = table_.Records();
-    table_.Clear();
-    for (const ToolRecord& other : records) {
+    // place -1 can be another than meant: the table is put together again in order instead, each
+    // record then going in behind the smaller ones.
+    std::vector<ToolRecord> records;
+    for (const ToolRecord& other : table_.Records()) {
         if (old && Is(other, *old))
             continue;
         if (overwrite && record && other.Matches(*record))
             continue;
-        table_.Put(other);
+        records.push_back(other);
     }
     if (record)
-        table_.Put(*record);
+        records.push_back(*record);
+    std::stable_sort(records.begin(), records.end(), [](const ToolRecord& a, const ToolRecord& b) {
+        return a.number != b.number ? a.number < b.number : a.place < b.place;
+    });
+    table_.Clear();
+    for (const ToolRecord& kept : records)
+        table_.Put(kept);
 }
 
 void ToolListModel::MoveAtc(const std::optional<ToolKey>& selected)

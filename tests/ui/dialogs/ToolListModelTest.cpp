@@ -233,8 +233,14 @@ TEST_F(ToolListModelTest, ARecordOfAnyPlaceAndOneOfTheSameNumberAreEditedApart)
     EXPECT_EQ(ui_.shown.at(0).name, "two");
     EXPECT_TRUE(ui_.questions.empty());
     EXPECT_EQ(Keys(table_), (std::vector<std::string>{"4/-1 any", "4/2 two edited"}));
+    ui_.edits = {[](ToolRecord& r) {
+        r.name += " edited";
+        return true;
+    }};
+    EXPECT_TRUE(Model().Edit(ToolKey{4, -1}));
+    EXPECT_EQ(Keys(table_), (std::vector<std::string>{"4/-1 any edited", "4/2 two edited"}));
     EXPECT_TRUE(Model().Remove(ToolKey{4, 2}));
-    EXPECT_EQ(Keys(table_), std::vector<std::string>{"4/-1 any"});
+    EXPECT_EQ(Keys(table_), std::vector<std::string>{"4/-1 any edited"});
     EXPECT_FALSE(Model().Remove(ToolKey{4, 2}));
 }
 
