@@ -13,7 +13,7 @@
 namespace talvex::test {
 namespace {
 
-const std::set<std::string> kPendingPages = {"C3", "C4a", "C4b"};
+const std::set<std::string> kPendingPages = {"C4a", "C4b"};
 
 enum class SavePut {
     kChoice,    // the entry with the text, or "#n" the n-th
