@@ -44,7 +44,6 @@ ConfigMaintenancePage::ConfigMaintenancePage(ConfigDialog& dialog, wxWindow* not
                                    wxSize(maint->ConvertDialogToPixels(wxSize(150, -1)).x, -1),
                                    wxTE_PROCESS_ENTER, wxDefaultValidator, "ID_TEXTCTRL57");
     maintGrid->Add(documentField, {2, 1}, {1, 2}, wxALL | wxEXPAND | wxALIGN_CENTER_VERTICAL, 5);
-    maintGrid->AddGrowableCol(1);
     maintSizer->Add(maintGrid, 0, wxEXPAND, 0);
 
     auto* lubeSizer = new wxStaticBoxSizer(wxVERTICAL, this, ConfigText("Lubrication Interval"));
