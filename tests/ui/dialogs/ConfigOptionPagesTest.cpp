@@ -226,8 +226,13 @@ TEST_F(ConfigOptionPagesTest, ExtrasHandlersKeepTheDependentControlsRight)
     Tick(dialog, "ID_CHECKBOX9", true);
     EXPECT_TRUE(Enabled(dialog, "ID_CHECKBOX23"));
     EXPECT_TRUE(Ticked(dialog, "ID_CHECKBOX23"));
+    // Typed numbers are read as leaving the field would leave them.
+    Type(dialog, "ID_TEXTCTRL9", "120");
+    Type(dialog, "ID_TEXTCTRL13", "abc");
     ASSERT_TRUE(PressSave(dialog));
     dialog.SaveConfiguration();
+    EXPECT_EQ(Stored("MaxStopAngle"), "90.0");
+    EXPECT_EQ(Stored("DefaultFeed"), "1.0");
     EXPECT_EQ(Stored("CvAcceler"), "3000.0");
     EXPECT_EQ(Stored("CvAccLimited"), "0");
     EXPECT_EQ(Stored("DisplayOvr"), "1");
