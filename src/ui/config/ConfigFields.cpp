@@ -26,6 +26,11 @@ std::string LowerCase(const std::string& text)
 
 } // namespace
 
+std::string FieldText(double value)
+{
+    return FormatFixed(value, 9, true);
+}
+
 int ChoiceEntry(int stored, int count)
 {
     return stored >= 0 && stored < count ? stored : -1;

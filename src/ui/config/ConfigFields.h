@@ -9,6 +9,10 @@
 
 namespace talvex {
 
+// The text of a number field as the program shows it: nine decimals, trailing zeros trimmed
+// down to one.
+std::string FieldText(double value);
+
 // The entry a choice of `count` entries shows for a stored number; -1 (none) outside them.
 int ChoiceEntry(int stored, int count);
 // What a choice stores: its entry, or the stored number while it shows none.

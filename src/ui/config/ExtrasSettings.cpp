@@ -9,11 +9,6 @@
 
 namespace talvex {
 
-std::string FieldText(double value)
-{
-    return FormatFixed(value, 9, true);
-}
-
 double CvAccelerationLimit()
 {
     return MinAxisStopAccelXYZ();

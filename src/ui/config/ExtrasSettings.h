@@ -41,9 +41,6 @@ struct ExtrasValues {
 // Entries of "Mist coolant nozzles".
 inline constexpr int kMistNozzleEntries = 3;
 
-// The text of a number field: nine decimals, trailing zeros trimmed down to one.
-std::string FieldText(double value);
-
 // The CV-mode acceleration's ceiling: the smallest stop acceleration of X, Y and Z of the axis
 // parameters in force (those stored, not the dialog's copy).
 double CvAccelerationLimit();

@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
+#include "ui/config/ConfigFields.h"
 
 namespace talvex {
 
@@ -50,7 +51,7 @@ void StoreSafetyValues(const SafetyValues& v, MachineSettings& s, AxisParameters
 
 std::string SlowJogReducedSpeed(const std::string& text)
 {
-    return TextToDoubleOr0(text) > 0 ? text : FormatFixed(kDefaultReducedSpeed, 9, true);
+    return TextToDoubleOr0(text) > 0 ? text : FieldText(kDefaultReducedSpeed);
 }
 
 } // namespace talvex

@@ -1,6 +1,6 @@
 #include "ui/dialogs/ConfigPageControls.h"
 
-#include "ui/config/ExtrasSettings.h"
+#include "ui/config/ConfigFields.h"
 #include "ui/dialogs/ConfigText.h"
 #include "ui/widgets/EntryValidators.h"
 #include "ui/widgets/myTextCtrl.h"

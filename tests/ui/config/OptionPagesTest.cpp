@@ -4,6 +4,7 @@
 // rules and the maintenance document that must be a PDF.
 #include "machine/AxisConfig.h"
 #include "machine/MachineStateFixture.h"
+#include "ui/config/ConfigFields.h"
 #include "ui/config/ConfigModel.h"
 #include "ui/config/ExtrasSettings.h"
 #include "ui/config/MaintenanceSettings.h"
