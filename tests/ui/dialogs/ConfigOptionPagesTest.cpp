@@ -9,8 +9,12 @@
 #include "ui/widgets/EntryValidators.h"
 #include "ui/widgets/myTextCtrl.h"
 
+#include <functional>
+#include <set>
+#include <string>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
+#include <wx/statbox.h>
 
 namespace talvex::test {
 namespace {
@@ -201,6 +205,29 @@ TEST_F(ConfigOptionPagesTest, ChangingOnlyPwmInvertedAsksBeforeCancelDropsIt)
     ASSERT_EQ(Boxes(answerer).size(), 1u);
     EXPECT_EQ(Boxes(answerer)[0].title, "Save Configuration");
     EXPECT_EQ(OnDisk(), before);
+}
+
+TEST_F(ConfigOptionPagesTest, EveryControlOfThePagesCountsAsAChange)
+{
+    const struct {
+        const char* what;
+        std::function<void(ConfigDialog&)> change;
+    } cases[] = {
+        {"S-curve time", [](ConfigDialog& d) { Type(d, "ID_TEXTCTRL61", "20"); }},
+        {"laser bias", [](ConfigDialog& d) { Type(d, "ID_TEXTCTRL48", "10"); }},
+        {"auto volt activation", [](ConfigDialog& d) { Pick(d, "ID_CHOICE40", "always"); }},
+        {"run from here", [](ConfigDialog& d) { Tick(d, "ID_CHECKBOX44", true); }},
+        {"E-stop button", [](ConfigDialog& d) { Select(d, "ID_RADIOBUTTON16"); }},
+        {"door's reduced speed", [](ConfigDialog& d) { Type(d, "ID_TEXTCTRL32", "300"); }},
+        {"pulse duration", [](ConfigDialog& d) { Type(d, "ID_TEXTCTRL54", "1"); }},
+        {"Enter in an interval",
+         [](ConfigDialog& d) { Send(Find<wxWindow>(d, "ID_TEXTCTRL52"), wxEVT_TEXT_ENTER, 0); }},
+    };
+    for (const auto& c : cases) {
+        ConfigDialog dialog(nullptr);
+        c.change(dialog);
+        EXPECT_TRUE(dialog.Model().IsModified()) << c.what;
+    }
 }
 
 TEST_F(ConfigOptionPagesTest, ExtrasHandlersKeepTheDependentControlsRight)
