@@ -109,6 +109,13 @@ ModalStep Click(wxWindow* window)
     };
 }
 
+void ClickButton(wxWindow* button)
+{
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+}
+
 std::vector<ModalStep> TypeOver(wxTextCtrl* field, const char* text, const char* shown)
 {
     const wxString wanted = wxString::FromUTF8(shown ? shown : text);

@@ -42,6 +42,8 @@ ModalStep Press(wxDialog& dialog, int id);
 // A mouse click of the virtual display near the window's left edge (a radio button's or check
 // box's mark).
 ModalStep Click(wxWindow* window);
+// Sends the button's click event to it, as a press of it does (no mouse involved).
+void ClickButton(wxWindow* button);
 
 // Focuses the field and types the text over its whole contents; done once the field shows
 // `shown` (the text itself unless given: a key filter may refuse some keys).

@@ -16,6 +16,7 @@
 namespace talvex {
 namespace {
 
+using test::ClickButton;
 using test::Do;
 using test::Press;
 using test::PumpEvents;
@@ -44,13 +45,6 @@ void SetBox(wxCheckBox* box, bool on)
     event.SetEventObject(box);
     event.SetInt(on ? 1 : 0);
     box->ProcessWindowEvent(event);
-}
-
-void ClickButton(wxButton* button)
-{
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->ProcessWindowEvent(event);
 }
 
 class CalcDriveTest : public ::testing::Test {

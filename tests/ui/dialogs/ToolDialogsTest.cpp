@@ -24,6 +24,7 @@
 namespace talvex {
 namespace {
 
+using test::ClickButton;
 using test::Do;
 using test::ModalStep;
 using test::Press;
@@ -43,13 +44,6 @@ public:
     double argument = -1;
     std::vector<std::string> lines;
 };
-
-void ClickButton(wxWindow* button)
-{
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
-}
 
 void SelectRow(wxListCtrl* list, long row)
 {
@@ -314,10 +308,12 @@ TEST_F(ToolDialogsTest, ColourPickerGridAndClicks)
     for (int k = 0; k < 30; ++k) {
         const wxPoint at = grid[k]->GetPosition();
         EXPECT_EQ(at.y, grid[k - k % 3]->GetPosition().y) << k;
-        if (k % 3)
+        if (k % 3) {
             EXPECT_GT(at.x, grid[k - 1]->GetPosition().x) << k;
-        if (k >= 3)
+        }
+        if (k >= 3) {
             EXPECT_GT(at.y, grid[k - 3]->GetPosition().y) << k;
+        }
     }
     // Button k shows what the 3-D view draws for index k.
     EXPECT_EQ(grid[0]->GetBackgroundColour(), ToolPathColour(0));
