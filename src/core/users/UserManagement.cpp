@@ -299,14 +299,21 @@ bool UserManagement::Login(int preselectId)
         const bool offered = std::any_of(offers.begin(), offers.end(),
                                          [&](const LoginOffer& o) { return o.position == answer->position; });
         UserRecord* user = offered ? &users_[answer->position] : nullptr;
-        if (user && VerifyRecord(*user, answer->password)) {
+        const int wait = user ? LoginWaitSeconds(user->id) : 0;
+        if (wait > 0) {
+            // Not even tested, so that guessing stays slow.
+            LogMessage(kLogInfo, "Login refused, %d s to wait: %s", wait, user->name.c_str());
+            ShowMessageBox(Translate("Message"),
+                           FormatTranslated("Too many wrong passwords. Please wait %d seconds.", wait));
+            Logout();
+        } else if (user && VerifyRecord(*user, answer->password)) {
             current_ = *user;
             user->failCount = 0;
+            lastFailure_.erase(user->id);
             loggedIn = true;
         } else {
             if (user) {
-                if (user->failCount < std::numeric_limits<int>::max())
-                    ++user->failCount;
+                CountWrongPassword(*user);
                 LogMessage(kLogInfo, "Login failed: %s", user->name.c_str());
             }
             ShowMessageBox(Translate("Message"), Translate("Username or Password wrong. User was logged out."));
@@ -351,6 +358,466 @@ void UserManagement::StartupLogin()
     }
     if (mainFrame_)
         mainFrame_->OnUserChanged();
+}
+
+// --- wrong passwords -------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kFailuresBeforeWait = 5;
+constexpr int kFirstWaitSeconds = 2;
+constexpr int kLongestWaitSeconds = 300;
+
+} // namespace
+
+std::chrono::steady_clock::time_point UserManagement::Now() const
+{
+    return clock_ ? clock_() : std::chrono::steady_clock::now();
+}
+
+void UserManagement::CountWrongPassword(UserRecord& user)
+{
+    if (user.failCount < std::numeric_limits<int>::max())
+        ++user.failCount;
+    lastFailure_[user.id] = Now();
+}
+
+int UserManagement::LoginWaitSeconds(int id) const
+{
+    const UserRecord* user = FindUser(id);
+    const auto last = lastFailure_.find(id);
+    if (!user || user->failCount < kFailuresBeforeWait || last == lastFailure_.end())
+        return 0;
+    // 2 s after the fifth failure in a row, doubling with each further one.
+    const int doublings = std::min(user->failCount - kFailuresBeforeWait, 16);
+    const long long wait = std::min<long long>(static_cast<long long>(kFirstWaitSeconds) << doublings,
+                                               kLongestWaitSeconds);
+    const auto left = last->second + std::chrono::seconds(wait) - Now();
+    if (left <= std::chrono::steady_clock::duration::zero())
+        return 0;
+    return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(left).count());
+}
+
+OldPasswordCheck UserManagement::CheckOldPassword(int id, std::string_view typed)
+{
+    UserRecord* user = FindUser(id);
+    if (!user)
+        return OldPasswordCheck::Wrong;
+    if (const int wait = LoginWaitSeconds(id); wait > 0) {
+        LogMessage(kLogInfo, "Old password refused, %d s to wait: %s", wait, user->name.c_str());
+        ShowMessageBox(Translate("Message"),
+                       FormatTranslated("Too many wrong passwords. Please wait %d seconds.", wait));
+        return OldPasswordCheck::Wait;
+    }
+    if (VerifyRecord(*user, typed)) {
+        user->failCount = 0;
+        lastFailure_.erase(id);
+        return OldPasswordCheck::Right;
+    }
+    CountWrongPassword(*user);
+    LogMessage(kLogInfo, "Wrong old password: %s", user->name.c_str());
+    return OldPasswordCheck::Wrong;
+}
+
+// --- account operations ----------------------------------------------------------------------
+
+bool UserManagement::SaveOrTell()
+{
+    if (SaveConfig())
+        return true;
+    ShowMessageBox(Translate("Usermanagment"),
+                   Translate("The user file could not be written. The change is lost when the program ends.") +
+                       "\n" + file_.LastError());
+    return false;
+}
+
+bool UserManagement::DeleteUser(int position)
+{
+    if (!IsValidPosition(position))
+        return false;
+    const int id = users_[position].id;
+    if (id <= kLoggedOutUserId) {
+        ShowMessageBox(Translate("Usermanagment"), Translate("The default users can\u00b4t be deleted."));
+        return false;
+    }
+    if (!CheckRight(Rights::UserManagmentDelete, false))
+        return false;
+    if (id == current_.id) {
+        ShowMessageBox(Translate("Usermanagment"), Translate("The actual user can\u00b4t be deleted."));
+        return false;
+    }
+    if (IsAboveCurrentUser(id))
+        return false;
+    users_.erase(users_.begin() + IndexOfUser(id));
+    RemoveGrantsOfUser(id);
+    lastFailure_.erase(id);
+    LogMessage(kLogInfo, "User deleted");
+    return SaveOrTell();
+}
+
+bool UserManagement::RenameUser(int position)
+{
+    if (!IsValidPosition(position))
+        return false;
+    const int id = users_[position].id;
+    if (!CheckRight(Rights::UserManagmentEdit, false) || IsAboveCurrentUser(id))
+        return false;
+    if (!dialogs_) {
+        LogMessage(kLogWarning, "RenameUser: no dialog");
+        return false;
+    }
+    const std::optional<std::string> name = dialogs_->AskUserName(GetUserName(id));
+    if (!name)
+        return false;
+    if (!FitsRecord(*name)) {
+        ShowMessageBox(Translate("User managment"),
+                       Translate("A user name must not contain a comma or a line break."));
+        return false;
+    }
+    if (!IsNameFree(*name)) {
+        ShowMessageBox(Translate("User managment"), Translate("Username exists already"));
+        return false;
+    }
+    SetUserName(id, *name);
+    return SaveOrTell();
+}
+
+bool UserManagement::CopyUser(int position)
+{
+    if (!IsValidPosition(position))
+        return false;
+    const UserRecord source = users_[position];
+    if (!CheckRight(Rights::UserManagmentCopy, false) || IsAboveCurrentUser(source.id))
+        return false;
+    const int id = NextUserId();
+    if (id < 0)
+        return false;
+    std::optional<std::string> password;
+    if (source.level <= kLevelAdministrator) {
+        // An administrator's copy must not open without a password.
+        if (!dialogs_) {
+            LogMessage(kLogWarning, "CopyUser: no dialog");
+            return false;
+        }
+        password = dialogs_->AskPassword({true, false, {}});
+        if (!password)
+            return false;
+    }
+    UserRecord copy;
+    copy.id = id;
+    copy.name = source.name + Translate(" (Copy)");
+    if (!FitsRecord(copy.name))
+        copy.name = source.name + " (Copy)";
+    copy.level = source.level == kLevelLoggedOut ? kLevelUser : source.level;
+    copy.password = kNoPasswordMarker;
+    users_.push_back(copy);
+    if (password) {
+        const bool set = SetPassword(id, *password);
+        WipeText(*password);
+        if (!set) {
+            users_.pop_back();
+            return false;
+        }
+    }
+    const std::vector<UserGrant> grants = grants_;
+    for (const UserGrant& g : grants)
+        if (g.userId == source.id)
+            grants_.push_back({id, g.rightId});
+    return SaveOrTell();
+}
+
+bool UserManagement::ChangePassword(int position)
+{
+    if (!IsValidPosition(position))
+        return false;
+    const int id = users_[position].id;
+    if (IsAboveCurrentUser(id) || !CheckRight(Rights::UserManagmentChangePassword, false))
+        return false;
+    // The Superuser's account stays locked; created level-1 accounts may have passwords.
+    if (id == kSuperuserId)
+        return false;
+    if (!dialogs_) {
+        LogMessage(kLogWarning, "ChangePassword: no dialog");
+        return false;
+    }
+    PasswordRequest request;
+    request.reset = id != current_.id;
+    request.emptyAllowed = users_[position].level > kLevelAdministrator;
+    if (!request.reset && !HasNoPassword(id))
+        request.checkOld = [this, id](std::string_view typed) { return CheckOldPassword(id, typed); };
+    std::optional<std::string> password = dialogs_->AskPassword(request);
+    if (!password)
+        return false;
+    const bool set = SetPassword(id, *password);
+    WipeText(*password);
+    return set && SaveOrTell();
+}
+
+// --- the user management dialog --------------------------------------------------------------
+
+void UserManagement::ShowDialog()
+{
+    // Hotkeys and scripts reach this without the menu.
+    if (!CheckRight(Rights::MenuConfigUser, false))
+        return;
+    if (!dialogs_) {
+        LogMessage(kLogWarning, "UserManagement::ShowDialog: no dialog");
+        return;
+    }
+    std::unique_ptr<UserDialogView> view = dialogs_->MakeUserDialog();
+    if (!view)
+        return;
+    dialog_ = view.get();
+    FillUserList();
+    SelectUser(IndexOfUser(current_.id));
+    if (view->RunModal())
+        SaveChanges(false);
+    dialog_ = nullptr;
+}
+
+void UserManagement::FillUserList()
+{
+    std::vector<std::string> names;
+    for (UserRecord& u : users_) {
+        names.push_back(u.name);
+        u.modified = false;
+    }
+    if (dialog_)
+        dialog_->ShowUsers(names);
+}
+
+void UserManagement::SelectUser(int position)
+{
+    selected_ = position;
+    if (dialog_)
+        dialog_->SelectLine(position);
+    BuildRightNodes();
+    BuildRightsTree();
+    UpdateDialogButtons(position);
+}
+
+UserDialogButtons UserManagement::DialogButtons(int position)
+{
+    UserDialogButtons b;
+    if (!IsValidPosition(position))
+        return b;
+    const int id = users_[position].id;
+    const bool builtIn = id <= kLoggedOutUserId;
+    b.remove = !builtIn && CheckRight(Rights::UserManagmentDelete, true);
+    b.rename = !builtIn && (id == current_.id || CheckRight(Rights::UserManagmentEdit, true));
+    b.changePassword = id == current_.id || CheckRight(Rights::UserManagmentChangePassword, true);
+    b.copy = CheckRight(Rights::UserManagmentCopy, true);
+    return b;
+}
+
+void UserManagement::UpdateDialogButtons(int position)
+{
+    if (IsValidPosition(position) && dialog_)
+        dialog_->EnableButtons(DialogButtons(position));
+}
+
+void UserManagement::MakeRightNode(RightNode& node, const RightEntry& entry, int selectedId)
+{
+    node.ancestors[0] = 0;
+    node.ancestors[1] = FindNodeByRight(MakeRightId(entry.group, 0, 0, 0));
+    if (node.depth >= 3)
+        node.ancestors[2] = FindNodeByRight(MakeRightId(entry.group, entry.level1, 0, 0));
+    if (node.depth >= 4)
+        node.ancestors[3] = FindNodeByRight(MakeRightId(entry.group, entry.level1, entry.level2, 0));
+    const int parent = node.ancestors[node.depth - 1];
+    if (parent < 0)
+        return;
+    nodes_[parent].hasChildren = true;
+    if (nodes_[parent].checked) {
+        node.checked = true;
+    } else if (HasGrant(node.rightId, selectedId)) {
+        node.checked = true;
+        for (int d = 1; d < node.depth; ++d)
+            if (node.ancestors[d] >= 0)
+                nodes_[node.ancestors[d]].partlyChecked = true;
+    }
+}
+
+void UserManagement::BuildRightNodes()
+{
+    nodes_.clear();
+    const int selectedId = GetUserIdAt(selected_);
+    const bool mayEdit = CheckRight(Rights::UserManagmentEdit, true);
+    for (const RightEntry& entry : catalogue_) {
+        RightNode node;
+        node.text = entry.text;
+        node.rightId = entry.GetId();
+        node.depth = entry.level1 == 0 ? (entry.group == 0 ? 0 : 1) : entry.level2 == 0 ? 2 : entry.level3 == 0 ? 3 : 4;
+        if (node.depth == 0) {
+            node.text = Translate("Security Rights");
+            node.checked = true;
+        } else {
+            if (node.depth == 1) {
+                node.ancestors[0] = 0;
+                node.checked = HasGrant(node.rightId, selectedId);
+                if (!nodes_.empty())
+                    nodes_[0].hasChildren = true;
+            } else {
+                MakeRightNode(node, entry, selectedId);
+            }
+            node.readOnly = (current_.id != kSuperuserId && selected_ < kBuiltInUserCount) ||
+                            !CheckRight(node.rightId, true) || !mayEdit;
+        }
+        nodes_.push_back(std::move(node));
+    }
+    for (RightNode& node : nodes_)
+        node.wasChecked = node.checked;
+}
+
+void UserManagement::BuildRightsTree()
+{
+    if (!dialog_)
+        return;
+    dialog_->BuildTree(nodes_);
+    RefreshCheckStates();
+}
+
+void UserManagement::RefreshCheckStates()
+{
+    if (!dialog_)
+        return;
+    for (std::size_t i = 1; i < nodes_.size(); ++i)
+        if (nodes_[i].item != 0)
+            dialog_->ShowCheckState(nodes_[i].item, nodes_[i].checked, nodes_[i].partlyChecked);
+}
+
+int UserManagement::FindNodeByRight(RightId rightId) const
+{
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+        if (nodes_[i].rightId == rightId)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int UserManagement::FindNodeByItem(TreeItemId item) const
+{
+    if (item == 0)
+        return -1;
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+        if (nodes_[i].item == item)
+            return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
+bool IsDescendant(const std::vector<RightNode>& nodes, int d, int a)
+{
+    return nodes[d].depth > nodes[a].depth && nodes[d].ancestors[nodes[a].depth] == a;
+}
+
+} // namespace
+
+bool UserManagement::AnyDescendantChecked(int node) const
+{
+    if (node < 0 || node >= static_cast<int>(nodes_.size()) || !nodes_[node].hasChildren)
+        return false;
+    for (int d = 0; d < static_cast<int>(nodes_.size()); ++d)
+        if (IsDescendant(nodes_, d, node) && nodes_[d].checked)
+            return true;
+    return false;
+}
+
+bool UserManagement::AllDescendantsChecked(int node) const
+{
+    if (node < 0 || node >= static_cast<int>(nodes_.size()) || !nodes_[node].hasChildren)
+        return false;
+    for (int d = 0; d < static_cast<int>(nodes_.size()); ++d)
+        if (IsDescendant(nodes_, d, node) && !nodes_[d].checked)
+            return false;
+    return true;
+}
+
+void UserManagement::OnRightToggled(TreeItemId item, bool on)
+{
+    const int n = FindNodeByItem(item);
+    if (n <= 0 || nodes_[n].readOnly || !IsValidPosition(selected_))
+        return;
+    users_[selected_].modified = true;
+    nodes_[n].checked = on;
+    nodes_[n].partlyChecked = false;
+    if (nodes_[n].hasChildren)
+        for (int d = 0; d < static_cast<int>(nodes_.size()); ++d)
+            if (IsDescendant(nodes_, d, n)) {
+                nodes_[d].checked = on;
+                nodes_[d].partlyChecked = false;
+            }
+    for (int depth = nodes_[n].depth - 1; depth >= 1; --depth) {
+        const int a = nodes_[n].ancestors[depth];
+        if (a < 0)
+            continue;
+        const bool all = AllDescendantsChecked(a);
+        nodes_[a].partlyChecked = AnyDescendantChecked(a) && !all;
+        nodes_[a].checked = all;
+    }
+    RefreshCheckStates();
+}
+
+void UserManagement::GrantCheckedBelow(int node, int userId, std::vector<UserGrant>& out)
+{
+    for (int c = node + 1; c < static_cast<int>(nodes_.size()); ++c) {
+        const RightNode& child = nodes_[c];
+        if (child.depth <= nodes_[node].depth)
+            break;
+        if (child.depth != nodes_[node].depth + 1 || child.ancestors[nodes_[node].depth] != node)
+            continue;
+        // A node the operator does not hold becomes no new grant, even with all below it checked.
+        const bool newUnheld = child.checked && !child.wasChecked && !CheckRight(child.rightId, true);
+        if (child.checked && !newUnheld)
+            out.push_back({userId, child.rightId});
+        else if ((child.partlyChecked || newUnheld) && child.hasChildren)
+            GrantCheckedBelow(c, userId, out);
+    }
+}
+
+void UserManagement::SaveChanges(bool ask)
+{
+    if (!IsValidPosition(selected_) || !users_[selected_].modified)
+        return;
+    if (ask && !AskYesNo(Translate("Save changes?"),
+                         Translate("Selected user was modified. You want to save the changes?")))
+        return;
+    users_[selected_].modified = false;
+    const int userId = users_[selected_].id;
+    std::vector<UserGrant> grants;
+    if (!nodes_.empty())
+        GrantCheckedBelow(0, userId, grants);
+    RemoveGrantsOfUser(userId);
+    grants_.insert(grants_.end(), grants.begin(), grants.end());
+    SaveOrTell();
+}
+
+void UserManagement::OnUserSelected(int position)
+{
+    SaveChanges(true);
+    SelectUser(position);
+}
+
+void UserManagement::OnDeleteUser(int position)
+{
+    if (DeleteUser(position)) {
+        FillUserList();
+        if (dialog_)
+            dialog_->ClearTree();
+        nodes_.clear();
+    }
+}
+
+void UserManagement::OnRenameUser(int position)
+{
+    if (RenameUser(position))
+        FillUserList();
+}
+
+void UserManagement::OnCopyUser(int position)
+{
+    if (CopyUser(position))
+        FillUserList();
 }
 
 // --- the file --------------------------------------------------------------------------------
@@ -440,7 +907,7 @@ void UserManagement::ReadSecuritydb()
     }
 }
 
-void UserManagement::SaveConfig()
+bool UserManagement::SaveConfig()
 {
     LogMessage(kLogVerbose, "UserManagement::SaveConfig() start");
     // Only this object's entries go: others ("SpecialGUIMode") live in the same file.
@@ -465,8 +932,12 @@ void UserManagement::SaveConfig()
         if (g.userId > kClientAdminId)
             file_.SetStringIdx(kGrantKey, n++, Encode(FormatInt(g.userId) + "," + FormatInt(g.rightId)));
     file_.SetInt(kLastUserKey, current_.id);
-    file_.Write();
+    if (!file_.Write()) {
+        LogMessage(kLogWarning, "UserManagement::SaveConfig: %s", file_.LastError().c_str());
+        return false;
+    }
     LogMessage(kLogVerbose, "UserManagement::SaveConfig() completed");
+    return true;
 }
 
 // --- export ----------------------------------------------------------------------------------

@@ -9,8 +9,13 @@
 #include "core/users/PasswordHash.h"
 #include "core/users/Rights.h"
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +92,60 @@ public:
     virtual std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>& offers, int preselected) = 0;
 };
 
+// A node of the rights tree in the user management dialog, one per catalogue entry and at the
+// same position. `item` is the view's handle of the node's tree item (0: none).
+using TreeItemId = std::uintptr_t;
+struct RightNode {
+    std::string text;
+    RightId rightId = 0;
+    int depth = 0;
+    std::array<int, 4> ancestors{-1, -1, -1, -1}; // positions of the ancestors at depth 0..3
+    bool readOnly = false;
+    bool checked = false;       // granted, itself or through an ancestor
+    bool partlyChecked = false; // not checked, but some node below it is
+    bool hasChildren = false;
+    bool wasChecked = false;    // checked when the tree was built
+    TreeItemId item = 0;
+};
+
+struct UserDialogButtons {
+    bool changePassword = false, rename = false, copy = false, remove = false;
+};
+
+// The open user management dialog as UserManagement drives it.
+class UserDialogView {
+public:
+    virtual ~UserDialogView() = default; // stores the window slot and closes the window
+    // Runs the dialog; true when it was left with "Save".
+    virtual bool RunModal() = 0;
+    virtual void ShowUsers(const std::vector<std::string>& names) = 0;
+    virtual void SelectLine(int position) = 0;
+    // Empties the tree and adds an item for every node (the root hidden), storing the handles.
+    virtual void BuildTree(std::vector<RightNode>& nodes) = 0;
+    virtual void ClearTree() = 0;
+    virtual void ShowCheckState(TreeItemId item, bool checked, bool partlyChecked) = 0;
+    virtual void EnableButtons(const UserDialogButtons& buttons) = 0;
+};
+
+enum class OldPasswordCheck { Right, Wrong, Wait };
+
+struct PasswordRequest {
+    bool reset = false;        // another user's password: no old password asked
+    bool emptyAllowed = false;
+    // Tests a typed old password; empty when none is asked.
+    std::function<OldPasswordCheck(std::string_view typed)> checkOld;
+};
+
+// The dialogs the account operations need. Each one restores and stores its window slot.
+class AccountDialogPort {
+public:
+    virtual ~AccountDialogPort() = default;
+    virtual std::optional<std::string> AskUserName(const std::string& current) = 0;
+    // The new password typed twice, or nothing after a close.
+    virtual std::optional<std::string> AskPassword(const PasswordRequest& request) = 0;
+    virtual std::unique_ptr<UserDialogView> MakeUserDialog() = 0;
+};
+
 class UserManagement : public encryptions {
 public:
     // Builds the catalogue, reads users and grants from `file` (an open "Users.txt" in update
@@ -95,6 +154,9 @@ public:
 
     void SetMainFrame(UserChangeReceiver* frame) { mainFrame_ = frame; }
     void SetLoginPort(LoginPort* port) { loginPort_ = port; }
+    void SetAccountDialogs(AccountDialogPort* port) { dialogs_ = port; }
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
     // Work factor of the password hashes made from now on (clamped to 1..11).
     void SetHashCost(int cost);
 
@@ -146,6 +208,8 @@ public:
     // `preselectId` when offered, else "Default User". A wrong password or a closed dialog logs
     // out. Saves; true when a user logged in.
     bool Login(int preselectId);
+    // Seconds until a login to the user is tried again after many wrong passwords; 0: now.
+    int LoginWaitSeconds(int id) const;
     void Logout();
     // The last step of start-up: by the level of the user current at the last save, asks for
     // a login, logs a level-3 user without password in, or starts with "Default User"; then
@@ -157,8 +221,39 @@ public:
     void ReadUserdb();
     void ReadSecuritydb();
     // Replaces the user, grant and "LastUser" entries of the file (other entries stay) and
-    // writes it.
-    void SaveConfig();
+    // writes it; false when it could not be written.
+    bool SaveConfig();
+
+    // --- account operations, by list position; true when something changed and was saved -----
+    bool DeleteUser(int position);
+    bool RenameUser(int position);
+    bool CopyUser(int position);
+    bool ChangePassword(int position);
+
+    // --- the user management dialog ---------------------------------------------------------------
+    void ShowDialog();
+    void FillUserList();
+    void SelectUser(int position);
+    void UpdateDialogButtons(int position);
+    UserDialogButtons DialogButtons(int position);
+    void BuildRightNodes();
+    void BuildRightsTree();
+    void RefreshCheckStates();
+    // The operator toggled the item's box, which is `on` now.
+    void OnRightToggled(TreeItemId item, bool on);
+    void SaveChanges(bool ask);
+    int FindNodeByRight(RightId rightId) const;
+    int FindNodeByItem(TreeItemId item) const;
+    bool AnyDescendantChecked(int node) const;
+    bool AllDescendantsChecked(int node) const;
+    const std::vector<RightNode>& GetRightNodes() const { return nodes_; }
+    int GetSelectedPosition() const { return selected_; }
+    bool IsModified(int position) const { return IsValidPosition(position) && users_[position].modified; }
+    // The dialog's handlers: the selected line changed, a button was pressed.
+    void OnUserSelected(int position);
+    void OnDeleteUser(int position);
+    void OnRenameUser(int position);
+    void OnCopyUser(int position);
 
     // --- export of the catalogue into `folder` (the working directory when empty) ------------
     void WriteSecureIdsHeader(const std::filesystem::path& folder = {}) const;
@@ -169,6 +264,12 @@ private:
     const UserRecord* FindUser(int id) const;
     bool VerifyRecord(const UserRecord& user, std::string_view typed) const;
     void AddBuiltInUsers();
+    bool SaveOrTell();
+    void CountWrongPassword(UserRecord& user);
+    OldPasswordCheck CheckOldPassword(int id, std::string_view typed);
+    std::chrono::steady_clock::time_point Now() const;
+    void MakeRightNode(RightNode& node, const RightEntry& entry, int selectedId);
+    void GrantCheckedBelow(int node, int userId, std::vector<UserGrant>& out);
 
     ParaFile& file_;
     std::vector<UserRecord> users_;
@@ -178,6 +279,12 @@ private:
     UserChangeReceiver* mainFrame_ = nullptr;
     LoginPort* loginPort_ = nullptr;
     int hashCost_ = kDefaultHashCost;
+    AccountDialogPort* dialogs_ = nullptr;
+    Clock clock_;
+    std::map<int, std::chrono::steady_clock::time_point> lastFailure_; // by user id
+    UserDialogView* dialog_ = nullptr; // while the dialog is open
+    std::vector<RightNode> nodes_;
+    int selected_ = -1;
 };
 
 // The line of a catalogue node in "secure_ids.h" (a constant, tab-aligned) and in

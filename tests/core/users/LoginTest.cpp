@@ -1,5 +1,6 @@
 #include "UsersFixture.h"
 
+#include <chrono>
 #include <optional>
 
 namespace talvex {
@@ -127,15 +128,18 @@ TEST_F(LoginTest, OffersNeverTheSuperuserLoggedOutOrClientAdmin)
                                                            "Default User", "Default User", "Chief"}));
 }
 
-TEST_F(LoginTest, WrongPasswordCountsLogsOutAndNeverBlocks)
+TEST_F(LoginTest, WrongPasswordCountsLogsOutAndNeverLocksForGood)
 {
     UserManagement& u = Start();
+    auto now = std::chrono::steady_clock::time_point{};
+    u.SetClock([&] { return now; });
     ASSERT_TRUE(u.SetPassword(2, "right"));
     port_.script = {{"Administrator", "right"}};
     ASSERT_TRUE(u.Login(-1));
     EXPECT_EQ(u.GetStatusText(), "User: Administrator (Admin)");
 
     for (int i = 0; i < 10; ++i) {
+        now += std::chrono::minutes(10); // longer than the longest wait
         port_.script = {{"Administrator", "wrong-guess"}};
         EXPECT_FALSE(u.Login(-1));
     }
@@ -151,11 +155,54 @@ TEST_F(LoginTest, WrongPasswordCountsLogsOutAndNeverBlocks)
     EXPECT_EQ(CountLog("wrong-guess"), 0);
     EXPECT_EQ(CountLog("Logout"), 10);
 
+    now += std::chrono::minutes(10);
     port_.script = {{"Administrator", "right"}};
     EXPECT_TRUE(u.Login(-1));
     EXPECT_EQ(u.GetCurrentUserId(), 2);
     EXPECT_EQ(u.GetUserFailCount(2), 0);
     EXPECT_EQ(OnDisk().at("LastUser"), "2");
+}
+
+TEST_F(LoginTest, FromTheFifthWrongPasswordTheWaitGrowsUpToFiveMinutes)
+{
+    UserManagement& u = Start();
+    auto now = std::chrono::steady_clock::time_point{};
+    u.SetClock([&] { return now; });
+    ASSERT_TRUE(u.SetPassword(6, "right"));
+    auto attempt = [&](const char* password) {
+        port_.script = {{"Chief", password}};
+        return u.Login(-1);
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(attempt("wrong"));
+    EXPECT_EQ(u.LoginWaitSeconds(6), 0);
+    EXPECT_FALSE(attempt("wrong")); // the fifth
+    EXPECT_EQ(u.LoginWaitSeconds(6), 2);
+
+    now += std::chrono::milliseconds(1500);
+    boxes_.clear();
+    EXPECT_FALSE(attempt("right")); // refused untested
+    EXPECT_EQ(boxes_, std::vector<std::string>{"Message | Too many wrong passwords. Please wait 1 seconds."});
+    EXPECT_EQ(u.GetUserFailCount(6), 5);
+    EXPECT_EQ(u.GetCurrentUserId(), 4);
+    EXPECT_EQ(CountLog("Login refused"), 1);
+
+    now += std::chrono::milliseconds(500);
+    EXPECT_FALSE(attempt("wrong")); // tested again: the sixth
+    EXPECT_EQ(u.GetUserFailCount(6), 6);
+    EXPECT_EQ(u.LoginWaitSeconds(6), 4);
+    for (int i = 0; i < 20; ++i) {
+        now += std::chrono::minutes(6);
+        EXPECT_FALSE(attempt("wrong"));
+    }
+    EXPECT_EQ(u.LoginWaitSeconds(6), 300);
+    now += std::chrono::seconds(299);
+    EXPECT_FALSE(attempt("right"));
+    now += std::chrono::seconds(1);
+    EXPECT_TRUE(attempt("right"));
+    EXPECT_EQ(u.GetUserFailCount(6), 0);
+    EXPECT_EQ(u.LoginWaitSeconds(6), 0);
+    EXPECT_EQ(CountLog("right"), 0);
 }
 
 TEST_F(LoginTest, FailCountStopsAtTheLargestInt)
