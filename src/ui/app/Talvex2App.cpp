@@ -23,6 +23,8 @@
 #include "platform/KeepAwake.h"
 #include "ui/app/StarterMachine.h"
 #include "ui/dialogs/LanguageChooser.h"
+#include "ui/dialogs/LoginDialog.h"
+#include "ui/dialogs/UserDialog.h"
 #include "ui/main/Talvex2Frame.h"
 #include "views/view3d/GCodeGrafic.h"
 
@@ -92,20 +94,23 @@ void InstallBoxHandlers()
     });
 }
 
-// The login dialog is not built yet: every login is closed unanswered.
-class NoLoginDialog : public LoginPort {
-public:
-    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>&, int) override
-    {
-        LogMessage(kAppLogMessage, "login dialog not built yet: login cancelled");
-        return std::nullopt;
-    }
-};
-
-NoLoginDialog& StartupLoginPort()
+// The dialogs of logins and accounts live as long as the process, over the main window.
+wxWindow* UsersParent()
 {
-    static NoLoginDialog port;
+    auto* app = dynamic_cast<Talvex2App*>(wxTheApp);
+    return app ? static_cast<wxWindow*>(app->MainFrame) : nullptr;
+}
+
+LoginDialogPort& StartupLoginPort()
+{
+    static LoginDialogPort port(UsersParent);
     return port;
+}
+
+AccountDialogs& StartupAccountDialogs()
+{
+    static AccountDialogs dialogs(GetUserManagement(), UsersParent);
+    return dialogs;
 }
 
 } // namespace
@@ -216,6 +221,7 @@ bool Talvex2App::OnInit()
     Parameters::SetStartupComplete();
     UserManagement& users = GetUserManagement();
     users.SetLoginPort(&StartupLoginPort());
+    users.SetAccountDialogs(&StartupAccountDialogs());
     ParamSetName = paramSetName;
     CreateMainFrame();
     wxLogMessage("InitMachine()");

@@ -129,7 +129,7 @@ void FrameScreenSide::ResumeInputDevices()
 
 void FrameScreenSide::ShowUserDialog()
 {
-    LogMessage(kLogAlways | 3, "UserManagement::ShowDialog: not built yet");
+    GetUserManagement().ShowDialog();
 }
 
 void FrameScreenSide::Login()
