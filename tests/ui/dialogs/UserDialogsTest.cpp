@@ -294,6 +294,10 @@ TEST_F(UserDialogsTest, UserDialogOpensOnTheCurrentUserAndSavesTheTree)
                 dialog.Tree->ExpandAll();
             }),
             WaitFor([&] { return u.GetSelectedPosition() == 6; }),
+            Do([&] {
+                EXPECT_TRUE(dialog.Button1->IsEnabled());
+                EXPECT_TRUE(dialog.Button3->IsEnabled());
+            }),
             ClickBox(dialog.Tree, dialog.ItemOf(node(10010101).item)),
             WaitFor([&] { return node(10010101).checked; }),
             Do([&] {
