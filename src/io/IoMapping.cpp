@@ -290,6 +290,26 @@ void IoMapping::BuildDefaultSignalsLocked()
     }
 }
 
+int IoMapping::DefaultSafetyLevel(int id)
+{
+    for (int kept : kKeptOnOutputs) {
+        if (kept == id)
+            return 3;
+    }
+    return 0;
+}
+
+bool IoMapping::CanHoldPin(const IoPin& pin, bool output) const
+{
+    if (pin.IsModulePin())
+        return !pin.IsAssigned() || ModuleOfPin(pin.GetNumber()) != nullptr;
+    if (pin.IsLogicNet())
+        return !output;
+    if (pin.IsModbus())
+        return ModbusRegisterExists(pin, output);
+    return true;
+}
+
 bool IoMapping::AddInputSignal(int id, int pinNumber, bool invert, const std::string& name)
 {
     return AssignInputPin(id, IoPin(IoPin::kModulePin, pinNumber, 0, 0, 0), invert, name);

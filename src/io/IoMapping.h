@@ -117,11 +117,20 @@ public:
     // not, then its further assigned slots. Start with a null signal; false after the last.
     bool NextOutputPin(OutputSignal*& signal, IoPin*& pin, int& slot) const;
     bool NextOutputSignal(OutputSignal*& signal, IoPin*& pin) const;
+    // The level a predefined output starts with.
+    static int DefaultSafetyLevel(int id);
+    // The live table can take the reference: its module is open, it names a net of an input,
+    // or the Modbus master has the register.
+    bool CanHoldPin(const IoPin& pin, bool output) const;
 
     // --- the mapping file -----------------------------------------------------------------
     // Entries with missing keys, garbage values or ids outside 0..2047 are skipped one by one;
     // at most as many entries are read as the file has lines.
     void ReadMapping(ParaFile& file);
+    // Writes what the page shows: the live assignments, each predefined signal the file held or
+    // whose level changed, and the entries read whose reference the live table cannot take (a
+    // module not open, a net on an output, a register the master lacks), so that no hardware
+    // state drops a stored assignment. The module list goes in when `withModules` and not demo.
     void WriteToFile(ParaFile& file, bool withModules);
     // Queues every Modbus input for cyclic reading.
     void CompileModbusSchedule();

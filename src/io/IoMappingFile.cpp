@@ -21,7 +21,6 @@ constexpr int kLogMapping = kLogUserActions | 3;      // 0x13
 constexpr int kLogEntry = kLogInOutput | 4;           // 0x84
 constexpr int kLogEntryRefused = kLogUserActions | 2; // 0x12, in the log by default
 constexpr int kHardwareDemo = 1;
-constexpr int kHardwareModulesChosen = 2;
 
 enum class Key { Absent, Ok, Bad };
 
@@ -346,34 +345,53 @@ void IoMapping::WriteToFile(ParaFile& file, bool withModules)
     // against the worker's reads.
     LogMessage(kLogMapping, "WriteMapping");
     MachineSettings& settings = GetMachineSettings();
-    const bool live = (settings.DemoMode & kHardwareModulesChosen) != 0 && !modules_.empty();
+    const auto stored = [](const std::vector<BackupSignal>& backups, int id) {
+        return std::any_of(backups.begin(), backups.end(), [id](const BackupSignal& b) { return b.id == id; });
+    };
+    // Entries read that the live table could not take: written back as read.
+    std::vector<const BackupSignal*> heldInputs;
+    std::vector<const BackupSignal*> heldOutputs;
+    for (const BackupSignal& b : inputBackups_) {
+        const InputSignal* in = GetInputSignal(b.id);
+        // A pin the operator gave the input meanwhile replaces it.
+        if (b.pin.IsAssigned() && !CanHoldPin(b.pin, false) && !(in && in->pin.IsAssigned()))
+            heldInputs.push_back(&b);
+    }
+    for (const BackupSignal& b : outputBackups_) {
+        if (b.pin.IsAssigned() && !CanHoldPin(b.pin, true))
+            heldOutputs.push_back(&b);
+    }
+    const auto held = [](const std::vector<const BackupSignal*>& list, int id) {
+        return std::any_of(list.begin(), list.end(), [id](const BackupSignal* b) { return b->id == id; });
+    };
 
     int i = 0;
-    if (live) {
-        for (int id = 1; id < kSignalIds; ++id) {
-            const InputSignal* in = GetInputSignal(id);
-            if (in && (in->pin.IsAssigned() || IsUserSignalId(id)))
-                WriteEntry(file, false, i++, *in, in->pin, in->Invert, nullptr);
-        }
+    for (int id = 1; id < kSignalIds; ++id) {
+        const InputSignal* in = GetInputSignal(id);
+        if (!in)
+            continue;
+        if (in->pin.IsAssigned() || ((IsUserSignalId(id) || stored(inputBackups_, id)) && !held(heldInputs, id)))
+            WriteEntry(file, false, i++, *in, in->pin, in->Invert, nullptr);
     }
-    if (i == 0) {
-        for (const BackupSignal& b : inputBackups_)
-            WriteEntry(file, false, i++, b, b.pin, b.Invert, nullptr);
-    }
+    for (const BackupSignal* b : heldInputs)
+        WriteEntry(file, false, i++, *b, b->pin, b->Invert, nullptr);
     file.SetInt("NumInputs", i);
 
     int o = 0;
-    if (live) {
-        OutputSignal* out = nullptr;
-        IoPin* pin = nullptr;
-        int slot = 0;
-        while (NextOutputPin(out, pin, slot))
+    OutputSignal* out = nullptr;
+    IoPin* pin = nullptr;
+    int slot = 0;
+    while (NextOutputPin(out, pin, slot)) {
+        if (out->id == 0)
+            continue;
+        const bool anyPin = out->pins[0].IsAssigned();
+        if (anyPin || (!held(heldOutputs, out->id) &&
+                       (IsUserSignalId(out->id) || stored(outputBackups_, out->id) ||
+                        out->SafetyLevel != DefaultSafetyLevel(out->id))))
             WriteEntry(file, true, o++, *out, *pin, false, &out->SafetyLevel);
     }
-    if (o == 0) {
-        for (const BackupSignal& b : outputBackups_)
-            WriteEntry(file, true, o++, b, b.pin, false, b.hasSafetyLevel ? &b.SafetyLevel : nullptr);
-    }
+    for (const BackupSignal* b : heldOutputs)
+        WriteEntry(file, true, o++, *b, b->pin, false, b->hasSafetyLevel ? &b->SafetyLevel : nullptr);
     file.SetInt("NumOutputs", o);
 
     if (!(i > 0 && o > 0))

@@ -255,7 +255,8 @@ TEST_F(IoMappingTest, BadEntriesAreSkippedOneByOne)
     EXPECT_EQ(mapping_.InputBackups()[0].pin.GetNumber(), 95);
 }
 
-TEST_F(IoMappingTest, SavingWithoutModulesWritesBackWhatWasRead)
+// Modules not chosen: the edits made meanwhile are saved with the entries read.
+TEST_F(IoMappingTest, SavingWithoutModulesWritesTheEditsAndWhatWasRead)
 {
     const std::string file = "inSignal_00=120\ninName_00=pressure\ninHasRange_00=1\ninSigType_00=3\n"
                              "inPin_00=0\ninDevice_00=1\ninRegister_00=17\ninMinReg_00=0\ninMaxReg_00=4294967295\n"
@@ -267,15 +268,16 @@ TEST_F(IoMappingTest, SavingWithoutModulesWritesBackWhatWasRead)
                              "outSignal_01=24\noutName_01=traffic light red\noutPin_01=14\noutSafetyLevel_01=0\n"
                              "NumInputs=2\nNumOutputs=2\n";
     Read(file);
-    ASSERT_TRUE(mapping_.AssignOutputPin(7, ModulePin(16), "")); // edits are not saved
+    ASSERT_TRUE(mapping_.AssignOutputPin(7, ModulePin(16), "")); // an edit
     GetMachineSettings().DemoMode = 0;                             // modules not chosen
     const std::string once = Written();
     for (const char* line :
-         {"inSignal_00=120", "inHasRange_00=1", "inMaxReg_00=4294967295", "inMinVal_00=0.5", "inMaxVal_00=10.25",
-          "inSignal_01=2", "inPin_01=12", "inInvert_01=1", "NumInputs=2", "outSignal_00=131", "outMaxVal_00=24000.0",
-          "outSafetyLevel_00=1", "outSignal_01=24", "outPin_01=14", "outSafetyLevel_01=0", "NumOutputs=2"})
+         {"inSignal_00=2", "inPin_00=12", "inInvert_00=1", "inSignal_01=120", "inHasRange_01=1",
+          "inMaxReg_01=4294967295", "inMinVal_01=0.5", "inMaxVal_01=10.25", "NumInputs=2", "outSignal_00=7",
+          "outPin_00=16", "outSignal_01=24", "outPin_01=14", "outSafetyLevel_01=0", "outSignal_02=131",
+          "outMaxVal_02=24000.0", "outSafetyLevel_02=1", "NumOutputs=3"})
         EXPECT_NE(once.find(std::string(line) + "\n"), std::string::npos) << line;
-    EXPECT_EQ(once.find("outSignal_02"), std::string::npos);
+    EXPECT_EQ(once.find("outSignal_03"), std::string::npos);
 
     // Read back on a fresh mapping: the same entries, the level of output 24 included.
     IoMapping again;
@@ -284,9 +286,37 @@ TEST_F(IoMappingTest, SavingWithoutModulesWritesBackWhatWasRead)
     EXPECT_EQ(again.GetOutputSignal(24)->SafetyLevel, 0);
     EXPECT_EQ(again.GetOutputSignal(131)->SafetyLevel, 1);
     ASSERT_EQ(again.InputBackups().size(), 2u);
-    EXPECT_TRUE(again.InputBackups()[0].HasRange);
-    EXPECT_EQ(again.InputBackups()[0].MaxReg, 4294967295u);
-    EXPECT_EQ(again.OutputBackups().size(), 2u);
+    EXPECT_TRUE(again.InputBackups()[1].HasRange);
+    EXPECT_EQ(again.InputBackups()[1].MaxReg, 4294967295u);
+    EXPECT_EQ(again.OutputBackups().size(), 3u);
+}
+
+// Modules chosen, the second one not open: its pins cannot be live, and a save keeps the
+// entries read for them as they were, beside the operator's edit.
+TEST_F(IoMappingTest, SavingKeepsTheStoredPinsOfAModuleNotOpen)
+{
+    auto record = std::make_unique<IoModule>(); // not open: a plain record
+    record->address = ParseMac("00:00:00:00:00:02");
+    mapping_.AddModule(std::move(record));
+    mapping_.NumberPins();
+    GetMachineSettings().DemoMode = 2;
+    const std::string inEntry = "inSignal_00=150\ninName_00=clamp\ninHasRange_00=0\ninSigType_00=1\n"
+                                "inPin_00=62\ninInvert_00=1\n";
+    const std::string outEntry = "outSignal_00=130\noutName_00=lamp\noutHasRange_00=0\noutSigType_00=1\n"
+                                 "outPin_00=48\noutSafetyLevel_00=1\n";
+    Read(inEntry + outEntry + "NumInputs=1\nNumOutputs=1\n");
+    ASSERT_EQ(mapping_.GetInputSignal(150), nullptr); // its module is not open
+    ASSERT_TRUE(mapping_.AssignInputPin(151, IoPin(IoPin::kLogicNet, 4, 0, 0, 0), false, "net"));
+
+    const std::string saved = Written(true);
+    EXPECT_NE(saved.find("inSignal_00=151\n"), std::string::npos) << saved;
+    std::string in = inEntry;
+    for (std::size_t at = in.find("_00="); at != std::string::npos; at = in.find("_00=", at))
+        in.replace(at, 4, "_01=");
+    EXPECT_NE(saved.find(in), std::string::npos) << saved;
+    EXPECT_NE(saved.find(outEntry), std::string::npos) << saved;
+    EXPECT_NE(saved.find("NumInputs=2\n"), std::string::npos);
+    EXPECT_NE(saved.find("moduleNum=2\n"), std::string::npos);
 }
 
 // Entries without a pin, nets on outputs and kinds the reader does not know: a save and a read

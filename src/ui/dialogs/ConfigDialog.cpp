@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
@@ -53,7 +54,8 @@ bool IsChangeEvent(wxEventType type)
 
 } // namespace
 
-ConfigDialog::ConfigDialog(wxWindow* parent) : model_(*this, ActiveState())
+ConfigDialog::ConfigDialog(wxWindow* parent, IoAssignEditorFactory ioEditors)
+    : model_(*this, ActiveState()), ioEditors_(std::move(ioEditors))
 {
     Create(parent, wxID_ANY,
            ConfigWx(FormatTranslated("%s Configuration", std::string(kProgramName).c_str())),

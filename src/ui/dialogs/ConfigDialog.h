@@ -8,6 +8,7 @@
 // text typed into any field, marks the dialog changed, whichever page holds the control; the view
 // switches ("Select Axis", "Unit", "Show all Variables") do not. GUI thread only.
 #include "ui/config/ConfigModel.h"
+#include "ui/config/IoAssignEditor.h"
 
 #include <array>
 #include <memory>
@@ -40,7 +41,9 @@ public:
         kPageCount
     };
 
-    explicit ConfigDialog(wxWindow* parent);
+    // `ioEditors` makes the I/O assignment editors of the "Input/Output" page; without it every
+    // assignment edit counts as cancelled.
+    explicit ConfigDialog(wxWindow* parent, IoAssignEditorFactory ioEditors = {});
     ~ConfigDialog() override;
     ConfigDialog(const ConfigDialog&) = delete;
     ConfigDialog& operator=(const ConfigDialog&) = delete;
@@ -50,6 +53,7 @@ public:
     void SaveConfiguration();
 
     ConfigModel& Model() { return model_; }
+    const IoAssignEditorFactory& IoEditors() const { return ioEditors_; }
     wxNotebook* Notebook() const { return notebook_; }
     ConfigPage* Page(int index) const { return pages_[static_cast<std::size_t>(index)]; }
     // The folder chooser, one for the dialog's life.
@@ -80,6 +84,7 @@ private:
     void EndCancelled();
 
     ConfigModel model_;
+    IoAssignEditorFactory ioEditors_;
     wxNotebook* notebook_ = nullptr;
     std::array<ConfigPage*, kPageCount> pages_{};
     std::unique_ptr<wxDirDialog> folderChooser_;

@@ -65,10 +65,31 @@ private:
     Matrix3x3 matrix_;
 };
 
+// The I/O assignment editor, whose own dialog is not built yet: it answers Cancel, so an
+// addition changes nothing and an edit keeps the assignment it had.
+class IoAssignEditorStandIn final : public IoAssignEditor {
+public:
+    bool EditInputSignal(int, int&, IoPin&, std::string&, bool&, const IoPin&) override { return NotBuilt(); }
+    bool EditOutputSignal(int, int&, IoPin&, std::string&, int) override { return NotBuilt(); }
+    void SetAnalogRange(bool, double, double, std::uint32_t, std::uint32_t) override {}
+    void GetAnalogRange(double&, double&, std::uint32_t&, std::uint32_t&) override {}
+    bool IsAnalog() override { return false; }
+
+private:
+    static bool NotBuilt()
+    {
+        LogMessage(kLogAlways | 3, "IoAssignDialog: not built yet");
+        return false;
+    }
+};
+
 // "Machine..." with the main window as its parent.
 class FrameMachineDialog final : public ConfigDialogPort {
 public:
-    explicit FrameMachineDialog(wxWindow* parent) : dialog_(parent) {}
+    explicit FrameMachineDialog(wxWindow* parent)
+        : dialog_(parent, [] { return std::make_unique<IoAssignEditorStandIn>(); })
+    {
+    }
     int ShowModal() override { return dialog_.ShowModal(); }
     void SaveConfiguration() override { dialog_.SaveConfiguration(); }
 

@@ -63,7 +63,7 @@ TEST_F(ConfigDialogTest, TenPagesOpenOnGeneralWithNothingChanged)
               (std::vector<std::string>{"Milling Machine", "Laser engraver", "Voicecoil engraver",
                                         "Knife cutter", "Foam cutter", "Plasma cutter", "Waterjet cutter"}));
     // The pages still to come hold nothing yet.
-    for (int page : {ConfigDialog::kInputOutputPage, ConfigDialog::kJogspeedPage, ConfigDialog::kVariablesPage})
+    for (int page : {ConfigDialog::kJogspeedPage, ConfigDialog::kVariablesPage})
         EXPECT_TRUE(dialog.Page(page)->GetChildren().empty()) << page;
 }
 

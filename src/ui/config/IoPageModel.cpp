@@ -1,0 +1,396 @@
+#include "ui/config/IoPageModel.h"
+
+#include "core/Logging.h"
+#include "core/ParaFile.h"
+#include "core/Translate.h"
+#include "io/IoMapping.h"
+#include "io/Modbus.h"
+#include "machine/MachineSettings.h"
+#include "ui/config/ConfigModel.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <utility>
+
+namespace talvex {
+
+namespace {
+
+constexpr int kLogRefusedRestore = kLogUserActions | 2; // in the log by default
+
+std::string ModuleText(const IoPin& pin, const IoModuleBase* module)
+{
+    if (pin.IsAssigned() && pin.IsModulePin() && module)
+        return module->position;
+    if (pin.IsModbus()) {
+        char text[16];
+        std::snprintf(text, sizeof text, "MB: %02X", static_cast<unsigned>(pin.GetDevice()) & 0xFFu);
+        return text;
+    }
+    return {};
+}
+
+} // namespace
+
+IoPageModel::IoPageModel(ConfigModel& config, IoMapping& mapping, IoAssignEditorFactory editors)
+    : config_(config), mapping_(mapping), editors_(std::move(editors))
+{
+    Refill();
+}
+
+void IoPageModel::Refill()
+{
+    RefillInputs();
+    RefillOutputs();
+}
+
+void IoPageModel::RefillInputs()
+{
+    moduleColumn_ = mapping_.ModuleCount() > 1 || GetModbus().DeviceCount() > 0;
+    inputs_.clear();
+    InputSignal* s = nullptr;
+    while (mapping_.NextSignal(s)) {
+        if (s->id == 0)
+            continue;
+        IoInputRow row;
+        row.id = s->id;
+        row.signal = "I" + std::to_string(s->id);
+        row.pin = PinText(s->pin, mapping_);
+        row.polarity = s->Invert ? "-" : "+";
+        row.description = SignalDisplayName(*s, &config_.Map());
+        if (moduleColumn_)
+            row.module = ModuleText(s->pin, s->module);
+        inputs_.push_back(std::move(row));
+    }
+    inputRow_ = -1;
+    ++inputFills_;
+}
+
+void IoPageModel::RefillOutputs()
+{
+    moduleColumn_ = mapping_.ModuleCount() > 1 || GetModbus().DeviceCount() > 0;
+    outputs_.clear();
+    OutputSignal* out = nullptr;
+    IoPin* pin = nullptr;
+    int slot = 0;
+    while (mapping_.NextOutputPin(out, pin, slot)) {
+        if (out->id == 0)
+            continue;
+        IoOutputRow row;
+        row.id = out->id;
+        row.slot = slot;
+        row.signal = "O" + std::to_string(out->id);
+        row.pin = PinText(*pin, mapping_);
+        row.description = OutputSignalDisplayName(*out);
+        if (moduleColumn_)
+            row.module = ModuleText(*pin, out->modules[static_cast<std::size_t>(slot)]);
+        outputs_.push_back(std::move(row));
+    }
+    outputRow_ = -1;
+    ++outputFills_;
+}
+
+// --- selection ------------------------------------------------------------------------------
+
+void IoPageModel::SelectInput(int row)
+{
+    inputRow_ = row >= 0 && row < static_cast<int>(inputs_.size()) ? row : -1;
+    if (!SelectedInput())
+        inputRow_ = -1;
+}
+
+void IoPageModel::SelectOutput(int row)
+{
+    outputRow_ = row >= 0 && row < static_cast<int>(outputs_.size()) ? row : -1;
+    if (!SelectedOutput())
+        outputRow_ = -1;
+}
+
+InputSignal* IoPageModel::SelectedInput() const
+{
+    if (inputRow_ < 0)
+        return nullptr;
+    return mapping_.GetInputSignal(inputs_[static_cast<std::size_t>(inputRow_)].id);
+}
+
+OutputSignal* IoPageModel::SelectedOutput() const
+{
+    if (outputRow_ < 0)
+        return nullptr;
+    return mapping_.GetOutputSignal(outputs_[static_cast<std::size_t>(outputRow_)].id);
+}
+
+bool IoPageModel::CanEditInput() const
+{
+    return SelectedInput() != nullptr;
+}
+
+bool IoPageModel::CanRemoveInput() const
+{
+    const InputSignal* s = SelectedInput();
+    return s && s->id != 1;
+}
+
+bool IoPageModel::CanEditOutput() const
+{
+    return SelectedOutput() != nullptr;
+}
+
+bool IoPageModel::CanDuplicateOutput() const
+{
+    const OutputSignal* out = SelectedOutput();
+    return out && !out->IsFull();
+}
+
+// --- actions --------------------------------------------------------------------------------
+
+std::unique_ptr<IoAssignEditor> IoPageModel::MakeEditor() const
+{
+    return editors_ ? editors_() : nullptr;
+}
+
+bool IoPageModel::AssignInput(IoAssignEditor& editor, int id, const IoPin& pin, bool invert, const std::string& name)
+{
+    if (id < 1)
+        return false;
+    if (editor.IsAnalog()) {
+        double minVal = 0.0;
+        double maxVal = 1.0;
+        std::uint32_t minReg = 0;
+        std::uint32_t maxReg = 1;
+        editor.GetAnalogRange(minVal, maxVal, minReg, maxReg);
+        return mapping_.AssignInputModbus(id, pin, minVal, maxVal, minReg, maxReg, name);
+    }
+    return mapping_.AssignInputPin(id, pin, invert, name);
+}
+
+bool IoPageModel::AssignOutput(IoAssignEditor& editor, int id, const IoPin& pin, const std::string& name)
+{
+    if (id < 1)
+        return false;
+    if (editor.IsAnalog()) {
+        double minVal = 0.0;
+        double maxVal = 1.0;
+        std::uint32_t minReg = 0;
+        std::uint32_t maxReg = 1;
+        editor.GetAnalogRange(minVal, maxVal, minReg, maxReg);
+        return mapping_.AssignOutputModbus(id, pin, minVal, maxVal, minReg, maxReg, name);
+    }
+    return mapping_.AssignOutputPin(id, pin, name);
+}
+
+void IoPageModel::Refused(bool output, const char* caption)
+{
+    config_.Questions().ShowMessage(
+        Translate(output ? "Output pin assignment not possible" : "Input pin assignment not possible"),
+        Translate(caption));
+}
+
+void IoPageModel::AddInput()
+{
+    int number = mapping_.FirstFreeInputId();
+    IoPin pin;
+    std::string description;
+    bool inverted = false;
+    if (auto editor = MakeEditor()) {
+        while (editor->EditInputSignal(IoAssignEditor::kAddMode, number, pin, description, inverted, IoPin())) {
+            if (number >= 1 && mapping_.GetInputSignal(number)) {
+                config_.Questions().ShowMessage(
+                    Translate("Input signal with same number already exists\nPlease choose a different number"),
+                    Translate("Add Input"));
+                continue;
+            }
+            if (AssignInput(*editor, number, pin, inverted, description)) {
+                RefillInputs();
+                break;
+            }
+            Refused(false, "Add Input");
+        }
+    }
+    config_.SetModified();
+}
+
+// The signal keeps its pin while the editor is open, so a safety input stays watched; the
+// editor lists that pin as free.
+void IoPageModel::EditInput()
+{
+    const InputSignal* current = SelectedInput();
+    if (!current)
+        return;
+    const int id = current->id;
+    const IoPin savedPin = current->pin;
+    const bool savedInvert = current->Invert;
+    const std::string savedName = current->name;
+    const bool savedAnalog = current->HasRange;
+    const double savedMinVal = current->MinVal;
+    const double savedMaxVal = current->MaxVal;
+    const std::uint32_t savedMinReg = current->MinReg;
+    const std::uint32_t savedMaxReg = current->MaxReg;
+
+    if (id == 1 && !dynamic_cast<const MicroBrikModule*>(mapping_.FirstModule())) {
+        config_.Questions().ShowMessage(
+            Translate("For safety reasons the E-stop input is hardwired and\ncannot be changed. Please contact "
+                      "Fennick Electronics\nif you need a different pin assignment or polarity."),
+            Translate("Edit Input"));
+        return;
+    }
+    const auto restore = [&] {
+        mapping_.UnassignInput(id);
+        const bool ok = savedAnalog ? mapping_.AssignInputModbus(id, savedPin, savedMinVal, savedMaxVal,
+                                                                 savedMinReg, savedMaxReg, savedName)
+                                    : mapping_.AssignInputPin(id, savedPin, savedInvert, savedName);
+        if (!ok) {
+            LogMessage(kLogRefusedRestore, "Edit Input: the stored assignment of input %d was refused", id);
+            Refused(false, "Edit Input");
+        }
+    };
+
+    if (auto editor = MakeEditor()) {
+        editor->SetAnalogRange(savedAnalog, savedMinVal, savedMaxVal, savedMinReg, savedMaxReg);
+        int number = id;
+        IoPin pin = savedPin;
+        std::string description = savedName;
+        bool inverted = savedInvert;
+        while (editor->EditInputSignal(IoAssignEditor::kEditMode, number, pin, description, inverted, savedPin)) {
+            number = id;
+            mapping_.UnassignInput(id);
+            if (AssignInput(*editor, id, pin, inverted, description))
+                break;
+            restore();
+            Refused(false, "Edit Input");
+        }
+    }
+    RefillInputs();
+    config_.SetModified();
+}
+
+void IoPageModel::RemoveInput()
+{
+    const InputSignal* s = SelectedInput();
+    if (!s || s->id == 1)
+        return;
+    mapping_.UnassignInput(s->id);
+    RefillInputs();
+    config_.SetModified();
+}
+
+void IoPageModel::AddOutput()
+{
+    AddOutputPin(mapping_.FirstFreeOutputId());
+}
+
+void IoPageModel::DuplicateOutput()
+{
+    if (const OutputSignal* out = SelectedOutput())
+        AddOutputPin(out->id);
+}
+
+// No check for an existing number: it gets one more pin.
+void IoPageModel::AddOutputPin(int number)
+{
+    IoPin pin;
+    std::string description;
+    if (auto editor = MakeEditor()) {
+        while (editor->EditOutputSignal(IoAssignEditor::kAddMode, number, pin, description, 0)) {
+            if (AssignOutput(*editor, number, pin, description)) {
+                RefillOutputs();
+                break;
+            }
+            Refused(true, "Add Output");
+        }
+    }
+    config_.SetModified();
+}
+
+// Releasing the only pin of a user output deletes it and a new one would start with the default
+// level: the level is put back after the edit, also after a cancel.
+void IoPageModel::EditOutput()
+{
+    const OutputSignal* out = SelectedOutput();
+    if (!out)
+        return;
+    const int id = out->id;
+    const IoPin savedPin = out->pins[static_cast<std::size_t>(outputs_[static_cast<std::size_t>(outputRow_)].slot)];
+    const std::string savedName = out->name;
+    const bool savedAnalog = out->HasRange;
+    const double savedMinVal = out->MinVal;
+    const double savedMaxVal = out->MaxVal;
+    const std::uint32_t savedMinReg = out->MinReg;
+    const std::uint32_t savedMaxReg = out->MaxReg;
+    const int savedLevel = out->SafetyLevel;
+
+    auto editor = MakeEditor();
+    if (editor)
+        editor->SetAnalogRange(savedAnalog, savedMinVal, savedMaxVal, savedMinReg, savedMaxReg);
+    mapping_.UnassignOutputPin(id, savedPin);
+    int number = id;
+    IoPin pin = savedPin;
+    std::string description = savedName;
+    bool assigned = false;
+    while (editor && editor->EditOutputSignal(IoAssignEditor::kEditMode, number, pin, description, savedLevel)) {
+        number = id;
+        if ((assigned = AssignOutput(*editor, id, pin, description)))
+            break;
+        Refused(true, "Edit Output");
+    }
+    if (!assigned) {
+        const bool ok = savedAnalog ? mapping_.AssignOutputModbus(id, savedPin, savedMinVal, savedMaxVal,
+                                                                  savedMinReg, savedMaxReg, savedName)
+                                    : mapping_.AssignOutputPin(id, savedPin, savedName);
+        if (!ok) {
+            LogMessage(kLogRefusedRestore, "Edit Output: the stored pin of output %d was refused", id);
+            Refused(true, "Edit Output");
+        }
+    }
+    if (OutputSignal* now = mapping_.GetOutputSignal(id))
+        now->SafetyLevel = savedLevel;
+    RefillOutputs();
+    config_.SetModified();
+}
+
+bool IoPageModel::ModulesOpen() const
+{
+    for (const IoModule* m = mapping_.FirstModule(); m; m = mapping_.NextModule(m)) {
+        if (dynamic_cast<const IoModuleBase*>(m))
+            return true;
+    }
+    return false;
+}
+
+void IoPageModel::SaveMapping(IoMapping& mapping, ParaFile& file)
+{
+    constexpr int kHardwareDemo = 1; // the mapping then writes no module list
+    std::vector<std::pair<std::string, std::string>> moduleKeys;
+    if ((GetMachineSettings().DemoMode & kHardwareDemo) != 0) {
+        std::string raw;
+        int count = 0;
+        if (file.GetRaw("moduleNum", raw)) {
+            moduleKeys.emplace_back("moduleNum", raw);
+            file.GetInt("moduleNum", count);
+        }
+        const int lines = static_cast<int>(std::min<std::size_t>(file.GetLineCount(), INT_MAX));
+        for (int i = 0; i < std::min(count, lines); ++i) {
+            const std::string key = ParaFile::IndexedKey("moduleAdr", i);
+            if (file.GetRaw(key, raw))
+                moduleKeys.emplace_back(key, raw);
+        }
+    }
+    file.Clear();
+    for (const auto& [key, value] : moduleKeys)
+        file.SetRaw(key, value);
+    mapping.WriteToFile(file, true);
+}
+
+void IoPageModel::RemoveOutput()
+{
+    const OutputSignal* out = SelectedOutput();
+    if (!out)
+        return;
+    const IoPin pin = out->pins[static_cast<std::size_t>(outputs_[static_cast<std::size_t>(outputRow_)].slot)];
+    mapping_.UnassignOutputPin(out->id, pin);
+    RefillOutputs();
+    config_.SetModified();
+}
+
+} // namespace talvex
