@@ -56,11 +56,18 @@ ConfigIoPage::ConfigIoPage(ConfigDialog& dialog, wxWindow* notebook)
         return new wxButton(this, wxID_ANY, ConfigText(english), wxDefaultPosition, wxDefaultSize, 0,
                             wxDefaultValidator, name);
     };
-    const auto list = [this](const char* name) {
+    // Wide enough for every column and the scroll bar.
+    const auto list = [this](const char* name, int columnsWidth) {
         auto* l = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL,
                                  wxDefaultValidator, name);
-        l->SetMinSize(ConvertDialogToPixels(wxSize(200, 150)));
+        l->SetMinSize(ConvertDialogToPixels(wxSize(columnsWidth + 12, 150)));
         return l;
+    };
+    const auto widths = [](const auto& columns) {
+        int sum = 0;
+        for (const Column& c : columns)
+            sum += c.width;
+        return sum;
     };
 
     auto* grid = new wxFlexGridSizer(2);
@@ -73,8 +80,8 @@ ConfigIoPage::ConfigIoPage(ConfigDialog& dialog, wxWindow* notebook)
     grid->Add(new wxStaticText(this, wxID_ANY, ConfigText("Outputs"), wxDefaultPosition, wxDefaultSize, 0,
                                "ID_STATICTEXT63"),
               0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    inputList = list("ID_LISTCTRL1");
-    outputList = list("ID_LISTCTRL2");
+    inputList = list("ID_LISTCTRL1", widths(kInputColumns));
+    outputList = list("ID_LISTCTRL2", widths(kOutputColumns));
     grid->Add(inputList, 1, wxALL | wxEXPAND, 5);
     grid->Add(outputList, 1, wxALL | wxEXPAND, 5);
 

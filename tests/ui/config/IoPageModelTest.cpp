@@ -430,7 +430,12 @@ TEST_F(IoPageModelTest, EditInputMovesThePinAndARefusalKeepsTheStoredOne)
     ASSERT_TRUE(mapping_.AssignInputPin(150, ModulePin(22), true, "clamp"));
     IoPageModel& page = Page();
     page.SelectInput(InputRow(150));
-    script_.answers = {Ok([](EditorCall& c) { c.pin = ModulePin(39); }), // no such input pin
+    script_.answers = {Ok([this](EditorCall& c) {
+                           // The input keeps its pin while the editor is open.
+                           EXPECT_TRUE(mapping_.GetInputSignal(150)->pin.Equals(ModulePin(22)));
+                           EXPECT_TRUE(c.freePin.Equals(ModulePin(22)));
+                           c.pin = ModulePin(39); // no such input pin
+                       }),
                        Ok([](EditorCall& c) {
                            c.pin = ModulePin(23);
                            c.inverted = false;
@@ -576,6 +581,31 @@ TEST_F(IoPageModelTest, RemoveOutputPins)
     page.RemoveOutput();
     ASSERT_NE(mapping_.GetOutputSignal(24), nullptr);
     EXPECT_EQ(OutputRowCount(24), 1);
+}
+
+// --- saving ------------------------------------------------------------------------------------
+
+// Demo: the mapping does not write the module list, so the stored one stays; the edit is saved.
+TEST_F(IoPageModelTest, DemoSaveKeepsTheModuleListAndWritesTheEdit)
+{
+    GetMachineSettings().DemoMode = 1;
+    auto file = FileWith("moduleAdr_00=00:00:00:00:00:07\nmoduleNum=1\ninSignal_00=150\ninName_00=old\n"
+                         "inSigType_00=1\ninPin_00=62\ninInvert_00=0\nNumInputs=1\nNumOutputs=0\n",
+                         "MappingTable.txt");
+    mapping_.ReadMapping(*file);
+    ASSERT_TRUE(mapping_.AssignInputPin(151, IoPin(IoPin::kLogicNet, 4, 0, 0, 0), true, "net"));
+    IoPageModel::SaveMapping(mapping_, *file);
+    const std::string saved = Lines(*file);
+    EXPECT_NE(saved.find("moduleNum=1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("moduleAdr_00=00:00:00:00:00:07\n"), std::string::npos) << saved;
+
+    IoMapping again;
+    again.ReadMapping(*FileWith(saved, "Again.txt"));
+    ASSERT_NE(again.GetInputSignal(151), nullptr);
+    EXPECT_TRUE(again.GetInputSignal(151)->pin.Equals(IoPin(IoPin::kLogicNet, 4, 0, 0, 0)));
+    EXPECT_TRUE(again.GetInputSignal(151)->Invert);
+    ASSERT_EQ(again.InputBackups().size(), 2u); // the stored pin of the module not open too
+    EXPECT_TRUE(again.InputBackups()[1].pin.Equals(ModulePin(62)));
 }
 
 } // namespace

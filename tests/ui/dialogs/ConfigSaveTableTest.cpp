@@ -13,7 +13,7 @@
 namespace talvex::test {
 namespace {
 
-const std::set<std::string> kPendingPages = {"C4a", "C4b"};
+const std::set<std::string> kPendingPages = {"C4b"};
 
 enum class SavePut {
     kChoice,    // the entry with the text, or "#n" the n-th
@@ -478,14 +478,15 @@ const std::vector<SaveRow> kSaveRows = {
      kSaveParameters,
      "MistNozzles",
      "2"},
-    // 4. Input/Output: the mapping file is written whole; an added input shows in its count.
+    // 4. Input/Output: the mapping file is emptied and the whole mapping written, its counts
+    // too; the demo mill maps no input, and an addition the editor cancels adds none.
     {"C4a",
      "Input/Output",
      "ID_BUTTON1",
      {{SavePut::kClick, "ID_BUTTON1"}},
      "MappingTable.txt",
      "NumInputs",
-     "1"},
+     "0"},
     // 5. Jogspeed
     {"C4b",
      "Jogspeed",
