@@ -346,7 +346,8 @@ void IoMapping::WriteToFile(ParaFile& file, bool withModules)
     LogMessage(kLogMapping, "WriteMapping");
     MachineSettings& settings = GetMachineSettings();
     const auto stored = [](const std::vector<BackupSignal>& backups, int id) {
-        return std::any_of(backups.begin(), backups.end(), [id](const BackupSignal& b) { return b.id == id; });
+        return std::any_of(backups.begin(), backups.end(),
+                           [id](const BackupSignal& b) { return b.id == id; });
     };
     // Entries read that the live table could not take: written back as read.
     std::vector<const BackupSignal*> heldInputs;
@@ -370,7 +371,8 @@ void IoMapping::WriteToFile(ParaFile& file, bool withModules)
         const InputSignal* in = GetInputSignal(id);
         if (!in)
             continue;
-        if (in->pin.IsAssigned() || ((IsUserSignalId(id) || stored(inputBackups_, id)) && !held(heldInputs, id)))
+        if (in->pin.IsAssigned() ||
+            ((IsUserSignalId(id) || stored(inputBackups_, id)) && !held(heldInputs, id)))
             WriteEntry(file, false, i++, *in, in->pin, in->Invert, nullptr);
     }
     for (const BackupSignal* b : heldInputs)
@@ -385,9 +387,9 @@ void IoMapping::WriteToFile(ParaFile& file, bool withModules)
         if (out->id == 0)
             continue;
         const bool anyPin = out->pins[0].IsAssigned();
-        if (anyPin || (!held(heldOutputs, out->id) &&
-                       (IsUserSignalId(out->id) || stored(outputBackups_, out->id) ||
-                        out->SafetyLevel != DefaultSafetyLevel(out->id))))
+        if (anyPin ||
+            (!held(heldOutputs, out->id) && (IsUserSignalId(out->id) || stored(outputBackups_, out->id) ||
+                                             out->SafetyLevel != DefaultSafetyLevel(out->id))))
             WriteEntry(file, true, o++, *out, *pin, false, &out->SafetyLevel);
     }
     for (const BackupSignal* b : heldOutputs)

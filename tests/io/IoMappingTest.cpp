@@ -268,7 +268,7 @@ TEST_F(IoMappingTest, SavingWithoutModulesWritesTheEditsAndWhatWasRead)
                              "outSignal_01=24\noutName_01=traffic light red\noutPin_01=14\noutSafetyLevel_01=0\n"
                              "NumInputs=2\nNumOutputs=2\n";
     Read(file);
-    ASSERT_TRUE(mapping_.AssignOutputPin(7, ModulePin(16), "")); // an edit
+    ASSERT_TRUE(mapping_.AssignOutputPin(7, ModulePin(16), ""));   // an edit
     GetMachineSettings().DemoMode = 0;                             // modules not chosen
     const std::string once = Written();
     for (const char* line :

@@ -31,7 +31,8 @@ public:
     // The editor's type and ranges; a digital signal gets 0.0..1.0 and 0..1.
     virtual void SetAnalogRange(bool analog, double minVal, double maxVal, std::uint32_t minReg,
                                 std::uint32_t maxReg) = 0;
-    virtual void GetAnalogRange(double& minVal, double& maxVal, std::uint32_t& minReg, std::uint32_t& maxReg) = 0;
+    virtual void GetAnalogRange(double& minVal, double& maxVal, std::uint32_t& minReg,
+                                std::uint32_t& maxReg) = 0;
     // The type choice is "analog/range".
     virtual bool IsAnalog() = 0;
 };

@@ -150,7 +150,8 @@ std::unique_ptr<IoAssignEditor> IoPageModel::MakeEditor() const
     return editors_ ? editors_() : nullptr;
 }
 
-bool IoPageModel::AssignInput(IoAssignEditor& editor, int id, const IoPin& pin, bool invert, const std::string& name)
+bool IoPageModel::AssignInput(IoAssignEditor& editor, int id, const IoPin& pin, bool invert,
+                              const std::string& name)
 {
     if (id < 1)
         return false;
@@ -194,10 +195,12 @@ void IoPageModel::AddInput()
     std::string description;
     bool inverted = false;
     if (auto editor = MakeEditor()) {
-        while (editor->EditInputSignal(IoAssignEditor::kAddMode, number, pin, description, inverted, IoPin())) {
+        while (
+            editor->EditInputSignal(IoAssignEditor::kAddMode, number, pin, description, inverted, IoPin())) {
             if (number >= 1 && mapping_.GetInputSignal(number)) {
                 config_.Questions().ShowMessage(
-                    Translate("Input signal with same number already exists\nPlease choose a different number"),
+                    Translate(
+                        "Input signal with same number already exists\nPlease choose a different number"),
                     Translate("Add Input"));
                 continue;
             }
@@ -230,8 +233,9 @@ void IoPageModel::EditInput()
 
     if (id == 1 && !dynamic_cast<const MicroBrikModule*>(mapping_.FirstModule())) {
         config_.Questions().ShowMessage(
-            Translate("For safety reasons the E-stop input is hardwired and\ncannot be changed. Please contact "
-                      "Fennick Electronics\nif you need a different pin assignment or polarity."),
+            Translate(
+                "For safety reasons the E-stop input is hardwired and\ncannot be changed. Please contact "
+                "Fennick Electronics\nif you need a different pin assignment or polarity."),
             Translate("Edit Input"));
         return;
     }
@@ -252,7 +256,8 @@ void IoPageModel::EditInput()
         IoPin pin = savedPin;
         std::string description = savedName;
         bool inverted = savedInvert;
-        while (editor->EditInputSignal(IoAssignEditor::kEditMode, number, pin, description, inverted, savedPin)) {
+        while (editor->EditInputSignal(IoAssignEditor::kEditMode, number, pin, description, inverted,
+                                       savedPin)) {
             number = id;
             mapping_.UnassignInput(id);
             if (AssignInput(*editor, id, pin, inverted, description))
@@ -311,7 +316,8 @@ void IoPageModel::EditOutput()
     if (!out)
         return;
     const int id = out->id;
-    const IoPin savedPin = out->pins[static_cast<std::size_t>(outputs_[static_cast<std::size_t>(outputRow_)].slot)];
+    const IoPin savedPin =
+        out->pins[static_cast<std::size_t>(outputs_[static_cast<std::size_t>(outputRow_)].slot)];
     const std::string savedName = out->name;
     const bool savedAnalog = out->HasRange;
     const double savedMinVal = out->MinVal;
@@ -328,7 +334,8 @@ void IoPageModel::EditOutput()
     IoPin pin = savedPin;
     std::string description = savedName;
     bool assigned = false;
-    while (editor && editor->EditOutputSignal(IoAssignEditor::kEditMode, number, pin, description, savedLevel)) {
+    while (editor &&
+           editor->EditOutputSignal(IoAssignEditor::kEditMode, number, pin, description, savedLevel)) {
         number = id;
         if ((assigned = AssignOutput(*editor, id, pin, description)))
             break;
@@ -387,7 +394,8 @@ void IoPageModel::RemoveOutput()
     const OutputSignal* out = SelectedOutput();
     if (!out)
         return;
-    const IoPin pin = out->pins[static_cast<std::size_t>(outputs_[static_cast<std::size_t>(outputRow_)].slot)];
+    const IoPin pin =
+        out->pins[static_cast<std::size_t>(outputs_[static_cast<std::size_t>(outputRow_)].slot)];
     mapping_.UnassignOutputPin(out->id, pin);
     RefillOutputs();
     config_.SetModified();

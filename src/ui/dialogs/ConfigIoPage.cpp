@@ -24,7 +24,8 @@ struct Column {
 
 constexpr std::array<Column, 5> kInputColumns = {
     {{"Signal", 28}, {"Pin", 56}, {"Pol.", 20}, {"Description", 133}, {"Module", 33}}};
-constexpr std::array<Column, 4> kOutputColumns = {{{"Signal", 28}, {"Pin", 57}, {"Description", 133}, {"Module", 33}}};
+constexpr std::array<Column, 4> kOutputColumns = {
+    {{"Signal", 28}, {"Pin", 57}, {"Description", 133}, {"Module", 33}}};
 
 template <std::size_t N> void SetColumns(wxListCtrl* list, const std::array<Column, N>& columns, bool module)
 {
@@ -58,8 +59,8 @@ ConfigIoPage::ConfigIoPage(ConfigDialog& dialog, wxWindow* notebook)
     };
     // Wide enough for every column and the scroll bar.
     const auto list = [this](const char* name, int columnsWidth) {
-        auto* l = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL,
-                                 wxDefaultValidator, name);
+        auto* l = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, name);
         l->SetMinSize(ConvertDialogToPixels(wxSize(columnsWidth + 12, 150)));
         return l;
     };
@@ -123,12 +124,14 @@ ConfigIoPage::ConfigIoPage(ConfigDialog& dialog, wxWindow* notebook)
     outputList->Bind(wxEVT_LIST_ITEM_ACTIVATED, &ConfigIoPage::OnOutputDoubleClick, this);
     editInputButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Run([this] { model_->EditInput(); }); });
     addInputButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Run([this] { model_->AddInput(); }); });
-    removeInputButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Run([this] { model_->RemoveInput(); }); });
+    removeInputButton->Bind(wxEVT_BUTTON,
+                            [this](wxCommandEvent&) { Run([this] { model_->RemoveInput(); }); });
     editOutputButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Run([this] { model_->EditOutput(); }); });
     addOutputButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Run([this] { model_->AddOutput(); }); });
     duplicateOutputButton->Bind(wxEVT_BUTTON,
                                 [this](wxCommandEvent&) { Run([this] { model_->DuplicateOutput(); }); });
-    removeOutputButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Run([this] { model_->RemoveOutput(); }); });
+    removeOutputButton->Bind(wxEVT_BUTTON,
+                             [this](wxCommandEvent&) { Run([this] { model_->RemoveOutput(); }); });
 
     ShowChanges();
 }

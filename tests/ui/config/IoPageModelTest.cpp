@@ -1,10 +1,10 @@
 // The "Input/Output" page without a window: its rows and actions on a mapping of pin-model
 // modules, with a scripted assignment editor and the questions of a fake.
+#include "ui/config/IoPageModel.h"
 #include "io/IoMapping.h"
 #include "io/Modbus.h"
 #include "machine/MachineStateFixture.h"
 #include "ui/config/ConfigModel.h"
-#include "ui/config/IoPageModel.h"
 
 #include <gtest/gtest.h>
 
@@ -336,11 +336,8 @@ TEST_F(IoPageModelTest, AddInputRefusesTakenAndBadNumbersAndReopensWithTheEntrie
     EXPECT_EQ(script_.calls[1].number, 1); // reopened with what was entered
     EXPECT_EQ(script_.calls[1].description, "door");
     EXPECT_TRUE(script_.calls[1].pin.Equals(ModulePin(22)));
-    const std::vector<std::string> expected = {kSameNumber,
-                                               kSameNumber,
-                                               "Add Input: " + kInputRefused,
-                                               "Add Input: " + kInputRefused,
-                                               "Add Input: " + kInputRefused};
+    const std::vector<std::string> expected = {kSameNumber, kSameNumber, "Add Input: " + kInputRefused,
+                                               "Add Input: " + kInputRefused, "Add Input: " + kInputRefused};
     EXPECT_EQ(questions_.seen, expected);
     ASSERT_NE(mapping_.GetInputSignal(160), nullptr);
     EXPECT_TRUE(mapping_.GetInputSignal(160)->pin.Equals(ModulePin(22)));
@@ -381,9 +378,10 @@ TEST_F(IoPageModelTest, WithoutAnEditorEveryActionCancels)
 
 TEST_F(IoPageModelTest, EditOfInputOneNeedsAMicroBrikFirst)
 {
-    const std::string hardwired = "Edit Input: For safety reasons the E-stop input is hardwired and\ncannot be "
-                                  "changed. Please contact Fennick Electronics\nif you need a different pin "
-                                  "assignment or polarity.";
+    const std::string hardwired =
+        "Edit Input: For safety reasons the E-stop input is hardwired and\ncannot be "
+        "changed. Please contact Fennick Electronics\nif you need a different pin "
+        "assignment or polarity.";
     for (bool micro : {false, true}) {
         SCOPED_TRACE(micro ? "MicroBrik first" : "CncBrik first");
         IoMapping fresh;
@@ -556,9 +554,8 @@ TEST_F(IoPageModelTest, RefusedRestoreIsReported)
     Modules();
     ASSERT_TRUE(mapping_.AssignOutputPin(120, ModulePin(1), "lamp"));
     Page().SelectOutput(OutputRow(120));
-    script_.answers = {Answer{false, [this](EditorCall&) {
-                                  ASSERT_TRUE(mapping_.AssignOutputPin(121, ModulePin(1), "thief"));
-                              }}};
+    script_.answers = {Answer{
+        false, [this](EditorCall&) { ASSERT_TRUE(mapping_.AssignOutputPin(121, ModulePin(1), "thief")); }}};
     Page().EditOutput();
     EXPECT_EQ(questions_.seen, std::vector<std::string>{"Edit Output: Output pin assignment not possible"});
     EXPECT_TRUE(LogHas("output 120"));

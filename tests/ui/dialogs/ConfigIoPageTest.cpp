@@ -88,7 +88,10 @@ protected:
         }
         return titles;
     }
-    static bool Enabled(wxWindow& dialog, const char* name) { return Find<wxWindow>(dialog, name)->IsEnabled(); }
+    static bool Enabled(wxWindow& dialog, const char* name)
+    {
+        return Find<wxWindow>(dialog, name)->IsEnabled();
+    }
 
     EditorLog log_;
 };
@@ -140,8 +143,8 @@ TEST_F(ConfigIoPageTest, ListsButtonsAndTheirEvents)
     ListEvent(outputs, wxEVT_LIST_ITEM_SELECTED, 0);
     ListEvent(outputs, wxEVT_LIST_ITEM_ACTIVATED, 0);
     ASSERT_EQ(log_.calls.size(), 2u);
-    EXPECT_EQ(log_.calls[1],
-              std::make_pair(IoAssignEditor::kEditMode, std::stoi(outputs->GetItemText(0).Mid(1).utf8_string())));
+    EXPECT_EQ(log_.calls[1], std::make_pair(IoAssignEditor::kEditMode,
+                                            std::stoi(outputs->GetItemText(0).Mid(1).utf8_string())));
 
     Click(*dialog, "ID_BUTTON1");
     Click(*dialog, "ID_BUTTON3");
