@@ -137,8 +137,9 @@ TEST(Xhc04b, WheelClaimsTheJogAgainAfterTheReceiverWasOff)
         GetAxisParameters().Axes[0].MaxVelocity = 3000;
         ASSERT_EQ(rig.Send(Report(0, 0, kFeed, kX, 1)), Lines{claim});
         rig.driver->EnableReceiver(false, &rig.receiver);
-        if (turnedMeanwhile)
+        if (turnedMeanwhile) {
             EXPECT_EQ(rig.Send(Report(0, 0, kFeed, kX, 1)), Lines{});
+        }
         rig.driver->EnableReceiver(true, &rig.receiver);
         EXPECT_EQ(rig.Send(Report(0, 0, kFeed, kX, 1)), Lines{claim});
         EXPECT_EQ(rig.Send(Report(0, 0, kFeed, kX, 1)), Lines{});

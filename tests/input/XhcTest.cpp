@@ -105,8 +105,9 @@ TEST(Hb04, WheelClaimsTheJogAgainAfterTheReceiverWasOff)
         rig.Send(Report(0, kX));
         ASSERT_EQ(rig.Send(Report(0, kX, 1)), Lines{claim});
         rig.driver->EnableReceiver(false, &rig.receiver);
-        if (turnedMeanwhile)
+        if (turnedMeanwhile) {
             EXPECT_EQ(rig.Send(Report(0, kX, 1)), Lines{});
+        }
         rig.driver->EnableReceiver(true, &rig.receiver);
         EXPECT_EQ(rig.Send(Report(0, kX, 1)), Lines{claim});
         EXPECT_EQ(rig.Send(Report(0, kX, 1)), Lines{});

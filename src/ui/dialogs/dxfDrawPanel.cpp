@@ -19,7 +19,7 @@
 namespace talvex {
 namespace {
 
-wxString Tr(const char* english)
+wxString EditorText(const char* english)
 {
     return wxString::FromUTF8(Translate(english));
 }
@@ -64,19 +64,19 @@ dxfDrawPanel::dxfDrawPanel(wxWindow* parent, PostProcessor& pp, wxWindowID, cons
         columnsWidth += SegmentEditor::ColumnWidth(c);
     listSize.x = std::max(listSize.x, columnsWidth);
     list_ = new SegmentListCtrl(this, wxID_ANY, editor_, listSize);
-    enabledBox_ = new wxCheckBox(this, wxID_ANY, Tr("Enabled"));
-    moveToEnd_ = new wxButton(this, wxID_ANY, Tr("Move to end"));
+    enabledBox_ = new wxCheckBox(this, wxID_ANY, EditorText("Enabled"));
+    moveToEnd_ = new wxButton(this, wxID_ANY, EditorText("Move to end"));
     // Inserting at the front would renumber every segment of the layer: no action.
-    moveToFirst_ = new wxButton(this, wxID_ANY, Tr("Move to first"));
+    moveToFirst_ = new wxButton(this, wxID_ANY, EditorText("Move to first"));
     moveToFirst_->Disable();
-    ownValuesBox_ = new wxCheckBox(this, wxID_ANY, Tr("Own Values"));
-    firstLabel_ = new wxStaticText(this, wxID_ANY, Tr(editor_.FirstValueLabel().c_str()));
+    ownValuesBox_ = new wxCheckBox(this, wxID_ANY, EditorText("Own Values"));
+    firstLabel_ = new wxStaticText(this, wxID_ANY, EditorText(editor_.FirstValueLabel().c_str()));
     firstField_ =
         new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
-    feedLabel_ = new wxStaticText(this, wxID_ANY, Tr("Feed"));
+    feedLabel_ = new wxStaticText(this, wxID_ANY, EditorText("Feed"));
     feedField_ =
         new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
-    toolLabel_ = new wxStaticText(this, wxID_ANY, Tr("Tool"));
+    toolLabel_ = new wxStaticText(this, wxID_ANY, EditorText("Tool"));
     toolField_ =
         new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     const EntryRule& first = editor_.FirstValueRule();
@@ -84,11 +84,11 @@ dxfDrawPanel::dxfDrawPanel(wxWindow* parent, PostProcessor& pp, wxWindowID, cons
     SetFloatKeyFilter(feedField_, editor_.FeedRule().Minimum(), editor_.FeedRule().Maximum());
     SetIntKeyFilter(toolField_, static_cast<int>(editor_.ToolRule().Minimum()),
                     static_cast<int>(editor_.ToolRule().Maximum()));
-    deferredBox_ = new wxCheckBox(this, wxID_ANY, Tr("deactivate Refresh"));
-    viewDeletedBox_ = new wxCheckBox(this, wxID_ANY, Tr("view deleted"));
-    resetButton_ = new wxButton(this, wxID_ANY, Tr("Reset Pan/Zoom"));
-    optimizeButton_ = new wxButton(this, wxID_ANY, Tr("Optimize Segments"));
-    optimizeButton_->SetToolTip(Tr("Be carefully on double lines"));
+    deferredBox_ = new wxCheckBox(this, wxID_ANY, EditorText("deactivate Refresh"));
+    viewDeletedBox_ = new wxCheckBox(this, wxID_ANY, EditorText("view deleted"));
+    resetButton_ = new wxButton(this, wxID_ANY, EditorText("Reset Pan/Zoom"));
+    optimizeButton_ = new wxButton(this, wxID_ANY, EditorText("Optimize Segments"));
+    optimizeButton_->SetToolTip(EditorText("Be carefully on double lines"));
 
     auto* editGrid = new wxFlexGridSizer(0, 2, 0, 0);
     editGrid->AddGrowableCol(1);

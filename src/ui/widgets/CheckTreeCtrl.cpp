@@ -18,7 +18,7 @@ wxBitmap BoxImage(wxWindow* window, bool checked, bool enabled)
     wxMemoryDC dc(bitmap);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    int flags = checked ? wxCONTROL_CHECKED : 0;
+    int flags = checked ? static_cast<int>(wxCONTROL_CHECKED) : 0;
     if (!enabled)
         flags |= wxCONTROL_DISABLED;
     wxRendererNative::Get().DrawCheckBox(window, dc, wxRect(size), flags);
