@@ -62,9 +62,9 @@ TEST_F(ConfigDialogTest, TenPagesOpenOnGeneralWithNothingChanged)
     EXPECT_EQ(Entries(Find<wxChoice>(dialog, "ID_CHOICE2")),
               (std::vector<std::string>{"Milling Machine", "Laser engraver", "Voicecoil engraver",
                                         "Knife cutter", "Foam cutter", "Plasma cutter", "Waterjet cutter"}));
-    // The pages still to come hold nothing yet.
-    for (int page : {ConfigDialog::kJogspeedPage, ConfigDialog::kVariablesPage})
-        EXPECT_TRUE(dialog.Page(page)->GetChildren().empty()) << page;
+    // Every page holds its controls.
+    for (int page = 0; page < ConfigDialog::kPageCount; ++page)
+        EXPECT_FALSE(dialog.Page(page)->GetChildren().empty()) << page;
 }
 
 TEST_F(ConfigDialogTest, SaveWithoutAChangeKeepsEveryStoredValue)
