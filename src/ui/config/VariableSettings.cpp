@@ -10,39 +10,40 @@ namespace talvex {
 
 namespace {
 
-constexpr std::array<const char*, VariableSettings::kEndMacro - VariableSettings::kFirstMacro> kVariableDescriptions = {
-    "tool length probe lower Z-limit",
-    "tool length probe approach feed",
-    "tool length probe height for Z0 finder",
-    "3D probe approach feed",
-    "3D probe tip ball diameter",
-    "drill hole finder max. diameter",
-    "edge finder corner distance",
-    "edge finder max. edge distance",
-    "edge finder 2nd point distance",
-    "tool length probe X position",
-    "tool length probe Y position",
-    "tool length probe Z offset",
-    "tool length probe X safety position",
-    "tool length probe Y safety position",
-    "tool changer X position of T1",
-    "tool changer Y position of T1",
-    "tool changer Z position of T1",
-    "tool changer X offset T2 to T1",
-    "tool changer Y offset T2 to T1",
-    "tool changer X aproach distance",
-    "tool changer Y aproach distance",
-    "tool changer Z aproach distance",
-    "tool changer number of slots",
-    "tool changer X safety position",
-    "tool changer Y safety position",
-    "tool changer Z safety position",
-    "Z axis lower limit",
-    "camera 1 offset X",
-    "camera 1 offset Y",
-    "camera 1 offset Z",
-    "plasma cut THC nominal voltage",
-    "3D probe Z offset",
+constexpr std::array<const char*, VariableSettings::kEndMacro - VariableSettings::kFirstMacro>
+    kVariableDescriptions = {
+        "tool length probe lower Z-limit",
+        "tool length probe approach feed",
+        "tool length probe height for Z0 finder",
+        "3D probe approach feed",
+        "3D probe tip ball diameter",
+        "drill hole finder max. diameter",
+        "edge finder corner distance",
+        "edge finder max. edge distance",
+        "edge finder 2nd point distance",
+        "tool length probe X position",
+        "tool length probe Y position",
+        "tool length probe Z offset",
+        "tool length probe X safety position",
+        "tool length probe Y safety position",
+        "tool changer X position of T1",
+        "tool changer Y position of T1",
+        "tool changer Z position of T1",
+        "tool changer X offset T2 to T1",
+        "tool changer Y offset T2 to T1",
+        "tool changer X aproach distance",
+        "tool changer Y aproach distance",
+        "tool changer Z aproach distance",
+        "tool changer number of slots",
+        "tool changer X safety position",
+        "tool changer Y safety position",
+        "tool changer Z safety position",
+        "Z axis lower limit",
+        "camera 1 offset X",
+        "camera 1 offset Y",
+        "camera 1 offset Z",
+        "plasma cut THC nominal voltage",
+        "3D probe Z offset",
 };
 
 std::size_t VariableIndex(int number)
@@ -126,8 +127,8 @@ KeepoutArea::KeepoutArea(const MachineSettings& settings, const AxisParameters& 
     for (int l = 0; l < kLimits; ++l) {
         const auto i = static_cast<std::size_t>(l);
         ticked_[i] = (settings.AtcKeepoutMask & (1 << l)) != 0;
-        remembered_[i] = IsUpper(l) ? settings.AtcKeepoutMax.AtConst(Axis(l))
-                                    : settings.AtcKeepoutMin.AtConst(Axis(l));
+        remembered_[i] =
+            IsUpper(l) ? settings.AtcKeepoutMax.AtConst(Axis(l)) : settings.AtcKeepoutMin.AtConst(Axis(l));
         SetTicked(l, ticked_[i], 0.0);
     }
 }

@@ -108,30 +108,31 @@ ConfigJogPage::ConfigJogPage(ConfigDialog& dialog, wxWindow* notebook)
         wheelGrid->Add(wheelBoxes[i], 1, kLabel | wxEXPAND, 5);
     }
     wheelSizer->Add(wheelGrid, 0, wxEXPAND, 0);
-    positionModeRadio = new wxRadioButton(wheelBox, wxID_ANY, ConfigText("Position mode, allow delayed following"),
-                                          wxDefaultPosition, wxDefaultSize, wxRB_GROUP, wxDefaultValidator,
-                                          "ID_RADIOBUTTON14");
+    positionModeRadio = new wxRadioButton(
+        wheelBox, wxID_ANY, ConfigText("Position mode, allow delayed following"), wxDefaultPosition,
+        wxDefaultSize, wxRB_GROUP, wxDefaultValidator, "ID_RADIOBUTTON14");
     wheelSizer->Add(positionModeRadio, 0, wxALL, 5);
-    velocityModeRadio = new wxRadioButton(wheelBox, wxID_ANY, ConfigText("Velocity mode, ignore overturning"),
-                                          wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                          "ID_RADIOBUTTON12");
+    velocityModeRadio =
+        new wxRadioButton(wheelBox, wxID_ANY, ConfigText("Velocity mode, ignore overturning"),
+                          wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_RADIOBUTTON12");
     velocityModeRadio->Disable();
     wheelSizer->Add(velocityModeRadio, 0, wxALL, 5);
     auto* sliders = new wxFlexGridSizer(3);
     sliders->AddGrowableCol(1);
     sliders->Add(label(wheelBox, "Reduce Acceleration", "ID_STATICTEXT143"), 0, kLabel, 5);
-    accelSlider = new wxSlider(wheelBox, wxID_ANY, 10, 1, 20, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL,
-                               wxDefaultValidator, "ID_SLIDER2");
+    accelSlider = new wxSlider(wheelBox, wxID_ANY, 10, 1, 20, wxDefaultPosition, wxDefaultSize,
+                               wxSL_HORIZONTAL, wxDefaultValidator, "ID_SLIDER2");
     sliders->Add(accelSlider, 1, kLabel | wxEXPAND, 5);
     accelLabel = new wxStaticText(wheelBox, wxID_ANY, ConfigText("50 %"), wxDefaultPosition,
                                   wxSize(ConvertDialogToPixels(wxSize(30, -1)).x, -1), 0, "ID_STATICTEXT144");
     sliders->Add(accelLabel, 0, kLabel, 5);
     sliders->Add(label(wheelBox, "Smoothing filter", "ID_STATICTEXT145"), 0, kLabel, 5);
-    filterSlider = new wxSlider(wheelBox, wxID_ANY, 0, 0, 25, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL,
-                                wxDefaultValidator, "ID_SLIDER1");
+    filterSlider = new wxSlider(wheelBox, wxID_ANY, 0, 0, 25, wxDefaultPosition, wxDefaultSize,
+                                wxSL_HORIZONTAL, wxDefaultValidator, "ID_SLIDER1");
     sliders->Add(filterSlider, 1, kLabel | wxEXPAND, 5);
-    filterLabel = new wxStaticText(wheelBox, wxID_ANY, ConfigText("100 ms"), wxDefaultPosition,
-                                   wxSize(ConvertDialogToPixels(wxSize(30, -1)).x, -1), 0, "ID_STATICTEXT146");
+    filterLabel =
+        new wxStaticText(wheelBox, wxID_ANY, ConfigText("100 ms"), wxDefaultPosition,
+                         wxSize(ConvertDialogToPixels(wxSize(30, -1)).x, -1), 0, "ID_STATICTEXT146");
     sliders->Add(filterLabel, 0, kLabel, 5);
     wheelSizer->Add(sliders, 0, wxEXPAND, 0);
     grid->Add(wheelSizer, {0, 2}, {3, 1}, wxALL | wxEXPAND, 5);
@@ -246,12 +247,14 @@ void ConfigJogPage::FillLists()
 void ConfigJogPage::FillChoices()
 {
     for (int h = 0; h < JogSettings::kHotkeyCount; ++h)
-        RefillJogItems(*hotkeyChoices[static_cast<std::size_t>(h)], Jog().SpeedChoiceTexts(JogSettings::IsRotaryHotkey(h)));
+        RefillJogItems(*hotkeyChoices[static_cast<std::size_t>(h)],
+                       Jog().SpeedChoiceTexts(JogSettings::IsRotaryHotkey(h)));
     ShowHotkeys();
     for (int b = 0; b < JogSettings::kWheelBoxes; ++b) {
         wxComboBox* combo = wheelBoxes[static_cast<std::size_t>(b)];
         const bool rotary = JogSettings::IsRotaryBox(b);
-        RefillJogItems(*combo, JogSettings::IsSpeedBox(b) ? Jog().SpeedChoiceTexts(rotary) : Jog().StepChoiceTexts(rotary));
+        RefillJogItems(*combo, JogSettings::IsSpeedBox(b) ? Jog().SpeedChoiceTexts(rotary)
+                                                          : Jog().StepChoiceTexts(rotary));
         const int entry = Jog().WheelEntry(b);
         if (entry >= 0)
             combo->SetSelection(entry);
@@ -281,9 +284,9 @@ void ConfigJogPage::AddEntry(bool speed)
 {
     if (speed ? !Jog().CanAddSpeed() : !Jog().CanAddStep())
         return;
-    wxTextEntryDialog entry(&Dialog(), ConfigText(speed ? "Enter jog speed in mm/min" : "Enter jog step in mm"),
-                            ConfigText(speed ? "Jog Speeds" : "Jog Step Sizes"), wxEmptyString,
-                            wxOK | wxCANCEL | wxCENTRE);
+    wxTextEntryDialog entry(
+        &Dialog(), ConfigText(speed ? "Enter jog speed in mm/min" : "Enter jog step in mm"),
+        ConfigText(speed ? "Jog Speeds" : "Jog Step Sizes"), wxEmptyString, wxOK | wxCANCEL | wxCENTRE);
     if (entry.ShowModal() == wxID_OK) {
         const std::string text = entry.GetValue().utf8_string();
         if (speed ? Jog().AddSpeed(text) : Jog().AddStep(text)) {

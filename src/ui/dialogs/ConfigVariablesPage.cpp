@@ -26,9 +26,9 @@ constexpr std::array<const char*, KeepoutArea::kLimits> kLimitBoxNames = {
     "ID_CHECKBOX4", "ID_CHECKBOX29", "ID_CHECKBOX30", "ID_CHECKBOX32", "ID_CHECKBOX31", "ID_CHECKBOX33"};
 constexpr std::array<const char*, KeepoutArea::kLimits> kLimitFieldNames = {
     "ID_TEXTCTRL43", "ID_TEXTCTRL42", "ID_TEXTCTRL41", "ID_TEXTCTRL46", "ID_TEXTCTRL45", "ID_TEXTCTRL44"};
-constexpr std::array<const char*, KeepoutArea::kLimits> kUnitNames = {
-    "ID_STATICTEXT120", "ID_STATICTEXT121", "ID_STATICTEXT122",
-    "ID_STATICTEXT123", "ID_STATICTEXT125", "ID_STATICTEXT124"};
+constexpr std::array<const char*, KeepoutArea::kLimits> kUnitNames = {"ID_STATICTEXT120", "ID_STATICTEXT121",
+                                                                      "ID_STATICTEXT122", "ID_STATICTEXT123",
+                                                                      "ID_STATICTEXT125", "ID_STATICTEXT124"};
 constexpr long kVariableValueColumn = 2;
 
 // A program write: no text event, and the field reads as shown until the operator edits it.
@@ -49,12 +49,13 @@ ConfigVariablesPage::ConfigVariablesPage(ConfigDialog& dialog, wxWindow* noteboo
     wxWindow* macroBox = macroSizer->GetStaticBox();
     variableList = new wxListCtrl(macroBox, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                   wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "ID_LISTCTRL3");
-    variableList->SetMinSize(wxSize(ConvertDialogToPixels(wxSize(250, -1)).x, ConvertDialogToPixels(wxSize(-1, 150)).y));
+    variableList->SetMinSize(
+        wxSize(ConvertDialogToPixels(wxSize(250, -1)).x, ConvertDialogToPixels(wxSize(-1, 150)).y));
     macroSizer->Add(variableList, 1, wxALL | wxEXPAND, 5);
     auto* valueGrid = new wxFlexGridSizer(2);
     valueGrid->AddGrowableCol(0);
-    descriptionLabel = new wxStaticText(macroBox, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(20, -1), 0,
-                                        "ID_STATICTEXT126");
+    descriptionLabel = new wxStaticText(macroBox, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(20, -1),
+                                        0, "ID_STATICTEXT126");
     valueGrid->Add(descriptionLabel, 1, kLabel | wxEXPAND, 5);
     valueField = new wxTextCtrl(macroBox, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                 wxTE_RIGHT | wxTE_PROCESS_ENTER, wxDefaultValidator, "ID_TEXTCTRL47");
@@ -68,21 +69,21 @@ ConfigVariablesPage::ConfigVariablesPage(ConfigDialog& dialog, wxWindow* noteboo
 
     auto* keepoutSizer = new wxStaticBoxSizer(wxVERTICAL, this, ConfigText("ATC Keepout Area"));
     wxWindow* keepoutPanel = keepoutSizer->GetStaticBox();
-    keepoutBox = new wxCheckBox(keepoutPanel, wxID_ANY, ConfigText("activate Keepout Area"), wxDefaultPosition,
-                                wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX5");
+    keepoutBox = new wxCheckBox(keepoutPanel, wxID_ANY, ConfigText("activate Keepout Area"),
+                                wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX5");
     keepoutSizer->Add(keepoutBox, 0, wxALL, 5);
     auto* limits = new wxFlexGridSizer(3);
     for (std::size_t l = 0; l < KeepoutArea::kLimits; ++l) {
         limitBoxes[l] = new wxCheckBox(keepoutPanel, wxID_ANY, ConfigText(kLimitLabels[l]), wxDefaultPosition,
                                        wxDefaultSize, 0, wxDefaultValidator, kLimitBoxNames[l]);
         limits->Add(limitBoxes[l], 0, kLabel, 5);
-        limitFields[l] = new myTextCtrl(keepoutPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                        wxTE_RIGHT, wxDefaultValidator, kLimitFieldNames[l]);
+        limitFields[l] = new myTextCtrl(keepoutPanel, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                        wxDefaultSize, wxTE_RIGHT, wxDefaultValidator, kLimitFieldNames[l]);
         SetFloatKeyFilter(limitFields[l], -kVariableFieldLimit, kVariableFieldLimit);
         limitFields[l]->Disable();
         limits->Add(limitFields[l], 0, kLabel, 5);
-        limits->Add(new wxStaticText(keepoutPanel, wxID_ANY, ConfigText("mm"), wxDefaultPosition, wxDefaultSize,
-                                     0, kUnitNames[l]),
+        limits->Add(new wxStaticText(keepoutPanel, wxID_ANY, ConfigText("mm"), wxDefaultPosition,
+                                     wxDefaultSize, 0, kUnitNames[l]),
                     0, kLabel, 5);
         limitBoxes[l]->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
             UpdateAxisPairs();
@@ -160,7 +161,8 @@ bool ConfigVariablesPage::CanSave()
 void ConfigVariablesPage::FillVariableList()
 {
     variableList->ClearAll();
-    variableList->InsertColumn(0, ConfigText("Parameter"), wxLIST_FORMAT_LEFT, ConvertDialogToPixels(wxSize(40, -1)).x);
+    variableList->InsertColumn(0, ConfigText("Parameter"), wxLIST_FORMAT_LEFT,
+                               ConvertDialogToPixels(wxSize(40, -1)).x);
     variableList->InsertColumn(1, ConfigText("Description"), wxLIST_FORMAT_LEFT,
                                ConvertDialogToPixels(wxSize(170, -1)).x);
     variableList->InsertColumn(kVariableValueColumn, ConfigText("Value"), wxLIST_FORMAT_LEFT,

@@ -82,10 +82,10 @@ TEST_F(JogSettingsTest, StoredPositionsFollowTheirEntries)
 {
     SetSpeeds({100, 1000});
     axes_.JogStep = List({0.1, 1});
-    axes_.JogFastLin = 1;                          // 1000
-    axes_.WheelLinSpeed1 = {1, 0};                 // 1000
-    axes_.WheelLinSpeed2 = {-1, 12.5};             // typed
-    axes_.WheelLinStep1 = {1, 0};                  // 1
+    axes_.JogFastLin = 1;              // 1000
+    axes_.WheelLinSpeed1 = {1, 0};     // 1000
+    axes_.WheelLinSpeed2 = {-1, 12.5}; // typed
+    axes_.WheelLinStep1 = {1, 0};      // 1
     ASSERT_TRUE(jog_.AddSpeed("500"));
     EXPECT_EQ(axes_.JogFastLin, 2);
     EXPECT_EQ(axes_.WheelLinSpeed1.choice, 2);
@@ -169,8 +169,8 @@ TEST_F(JogSettingsTest, HandwheelBoxesReadBackTypedValuesAndPresets)
         double value;
     };
     const Case cases[] = {
-        {-1, "2500 mm/min", -1, 2500}, {-1, "abc", -1, 1}, {-1, "0", -1, 1},
-        {-1, "-3", -1, 1},             {-1, "12.5", -1, 12.5}, {1, "1000.0 mm/min", 1, 7},
+        {-1, "2500 mm/min", -1, 2500}, {-1, "abc", -1, 1},         {-1, "0", -1, 1}, {-1, "-3", -1, 1},
+        {-1, "12.5", -1, 12.5},        {1, "1000.0 mm/min", 1, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
