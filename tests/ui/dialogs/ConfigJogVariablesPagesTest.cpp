@@ -3,6 +3,7 @@
 // and a crossed keep-out area refused at the save.
 #include "ConfigDialogFixture.h"
 
+#include "machine/MachineState.h"
 #include "ui/config/VariableSettings.h"
 
 #include <wx/listbox.h>
