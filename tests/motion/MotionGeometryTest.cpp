@@ -102,7 +102,7 @@ TEST_F(MotionGeometryTest, WorkedNumbers)
     tilted.AddRotation(0, 30.0, {});
     ASSERT_TRUE(tilted.IsTilted());
     auto keepoutOn = [] { GetMachineSettings().AtcHasKeepout = true; };
-    // The spec's worked corners give no axis acceleration: axes that take CvAcceler.
+    // The worked corners are for axes that take CvAcceler whole.
     auto axesAt1000 = [] {
         for (AxisRecord& a : GetAxisParameters().Axes)
             a.WorkAcceler = 1000;
