@@ -2,6 +2,7 @@
 // collected and joined, written as a program. Reports the seconds of the whole import and the
 // process's peak memory against the file's size (the file is written piece by piece, so that
 // the peak is the import's own).
+#include "../PrivateFolder.h"
 #include "core/ParaFile.h"
 #include "importers/DXF_Parser.h"
 
@@ -22,23 +23,10 @@ using namespace talvex;
 
 constexpr std::uintmax_t kTargetBytes = 50'000'000;
 
-// The drawing in a private folder, removed at exit.
+// The drawing in a private folder, removed with it.
 class BenchDrawing {
 public:
-    BenchDrawing()
-    {
-        std::string pattern = (fs::temp_directory_path() / "talvex-dxf-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        folder_ = pattern;
-        path_ = (folder_ / "large.dxf").string();
-        Write();
-    }
-    ~BenchDrawing()
-    {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
+    BenchDrawing() : folder_("talvex-dxf-bench"), path_((folder_.Path() / "large.dxf").string()) { Write(); }
     const std::string& Path() const { return path_; }
     std::uintmax_t Size() const { return fs::file_size(path_); }
 
@@ -74,7 +62,7 @@ private:
             throw std::runtime_error("cannot write the drawing");
     }
 
-    fs::path folder_;
+    PrivateFolder folder_;
     std::string path_;
 };
 

@@ -6,6 +6,7 @@
 // Gerber photoplot (which the chain does not offer); kinds built so far: dxf, smartwop, hpgl,
 // gerber, horseshoe. A horseshoe list takes its model (".stl") and outline program (".din") from
 // beside it.
+#include "../PrivateFolder.h"
 #include "../interp/ProgramRunner.h"
 
 #include "core/Directories.h"
@@ -41,29 +42,6 @@ using namespace talvex;
 
 constexpr const char* kUsage =
     "usage: import_drawing FILE [--settings FILE] [--kind dxf|smartwop|hpgl|gerber|horseshoe]\n";
-
-// A private folder, removed with the object.
-class PrivateFolder {
-public:
-    PrivateFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "talvex-import-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        path_ = pattern;
-    }
-    ~PrivateFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::vector<std::string> errors;
 
@@ -376,7 +354,7 @@ std::string ImportHorseshoe(const std::string& copy, ParaFile& settings)
 int Run(const std::string& file, const std::string& settingsFile, const std::string& kind)
 {
     bench::BenchMachine machine;
-    PrivateFolder folder;
+    PrivateFolder folder("talvex-import");
     const fs::path copy = folder.Path() / fs::path(file).filename();
     std::error_code ec;
     if (!fs::copy_file(file, copy, ec)) {

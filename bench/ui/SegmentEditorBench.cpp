@@ -4,6 +4,7 @@
 // paints it queues are counted) and the rows rebuilt after "Optimize Segments". The program
 // restarts itself inside a virtual X server of its own.
 #include "../OwnDisplay.h"
+#include "../PrivateFolder.h"
 
 #include "importers/DXF_Parser.h"
 #include "importers/SegmentEditor.h"
@@ -32,23 +33,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSegments = 100'000;
 constexpr int kColumns = 400; // cells of 10 mm; each shape keeps within its cell
 
-// The drawing in a private folder, removed at exit.
+// The drawing in a private folder, removed with it.
 class BenchDrawing {
 public:
-    BenchDrawing()
-    {
-        std::string pattern = (fs::temp_directory_path() / "talvex-segment-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        folder_ = pattern;
-        path_ = (folder_ / "segments.dxf").string();
-        Write();
-    }
-    ~BenchDrawing()
-    {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
+    BenchDrawing() : folder_("talvex-segment-bench"), path_((folder_.Path() / "segments.dxf").string()) { Write(); }
     const std::string& Path() const { return path_; }
 
 private:
@@ -87,7 +75,7 @@ private:
             throw std::runtime_error("cannot write the drawing");
     }
 
-    fs::path folder_;
+    PrivateFolder folder_;
     std::string path_;
 };
 
