@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
+#include "importers/DxfImportModel.h"
 
 namespace talvex {
 
@@ -30,6 +31,19 @@ int DXF_Parser::Load()
 
 bool DXF_Parser::PrepareConversion(ParaFile& guiSettings)
 {
+    if (!CheckDrawing())
+        return false;
+    config.ReadFromFile(guiSettings);
+    std::vector<std::string> unassigned;
+    if (!config.ApplySettings(pp, &unassigned)) {
+        error_ = UnassignedLayersMessage(unassigned);
+        return false;
+    }
+    return true;
+}
+
+bool DXF_Parser::CheckDrawing()
+{
     error_.clear();
     if (!loaded_)
         return false;
@@ -37,24 +51,16 @@ bool DXF_Parser::PrepareConversion(ParaFile& guiSettings)
         error_ = fault;
         return false;
     }
-    config.ReadFromFile(guiSettings);
-    std::vector<std::string> unassigned;
-    if (!config.ApplySettings(pp, &unassigned)) {
-        std::string names;
-        for (const std::string& n : unassigned)
-            names += (names.empty() ? "\"" : ", \"") + n + "\"";
-        error_ = Translate("Not all Layer could be assigned, but the setting is individual.\nPlease open the "
-                           "Filtersetup and check the data.") +
-                 "\n" + FormatTranslated("Layers without saved values: %s", names.c_str());
-        return false;
-    }
     return true;
 }
 
 bool DXF_Parser::StartConversation(ParaFile& guiSettings)
 {
-    if (!PrepareConversion(guiSettings))
-        return false;
+    return PrepareConversion(guiSettings) && WriteProgram();
+}
+
+bool DXF_Parser::WriteProgram()
+{
     if (!pp.WriteGCode(fileName_, false, 0)) {
         error_ = pp.GetWriteError();
         return false;

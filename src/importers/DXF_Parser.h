@@ -43,6 +43,11 @@ public:
     DxfImportConfig config;
 
 protected:
+    // False, with the reason, for a drawing not loaded, faulty or holding nothing to convert.
+    bool CheckDrawing();
+    // The program from the drawing as the post-processor holds it; false with the reason.
+    bool WriteProgram();
+
     // A layer with "Rohmaterial" after the start of its name switches the tangential knife on.
     void LayerAdded(const std::string& name) override;
 

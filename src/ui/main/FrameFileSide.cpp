@@ -9,6 +9,7 @@
 #include "core/Translate.h"
 #include "core/users/UserManagement.h"
 #include "machine/MachineSettings.h"
+#include "ui/dialogs/DxfImportRoad.h"
 #include "ui/dialogs/GCodeEditor.h"
 #include "ui/dialogs/ImageParser.h"
 #include "ui/main/FrameMachineSide.h"
@@ -126,6 +127,8 @@ FrameFileSide::FrameFileSide(Talvex2Frame& frame)
     chain_ = StandardImportChain(horseshoeView_.get());
     // The bitmap importer needs the toolkit's image loader, which the chain's library has not.
     chain_.Set(ImporterSlot::kBitmap, BitmapImporterFactory());
+    // DXF drawings are converted through their dialogs here.
+    chain_.Set(ImporterSlot::kDxf, DxfDialogImporterFactory());
     settleTimer_.Bind(wxEVT_TIMER, &FrameFileSide::OnSettleTimer, this);
     editorTimer_.Bind(wxEVT_TIMER, &FrameFileSide::OnEditorTimer, this);
 }
