@@ -30,6 +30,7 @@ public:
     DXF_Import(wxWindow* parent, DxfImportModel& model);
 
     bool SaveParameters() const;
+    DxfImportModel& Model() { return model_; }
 
     // The control that carries a setting (a text, check box, radio box or the tool buttons'
     // fields).

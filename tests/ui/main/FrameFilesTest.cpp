@@ -1,6 +1,7 @@
 // The file workflows in a real main window: the "Recent files" submenu, "Import Drawing" of a
 // DXF drawing, editing in an external editor, and the toolkit's folder watcher under real
 // writers.
+#include "ui/dialogs/ImportSetup.h"
 #include "ui/main/ControlIds.h"
 #include "ui/main/FrameFileSide.h"
 #include "ui/main/FrameFixture.h"
@@ -19,6 +20,7 @@
 #include "views/TextDisplay.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/statusbr.h>
@@ -83,8 +85,14 @@ TEST_F(FrameFilesTest, ImportedDrawingIsLoadedAsTheProgram)
             .string();
     Talvex2Frame& frame = Build();
     Show();
+    ModalAnswerer answerer;
+    answerer.Script([](wxDialog& d) -> std::vector<ModalStep> {
+        return {Press(d, static_cast<ImportSetup&>(d).StartButton()->GetId())};
+    });
     std::string name = drawing;
     ASSERT_TRUE(frame.ImportDrawing(name));
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].title, "DXF-Import Settings");
     EXPECT_EQ(frame.parser.GetFileName(), drawing + ".nc");
     EXPECT_TRUE(fs::exists(drawing + ".nc"));
     EXPECT_EQ(frame.recentFiles->List().Entries().front().path, drawing + ".nc");

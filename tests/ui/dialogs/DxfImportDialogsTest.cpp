@@ -1,0 +1,414 @@
+// The DXF import with its dialogs in real windows: the set-up question, the import dialog with
+// its layer list and the layer settings dialog, driven as the operator would through the
+// modal answerer.
+#include "ui/dialogs/DXF_Import.h"
+#include "ui/dialogs/DxfImportRoad.h"
+#include "ui/dialogs/ImportSetup.h"
+#include "ui/dialogs/LayerDialog.h"
+#include "ui/dialogs/LayerListCtrl.h"
+#include "ui/dialogs/PickTool.h"
+#include "ui/dialogs/dxfDrawPanel.h"
+
+#include "core/ParaFile.h"
+#include "core/ParameterFiles.h"
+#include "core/users/Rights.h"
+#include "core/users/UserManagement.h"
+#include "importers/DxfFixtures.h"
+#include "importers/PostProcessor.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineSettings.h"
+#include "support/GuiTest.h"
+#include "support/ModalAnswerer.h"
+#include "support/TempConfigDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/notebook.h>
+#include <wx/radiobox.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+namespace talvex::dxf_import_dialogs_test {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Do;
+using test::ModalAnswerer;
+using test::ModalStep;
+using test::Press;
+using test::WaitFor;
+
+std::string DxfPoint(const std::string& layer, double x, double y)
+{
+    return test::DxfGroups({{0, "POINT"}, {8, layer}, {10, test::DxfNumber(x)}, {20, test::DxfNumber(y)}, {30, "0"}});
+}
+
+void Settle()
+{
+    wxYield();
+    test::PumpEvents(30);
+}
+
+wxTextCtrl* Text(DXF_Import& d, DxfControl c) { return static_cast<wxTextCtrl*>(d.Control(c)); }
+
+std::string Cell(wxListCtrl* list, long row, int column)
+{
+    return list->GetItemText(row, column).utf8_string();
+}
+
+class LoginAs : public LoginPort {
+public:
+    explicit LoginAs(std::string name) : name_(std::move(name)) {}
+    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>& offers, int) override
+    {
+        for (const LoginOffer& offer : offers)
+            if (offer.name == name_)
+                return LoginAnswer{offer.position, ""};
+        return std::nullopt;
+    }
+
+private:
+    std::string name_;
+};
+
+class DxfImportDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OpenParameterFiles();
+        MachineSettings& m = GetMachineSettings();
+        savedMin_ = m.MinS;
+        savedMax_ = m.MaxS;
+        savedVelocity_ = GetAxisParameters().Axes[0].MaxVelocity;
+        m.MinS = 6000;
+        m.MaxS = 24000;
+        GetAxisParameters().Axes[0].MaxVelocity = 100; // feeds up to 6000 mm/min
+        UserManagement& users = GetUserManagement();
+        users.InitSecurity();
+        LoginAs admin("Administrator");
+        users.SetLoginPort(&admin);
+        ASSERT_TRUE(users.Login(-1));
+        users.SetLoginPort(nullptr);
+        ASSERT_TRUE(users.CheckRight(Rights::SetupDXFFilter, true));
+    }
+    void TearDown() override
+    {
+        SetToolPicker({});
+        GetUserManagement().InitSecurity();
+        CloseParameterFiles(false);
+        GetMachineSettings().MinS = savedMin_;
+        GetMachineSettings().MaxS = savedMax_;
+        GetAxisParameters().Axes[0].MaxVelocity = savedVelocity_;
+    }
+
+    // "CUT" with a line and a circle, "HOLES" with two drill points, "EMPTY" with nothing.
+    std::string Drawing()
+    {
+        return dirs_
+            .Write("cad/part.dxf",
+                   test::DxfDrawing(test::DxfLayer("CUT") + test::DxfLayer("HOLES") + test::DxfLayer("EMPTY"),
+                                    test::DxfLine("CUT", 0, 0, 40, 0) + test::DxfCircle("CUT", 20, 12, 6) +
+                                        DxfPoint("HOLES", 5, 5) + DxfPoint("HOLES", 30, 20)))
+            .string();
+    }
+    std::string Stored() const
+    {
+        return test::TempConfigDir::Read(dirs_.Config() / "GuiSettings.txt").value_or("");
+    }
+    // The import of the drawing through the dialogs, the answerer prepared by `prepare`.
+    bool Import(const std::string& file, const std::function<void(ModalAnswerer&)>& prepare,
+                std::vector<test::SeenDialog>* seen = nullptr)
+    {
+        bool converted = false;
+        test::RunInWindow([&](wxFrame& frame) {
+            DxfDialogParser parser(file);
+            ASSERT_EQ(parser.Load(), 100);
+            ModalAnswerer answerer;
+            prepare(answerer);
+            converted = parser.Convert(&frame);
+            EXPECT_EQ(answerer.Pending(), 0u);
+            if (seen)
+                *seen = answerer.Seen();
+        });
+        return converted;
+    }
+    // The setup dialog answered with "Setup Importfilter", then the import dialog scripted.
+    static void Setup(ModalAnswerer& a)
+    {
+        a.Script([](wxDialog& d) -> std::vector<ModalStep> {
+            return {Press(d, static_cast<ImportSetup&>(d).SetupButton()->GetId())};
+        });
+    }
+    static void ScriptImport(ModalAnswerer& a, std::function<std::vector<ModalStep>(DXF_Import&)> steps)
+    {
+        a.Script([steps](wxDialog& d) -> std::vector<ModalStep> {
+            std::vector<ModalStep> all{WaitFor([&d] { return d.IsShownOnScreen(); }), Do([] { Settle(); })};
+            for (ModalStep& s : steps(static_cast<DXF_Import&>(d)))
+                all.push_back(std::move(s));
+            return all;
+        });
+    }
+
+    test::TempConfigDir dirs_;
+    double savedMin_ = 0, savedMax_ = 0, savedVelocity_ = 0;
+};
+
+TEST_F(DxfImportDialogsTest, SetupQuestionShowsTheFileAndLayerCountAndFollowsTheRight)
+{
+    const std::string file = Drawing();
+    std::string name, count;
+    bool enabled = false;
+    std::vector<test::SeenDialog> seen;
+    // The close box: no program and no message.
+    EXPECT_FALSE(Import(
+        file,
+        [&](ModalAnswerer& a) {
+            a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+                auto& s = static_cast<ImportSetup&>(d);
+                return {Do([&] {
+                            name = s.FileNameField()->GetValue().utf8_string();
+                            count = s.LayerCountText()->GetLabel().utf8_string();
+                            enabled = s.SetupButton()->IsEnabled();
+                        }),
+                        Do([&d] { d.Close(); })};
+            });
+        },
+        &seen));
+    EXPECT_EQ(name, file);
+    EXPECT_EQ(count, "3");
+    EXPECT_TRUE(enabled);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "DXF-Import Settings");
+    EXPECT_FALSE(fs::exists(file + ".nc"));
+
+    // Without the right the button is disabled.
+    GetUserManagement().InitSecurity();
+    ASSERT_FALSE(GetUserManagement().CheckRight(Rights::SetupDXFFilter, true));
+    EXPECT_TRUE(Import(file, [&](ModalAnswerer& a) {
+        a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+            auto& s = static_cast<ImportSetup&>(d);
+            return {Do([&] { enabled = s.SetupButton()->IsEnabled(); }), Press(d, s.StartButton()->GetId())};
+        });
+    }));
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(fs::exists(file + ".nc"));
+}
+
+TEST_F(DxfImportDialogsTest, SetupStartConversionWritesTheProgramAndSavesOnlyWhenAsked)
+{
+    const std::string file = Drawing();
+    const std::string before = Stored();
+    // Save unchecked: the program, the keys unchanged.
+    EXPECT_TRUE(Import(file, [&](ModalAnswerer& a) {
+        Setup(a);
+        ScriptImport(a, [](DXF_Import& d) -> std::vector<ModalStep> {
+            return {Do([&d] {
+                        static_cast<wxCheckBox*>(d.FindWindow("ID_Save"))->SetValue(false);
+                        Text(d, DxfControl::ZDepth)->SetValue("-2.5");
+                    }),
+                    Press(d, wxID_OK)};
+        });
+    }));
+    EXPECT_TRUE(fs::exists(file + ".nc"));
+    EXPECT_EQ(Stored(), before);
+    fs::remove(file + ".nc");
+
+    // Cancel: nothing.
+    EXPECT_FALSE(Import(file, [&](ModalAnswerer& a) {
+        Setup(a);
+        ScriptImport(a, [](DXF_Import& d) -> std::vector<ModalStep> { return {Press(d, wxID_CANCEL)}; });
+    }));
+    EXPECT_FALSE(fs::exists(file + ".nc"));
+    EXPECT_EQ(Stored(), before);
+
+    // Saved: the program and the keys on disk.
+    EXPECT_TRUE(Import(file, [&](ModalAnswerer& a) {
+        Setup(a);
+        ScriptImport(a, [](DXF_Import& d) -> std::vector<ModalStep> {
+            return {Do([&d] { Text(d, DxfControl::ZDepth)->SetValue("-2.5"); }), Press(d, wxID_OK)};
+        });
+    }));
+    EXPECT_TRUE(fs::exists(file + ".nc"));
+    EXPECT_NE(Stored().find("DXF_ZTiefe=-2.5"), std::string::npos) << Stored();
+    const std::string program = test::TempConfigDir::Read(file + ".nc").value_or("");
+    EXPECT_NE(program.find("Z-2.5"), std::string::npos) << program;
+}
+
+TEST_F(DxfImportDialogsTest, DialogOpensOnGlobalSettingsWithItsCaptionAndKeepsItsListSmall)
+{
+    std::string caption, page;
+    wxSize listSize;
+    int rows = -1;
+    std::string extentX;
+    bool topMatEnabled = false, powerEnabled = true;
+    EXPECT_FALSE(Import(Drawing(), [&](ModalAnswerer& a) {
+        Setup(a);
+        ScriptImport(a, [&](DXF_Import& d) -> std::vector<ModalStep> {
+            return {Do([&] {
+                        caption = d.GetTitle().utf8_string();
+                        page = d.Book()->GetPageText(static_cast<size_t>(d.Book()->GetSelection())).utf8_string();
+                        rows = d.List()->GetItemCount();
+                        extentX = d.ExtentFields()[1]->GetValue().utf8_string();
+                        topMatEnabled = d.Control(DxfControl::TopMat)->IsEnabled();
+                        powerEnabled = d.Control(DxfControl::LaserPower)->IsEnabled();
+                        d.SetSize(1800, 1200);
+                        d.Layout();
+                    }),
+                    Do([] { Settle(); }), Do([&] { listSize = d.List()->GetSize(); }), Press(d, wxID_CANCEL)};
+        });
+    }));
+    EXPECT_EQ(caption, "Talvex2T DXF Import");
+    EXPECT_EQ(page, "Global settings");
+    EXPECT_EQ(rows, 2) << "the drill-only layer is listed, the empty one is not";
+    EXPECT_EQ(extentX, "40.0");
+    EXPECT_TRUE(topMatEnabled);
+    EXPECT_FALSE(powerEnabled) << "laser power only in laser mode, from the start";
+    EXPECT_LE(listSize.x, LayerListCtrl::kMaxWidth);
+    EXPECT_LE(listSize.y, LayerListCtrl::kMaxHeight);
+}
+
+TEST_F(DxfImportDialogsTest, SelectButtonsReachThePickerAndLeavingSpindleClampsIt)
+{
+    int asked = 0;
+    SetToolPicker([&](wxWindow*) -> std::optional<int> {
+        ++asked;
+        return 7;
+    });
+    std::string tool, drillTool, spindle, row0Spindle;
+    EXPECT_TRUE(Import(Drawing(), [&](ModalAnswerer& a) {
+        Setup(a);
+        ScriptImport(a, [&](DXF_Import& d) -> std::vector<ModalStep> {
+            DXF_Import* dp = &d;
+            wxTextCtrl* field = Text(d, DxfControl::Spindle);
+            return {Press(d, d.SelectToolButton()->GetId()), Press(d, d.SelectDrillButton()->GetId()),
+                    Do([field] {
+                        field->SetFocus();
+                        field->SelectAll();
+                    }),
+                    Do([] { Settle(); }), Do([] { wxUIActionSimulator().Text("100"); }), Do([] { Settle(); }),
+                    Do([dp] { Text(*dp, DxfControl::ZFeed)->SetFocus(); }), Do([] { Settle(); }), Do([&, dp, field] {
+                        tool = Text(*dp, DxfControl::Tool)->GetValue().utf8_string();
+                        drillTool = Text(*dp, DxfControl::DrillTool)->GetValue().utf8_string();
+                        spindle = field->GetValue().utf8_string();
+                        row0Spindle = Cell(dp->List(), 0, 2);
+                    }),
+                    Press(d, wxID_OK)};
+        });
+    }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(tool, "7");
+    EXPECT_EQ(drillTool, "7");
+    EXPECT_EQ(spindle, "6000.0");
+    EXPECT_EQ(row0Spindle, "6000.0");
+    EXPECT_NE(Stored().find("DXF_SpindelSpeed=6000"), std::string::npos);
+    EXPECT_NE(Stored().find("DXF_DrillTool=7"), std::string::npos);
+}
+
+TEST_F(DxfImportDialogsTest, RightClickEditsTheClickedRowAndIndividualModeNeedsEveryRow)
+{
+    // Individual mode stored, with a row for "CUT" only.
+    {
+        ParaFile& gui = GetParameterFile(ParamFile::GuiSettings);
+        DxfImportConfig config;
+        config.individual = 1;
+        config.rows[0].name = "CUT";
+        config.rows[0].spindleSpeed = 9000;
+        std::string error;
+        ASSERT_TRUE(config.WriteToFile(gui, error)) << error;
+    }
+    const std::string file = Drawing();
+    bool edited = false, drillShown = false, startRefused = false;
+    std::vector<test::SeenDialog> seen;
+    EXPECT_TRUE(Import(
+        file,
+        [&](ModalAnswerer& a) {
+            Setup(a);
+            a.Answer(wxID_OK); // the warning before the dialog
+            ScriptImport(a, [&](DXF_Import& d) -> std::vector<ModalStep> {
+                LayerListCtrl* list = d.List();
+                return {Do([list] { list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED); }),
+                        Do([] { Settle(); }),
+                        Press(d, wxID_OK), // refused: "HOLES" has no row
+                        Do([&] { startRefused = d.IsShown(); }),
+                        Do([list] {
+                            wxRect rect;
+                            list->GetItemRect(1, rect);
+                            wxUIActionSimulator sim;
+                            sim.MouseMove(list->ClientToScreen(rect.GetLeftTop() + wxPoint(20, rect.height / 2)));
+                            sim.MouseClick(wxMOUSE_BTN_RIGHT);
+                        }),
+                        WaitFor([&, list] { return edited && Cell(list, 1, 2) == "12000.0"; }),
+                        Do([] { Settle(); }), Press(d, wxID_OK)};
+            });
+            a.Answer(wxID_OK); // the refusal
+            a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+                auto& layer = static_cast<LayerDialog&>(d);
+                return {Do([&] {
+                            drillShown = layer.DrillPanelShown();
+                            layer.SpindleField()->ChangeValue("12000");
+                        }),
+                        Do([&] { edited = true; }), Press(d, wxID_OK)};
+            });
+        },
+        &seen));
+    EXPECT_TRUE(startRefused);
+    EXPECT_TRUE(drillShown) << "row 2, the drill layer, was edited";
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[1].message.rfind("Not all Layer could be assigned", 0), 0u) << seen[1].message;
+    EXPECT_NE(seen[3].message.find("\"HOLES\""), std::string::npos) << seen[3].message;
+    EXPECT_TRUE(fs::exists(file + ".nc"));
+    EXPECT_NE(Stored().find("=HOLES"), std::string::npos) << Stored();
+}
+
+TEST_F(DxfImportDialogsTest, LayerDialogHidesItsDrillBoxAndShrinksForALayerWithoutDrillPoints)
+{
+    PostProcessor pp;
+    pp.AddLayer("CUT");
+    DxfImportConfig config;
+    DxfImportModel model(config, pp);
+    wxSize full, shrunk;
+    bool shown = true;
+    test::RunInWindow([&](wxFrame& frame) {
+        LayerDialog d(&frame, model);
+        full = d.GetSize();
+        d.Fill(model.EditLayer(0));
+        shown = d.DrillPanelShown();
+        shrunk = d.GetSize();
+    });
+    EXPECT_FALSE(shown);
+    EXPECT_LT(shrunk.x, full.x);
+}
+
+TEST_F(DxfImportDialogsTest, ChangeSegmentsOpensTheEditorAndTheListFollowsIt)
+{
+    std::string usedBefore, usedAfter;
+    bool editorSeen = false;
+    EXPECT_FALSE(Import(Drawing(), [&](ModalAnswerer& a) {
+        Setup(a);
+        ScriptImport(a, [&](DXF_Import& d) -> std::vector<ModalStep> {
+            return {Do([&] { usedBefore = Cell(d.List(), 0, 0); }), Press(d, d.ChangeSegmentsButton()->GetId()),
+                    Do([&] { usedAfter = Cell(d.List(), 0, 0); }), Press(d, wxID_CANCEL)};
+        });
+        a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+            editorSeen = dynamic_cast<dxfDrawPanel*>(&d) != nullptr;
+            return {Do([&d] {
+                        // The editor's change the list must show: the first layer switched off.
+                        static_cast<DXF_Import*>(d.GetParent())->Model().Drawing().layers[0].used = false;
+                    }),
+                    Press(d, wxID_OK)};
+        });
+    }));
+    EXPECT_TRUE(editorSeen);
+    EXPECT_EQ(usedBefore, "1");
+    EXPECT_EQ(usedAfter, "0");
+}
+
+
+} // namespace
+} // namespace talvex::dxf_import_dialogs_test
