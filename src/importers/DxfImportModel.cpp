@@ -13,9 +13,15 @@ namespace {
 
 constexpr double kLength = 99999.9;
 
-std::string Fixed(double value) { return FormatFixed(value, 9, true); }
+std::string Fixed(double value)
+{
+    return FormatFixed(value, 9, true);
+}
 
-bool Listed(const tLayer& l) { return !l.segments.empty() || !l.drillPoints.empty(); }
+bool Listed(const tLayer& l)
+{
+    return !l.segments.empty() || !l.drillPoints.empty();
+}
 
 } // namespace
 
@@ -36,10 +42,10 @@ DxfImportModel::DxfImportModel(DxfImportConfig& config, PostProcessor& pp, DxfMa
 
 std::array<std::string, 16> DxfImportModel::ColumnTitles()
 {
-    static const char* const kTitles[16] = {"used",        "Layername",       "Spindle speed",    "Tool no.",
-                                            "Mat. Top",    "Safe Z",          "Z-depth (mm)",     "Z-Feed (mm/min)",
-                                            "XY-Feed (mm/min)", "Drill Cycle", "Drill depth",     "Drill retract",
-                                            "Drill peck",  "Drill Dwell",     "Drill Feed",       "Drill Tool"};
+    static const char* const kTitles[16] = {
+        "used",         "Layername",       "Spindle speed",    "Tool no.",    "Mat. Top",    "Safe Z",
+        "Z-depth (mm)", "Z-Feed (mm/min)", "XY-Feed (mm/min)", "Drill Cycle", "Drill depth", "Drill retract",
+        "Drill peck",   "Drill Dwell",     "Drill Feed",       "Drill Tool"};
     std::array<std::string, 16> titles;
     for (std::size_t i = 0; i < titles.size(); ++i)
         titles[i] = Translate(kTitles[i]);
@@ -49,11 +55,16 @@ std::array<std::string, 16> DxfImportModel::ColumnTitles()
 std::optional<int> DxfImportModel::CycleChoice(int cycle)
 {
     switch (cycle) {
-    case 81: return 0;
-    case 82: return 1;
-    case 83: return 2;
-    case 0: return 3;
-    default: return std::nullopt;
+    case 81:
+        return 0;
+    case 82:
+        return 1;
+    case 83:
+        return 2;
+    case 0:
+        return 3;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -63,7 +74,10 @@ int DxfImportModel::CycleOfChoice(int choice)
     return choice >= 0 && choice < 4 ? kCycles[choice] : 0;
 }
 
-bool DxfImportModel::Apply(std::vector<std::string>* unassigned) { return config_.ApplySettings(pp_, unassigned); }
+bool DxfImportModel::Apply(std::vector<std::string>* unassigned)
+{
+    return config_.ApplySettings(pp_, unassigned);
+}
 
 bool DxfImportModel::HasDrillPoints() const
 {
@@ -88,27 +102,42 @@ bool DxfImportModel::IsNumber(DxfControl control) const
     case DxfControl::DrillR:
     case DxfControl::DrillP:
     case DxfControl::DrillQ:
-    case DxfControl::DrillFeed: return true;
-    default: return false;
+    case DxfControl::DrillFeed:
+        return true;
+    default:
+        return false;
     }
 }
 
 double& DxfImportModel::Number(DxfControl control)
 {
     switch (control) {
-    case DxfControl::ScaleValue: return config_.scaleValue;
-    case DxfControl::LaserPower: return config_.laserPower;
-    case DxfControl::ZDepth: return config_.zTiefe;
-    case DxfControl::Spindle: return config_.spindelSpeed;
-    case DxfControl::XYFeed: return config_.feedrate;
-    case DxfControl::ZFeed: return config_.zFeed;
-    case DxfControl::TopMat: return config_.topMat;
-    case DxfControl::ZSafe: return config_.zG0;
-    case DxfControl::DrillZ: return config_.drillDepth;
-    case DxfControl::DrillR: return config_.drillR;
-    case DxfControl::DrillP: return config_.drillP;
-    case DxfControl::DrillQ: return config_.drillQ;
-    default: return config_.drillFeed;
+    case DxfControl::ScaleValue:
+        return config_.scaleValue;
+    case DxfControl::LaserPower:
+        return config_.laserPower;
+    case DxfControl::ZDepth:
+        return config_.zTiefe;
+    case DxfControl::Spindle:
+        return config_.spindelSpeed;
+    case DxfControl::XYFeed:
+        return config_.feedrate;
+    case DxfControl::ZFeed:
+        return config_.zFeed;
+    case DxfControl::TopMat:
+        return config_.topMat;
+    case DxfControl::ZSafe:
+        return config_.zG0;
+    case DxfControl::DrillZ:
+        return config_.drillDepth;
+    case DxfControl::DrillR:
+        return config_.drillR;
+    case DxfControl::DrillP:
+        return config_.drillP;
+    case DxfControl::DrillQ:
+        return config_.drillQ;
+    default:
+        return config_.drillFeed;
     }
 }
 
@@ -120,22 +149,29 @@ double DxfImportModel::NumberValue(DxfControl control) const
 EntryRule DxfImportModel::Rule(DxfControl control) const
 {
     switch (control) {
-    case DxfControl::Spindle: return EntryRule::Float(limits_.minSpindle, limits_.maxSpindle);
+    case DxfControl::Spindle:
+        return EntryRule::Float(limits_.minSpindle, limits_.maxSpindle);
     case DxfControl::XYFeed:
     case DxfControl::ZFeed:
-    case DxfControl::DrillFeed: return EntryRule::Float(1.0, limits_.maxFeed);
-    case DxfControl::ScaleValue: return EntryRule::Float(0.000001, kLength);
-    case DxfControl::LaserPower: return EntryRule::Float(0.000001, 100.0);
+    case DxfControl::DrillFeed:
+        return EntryRule::Float(1.0, limits_.maxFeed);
+    case DxfControl::ScaleValue:
+        return EntryRule::Float(0.000001, kLength);
+    case DxfControl::LaserPower:
+        return EntryRule::Float(0.000001, 100.0);
     case DxfControl::Tool:
-    case DxfControl::DrillTool: return EntryRule::Int(1, 999);
+    case DxfControl::DrillTool:
+        return EntryRule::Int(1, 999);
     case DxfControl::ZDepth:
     case DxfControl::TopMat:
     case DxfControl::ZSafe:
     case DxfControl::DrillZ:
     case DxfControl::DrillR:
     case DxfControl::DrillP:
-    case DxfControl::DrillQ: return EntryRule::Float(-kLength, kLength);
-    default: return EntryRule::Float();
+    case DxfControl::DrillQ:
+        return EntryRule::Float(-kLength, kLength);
+    default:
+        return EntryRule::Float();
     }
 }
 
@@ -157,23 +193,34 @@ std::string DxfImportModel::FieldText(DxfControl control) const
 bool DxfImportModel::BoxValue(DxfControl control) const
 {
     switch (control) {
-    case DxfControl::LineNr: return config_.withLN != 0;
-    case DxfControl::CV: return config_.cv != 0;
-    case DxfControl::Scale: return config_.scaleOn != 0;
-    case DxfControl::Inch: return config_.inch != 0;
-    case DxfControl::Laser: return config_.laser != 0;
-    case DxfControl::Knife: return config_.tangKnife != 0;
-    default: return false;
+    case DxfControl::LineNr:
+        return config_.withLN != 0;
+    case DxfControl::CV:
+        return config_.cv != 0;
+    case DxfControl::Scale:
+        return config_.scaleOn != 0;
+    case DxfControl::Inch:
+        return config_.inch != 0;
+    case DxfControl::Laser:
+        return config_.laser != 0;
+    case DxfControl::Knife:
+        return config_.tangKnife != 0;
+    default:
+        return false;
     }
 }
 
 int DxfImportModel::Choice(DxfControl control) const
 {
     switch (control) {
-    case DxfControl::Individual: return config_.individual;
-    case DxfControl::Offset: return config_.offsetSel;
-    case DxfControl::DrillCycle: return CycleChoice(config_.drillCycle).value_or(-1);
-    default: return -1;
+    case DxfControl::Individual:
+        return config_.individual;
+    case DxfControl::Offset:
+        return config_.offsetSel;
+    case DxfControl::DrillCycle:
+        return CycleChoice(config_.drillCycle).value_or(-1);
+    default:
+        return -1;
     }
 }
 
@@ -203,8 +250,12 @@ void DxfImportModel::BoxChanged(DxfControl control, bool value)
 {
     const int v = value ? 1 : 0;
     switch (control) {
-    case DxfControl::LineNr: config_.withLN = v; break;
-    case DxfControl::CV: config_.cv = v; break;
+    case DxfControl::LineNr:
+        config_.withLN = v;
+        break;
+    case DxfControl::CV:
+        config_.cv = v;
+        break;
     case DxfControl::Scale:
         config_.scaleOn = v;
         if (value)
@@ -225,7 +276,8 @@ void DxfImportModel::BoxChanged(DxfControl control, bool value)
         if (value)
             config_.laser = 0;
         break;
-    default: break;
+    default:
+        break;
     }
     Apply();
 }
@@ -308,7 +360,7 @@ std::array<std::string, 9> DxfImportModel::ExtentTexts()
     const DrawingExtents& e = pp_.extents;
     if (e.min.x > e.max.x)
         return t; // no point
-    t = {Fixed(e.min.x), Fixed(e.max.x), Fixed(e.min.y), Fixed(e.max.y), Fixed(e.min.z),
+    t = {Fixed(e.min.x), Fixed(e.max.x),  Fixed(e.min.y),  Fixed(e.max.y), Fixed(e.min.z),
          Fixed(e.max.z), Fixed(e.size.x), Fixed(e.size.y), Fixed(e.size.z)};
     return t;
 }

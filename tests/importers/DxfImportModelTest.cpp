@@ -2,8 +2,8 @@
 // enables, the layer list's rows, the layer editor, the check at "Start Conversion" and the
 // clamped number fields.
 #include "importers/DxfImportModel.h"
-#include "importers/PostProcessor.h"
 #include "PostDrawings.h"
+#include "importers/PostProcessor.h"
 
 #include <gtest/gtest.h>
 

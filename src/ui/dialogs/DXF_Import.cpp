@@ -25,13 +25,19 @@ namespace talvex {
 
 namespace {
 
-wxString ImportText(const char* english) { return wxString::FromUTF8(Translate(english)); }
-wxString ImportWx(const std::string& text) { return wxString::FromUTF8(text); }
+wxString ImportText(const char* english)
+{
+    return wxString::FromUTF8(Translate(english));
+}
+wxString ImportWx(const std::string& text)
+{
+    return wxString::FromUTF8(text);
+}
 
 // The number fields, in the order their ranges are attached.
 constexpr DxfControl kNumberFields[] = {
-    DxfControl::ZDepth, DxfControl::Spindle, DxfControl::XYFeed,    DxfControl::ZFeed,
-    DxfControl::DrillZ, DxfControl::DrillR,  DxfControl::DrillP,    DxfControl::DrillQ,
+    DxfControl::ZDepth,    DxfControl::Spindle,    DxfControl::XYFeed, DxfControl::ZFeed,
+    DxfControl::DrillZ,    DxfControl::DrillR,     DxfControl::DrillP, DxfControl::DrillQ,
     DxfControl::DrillFeed, DxfControl::ScaleValue, DxfControl::TopMat, DxfControl::LaserPower,
     DxfControl::ZSafe,
 };
@@ -65,16 +71,16 @@ DXF_Import::DXF_Import(wxWindow* parent, DxfImportModel& model)
 
 wxTextCtrl* DXF_Import::AddText(wxWindow* parent, DxfControl control, const char* name, long style)
 {
-    auto* field = new myTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, style, wxDefaultValidator,
-                                 name);
+    auto* field = new myTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, style,
+                                 wxDefaultValidator, name);
     controls_[control] = field;
     return field;
 }
 
 wxCheckBox* DXF_Import::AddBox(wxWindow* parent, DxfControl control, const char* label, const char* name)
 {
-    auto* box = new wxCheckBox(parent, wxID_ANY, ImportText(label), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                               name);
+    auto* box = new wxCheckBox(parent, wxID_ANY, ImportText(label), wxDefaultPosition, wxDefaultSize, 0,
+                               wxDefaultValidator, name);
     controls_[control] = box;
     return box;
 }
@@ -90,24 +96,28 @@ void DXF_Import::BuildControls()
     book_ = new wxNotebook(main, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "ID_NOTEBOOK1");
 
     // "Layer values"
-    auto* layerPage = new wxPanel(book_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
+    auto* layerPage =
+        new wxPanel(book_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
     auto* layerBox = new wxBoxSizer(wxHORIZONTAL);
     const wxString individual[] = {ImportText("All layers using the global values"),
                                    ImportText("The layers are using they own values.")};
-    auto* rbGlobal = new wxRadioBox(layerPage, wxID_ANY, ImportText("Individual Layer Data"), wxDefaultPosition,
-                                    wxDefaultSize, 2, individual, 1, wxRA_SPECIFY_COLS, wxDefaultValidator,
-                                    "ID_RBGlobal");
+    auto* rbGlobal =
+        new wxRadioBox(layerPage, wxID_ANY, ImportText("Individual Layer Data"), wxDefaultPosition,
+                       wxDefaultSize, 2, individual, 1, wxRA_SPECIFY_COLS, wxDefaultValidator, "ID_RBGlobal");
     controls_[DxfControl::Individual] = rbGlobal;
-    const wxString offsets[] = {ImportText("like in file"), ImportText("lower left corner"), ImportText("middle of workpiece")};
-    auto* rbOffset = new wxRadioBox(layerPage, wxID_ANY, ImportText("Zero offset"), wxDefaultPosition, wxDefaultSize, 3,
-                                    offsets, 1, wxRA_SPECIFY_COLS, wxDefaultValidator, "ID_RBOffset");
+    const wxString offsets[] = {ImportText("like in file"), ImportText("lower left corner"),
+                                ImportText("middle of workpiece")};
+    auto* rbOffset =
+        new wxRadioBox(layerPage, wxID_ANY, ImportText("Zero offset"), wxDefaultPosition, wxDefaultSize, 3,
+                       offsets, 1, wxRA_SPECIFY_COLS, wxDefaultValidator, "ID_RBOffset");
     controls_[DxfControl::Offset] = rbOffset;
     layerBox->Add(rbGlobal, 0, wxALL, 5);
     layerBox->Add(rbOffset, 0, wxALL, 5);
     layerPage->SetSizer(layerBox);
 
     // "Global settings"
-    auto* globalPage = new wxPanel(book_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL2");
+    auto* globalPage =
+        new wxPanel(book_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL2");
     auto* globalBox = new wxBoxSizer(wxVERTICAL);
     auto* milling = new wxStaticBoxSizer(wxHORIZONTAL, globalPage, ImportText("Settings for milling"));
     auto* mill = new wxFlexGridSizer(3, 0, 0);
@@ -118,7 +128,8 @@ void DXF_Import::BuildControls()
     mill->Add(AddText(mp, DxfControl::ZDepth, "ID_Zdepth"), 0, wxALL | wxEXPAND, 4);
     mill->Add(AddText(mp, DxfControl::Spindle, "ID_Spindle"), 0, wxALL | wxEXPAND, 4);
     mill->Add(AddText(mp, DxfControl::XYFeed, "ID_XYFeed"), 0, wxALL | wxEXPAND, 4);
-    mill->Add(ImportLabel(mp, "Top of material", "ID_STATICTEXT27"), 0, wxLEFT | wxRIGHT | wxTOP | wxALIGN_BOTTOM, 4);
+    mill->Add(ImportLabel(mp, "Top of material", "ID_STATICTEXT27"), 0,
+              wxLEFT | wxRIGHT | wxTOP | wxALIGN_BOTTOM, 4);
     safeZLabel_ = ImportLabel(mp, "Z safety height (G0)\n", "ID_STATICTEXT28");
     mill->Add(safeZLabel_, 0, wxLEFT | wxRIGHT | wxTOP | wxALIGN_BOTTOM, 4);
     relSafeZLabel_ = ImportLabel(mp, "Z safety heigth rel.", "ID_STATICTEXT29");
@@ -145,9 +156,11 @@ void DXF_Import::BuildControls()
     drilling_ = new wxStaticBoxSizer(wxHORIZONTAL, globalPage, ImportText("Settings for drilling"));
     wxWindow* dp = drilling_->GetStaticBox();
     auto* drillColumn = new wxFlexGridSizer(1, 0, 0);
-    const wxString cycles[] = {ImportText("G81"), ImportText("G82"), ImportText("G83"), ImportText("no Cycle")};
-    auto* rbDrill = new wxRadioBox(dp, wxID_ANY, ImportText("Use cycle for Holes"), wxDefaultPosition, wxDefaultSize, 4,
-                                   cycles, 1, wxRA_SPECIFY_ROWS, wxDefaultValidator, "ID_RBDrill");
+    const wxString cycles[] = {ImportText("G81"), ImportText("G82"), ImportText("G83"),
+                               ImportText("no Cycle")};
+    auto* rbDrill =
+        new wxRadioBox(dp, wxID_ANY, ImportText("Use cycle for Holes"), wxDefaultPosition, wxDefaultSize, 4,
+                       cycles, 1, wxRA_SPECIFY_ROWS, wxDefaultValidator, "ID_RBDrill");
     controls_[DxfControl::DrillCycle] = rbDrill;
     drillColumn->Add(rbDrill, 0, wxALL, 4);
     auto* drill = new wxFlexGridSizer(4, 0, 0);
@@ -164,8 +177,8 @@ void DXF_Import::BuildControls()
     drillTool->Disable();
     drill->Add(drillTool, 0, wxALL | wxEXPAND, 4);
     drill->AddStretchSpacer();
-    selectDrill_ = new wxButton(dp, wxID_ANY, ImportText("Select Drill"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
-                                wxDefaultValidator, "ID_DrillTool");
+    selectDrill_ = new wxButton(dp, wxID_ANY, ImportText("Select Drill"), wxDefaultPosition, wxDefaultSize,
+                                wxBU_EXACTFIT, wxDefaultValidator, "ID_DrillTool");
     drill->Add(selectDrill_, 0, wxALL, 4);
     drill->Add(ImportLabel(dp, "Z-feed"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     drill->Add(AddText(dp, DxfControl::DrillFeed, "ID_DrillFeed"), 0, wxALL | wxEXPAND, 4);
@@ -175,7 +188,8 @@ void DXF_Import::BuildControls()
     globalPage->SetSizer(globalBox);
 
     // "Extras"
-    auto* extrasPage = new wxPanel(book_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL4");
+    auto* extrasPage =
+        new wxPanel(book_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL4");
     auto* extrasBox = new wxBoxSizer(wxVERTICAL);
     auto* general = new wxStaticBoxSizer(wxVERTICAL, extrasPage, ImportText("General settings"));
     wxWindow* gp = general->GetStaticBox();
@@ -188,11 +202,13 @@ void DXF_Import::BuildControls()
     gen->Add(AddBox(gp, DxfControl::LineNr, "Generate line numbers", "ID_LineNr"), 0, wxALL, 4);
     gen->Add(AddBox(gp, DxfControl::Inch, "File in in inch", "ID_Inch"), 0, wxALL, 4);
     gen->Add(AddBox(gp, DxfControl::Scale, "Scale", "ID_Scale"), 0, wxALL, 4);
-    gen->Add(AddText(gp, DxfControl::ScaleValue, "ID_ScaleValue", wxTE_PROCESS_ENTER), 0, wxALL | wxEXPAND, 4);
+    gen->Add(AddText(gp, DxfControl::ScaleValue, "ID_ScaleValue", wxTE_PROCESS_ENTER), 0, wxALL | wxEXPAND,
+             4);
     general->Add(gen, 1, wxEXPAND);
     extrasBox->Add(general, 0, wxALL | wxEXPAND, 4);
 
-    auto* material = new wxStaticBoxSizer(wxHORIZONTAL, extrasPage, ImportText("Material and Machine Z-Values"));
+    auto* material =
+        new wxStaticBoxSizer(wxHORIZONTAL, extrasPage, ImportText("Material and Machine Z-Values"));
     wxWindow* lp = material->GetStaticBox();
     auto* mat = new wxFlexGridSizer(4, 0, 0);
     mat->Add(AddBox(lp, DxfControl::Laser, "Lasermodus:", "ID_Laser"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
@@ -232,8 +248,8 @@ void DXF_Import::BuildControls()
     for (int i = 0; i < 9; ++i) {
         wxFlexGridSizer* g = i < 6 ? first : second;
         g->Add(ImportLabel(ep, kExtentLabels[i]), 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
-        extents_[static_cast<std::size_t>(i)] = new myTextCtrl(ep, wxID_ANY, "", wxDefaultPosition, wxSize(90, -1),
-                                                               0, wxDefaultValidator, kExtentNames[i]);
+        extents_[static_cast<std::size_t>(i)] = new myTextCtrl(
+            ep, wxID_ANY, "", wxDefaultPosition, wxSize(90, -1), 0, wxDefaultValidator, kExtentNames[i]);
         extents_[static_cast<std::size_t>(i)]->Disable();
         g->Add(extents_[static_cast<std::size_t>(i)], 0, wxALL, 3);
     }
@@ -241,12 +257,12 @@ void DXF_Import::BuildControls()
     extremas->Add(ImportLabel(ep, "Size:", "ID_STATICTEXT14"), 0, wxALL, 3);
     extremas->Add(second, 0, wxALL, 2);
     side->Add(extremas, 0, wxALL | wxEXPAND, 5);
-    changeSegments_ = new wxButton(main, wxID_ANY, ImportText("Change Segments"), wxDefaultPosition, wxDefaultSize, 0,
-                                   wxDefaultValidator, "ID_BUTTON4");
+    changeSegments_ = new wxButton(main, wxID_ANY, ImportText("Change Segments"), wxDefaultPosition,
+                                   wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON4");
     side->Add(changeSegments_, 0, wxALL | wxEXPAND, 5);
     grid->Add(side, 0, wxEXPAND);
-    defaults_ = new wxButton(main, wxID_ANY, ImportText("Set default values"), wxDefaultPosition, wxDefaultSize, 0,
-                             wxDefaultValidator, "ID_BUTTON2");
+    defaults_ = new wxButton(main, wxID_ANY, ImportText("Set default values"), wxDefaultPosition,
+                             wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON2");
     grid->Add(defaults_, 0, wxALL, 5);
     auto* note = ImportLabel(main, "All measurements are in metric units (mm).", "ID_STATICTEXT4");
     note->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT));
@@ -291,7 +307,10 @@ void DXF_Import::BuildControls()
     ok->Bind(wxEVT_BUTTON, &DXF_Import::OnStartConversion, this);
 }
 
-bool DXF_Import::SaveParameters() const { return save_->GetValue(); }
+bool DXF_Import::SaveParameters() const
+{
+    return save_->GetValue();
+}
 
 wxWindow* DXF_Import::Control(DxfControl control) const
 {
@@ -299,7 +318,10 @@ wxWindow* DXF_Import::Control(DxfControl control) const
     return it == controls_.end() ? nullptr : it->second;
 }
 
-bool DXF_Import::DrillingShown() const { return drilling_->GetStaticBox()->IsShown(); }
+bool DXF_Import::DrillingShown() const
+{
+    return drilling_->GetStaticBox()->IsShown();
+}
 
 DxfControl DXF_Import::ControlOf(const wxWindow* window) const
 {
@@ -315,7 +337,8 @@ void DXF_Import::WriteFields()
         static_cast<wxTextCtrl*>(controls_[c])->ChangeValue(ImportWx(model_.FieldText(c)));
     for (DxfControl c : kTextFields)
         static_cast<wxTextCtrl*>(controls_[c])->ChangeValue(ImportWx(model_.FieldText(c)));
-    static_cast<wxTextCtrl*>(controls_[DxfControl::Tool])->ChangeValue(ImportWx(model_.FieldText(DxfControl::Tool)));
+    static_cast<wxTextCtrl*>(controls_[DxfControl::Tool])
+        ->ChangeValue(ImportWx(model_.FieldText(DxfControl::Tool)));
     static_cast<wxTextCtrl*>(controls_[DxfControl::DrillTool])
         ->ChangeValue(ImportWx(model_.FieldText(DxfControl::DrillTool)));
     WriteBoxes();
@@ -404,7 +427,8 @@ void DXF_Import::OnChoice(wxCommandEvent& event)
 void DXF_Import::OnSelectTool(wxCommandEvent&)
 {
     model_.ToolPicked(DxfControl::Tool, PickTool(this));
-    static_cast<wxTextCtrl*>(controls_[DxfControl::Tool])->ChangeValue(ImportWx(model_.FieldText(DxfControl::Tool)));
+    static_cast<wxTextCtrl*>(controls_[DxfControl::Tool])
+        ->ChangeValue(ImportWx(model_.FieldText(DxfControl::Tool)));
     ShowLayers();
 }
 
@@ -431,9 +455,15 @@ void DXF_Import::OnChangeSegments(wxCommandEvent&)
     ShowLayers();
 }
 
-void DXF_Import::OnListItemSelected(wxListEvent& event) { list_->SetSelectedRow(static_cast<int>(event.GetIndex())); }
+void DXF_Import::OnListItemSelected(wxListEvent& event)
+{
+    list_->SetSelectedRow(static_cast<int>(event.GetIndex()));
+}
 
-void DXF_Import::OnListItemDeselected(wxListEvent&) { list_->SetSelectedRow(-1); }
+void DXF_Import::OnListItemDeselected(wxListEvent&)
+{
+    list_->SetSelectedRow(-1);
+}
 
 void DXF_Import::OnListItemRightClick(wxListEvent& event)
 {

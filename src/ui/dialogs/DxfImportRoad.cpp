@@ -57,9 +57,10 @@ bool DxfDialogParser::Convert(wxWindow* parent)
     config.ReadFromFile(guiSettings);
     DxfImportModel model(config, pp, MachineDxfLimits());
     if (!model.Apply() && config.individual != 0)
-        wxMessageBox(wxString::FromUTF8(Translate("Not all Layer could be assigned, but the setting is individual.\n"
-                                                  "Please open the Filtersetup and check the data.")),
-                     wxMessageBoxCaptionStr, wxOK, parent);
+        wxMessageBox(
+            wxString::FromUTF8(Translate("Not all Layer could be assigned, but the setting is individual.\n"
+                                         "Please open the Filtersetup and check the data.")),
+            wxMessageBoxCaptionStr, wxOK, parent);
     bool save = false;
     {
         DXF_Import dialog(parent, model);

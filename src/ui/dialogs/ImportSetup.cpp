@@ -13,7 +13,10 @@ namespace talvex {
 
 namespace {
 
-wxString SetupText(const char* english) { return wxString::FromUTF8(Translate(english)); }
+wxString SetupText(const char* english)
+{
+    return wxString::FromUTF8(Translate(english));
+}
 
 } // namespace
 
@@ -26,29 +29,33 @@ ImportSetup::ImportSetup(wxWindow* parent)
     auto* column = new wxBoxSizer(wxVERTICAL);
 
     auto* grid = new wxFlexGridSizer(2, 0, 0);
-    grid->Add(new wxStaticText(panel, wxID_ANY, SetupText("DXF-Filename:")), 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    grid->Add(new wxStaticText(panel, wxID_ANY, SetupText("DXF-Filename:")), 1,
+              wxALL | wxALIGN_CENTER_VERTICAL, 5);
     fileName_ = new myTextCtrl(panel, wxID_ANY, SetupText("Text"), wxDefaultPosition, wxSize(254, 35),
                                wxTE_MULTILINE | wxTE_CHARWRAP, wxDefaultValidator, "ID_TEXTCTRL1");
     grid->Add(fileName_, 1, wxALL | wxEXPAND, 5);
-    grid->Add(new wxStaticText(panel, wxID_ANY, SetupText("Layer count:")), 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-    layerCount_ = new wxStaticText(panel, wxID_ANY, "5", wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT5");
+    grid->Add(new wxStaticText(panel, wxID_ANY, SetupText("Layer count:")), 1,
+              wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    layerCount_ =
+        new wxStaticText(panel, wxID_ANY, "5", wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT5");
     grid->Add(layerCount_, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     column->Add(grid, 0, wxALL | wxEXPAND, 5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    setupButton_ = new wxButton(panel, wxID_ANY, SetupText("Setup Importfilter"), wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, "ID_BUTTON1");
+    setupButton_ = new wxButton(panel, wxID_ANY, SetupText("Setup Importfilter"), wxDefaultPosition,
+                                wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
     setupButton_->Disable();
-    startButton_ = new wxButton(panel, wxID_ANY, SetupText("Start conversation"), wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, "ID_BUTTON2");
+    startButton_ = new wxButton(panel, wxID_ANY, SetupText("Start conversation"), wxDefaultPosition,
+                                wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON2");
     buttons->Add(setupButton_, 1, wxALL, 5);
     buttons->Add(startButton_, 1, wxALL, 5);
     column->Add(buttons, 0, wxALL | wxEXPAND, 5);
 
     auto* hintRow = new wxBoxSizer(wxHORIZONTAL);
-    auto* hint = new wxStaticText(panel, wxID_ANY,
-                                  SetupText("Hint: Setup is only possible with correct\nuser rights, like Administrador."),
-                                  wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT1");
+    auto* hint = new wxStaticText(
+        panel, wxID_ANY,
+        SetupText("Hint: Setup is only possible with correct\nuser rights, like Administrador."),
+        wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT1");
     hint->SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_ITALIC, wxFONTWEIGHT_NORMAL, false, "Arial"));
     hintRow->Add(hint, 1, wxALL, 5);
     column->Add(hintRow, 0, wxALL | wxEXPAND, 5);
@@ -63,11 +70,20 @@ ImportSetup::ImportSetup(wxWindow* parent)
     startButton_->Bind(wxEVT_BUTTON, &ImportSetup::OnStartConversion, this);
 }
 
-void ImportSetup::SetFileName(const std::string& name) { fileName_->ChangeValue(wxString::FromUTF8(name)); }
+void ImportSetup::SetFileName(const std::string& name)
+{
+    fileName_->ChangeValue(wxString::FromUTF8(name));
+}
 
-void ImportSetup::SetLayerCount(int count) { layerCount_->SetLabel(wxString::Format("%d", count)); }
+void ImportSetup::SetLayerCount(int count)
+{
+    layerCount_->SetLabel(wxString::Format("%d", count));
+}
 
-void ImportSetup::EnableSetup(bool enable) { setupButton_->Enable(enable); }
+void ImportSetup::EnableSetup(bool enable)
+{
+    setupButton_->Enable(enable);
+}
 
 void ImportSetup::OnSetupImportFilter(wxCommandEvent&)
 {
@@ -75,6 +91,9 @@ void ImportSetup::OnSetupImportFilter(wxCommandEvent&)
     EndModal(wxID_OK);
 }
 
-void ImportSetup::OnStartConversion(wxCommandEvent&) { EndModal(wxID_OK); }
+void ImportSetup::OnStartConversion(wxCommandEvent&)
+{
+    EndModal(wxID_OK);
+}
 
 } // namespace talvex

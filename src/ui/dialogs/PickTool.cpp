@@ -16,7 +16,10 @@ ToolPicker& Installed()
 
 } // namespace
 
-void SetToolPicker(ToolPicker picker) { Installed() = std::move(picker); }
+void SetToolPicker(ToolPicker picker)
+{
+    Installed() = std::move(picker);
+}
 
 std::optional<int> PickTool(wxWindow* parent)
 {

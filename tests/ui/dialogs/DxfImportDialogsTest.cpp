@@ -46,7 +46,8 @@ using test::WaitFor;
 
 std::string DxfPoint(const std::string& layer, double x, double y)
 {
-    return test::DxfGroups({{0, "POINT"}, {8, layer}, {10, test::DxfNumber(x)}, {20, test::DxfNumber(y)}, {30, "0"}});
+    return test::DxfGroups(
+        {{0, "POINT"}, {8, layer}, {10, test::DxfNumber(x)}, {20, test::DxfNumber(y)}, {30, "0"}});
 }
 
 void Settle()
@@ -55,7 +56,10 @@ void Settle()
     test::PumpEvents(30);
 }
 
-wxTextCtrl* Text(DXF_Import& d, DxfControl c) { return static_cast<wxTextCtrl*>(d.Control(c)); }
+wxTextCtrl* Text(DXF_Import& d, DxfControl c)
+{
+    return static_cast<wxTextCtrl*>(d.Control(c));
+}
 
 std::string Cell(wxListCtrl* list, long row, int column)
 {
@@ -250,17 +254,18 @@ TEST_F(DxfImportDialogsTest, DialogOpensOnGlobalSettingsWithItsCaptionAndKeepsIt
     EXPECT_FALSE(Import(Drawing(), [&](ModalAnswerer& a) {
         Setup(a);
         ScriptImport(a, [&](DXF_Import& d) -> std::vector<ModalStep> {
-            return {Do([&] {
-                        caption = d.GetTitle().utf8_string();
-                        page = d.Book()->GetPageText(static_cast<size_t>(d.Book()->GetSelection())).utf8_string();
-                        rows = d.List()->GetItemCount();
-                        extentX = d.ExtentFields()[1]->GetValue().utf8_string();
-                        topMatEnabled = d.Control(DxfControl::TopMat)->IsEnabled();
-                        powerEnabled = d.Control(DxfControl::LaserPower)->IsEnabled();
-                        d.SetSize(1800, 1200);
-                        d.Layout();
-                    }),
-                    Do([] { Settle(); }), Do([&] { listSize = d.List()->GetSize(); }), Press(d, wxID_CANCEL)};
+            return {
+                Do([&] {
+                    caption = d.GetTitle().utf8_string();
+                    page = d.Book()->GetPageText(static_cast<size_t>(d.Book()->GetSelection())).utf8_string();
+                    rows = d.List()->GetItemCount();
+                    extentX = d.ExtentFields()[1]->GetValue().utf8_string();
+                    topMatEnabled = d.Control(DxfControl::TopMat)->IsEnabled();
+                    powerEnabled = d.Control(DxfControl::LaserPower)->IsEnabled();
+                    d.SetSize(1800, 1200);
+                    d.Layout();
+                }),
+                Do([] { Settle(); }), Do([&] { listSize = d.List()->GetSize(); }), Press(d, wxID_CANCEL)};
         });
     }));
     EXPECT_EQ(caption, "Talvex2T DXF Import");
@@ -286,13 +291,18 @@ TEST_F(DxfImportDialogsTest, SelectButtonsReachThePickerAndLeavingSpindleClampsI
         ScriptImport(a, [&](DXF_Import& d) -> std::vector<ModalStep> {
             DXF_Import* dp = &d;
             wxTextCtrl* field = Text(d, DxfControl::Spindle);
-            return {Press(d, d.SelectToolButton()->GetId()), Press(d, d.SelectDrillButton()->GetId()),
+            return {Press(d, d.SelectToolButton()->GetId()),
+                    Press(d, d.SelectDrillButton()->GetId()),
                     Do([field] {
                         field->SetFocus();
                         field->SelectAll();
                     }),
-                    Do([] { Settle(); }), Do([] { wxUIActionSimulator().Text("100"); }), Do([] { Settle(); }),
-                    Do([dp] { Text(*dp, DxfControl::ZFeed)->SetFocus(); }), Do([] { Settle(); }), Do([&, dp, field] {
+                    Do([] { Settle(); }),
+                    Do([] { wxUIActionSimulator().Text("100"); }),
+                    Do([] { Settle(); }),
+                    Do([dp] { Text(*dp, DxfControl::ZFeed)->SetFocus(); }),
+                    Do([] { Settle(); }),
+                    Do([&, dp, field] {
                         tool = Text(*dp, DxfControl::Tool)->GetValue().utf8_string();
                         drillTool = Text(*dp, DxfControl::DrillTool)->GetValue().utf8_string();
                         spindle = field->GetValue().utf8_string();
@@ -340,11 +350,13 @@ TEST_F(DxfImportDialogsTest, RightClickEditsTheClickedRowAndIndividualModeNeedsE
                             wxRect rect;
                             list->GetItemRect(1, rect);
                             wxUIActionSimulator sim;
-                            sim.MouseMove(list->ClientToScreen(rect.GetLeftTop() + wxPoint(20, rect.height / 2)));
+                            sim.MouseMove(
+                                list->ClientToScreen(rect.GetLeftTop() + wxPoint(20, rect.height / 2)));
                             sim.MouseClick(wxMOUSE_BTN_RIGHT);
                         }),
                         WaitFor([&, list] { return edited && Cell(list, 1, 2) == "12000.0"; }),
-                        Do([] { Settle(); }), Press(d, wxID_OK)};
+                        Do([] { Settle(); }),
+                        Press(d, wxID_OK)};
             });
             a.Answer(wxID_OK); // the refusal
             a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
@@ -392,7 +404,8 @@ TEST_F(DxfImportDialogsTest, ChangeSegmentsOpensTheEditorAndTheListFollowsIt)
     EXPECT_FALSE(Import(Drawing(), [&](ModalAnswerer& a) {
         Setup(a);
         ScriptImport(a, [&](DXF_Import& d) -> std::vector<ModalStep> {
-            return {Do([&] { usedBefore = Cell(d.List(), 0, 0); }), Press(d, d.ChangeSegmentsButton()->GetId()),
+            return {Do([&] { usedBefore = Cell(d.List(), 0, 0); }),
+                    Press(d, d.ChangeSegmentsButton()->GetId()),
                     Do([&] { usedAfter = Cell(d.List(), 0, 0); }), Press(d, wxID_CANCEL)};
         });
         a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
@@ -408,7 +421,6 @@ TEST_F(DxfImportDialogsTest, ChangeSegmentsOpensTheEditorAndTheListFollowsIt)
     EXPECT_EQ(usedBefore, "1");
     EXPECT_EQ(usedAfter, "0");
 }
-
 
 } // namespace
 } // namespace talvex::dxf_import_dialogs_test
