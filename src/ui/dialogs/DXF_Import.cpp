@@ -19,6 +19,7 @@
 #include <wx/radiobox.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 namespace talvex {

@@ -5,6 +5,7 @@
 #include "importers/DxfImportModel.h"
 
 #include <wx/dialog.h>
+#include <wx/panel.h>
 
 class wxButton;
 class wxCheckBox;
