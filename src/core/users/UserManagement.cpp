@@ -665,8 +665,15 @@ void UserManagement::BuildRightNodes()
         }
         nodes_.push_back(std::move(node));
     }
-    for (RightNode& node : nodes_)
+    for (RightNode& node : nodes_) {
         node.wasChecked = node.checked;
+        // A grant the operator may not change covers its children: he cannot take them away.
+        for (int depth = 1; depth < node.depth; ++depth) {
+            const int a = node.ancestors[depth];
+            if (a >= 0 && nodes_[a].readOnly && nodes_[a].checked)
+                node.readOnly = true;
+        }
+    }
 }
 
 void UserManagement::BuildRightsTree()

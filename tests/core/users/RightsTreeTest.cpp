@@ -78,6 +78,19 @@ TEST_F(RightsTreeTest, AnUnheldParentNeverBecomesAGrant)
     EXPECT_EQ(GrantsOnDisk(8), (std::vector<RightId>{10010101, 10010102, 10010103, 10010104}));
 }
 
+TEST_F(RightsTreeTest, AGrantTheOperatorMayNotChangeKeepsItsChildren)
+{
+    // "Other" holds one leaf of "NC-File-Options"; "Plain" holds the whole node.
+    Start(Grants({"9,10020800", "9,12040000", "9,10010101", "8,10010100"}));
+    InDialog(8, 7, [&](UserManagement&) {
+        EXPECT_TRUE(Node(10010101).readOnly);
+        Toggle(10010101, false); // would drop the node's grant: ignored
+        EXPECT_EQ(State(10010101), "c");
+        EXPECT_EQ(State(10010100), "c");
+    }, true);
+    EXPECT_EQ(GrantsOnDisk(8), std::vector<RightId>{10010100});
+}
+
 TEST_F(RightsTreeTest, ReadOnlyNodesAndButtons)
 {
     struct Row {

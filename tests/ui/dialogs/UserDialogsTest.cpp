@@ -305,7 +305,12 @@ TEST_F(UserDialogsTest, UserDialogOpensOnTheCurrentUserAndSavesTheTree)
                 EXPECT_TRUE(dialog.Tree->IsChecked(parent));
                 EXPECT_EQ(dialog.Tree->GetItemTextColour(parent), *wxRED);
                 EXPECT_TRUE(u.IsModified(6));
+                // Space toggles the focused item as a click on its box does.
+                dialog.Tree->SetFocus();
+                dialog.Tree->SetFocusedItem(dialog.ItemOf(node(10010102).item));
             }),
+            Do([] { PressKey(WXK_SPACE); }),
+            WaitFor([&] { return node(10010102).checked; }),
             test::Press(dialog, wxID_OK)};
     });
     u.ShowDialog();
@@ -316,6 +321,8 @@ TEST_F(UserDialogsTest, UserDialogOpensOnTheCurrentUserAndSavesTheTree)
     ASSERT_TRUE(again.Open(path_));
     UserManagement reread(again);
     EXPECT_TRUE(reread.HasGrant(10010101, 7));
+    EXPECT_TRUE(reread.HasGrant(10010102, 7));
+    EXPECT_FALSE(reread.HasGrant(10010103, 7));
     EXPECT_TRUE(GetGuiParameters().LoadWindowPosAndSize(kUserManagementWindow, false).resize);
 }
 
