@@ -2,6 +2,7 @@
 
 #include "core/ProgramConstants.h"
 #include "core/Translate.h"
+#include "ui/widgets/UiText.h"
 
 #include <string>
 #include <wx/artprov.h>
@@ -21,15 +22,10 @@ constexpr const char* kAboutCredits = "Machine control, tool-path preview and pr
 constexpr const char* kAboutWebAddress = "https://talvex.example.org";
 constexpr const char* kAboutMailAddress = "support@talvex.example.org";
 
-wxString AboutText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
 } // namespace
 
 AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, AboutText("About"), pos, size,
+    : wxDialog(parent, id, UiText("About"), pos, size,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP, "AboutDialog")
 {
     auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
@@ -40,23 +36,23 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     grid->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX),
                                  wxDefaultPosition, wxDefaultSize, 0, "ID_STATICBITMAP1"),
               0, wxALL | wxALIGN_CENTER, 5);
-    heading = label(AboutText("CNC Controller"), "ID_STATICTEXT13");
+    heading = label(UiText("CNC Controller"), "ID_STATICTEXT13");
     heading->SetFont(wxFont(12, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
     grid->Add(heading, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
 
     grid->AddStretchSpacer();
-    grid->Add(label(AboutText(kAboutCredits), "ID_STATICTEXT1"), 0, wxALL, 5);
-    grid->Add(label(AboutText("Internet:"), "ID_STATICTEXT2"), 0, wxALL, 5);
+    grid->Add(label(UiText(kAboutCredits), "ID_STATICTEXT1"), 0, wxALL, 5);
+    grid->Add(label(UiText("Internet:"), "ID_STATICTEXT2"), 0, wxALL, 5);
     grid->Add(label(kAboutWebAddress, "ID_STATICTEXT3"), 0, wxALL, 5);
-    grid->Add(label(AboutText("Email:"), "ID_STATICTEXT4"), 0, wxALL, 5);
+    grid->Add(label(UiText("Email:"), "ID_STATICTEXT4"), 0, wxALL, 5);
     grid->Add(label(kAboutMailAddress, "ID_STATICTEXT5"), 0, wxALL, 5);
 
-    wxStaticText* system = label(AboutText("System Information:"), "ID_STATICTEXT6");
+    wxStaticText* system = label(UiText("System Information:"), "ID_STATICTEXT6");
     system->SetFont(wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, "Arial"));
     grid->Add(system, 0, wxALL, 5);
     grid->AddStretchSpacer();
 
-    grid->Add(label(AboutText("Software version:"), "ID_STATICTEXT12"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    grid->Add(label(UiText("Software version:"), "ID_STATICTEXT12"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     version = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(220, -1), 0,
                              wxDefaultValidator, "ID_TEXTCTRL6");
     version->SetFont(wxFont(10, wxFONTFAMILY_MODERN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, "Consolas"));

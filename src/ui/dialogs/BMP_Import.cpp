@@ -11,6 +11,7 @@
 #include "ui/dialogs/BitmapWindows.h"
 #include "ui/dialogs/ImageParser.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <algorithm>
@@ -29,11 +30,6 @@
 namespace talvex {
 
 namespace {
-
-wxString T(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 double LargestFeed()
 {
@@ -116,11 +112,13 @@ wxImage RotateOnWhite(const wxImage& image, double radians)
 
 BMP_Import::BMP_Import(wxWindow* parent, ImageParser& parser, wxWindowID id, const wxPoint& pos,
                        const wxSize& size)
-    : wxDialog(parent, id, T("Talvex II Bitmap Import"), pos, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : wxDialog(parent, id, UiText("Talvex II Bitmap Import"), pos, size,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       parser_(parser), model_(MinAxisWorkAccelXYZ(), LargestFeed()), history_(parser.GetImage().Copy())
 {
     BuildLayout();
-    SetTitle(wxString::Format(T("%s Bitmap Import Filter"), wxString::FromUTF8(std::string(kProgramName))));
+    SetTitle(
+        wxString::Format(UiText("%s Bitmap Import Filter"), wxString::FromUTF8(std::string(kProgramName))));
     Bind(wxEVT_CHAR_HOOK, &BMP_Import::OnCharHook, this);
     view_->OnModeEnded([this](PreviewModes::Done done) { OnModeEnded(done); });
 
@@ -169,11 +167,11 @@ void BMP_Import::BuildLayout()
         new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL6");
 
     const auto button = [](wxWindow* parent, const char* english, const char* name) {
-        return new wxButton(parent, wxID_ANY, T(english), wxDefaultPosition, wxDefaultSize, 0,
+        return new wxButton(parent, wxID_ANY, UiText(english), wxDefaultPosition, wxDefaultSize, 0,
                             wxDefaultValidator, name);
     };
     const auto label = [](wxWindow* parent, const char* english, const char* name) {
-        return new wxStaticText(parent, wxID_ANY, T(english), wxDefaultPosition, wxDefaultSize, 0, name);
+        return new wxStaticText(parent, wxID_ANY, UiText(english), wxDefaultPosition, wxDefaultSize, 0, name);
     };
     const auto shown = [](wxWindow* parent, const char* name) {
         auto* text = new myTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -182,7 +180,7 @@ void BMP_Import::BuildLayout()
         return text;
     };
     const auto checkBox = [](wxWindow* parent, const char* english, const char* name, bool checked) {
-        auto* box = new wxCheckBox(parent, wxID_ANY, T(english), wxDefaultPosition, wxDefaultSize,
+        auto* box = new wxCheckBox(parent, wxID_ANY, UiText(english), wxDefaultPosition, wxDefaultSize,
                                    wxALIGN_RIGHT, wxDefaultValidator, name);
         box->SetValue(checked);
         return box;
@@ -190,7 +188,7 @@ void BMP_Import::BuildLayout()
 
     // Page "Image": the operations and the sizes.
     auto* imageSizer = new wxBoxSizer(wxVERTICAL);
-    auto* operationsBox = new wxStaticBoxSizer(wxVERTICAL, imagePage, T("Operations"));
+    auto* operationsBox = new wxStaticBoxSizer(wxVERTICAL, imagePage, UiText("Operations"));
     wxWindow* ops = operationsBox->GetStaticBox();
     auto* opGrid = new wxGridBagSizer();
     const auto operation = [&](const char* english, const char* name, int row, int column,
@@ -204,7 +202,7 @@ void BMP_Import::BuildLayout()
         operations_.push_back(b);
         return b;
     };
-    operation("Rot 90° CCW", "ID_BUTTON8", 0, 0, &BMP_Import::OnRotateCcw)->SetToolTip(T("Rot 90° CCW"));
+    operation("Rot 90° CCW", "ID_BUTTON8", 0, 0, &BMP_Import::OnRotateCcw)->SetToolTip(UiText("Rot 90° CCW"));
     operation("Rot 90° CW", "ID_BUTTON9", 0, 1, &BMP_Import::OnRotateCw);
     operation("Rot 180°", "ID_BUTTON10", 0, 2, &BMP_Import::OnRotate180);
     operation("Rotate", "ID_BUTTON5", 1, 0, &BMP_Import::OnRotateByAngle);
@@ -222,7 +220,7 @@ void BMP_Import::BuildLayout()
     operationsBox->Add(opGrid, 0, wxALL, 2);
     imageSizer->Add(operationsBox, 0, wxALL | wxEXPAND, 5);
 
-    auto* sizesBox = new wxStaticBoxSizer(wxVERTICAL, imagePage, T("Image/Workpiece sizes"));
+    auto* sizesBox = new wxStaticBoxSizer(wxVERTICAL, imagePage, UiText("Image/Workpiece sizes"));
     wxWindow* sz = sizesBox->GetStaticBox();
     auto* sizes = new wxFlexGridSizer(2, 0, 0);
     sizes->Add(label(sz, "Image width (pixel)", "ID_STATICTEXT25"), 0, kLabel, 3);
@@ -247,7 +245,7 @@ void BMP_Import::BuildLayout()
 
     // Page "Strategy": the laser settings and the scan strategy.
     auto* strategySizer = new wxBoxSizer(wxVERTICAL);
-    auto* laserBox = new wxStaticBoxSizer(wxVERTICAL, strategyPage, T("Laser settings"));
+    auto* laserBox = new wxStaticBoxSizer(wxVERTICAL, strategyPage, UiText("Laser settings"));
     wxWindow* lb = laserBox->GetStaticBox();
     auto* laser = new wxFlexGridSizer(3, 0, 0);
     const auto laserRow = [&](const char* english, const char* labelName, wxWindow* control, const char* unit,
@@ -275,24 +273,24 @@ void BMP_Import::BuildLayout()
     laserBox->Add(laser, 0, wxALL, 2);
     strategySizer->Add(laserBox, 0, wxALL | wxEXPAND, 5);
 
-    auto* strategyBox = new wxStaticBoxSizer(wxVERTICAL, strategyPage, T("Strategy"));
+    auto* strategyBox = new wxStaticBoxSizer(wxVERTICAL, strategyPage, UiText("Strategy"));
     wxWindow* sb = strategyBox->GetStaticBox();
     auto* strategy = new wxFlexGridSizer(3, 0, 0);
     wxArrayString origins;
-    origins.Add(T("bottom left"));
-    origins.Add(T("center"));
+    origins.Add(UiText("bottom left"));
+    origins.Add(UiText("center"));
     origin_ = new wxChoice(sb, wxID_ANY, wxDefaultPosition, wxDefaultSize, origins, 0, wxDefaultValidator,
                            "ID_CHOICE2");
     origin_->SetSelection(0);
     wxArrayString directions;
-    directions.Add(T("horizontally"));
-    directions.Add(T("vertically"));
-    directions.Add(T("diagonally"));
+    directions.Add(UiText("horizontally"));
+    directions.Add(UiText("vertically"));
+    directions.Add(UiText("diagonally"));
     scanDir_ = new wxChoice(sb, wxID_ANY, wxDefaultPosition, wxDefaultSize, directions, 0, wxDefaultValidator,
                             "ID_CHOICE1");
     scanDir_->SetSelection(0);
-    bidirectional_ = new wxCheckBox(sb, wxID_ANY, T("bidirectional"), wxDefaultPosition, wxDefaultSize, 0,
-                                    wxDefaultValidator, "ID_CHECKBOX9");
+    bidirectional_ = new wxCheckBox(sb, wxID_ANY, UiText("bidirectional"), wxDefaultPosition, wxDefaultSize,
+                                    0, wxDefaultValidator, "ID_CHECKBOX9");
     bidirectional_->SetValue(true);
     turningLoop_ = shown(sb, "ID_TEXTCTRL1");
     strategy->Add(label(sb, "Origin", "ID_STATICTEXT2"), 0, kLabel, 3);
@@ -308,11 +306,11 @@ void BMP_Import::BuildLayout()
     strategySizer->Add(strategyBox, 0, wxALL | wxEXPAND, 5);
     strategyPage->SetSizer(strategySizer);
 
-    notebook->AddPage(imagePage, T("Image"), true);
-    notebook->AddPage(strategyPage, T("Strategy"), false);
+    notebook->AddPage(imagePage, UiText("Image"), true);
+    notebook->AddPage(strategyPage, UiText("Strategy"), false);
     grid->Add(notebook, 1, wxALL | wxEXPAND, 5);
 
-    auto* previewBox = new wxStaticBoxSizer(wxVERTICAL, outer, T("Preview"));
+    auto* previewBox = new wxStaticBoxSizer(wxVERTICAL, outer, UiText("Preview"));
     view_ = new BitmapWindows(previewBox->GetStaticBox());
     view_->SetMinSize(ConvertDialogToPixels(wxSize(250, 250)));
     previewBox->Add(view_, 1, wxALL | wxEXPAND, 2);
@@ -331,7 +329,7 @@ void BMP_Import::BuildLayout()
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(outer, 1, wxEXPAND, 0);
     auto* buttons = new wxStdDialogButtonSizer();
-    start_ = new wxButton(this, wxID_OK, T("Start Conversion"));
+    start_ = new wxButton(this, wxID_OK, UiText("Start Conversion"));
     buttons->AddButton(start_);
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
@@ -478,16 +476,18 @@ void BMP_Import::OnRotateByAngle()
 
 void BMP_Import::OnConvertToMono()
 {
-    wxMessageBox(T("Point with the mouse on the color what should be converted to white.\nAll other colors "
-                   "are black."),
-                 T("Convert to Monochrome"), wxOK | wxCENTRE, this);
+    wxMessageBox(
+        UiText("Point with the mouse on the color what should be converted to white.\nAll other colors "
+               "are black."),
+        UiText("Convert to Monochrome"), wxOK | wxCENTRE, this);
     view_->Modes().ArmMono();
     ArmMode(true);
 }
 
 void BMP_Import::OnCrop()
 {
-    wxMessageBox(T("Draw a rectancle with the mouse to crop."), T("Crop Image"), wxOK | wxCENTRE, this);
+    wxMessageBox(UiText("Draw a rectancle with the mouse to crop."), UiText("Crop Image"), wxOK | wxCENTRE,
+                 this);
     view_->Modes().ArmCrop();
     ArmMode(true);
 }
@@ -500,8 +500,9 @@ void BMP_Import::OnUndo()
 void BMP_Import::Undo()
 {
     if (!history_.StepBack()) {
-        const int answer = wxMessageBox(T("No more Undo available. Do you want to load the original Image?"),
-                                        T("Undo"), wxOK | wxCANCEL, this);
+        const int answer =
+            wxMessageBox(UiText("No more Undo available. Do you want to load the original Image?"),
+                         UiText("Undo"), wxOK | wxCANCEL, this);
         std::optional<wxImage> reload;
         if (answer == wxOK)
             reload = parser_.GetImage().Copy();
@@ -571,7 +572,7 @@ void BMP_Import::OnStart(wxCommandEvent&)
     const wxImage& current = history_.Current();
     const std::string refusal = RasterEngraver(Job()).Check(current.GetWidth(), current.GetHeight());
     if (!refusal.empty()) {
-        wxMessageBox(wxString::FromUTF8(refusal), T("Import file"), wxOK | wxICON_ERROR, this);
+        wxMessageBox(wxString::FromUTF8(refusal), UiText("Import file"), wxOK | wxICON_ERROR, this);
         return;
     }
     EndModal(wxID_OK);
@@ -586,7 +587,8 @@ bool BMP_Import::ConvertImage()
 {
     RasterEngraver engraver(Job());
     // No cancel button: a program cut off halfway would be a program all the same.
-    wxProgressDialog progress(T("Import Filter"), T("Converting Image..."), 100, this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+    wxProgressDialog progress(UiText("Import Filter"), UiText("Converting Image..."), 100, this,
+                              wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     const auto advance = [&progress](int percent) { progress.Update(std::clamp(percent, 0, 100)); };
     if (engraver.Convert(PictureOf(history_.Current()), advance))
         return true;

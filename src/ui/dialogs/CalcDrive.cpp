@@ -2,6 +2,7 @@
 
 #include "core/Translate.h"
 #include "ui/setup/DriveTables.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <wx/button.h>
@@ -15,16 +16,11 @@ namespace talvex {
 
 namespace {
 
-wxString CalcText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
 wxArrayString CalcEntries(std::initializer_list<const char*> english)
 {
     wxArrayString entries;
     for (const char* e : english)
-        entries.Add(CalcText(e));
+        entries.Add(UiText(e));
     return entries;
 }
 
@@ -51,7 +47,7 @@ const char* const kServoLabels[kCalcMotorRows] = {
 } // namespace
 
 CalcDrive::CalcDrive(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
-    : wxDialog(parent, id, CalcText("Calculation of axis parameters"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, id, UiText("Calculation of axis parameters"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE)
 {
     using enum DriveInput;
@@ -69,7 +65,7 @@ CalcDrive::CalcDrive(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSi
                             wxDefaultValidator, name);
     };
     const auto group = [this](const char* heading) {
-        return new wxStaticBoxSizer(wxVERTICAL, this, CalcText(heading));
+        return new wxStaticBoxSizer(wxVERTICAL, this, UiText(heading));
     };
     const auto rows = [] {
         auto* grid = new wxFlexGridSizer(2, 2, 5);
@@ -93,20 +89,20 @@ CalcDrive::CalcDrive(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSi
     // Gear.
     auto* gearGroup = group("Select Gear type:");
     box = gearGroup->GetStaticBox();
-    gearBox = new wxCheckBox(box, wxID_ANY, CalcText("Gear reduction between motor and spindle/belt"),
+    gearBox = new wxCheckBox(box, wxID_ANY, UiText("Gear reduction between motor and spindle/belt"),
                              wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
     gearGroup->Add(gearBox, 0, wxALL, 5);
     auto* gearRows = rows();
-    gearRows->Add(label(box, CalcText("Pinion no. of teeth:")), 0, kLabel);
+    gearRows->Add(label(box, UiText("Pinion no. of teeth:")), 0, kLabel);
     gearRows->Add(input(PinionTeeth, field(box, "ID_TEXTCTRL1")), 0, kField);
-    gearRows->Add(label(box, CalcText("Gear wheel no. of teeth:")), 0, kLabel);
+    gearRows->Add(label(box, UiText("Gear wheel no. of teeth:")), 0, kLabel);
     gearRows->Add(input(WheelTeeth, field(box, "ID_TEXTCTRL2")), 0, kField);
-    gearRows->Add(label(box, CalcText("Gear ratio:")), 0, kLabel);
+    gearRows->Add(label(box, UiText("Gear ratio:")), 0, kLabel);
     gearRatioField = field(box, "ID_TEXTCTRL11");
     gearRatioField->ChangeValue("1");
     gearRatioField->Disable();
     gearRows->Add(gearRatioField, 0, kField);
-    gearRows->Add(label(box, CalcText("Transmission type:")), 0, kLabel);
+    gearRows->Add(label(box, UiText("Transmission type:")), 0, kLabel);
     transmissionChoice =
         choice(box, CalcEntries({"timing belt", "open gear transmission", "gear in oil bath", "worm gear"}),
                "ID_CHOICE6");
@@ -118,7 +114,7 @@ CalcDrive::CalcDrive(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSi
     auto* motorGroup = group("Motor details:");
     box = motorGroup->GetStaticBox();
     auto* motorRows = rows();
-    motorRows->Add(label(box, CalcText("Select motor:")), 0, kLabel);
+    motorRows->Add(label(box, UiText("Select motor:")), 0, kLabel);
     motorChoice = choice(box, {}, "ID_CHOICE2");
     motorRows->Add(motorChoice, 0, wxEXPAND);
     static const char* const kRowLabelNames[kCalcMotorRows] = {"ID_STATICTEXT23", "ID_STATICTEXT24",
@@ -127,11 +123,11 @@ CalcDrive::CalcDrive(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSi
     static const char* const kRowFieldNames[kCalcMotorRows] = {
         "ID_TEXTCTRL12", "ID_TEXTCTRL19", "ID_TEXTCTRL20", "ID_TEXTCTRL21", "ID_TEXTCTRL22", "ID_TEXTCTRL23"};
     for (int row = 0; row < kCalcMotorRows; ++row) {
-        motorLabels[row] = label(box, CalcText(kStepperLabels[row]), kRowLabelNames[row]);
+        motorLabels[row] = label(box, UiText(kStepperLabels[row]), kRowLabelNames[row]);
         motorRows->Add(motorLabels[row], 0, kLabel);
         motorRows->Add(input(kCalcMotorInputs[row], field(box, kRowFieldNames[row])), 0, kField);
     }
-    pulsesLabel = label(box, CalcText("Microsteps/full step:"), "ID_STATICTEXT6");
+    pulsesLabel = label(box, UiText("Microsteps/full step:"), "ID_STATICTEXT6");
     motorRows->Add(pulsesLabel, 0, kLabel);
     motorRows->Add(input(Pulses, field(box, "ID_TEXTCTRL3", wxTE_PROCESS_ENTER)), 0, kField);
     motorGroup->Add(motorRows, 0, wxALL | wxEXPAND, 5);
@@ -155,13 +151,13 @@ CalcDrive::CalcDrive(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSi
     spindleChoice = choice(box, {}, "ID_CHOICE1");
     spindleGroup->Add(spindleChoice, 0, wxALL | wxEXPAND, 5);
     auto* spindleRows = rows();
-    spindleRows->Add(label(box, CalcText("Length (mm):")), 0, kLabel);
+    spindleRows->Add(label(box, UiText("Length (mm):")), 0, kLabel);
     spindleRows->Add(input(Length, field(box, "ID_TEXTCTRL13", wxTE_PROCESS_ENTER)), 0, kField);
-    spindleRows->Add(label(box, CalcText("Diameter (mm):")), 0, kLabel);
+    spindleRows->Add(label(box, UiText("Diameter (mm):")), 0, kLabel);
     spindleRows->Add(input(Diameter, field(box, "ID_TEXTCTRL14")), 0, kField);
-    spindleRows->Add(label(box, CalcText("Pitch: (mm)")), 0, kLabel);
+    spindleRows->Add(label(box, UiText("Pitch: (mm)")), 0, kLabel);
     spindleRows->Add(input(Pitch, field(box, "ID_TEXTCTRL15")), 0, kField);
-    spindleRows->Add(label(box, CalcText("Core diameter (mm):")), 0, kLabel);
+    spindleRows->Add(label(box, UiText("Core diameter (mm):")), 0, kLabel);
     spindleRows->Add(input(CoreDiameter, field(box, "ID_TEXTCTRL16")), 0, kField);
     spindleGroup->Add(spindleRows, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 5);
 
@@ -169,9 +165,9 @@ CalcDrive::CalcDrive(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSi
     auto* beltGroup = group("Belt Drive");
     box = beltGroup->GetStaticBox();
     auto* beltRows = rows();
-    beltRows->Add(label(box, CalcText("Pinion no. of teeth:")), 0, kLabel);
+    beltRows->Add(label(box, UiText("Pinion no. of teeth:")), 0, kLabel);
     beltRows->Add(input(BeltTeeth, field(box, "ID_TEXTCTRL17")), 0, kField);
-    beltRows->Add(label(box, CalcText("Belt pitch (mm):")), 0, kLabel);
+    beltRows->Add(label(box, UiText("Belt pitch (mm):")), 0, kLabel);
     beltRows->Add(input(BeltPitch, field(box, "ID_TEXTCTRL18")), 0, kField);
     beltGroup->Add(beltRows, 0, wxALL | wxEXPAND, 5);
 
@@ -179,15 +175,15 @@ CalcDrive::CalcDrive(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSi
     auto* machineGroup = group("Machine Data:");
     box = machineGroup->GetStaticBox();
     auto* machineRows = rows();
-    machineRows->Add(label(box, CalcText("Weight of all moving parts on this axis (kg):")), 0, kLabel);
+    machineRows->Add(label(box, UiText("Weight of all moving parts on this axis (kg):")), 0, kLabel);
     machineRows->Add(input(Weight, field(box, "ID_TEXTCTRL5", wxTE_PROCESS_ENTER)), 0, kField);
-    machineRows->Add(label(box, CalcText("Motor supply voltage:")), 0, kLabel);
+    machineRows->Add(label(box, UiText("Motor supply voltage:")), 0, kLabel);
     machineRows->Add(input(SupplyVoltage, field(box, "ID_TEXTCTRL24", wxTE_PROCESS_ENTER)), 0, kField);
-    brakingBox = new wxCheckBox(box, wxID_ANY, CalcText("Calculate braking distance"), wxDefaultPosition,
+    brakingBox = new wxCheckBox(box, wxID_ANY, UiText("Calculate braking distance"), wxDefaultPosition,
                                 wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX2");
     machineRows->Add(brakingBox, 0, kLabel);
     machineRows->AddSpacer(0);
-    machineRows->Add(label(box, CalcText("min. braking distance (mm):")), 0, kLabel);
+    machineRows->Add(label(box, UiText("min. braking distance (mm):")), 0, kLabel);
     machineRows->Add(input(BrakingSpace, field(box, "ID_TEXTCTRL26")), 0, kField);
     machineGroup->Add(machineRows, 0, wxALL | wxEXPAND, 5);
 
@@ -202,7 +198,7 @@ CalcDrive::CalcDrive(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSi
     auto* resultRows = rows();
     auto* ruleRows = rows();
     const auto resultRow = [&](wxFlexGridSizer* grid, const char* english, wxTextCtrl* f) {
-        wxStaticText* text = label(this, CalcText(english));
+        wxStaticText* text = label(this, UiText(english));
         if (grid == ruleRows)
             text->SetFont(italic);
         grid->Add(text, 0, kLabel);
@@ -223,17 +219,17 @@ CalcDrive::CalcDrive(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSi
     inertiaField = resultRow(resultRows, "Inertia ratio:", resultField("ID_TEXTCTRL9"));
     cornerRpmField = resultRow(resultRows, "Corner rpm stepping motor:", resultField("ID_TEXTCTRL10"));
     pulseFrequencyField = resultRow(resultRows, "Pulse frequency:", resultField("ID_TEXTCTRL27"));
-    auto* note = label(
-        this,
-        CalcText("The following values are only given as a rule \nof thump. Actual values  depend on the "
-                 "machine \ncharacteristics and could be very different."),
-        "ID_STATICTEXT31");
+    auto* note =
+        label(this,
+              UiText("The following values are only given as a rule \nof thump. Actual values  depend on the "
+                     "machine \ncharacteristics and could be very different."),
+              "ID_STATICTEXT31");
     note->SetFont(italic);
     velocityField = resultRow(ruleRows, "max. velocity:", resultField("ID_TEXTCTRL6"));
     accelerationField = resultRow(ruleRows, "max. acceleration mm/s²:", resultField("ID_TEXTCTRL7"));
     brakingDistanceField = resultRow(ruleRows, "Braking distance (mm):", resultField("ID_TEXTCTRL28"));
     brakingVelocityField = resultRow(ruleRows, "max. vel. for braking dist.:", resultField("ID_TEXTCTRL29"));
-    calculateButton = new wxButton(this, wxID_ANY, CalcText("Calculate"), wxDefaultPosition, wxDefaultSize, 0,
+    calculateButton = new wxButton(this, wxID_ANY, UiText("Calculate"), wxDefaultPosition, wxDefaultSize, 0,
                                    wxDefaultValidator, "ID_BUTTON1");
     hintsField = new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                 ConvertDialogToPixels(wxSize(150, 60)), wxTE_MULTILINE | wxTE_WORDWRAP,
@@ -250,7 +246,7 @@ CalcDrive::CalcDrive(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSi
     middle->Add(beltGroup, 0, wxALL | wxEXPAND, 5);
     middle->Add(machineGroup, 0, wxALL | wxEXPAND, 5);
     auto* given = new wxBoxSizer(wxVERTICAL);
-    auto* givenHeading = label(this, CalcText("Given Axis Parameters:"));
+    auto* givenHeading = label(this, UiText("Given Axis Parameters:"));
     givenHeading->SetFont(heading);
     given->Add(givenHeading, 0, wxALL, 5);
     auto* givenColumns = new wxBoxSizer(wxHORIZONTAL);
@@ -259,14 +255,14 @@ CalcDrive::CalcDrive(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSi
     given->Add(givenColumns, 1, wxEXPAND);
 
     auto* results = new wxBoxSizer(wxVERTICAL);
-    auto* resultsHeading = label(this, CalcText("Results:"));
+    auto* resultsHeading = label(this, UiText("Results:"));
     resultsHeading->SetFont(heading);
     results->Add(resultsHeading, 0, wxALL, 5);
     results->Add(resultRows, 0, wxALL | wxEXPAND, 5);
     results->Add(note, 0, wxALL, 5);
     results->Add(ruleRows, 0, wxALL | wxEXPAND, 5);
     results->Add(calculateButton, 0, wxALL | wxALIGN_RIGHT, 5);
-    results->Add(label(this, CalcText("Hints and notes:")), 0, wxLEFT | wxRIGHT | wxTOP, 5);
+    results->Add(label(this, UiText("Hints and notes:")), 0, wxLEFT | wxRIGHT | wxTOP, 5);
     results->Add(hintsField, 1, wxALL | wxEXPAND, 5);
 
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
@@ -328,11 +324,11 @@ void CalcDrive::UpdateMotorLabels()
     using enum DriveInput;
     isStepper = motorTypeChoice->GetSelection() == 0;
     InputField(SupplyVoltage)->Enable(isStepper);
-    pulsesLabel->SetLabel(CalcText(isStepper ? "Microsteps/full step:" : "effective steps/rev:"));
+    pulsesLabel->SetLabel(UiText(isStepper ? "Microsteps/full step:" : "effective steps/rev:"));
     for (int row = 0; row < kCalcMotorRows; ++row) {
         const char* english = isStepper ? kStepperLabels[row] : kServoLabels[row];
         if (*english)
-            motorLabels[row]->SetLabel(CalcText(english));
+            motorLabels[row]->SetLabel(UiText(english));
     }
     motorLabels[5]->Show(isStepper);
     InputField(MotorRow6)->Show(isStepper);

@@ -2,6 +2,7 @@
 
 #include "core/MessageBoxHook.h"
 #include "core/Translate.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <wx/panel.h>
@@ -11,11 +12,6 @@
 namespace talvex {
 
 namespace {
-
-wxString PwdText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 void WipeField(wxTextCtrl* field)
 {
@@ -29,7 +25,7 @@ ChgPwdDialog::ChgPwdDialog(wxWindow* parent, PasswordRequest request, wxWindowID
                            const wxSize& size)
     : request_(std::move(request))
 {
-    Create(parent, id, PwdText("Change Password"), wxDefaultPosition, wxDefaultSize,
+    Create(parent, id, UiText("Change Password"), wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP);
     auto* outer = new wxBoxSizer(wxHORIZONTAL);
     Panel1 = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
@@ -39,8 +35,8 @@ ChgPwdDialog::ChgPwdDialog(wxWindow* parent, PasswordRequest request, wxWindowID
     myTextCtrl** fields[] = {&TextCtrl1, &TextCtrl2, &TextCtrl3};
     for (int i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i + 1);
-        auto* label = new wxStaticText(Panel1, wxID_ANY, PwdText(labels[i]), wxDefaultPosition, wxDefaultSize, 0,
-                                       "ID_STATICTEXT" + n);
+        auto* label = new wxStaticText(Panel1, wxID_ANY, UiText(labels[i]), wxDefaultPosition, wxDefaultSize,
+                                       0, "ID_STATICTEXT" + n);
         if (i == 0)
             StaticText1 = label;
         grid->Add(label, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
@@ -61,7 +57,7 @@ ChgPwdDialog::ChgPwdDialog(wxWindow* parent, PasswordRequest request, wxWindowID
         StaticText1->Hide();
         TextCtrl1->Hide();
         if (request_.reset)
-            SetTitle(PwdText("Reset Password"));
+            SetTitle(UiText("Reset Password"));
         TextCtrl2->SetFocus();
     } else {
         EnableNewFields(false);

@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 #include "core/Translate.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 #include "views/RichTextDisplay.h"
 
@@ -26,11 +27,6 @@ namespace {
 
 constexpr int kBorder = 5;
 constexpr int kEditorPollMs = 100;
-
-wxString Text(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 void ShowMessage(wxWindow* parent, const std::string& text)
 {
@@ -56,7 +52,7 @@ wxSlider* MakeSlider(wxWindow* parent, int value, int minimum, int maximum, cons
 // A group box and the sizer that holds its contents.
 wxStaticBoxSizer* Group(wxWindow* parent, const char* title)
 {
-    return new wxStaticBoxSizer(wxVERTICAL, parent, Text(title));
+    return new wxStaticBoxSizer(wxVERTICAL, parent, UiText(title));
 }
 
 } // namespace
@@ -65,7 +61,7 @@ GUISettings::GUISettings(wxWindow* parent, GraficTestRequest requestGraficTest, 
                          const wxSize& size)
     : form_(GetGuiParameters()), requestGraficTest_(std::move(requestGraficTest)), editorTimer_(this)
 {
-    Create(parent, id, Text("GUI-Settings"), pos, size, wxDEFAULT_DIALOG_STYLE);
+    Create(parent, id, UiText("GUI-Settings"), pos, size, wxDEFAULT_DIALOG_STYLE);
     auto* panel = new wxPanel(this, wxID_ANY);
     auto* column = new wxBoxSizer(wxVERTICAL);
     notebook_ = new wxNotebook(panel, wxID_ANY);
@@ -73,21 +69,22 @@ GUISettings::GUISettings(wxWindow* parent, GraficTestRequest requestGraficTest, 
     wxWindow* grafic = BuildGraficPage(notebook_);
     wxWindow* toolTips = BuildToolTipsPage(notebook_);
     wxWindow* editor = BuildEditorPage(notebook_);
-    notebook_->AddPage(lexer, Text("GCode Lexer"), true);
-    notebook_->AddPage(grafic, Text("Grafic"));
-    notebook_->AddPage(toolTips, Text("ToolTips"));
-    notebook_->AddPage(editor, Text("Screen/ Editor"));
+    notebook_->AddPage(lexer, UiText("GCode Lexer"), true);
+    notebook_->AddPage(grafic, UiText("Grafic"));
+    notebook_->AddPage(toolTips, UiText("ToolTips"));
+    notebook_->AddPage(editor, UiText("Screen/ Editor"));
     column->Add(notebook_, 1, wxALL | wxEXPAND, kBorder);
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(panel, wxID_OK, Text("Save")));
+    buttons->AddButton(new wxButton(panel, wxID_OK, UiText("Save")));
     buttons->AddButton(new wxButton(panel, wxID_CANCEL));
     buttons->Realize();
     column->Add(buttons, 0, wxALL | wxALIGN_RIGHT, kBorder);
     panel->SetSizer(column);
 
     // Every file may be a program here: there are no program suffixes to offer.
-    chooser_ = std::make_unique<wxFileDialog>(this, Text("Select editor"), wxEmptyString, wxEmptyString,
-                                              wxFileSelectorDefaultWildcardStr, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    chooser_ =
+        std::make_unique<wxFileDialog>(this, UiText("Select editor"), wxEmptyString, wxEmptyString,
+                                       wxFileSelectorDefaultWildcardStr, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
 
     auto* whole = new wxBoxSizer(wxVERTICAL);
     whole->Add(panel, 1, wxEXPAND);
@@ -114,7 +111,7 @@ GUISettings::GUISettings(wxWindow* parent, GraficTestRequest requestGraficTest, 
     TransferToControls();
     for (int row = 0; row < kLexerRowCount; ++row) {
         const LexerRowControls& controls = rows_[static_cast<std::size_t>(row)];
-        controls.name->ChangeValue(Text(kLexerRows[static_cast<std::size_t>(row)].name.data()));
+        controls.name->ChangeValue(UiText(kLexerRows[static_cast<std::size_t>(row)].name.data()));
         controls.colour->SetColour(ToColour(form_.RowColour(row)));
         const int code = form_.RowStyle(row);
         controls.bold->SetValue(GuiSettingsForm::BoldBox(code, controls.bold->GetValue()));
@@ -146,8 +143,8 @@ wxWindow* GUISettings::BuildLexerPage(wxWindow* book)
     for (LexerRowControls& controls : rows_) {
         controls.name = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
         controls.colour = new wxColourPickerCtrl(page, wxID_ANY, *wxBLACK);
-        controls.bold = new wxCheckBox(page, wxID_ANY, Text("bold"));
-        controls.italic = new wxCheckBox(page, wxID_ANY, Text("italic"));
+        controls.bold = new wxCheckBox(page, wxID_ANY, UiText("bold"));
+        controls.italic = new wxCheckBox(page, wxID_ANY, UiText("italic"));
         grid->Add(controls.name, 1, wxEXPAND);
         grid->Add(controls.colour, 0, wxALIGN_CENTER);
         grid->Add(controls.bold, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, kBorder);
@@ -169,9 +166,9 @@ wxWindow* GUISettings::BuildGraficPage(wxWindow* book)
     wxStaticBoxSizer* resolution = Group(page, "Line resolution");
     wxWindow* box = resolution->GetStaticBox();
     auto* boxes = new wxBoxSizer(wxHORIZONTAL);
-    optFlag_ = new wxCheckBox(box, wxID_ANY, Text("Optimization activated"));
+    optFlag_ = new wxCheckBox(box, wxID_ANY, UiText("Optimization activated"));
     optFlag_->SetValue(true);
-    autoOpt_ = new wxCheckBox(box, wxID_ANY, Text("Auto optimization according to filesize"));
+    autoOpt_ = new wxCheckBox(box, wxID_ANY, UiText("Auto optimization according to filesize"));
     autoOpt_->SetValue(true);
     boxes->Add(optFlag_, 0, wxALL, kBorder);
     boxes->Add(autoOpt_, 0, wxALL, kBorder);
@@ -179,30 +176,36 @@ wxWindow* GUISettings::BuildGraficPage(wxWindow* book)
     auto* sliderGrid = new wxFlexGridSizer(3, 0, 0);
     sliderGrid->AddGrowableCol(1);
     sliderGrid->AddSpacer(0);
-    sliderGrid->Add(new wxStaticText(box, wxID_ANY, Text("Grafic resolution in µm\nvs. speed"), wxDefaultPosition,
-                                     wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL),
+    sliderGrid->Add(new wxStaticText(box, wxID_ANY, UiText("Grafic resolution in µm\nvs. speed"),
+                                     wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL),
                     0, wxALL | wxALIGN_CENTER, kBorder);
     sliderGrid->AddSpacer(0);
-    sliderGrid->Add(new wxStaticText(box, wxID_ANY, Text("high\nslow")), 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
+    sliderGrid->Add(new wxStaticText(box, wxID_ANY, UiText("high\nslow")), 0, wxALL | wxALIGN_CENTER_VERTICAL,
+                    kBorder);
     optDist_ = MakeSlider(box, 1, GuiSettingsForm::kOptDistMin, GuiSettingsForm::kOptDistMax,
                           ConvertDialogToPixels(wxSize(222, 33)));
     optDist_->SetTickFreq(10);
     sliderGrid->Add(optDist_, 1, wxALL | wxEXPAND, kBorder);
-    sliderGrid->Add(new wxStaticText(box, wxID_ANY, Text("low\nfast")), 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
+    sliderGrid->Add(new wxStaticText(box, wxID_ANY, UiText("low\nfast")), 0, wxALL | wxALIGN_CENTER_VERTICAL,
+                    kBorder);
     resolution->Add(sliderGrid, 0, wxEXPAND);
-    resolution->Add(new wxStaticText(box, wxID_ANY,
-                                     Text("Changing this value takes no effect untill the loaded program is re-parsed. ")),
-                    0, wxALL, kBorder);
+    resolution->Add(
+        new wxStaticText(
+            box, wxID_ANY,
+            UiText("Changing this value takes no effect untill the loaded program is re-parsed. ")),
+        0, wxALL, kBorder);
     column->Add(resolution, 0, wxALL | wxEXPAND, kBorder);
 
     wxStaticBoxSizer* cpu = Group(page, "CPU load limit");
     box = cpu->GetStaticBox();
     auto* cpuGrid = new wxFlexGridSizer(3, 0, 0);
     cpuGrid->AddGrowableCol(1);
-    cpuGrid->Add(new wxStaticText(box, wxID_ANY,
-                                  Text("Grafic cut off time in ms.\n(If the resfresh time is higher, the grafic will\nnot "
-                                       "be displayed while machine is running)")),
-                 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
+    cpuGrid->Add(
+        new wxStaticText(
+            box, wxID_ANY,
+            UiText("Grafic cut off time in ms.\n(If the resfresh time is higher, the grafic will\nnot "
+                   "be displayed while machine is running)")),
+        0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
     refreshCut_ = MakeSlider(box, 500, GuiSettingsForm::kRefreshCutMin, GuiSettingsForm::kRefreshCutMax);
     refreshCut_->SetTickFreq(50);
     cpuGrid->Add(refreshCut_, 1, wxALL | wxEXPAND, kBorder);
@@ -213,20 +216,20 @@ wxWindow* GUISettings::BuildGraficPage(wxWindow* book)
     box = memory->GetStaticBox();
     auto* memoryGrid = new wxFlexGridSizer(2, 0, 0);
     memoryGrid->AddGrowableCol(1);
-    memoryGrid->Add(new wxStaticText(box, wxID_ANY, Text("Toolpath preview max. lines (x1000)")), 0,
+    memoryGrid->Add(new wxStaticText(box, wxID_ANY, UiText("Toolpath preview max. lines (x1000)")), 0,
                     wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
     previewLines_ = MakeSlider(box, 1000, GuiSettingsForm::kPreviewLinesMin, GuiSettingsForm::kPreviewLinesMax);
     memoryGrid->Add(previewLines_, 1, wxALL | wxEXPAND, kBorder);
-    memoryGrid->Add(new wxStaticText(box, wxID_ANY, Text("Toolpath preview cut off mode")), 0,
+    memoryGrid->Add(new wxStaticText(box, wxID_ANY, UiText("Toolpath preview cut off mode")), 0,
                     wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
     wxArrayString modes;
     for (const char* mode : {"cut at end (display only first x lines)", "cut out middle (display start + end)",
                              "interleaved (display every x-th line)"})
-        modes.Add(Text(mode));
+        modes.Add(UiText(mode));
     previewCutMode_ = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, modes);
     previewCutMode_->SetSelection(0);
     memoryGrid->Add(previewCutMode_, 0, wxALL, kBorder);
-    memoryGrid->Add(new wxStaticText(box, wxID_ANY, Text("Current toolpath max. lines (x1000)")), 0,
+    memoryGrid->Add(new wxStaticText(box, wxID_ANY, UiText("Current toolpath max. lines (x1000)")), 0,
                     wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
     toolPathLines_ = MakeSlider(box, 500, GuiSettingsForm::kToolPathLinesMin, GuiSettingsForm::kToolPathLinesMax);
     memoryGrid->Add(toolPathLines_, 1, wxALL | wxEXPAND, kBorder);
@@ -237,18 +240,20 @@ wxWindow* GUISettings::BuildGraficPage(wxWindow* book)
     box = test->GetStaticBox();
     auto* testGrid = new wxFlexGridSizer(3, 0, 0);
     testGrid->AddGrowableCol(1);
-    testGrid->Add(new wxStaticText(box, wxID_ANY,
-                                   Text("Warning!\n\nThis procedure will check the grafic card and the possible opengl "
-                                        "modes.\nThis test can fail and can produce a software crash.\nAfter the test "
-                                        "send the support file to your dealer\n(Menu->Support->Send Request).")),
+    testGrid->Add(new wxStaticText(
+                      box, wxID_ANY,
+                      UiText("Warning!\n\nThis procedure will check the grafic card and the possible opengl "
+                             "modes.\nThis test can fail and can produce a software crash.\nAfter the test "
+                             "send the support file to your dealer\n(Menu->Support->Send Request).")),
                   0, wxALL, kBorder);
     testGrid->AddSpacer(0);
-    graficTest_ = new wxButton(box, wxID_ANY, Text("Start grafic test"));
+    graficTest_ = new wxButton(box, wxID_ANY, UiText("Start grafic test"));
     testGrid->Add(graficTest_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-    testGrid->Add(new wxStaticText(box, wxID_ANY,
-                                   Text("Hint: Before you start the test mode, \nyou must load a program or move "
-                                        "the\nmachine to see the machine coord system on sceen.")),
-                  0, wxALL, kBorder);
+    testGrid->Add(
+        new wxStaticText(box, wxID_ANY,
+                         UiText("Hint: Before you start the test mode, \nyou must load a program or move "
+                                "the\nmachine to see the machine coord system on sceen.")),
+        0, wxALL, kBorder);
     test->Add(testGrid, 0, wxEXPAND);
     column->Add(test, 0, wxALL | wxEXPAND, kBorder);
 
@@ -262,7 +267,7 @@ wxWindow* GUISettings::BuildToolTipsPage(wxWindow* book)
     auto* column = new wxBoxSizer(wxVERTICAL);
     wxStaticBoxSizer* group = Group(page, "Tool Tips");
     wxWindow* box = group->GetStaticBox();
-    toolTipEnable_ = new wxCheckBox(box, wxID_ANY, Text("Enable Tool Tips"));
+    toolTipEnable_ = new wxCheckBox(box, wxID_ANY, UiText("Enable Tool Tips"));
     toolTipEnable_->SetValue(true);
     group->Add(toolTipEnable_, 0, wxALL, kBorder);
     auto* grid = new wxFlexGridSizer(3, 0, 0);
@@ -272,10 +277,12 @@ wxWindow* GUISettings::BuildToolTipsPage(wxWindow* book)
         {"Delay for second show", "(default 1000ms)"},
     }};
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        grid->Add(new wxStaticText(box, wxID_ANY, Text(lines[i].first)), 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
+        grid->Add(new wxStaticText(box, wxID_ANY, UiText(lines[i].first)), 0, wxALL | wxALIGN_CENTER_VERTICAL,
+                  kBorder);
         delays_[i] = new myTextCtrl(box, wxID_ANY);
         grid->Add(delays_[i], 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-        grid->Add(new wxStaticText(box, wxID_ANY, Text(lines[i].second)), 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
+        grid->Add(new wxStaticText(box, wxID_ANY, UiText(lines[i].second)), 0,
+                  wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
     }
     group->Add(grid);
     column->Add(group, 0, wxALL | wxEXPAND, kBorder);
@@ -289,7 +296,8 @@ wxWindow* GUISettings::BuildEditorPage(wxWindow* book)
     auto* column = new wxBoxSizer(wxVERTICAL);
 
     wxStaticBoxSizer* screen = Group(page, "Screen settings");
-    powerButton_ = new wxCheckBox(screen->GetStaticBox(), wxID_ANY, Text("Power Off Button on main screen"));
+    powerButton_ =
+        new wxCheckBox(screen->GetStaticBox(), wxID_ANY, UiText("Power Off Button on main screen"));
     powerButton_->SetValue(true);
     screen->Add(powerButton_, 0, wxALL, kBorder);
     column->Add(screen, 0, wxALL | wxEXPAND, ConvertDialogToPixels(wxSize(5, 0)).x);
@@ -297,25 +305,27 @@ wxWindow* GUISettings::BuildEditorPage(wxWindow* book)
     wxStaticBoxSizer* editor = Group(page, "Select external G-Code Editor (only Windows)");
     wxWindow* box = editor->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2, 0, 0);
-    externalEditor_ = new wxCheckBox(box, wxID_ANY, Text("activate external Editor"));
+    externalEditor_ = new wxCheckBox(box, wxID_ANY, UiText("activate external Editor"));
     grid->Add(externalEditor_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-    selectEditor_ = new wxButton(box, wxID_ANY, Text("Select Editor"));
+    selectEditor_ = new wxButton(box, wxID_ANY, UiText("Select Editor"));
     grid->Add(selectEditor_, 0, wxALL | wxEXPAND, kBorder);
     editorPath_ = new myTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(214, 21));
     editorPath_->Disable();
     grid->Add(editorPath_, 0, wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
-    testEditor_ = new wxButton(box, wxID_ANY, Text("Test Editor"));
+    testEditor_ = new wxButton(box, wxID_ANY, UiText("Test Editor"));
     grid->Add(testEditor_, 0, wxALL | wxEXPAND, kBorder);
     editor->Add(grid);
     column->Add(editor, 0, wxALL | wxEXPAND, kBorder);
 
     wxStaticBoxSizer* windows = Group(page, "Window Position and Size");
-    resetWindows_ = new wxButton(windows->GetStaticBox(), wxID_ANY, Text("Reset Windows sizes and positions"));
+    resetWindows_ =
+        new wxButton(windows->GetStaticBox(), wxID_ANY, UiText("Reset Windows sizes and positions"));
     windows->Add(resetWindows_, 0, wxALL, kBorder);
     column->Add(windows, 0, wxALL | wxEXPAND, kBorder);
 
     wxStaticBoxSizer* messages = Group(page, "Messages and Warnings");
-    resetDontShow_ = new wxButton(messages->GetStaticBox(), wxID_ANY, Text("Reset \"don't show again\" status"));
+    resetDontShow_ =
+        new wxButton(messages->GetStaticBox(), wxID_ANY, UiText("Reset \"don't show again\" status"));
     messages->Add(resetDontShow_, 0, wxALL, kBorder);
     column->Add(messages, 0, wxALL | wxEXPAND, kBorder);
 

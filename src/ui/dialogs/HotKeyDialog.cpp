@@ -11,6 +11,7 @@
 #include "io/IoModule.h"
 #include "io/IoSignal.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <algorithm>
@@ -45,11 +46,6 @@ const char* const kInputQuestion = "This input is already assigned to: %s.\nDo y
 const char* const kButtonQuestion = "This button is already assigned to: %s.\nDo you want to assign anyway?";
 const char* const kNoActionText = "Please select an action, first.";
 const char* const kNoSelectionText = "Please select an action and a signal, first.";
-
-wxString HotkeyText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 wxString Utf8Text(const std::string& text)
 {
@@ -139,12 +135,12 @@ std::string ModuleText(const InputSignal& signal)
 
 wxStaticText* Label(wxWindow* parent, wxWindowID id, const char* text, const char* name)
 {
-    return new wxStaticText(parent, id, HotkeyText(text), wxDefaultPosition, wxDefaultSize, 0, name);
+    return new wxStaticText(parent, id, UiText(text), wxDefaultPosition, wxDefaultSize, 0, name);
 }
 
 wxButton* MakeButton(wxWindow* parent, wxWindowID id, const char* text, const char* name)
 {
-    return new wxButton(parent, id, HotkeyText(text), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+    return new wxButton(parent, id, UiText(text), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                         name);
 }
 
@@ -180,7 +176,7 @@ void SaveHotkeys()
 
 HotKeyDialog::HotKeyDialog(wxWindow* parent, Hotkeys& table, USB_HandWheel* device, wxWindowID id,
                            const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, HotkeyText("Hotkey Configuration"), pos, size,
+    : wxDialog(parent, id, UiText("Hotkey Configuration"), pos, size,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "HotKeyDialog"),
       table(table), device(device)
 {
@@ -223,7 +219,7 @@ HotKeyDialog::HotKeyDialog(wxWindow* parent, Hotkeys& table, USB_HandWheel* devi
                            wxStaticBoxSizer*& box) {
         auto* page =
             new wxPanel(notebook, pageId, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, pageName);
-        box = new wxStaticBoxSizer(wxVERTICAL, page, HotkeyText(title));
+        box = new wxStaticBoxSizer(wxVERTICAL, page, UiText(title));
         grid = new wxFlexGridSizer(0, 2, 0, 0);
         return page;
     };
@@ -249,19 +245,19 @@ HotKeyDialog::HotKeyDialog(wxWindow* parent, Hotkeys& table, USB_HandWheel* devi
     wxStaticBoxSizer* box = nullptr;
     wxPanel* keyboardPage = makePage(ControlId(kKeyboardPanel), "ID_PANEL2", "Keyboard", grid, box);
     wxWindow* keyBox = box->GetStaticBox();
-    keyTeach = new wxToggleButton(keyBox, ControlId(kKeyTeach), HotkeyText("Teach"), wxDefaultPosition,
+    keyTeach = new wxToggleButton(keyBox, ControlId(kKeyTeach), UiText("Teach"), wxDefaultPosition,
                                   wxDefaultSize, 0, wxDefaultValidator, "ID_TOGGLEBUTTON1");
     keyCodeField = Field(keyBox, ControlId(kKeyCode), 70, wxTE_RIGHT, "ID_TEXTCTRL1");
     keyCodeField->ChangeValue("0");
     characterField = Field(keyBox, ControlId(kCharacter), 70, wxTE_CENTRE, "ID_TEXTCTRL2");
-    shiftBox = new wxCheckBox(keyBox, ControlId(kShiftBox), HotkeyText("Shift"), wxDefaultPosition,
-                              wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX2");
-    ctrlBox = new wxCheckBox(keyBox, ControlId(kCtrlBox), HotkeyText("Ctrl"), wxDefaultPosition,
-                             wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX3");
-    altBox = new wxCheckBox(keyBox, ControlId(kAltBox), HotkeyText("Alt"), wxDefaultPosition, wxDefaultSize,
-                            0, wxDefaultValidator, "ID_CHECKBOX4");
-    metaBox = new wxCheckBox(keyBox, ControlId(kMetaBox), HotkeyText("Meta"), wxDefaultPosition,
-                             wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX5");
+    shiftBox = new wxCheckBox(keyBox, ControlId(kShiftBox), UiText("Shift"), wxDefaultPosition, wxDefaultSize,
+                              0, wxDefaultValidator, "ID_CHECKBOX2");
+    ctrlBox = new wxCheckBox(keyBox, ControlId(kCtrlBox), UiText("Ctrl"), wxDefaultPosition, wxDefaultSize, 0,
+                             wxDefaultValidator, "ID_CHECKBOX3");
+    altBox = new wxCheckBox(keyBox, ControlId(kAltBox), UiText("Alt"), wxDefaultPosition, wxDefaultSize, 0,
+                            wxDefaultValidator, "ID_CHECKBOX4");
+    metaBox = new wxCheckBox(keyBox, ControlId(kMetaBox), UiText("Meta"), wxDefaultPosition, wxDefaultSize, 0,
+                             wxDefaultValidator, "ID_CHECKBOX5");
     grid->AddSpacer(0);
     grid->Add(keyTeach, 0, rowFlags, 5);
     addRow(grid, keyBox, kStaticText1, "Key code", "ID_STATICTEXT1", keyCodeField);
@@ -298,12 +294,11 @@ HotKeyDialog::HotKeyDialog(wxWindow* parent, Hotkeys& table, USB_HandWheel* devi
     // USB remote control.
     wxPanel* remotePage = makePage(ControlId(kRemotePanel), "ID_PANEL4", "Remote Control", grid, box);
     wxWindow* remoteBox = box->GetStaticBox();
-    remoteTeach =
-        new wxToggleButton(remoteBox, ControlId(kRemoteTeach), HotkeyText("Teach"), wxDefaultPosition,
-                           wxDefaultSize, 0, wxDefaultValidator, "ID_TOGGLEBUTTON2");
+    remoteTeach = new wxToggleButton(remoteBox, ControlId(kRemoteTeach), UiText("Teach"), wxDefaultPosition,
+                                     wxDefaultSize, 0, wxDefaultValidator, "ID_TOGGLEBUTTON2");
     remoteCodeField =
         Field(remoteBox, ControlId(kRemoteCode), 70, wxTE_PROCESS_ENTER | wxTE_RIGHT, "ID_TEXTCTRL7");
-    statusText = new wxStaticText(remoteBox, ControlId(kRemoteStatus), HotkeyText("disconnected"),
+    statusText = new wxStaticText(remoteBox, ControlId(kRemoteStatus), UiText("disconnected"),
                                   wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT12");
     grid->AddGrowableCol(0);
     grid->AddSpacer(0);
@@ -321,16 +316,16 @@ HotKeyDialog::HotKeyDialog(wxWindow* parent, Hotkeys& table, USB_HandWheel* devi
     // Function buttons.
     auto* functionPage = new wxPanel(notebook, ControlId(kFunctionPanel), wxDefaultPosition, wxDefaultSize,
                                      wxTAB_TRAVERSAL, "ID_PANEL5");
-    auto* functionBox = new wxStaticBoxSizer(wxVERTICAL, functionPage, HotkeyText("Function buttons"));
+    auto* functionBox = new wxStaticBoxSizer(wxVERTICAL, functionPage, UiText("Function buttons"));
     BuildFunctionButtons(functionBox->GetStaticBox(), functionBox);
     auto* functionColumn = new wxBoxSizer(wxVERTICAL);
     functionColumn->Add(functionBox, 0, wxALL | wxEXPAND, 5);
     functionPage->SetSizer(functionColumn);
 
-    notebook->AddPage(keyboardPage, HotkeyText("Keyboard"), true);
-    notebook->AddPage(hardwarePage, HotkeyText("Hardware"));
-    notebook->AddPage(remotePage, HotkeyText("USB Remote Control"));
-    notebook->AddPage(functionPage, HotkeyText("Function buttons"));
+    notebook->AddPage(keyboardPage, UiText("Keyboard"), true);
+    notebook->AddPage(hardwarePage, UiText("Hardware"));
+    notebook->AddPage(remotePage, UiText("USB Remote Control"));
+    notebook->AddPage(functionPage, UiText("Function buttons"));
     // Wide enough for every tab: scroll arrows would hide pages.
     int tabsWidth = 0;
     for (std::size_t page = 0; page < notebook->GetPageCount(); ++page)
@@ -348,7 +343,7 @@ HotKeyDialog::HotKeyDialog(wxWindow* parent, Hotkeys& table, USB_HandWheel* devi
     auto* main = new wxBoxSizer(wxVERTICAL);
     main->Add(panel, 1, wxALL | wxEXPAND, 5);
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, HotkeyText("Save")));
+    buttons->AddButton(new wxButton(this, wxID_OK, UiText("Save")));
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
     main->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 5);
@@ -412,8 +407,8 @@ void HotKeyDialog::BuildFunctionButtons(wxWindow* page, wxSizer* box)
     for (int n = 1; n <= Hotkeys::kFunctionButtons; ++n) {
         FunctionRow row;
         row.label = new wxStaticText(page, wxNewId(), wxString::Format("F%d-Button", n));
-        row.assign = new wxButton(page, wxNewId(), HotkeyText("(Re-)Assign"));
-        row.clear = new wxButton(page, wxNewId(), HotkeyText("Clear"));
+        row.assign = new wxButton(page, wxNewId(), UiText("(Re-)Assign"));
+        row.clear = new wxButton(page, wxNewId(), UiText("Clear"));
         grid->Add(row.label, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
         grid->Add(row.assign, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
         grid->Add(row.clear, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
@@ -438,7 +433,7 @@ void HotKeyDialog::RegisterWithDevice()
     device->EnableReceiver(true, this);
     remoteTeach->Enable();
     if (device->IsConnected())
-        statusText->SetLabel(HotkeyText("connected"));
+        statusText->SetLabel(UiText("connected"));
 }
 
 // --- the view --------------------------------------------------------------------------
@@ -536,7 +531,7 @@ bool HotKeyDialog::TakeSelection()
 
 void HotKeyDialog::Inform(const char* text)
 {
-    wxMessageBox(HotkeyText(text), wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+    wxMessageBox(UiText(text), wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
 }
 
 bool HotKeyDialog::Ask(const std::string& text)
@@ -630,8 +625,8 @@ void HotKeyDialog::OnPickSignal(wxCommandEvent&)
             choices.Add(Utf8Text("#I" + std::to_string(signal->id) + " " + SignalDisplayName(*signal)));
             ids.push_back(signal->id);
         }
-    wxSingleChoiceDialog chooser(this, HotkeyText("Select a hardware input as hotkey"),
-                                 HotkeyText("Hardware Hotkey"), choices);
+    wxSingleChoiceDialog chooser(this, UiText("Select a hardware input as hotkey"), UiText("Hardware Hotkey"),
+                                 choices);
     if (!ids.empty())
         chooser.SetSelection(0);
     if (chooser.ShowModal() != wxID_OK)
@@ -711,7 +706,7 @@ void HotKeyDialog::OnRemoteEvent(RCEvent& event)
 {
     if (event.GetId() == RC_STATUS_EVENT) {
         const bool connected = event.IsConnected();
-        statusText->SetLabel(HotkeyText(connected ? "connected" : "disconnected"));
+        statusText->SetLabel(UiText(connected ? "connected" : "disconnected"));
         LogMessage(kTeachLog, "Hotkey-Assign: RC_STATUS_EVENT=%d", connected ? 1 : 0);
         remoteTeach->Enable(connected);
         Refresh();

@@ -1,6 +1,7 @@
 #include "ui/dialogs/InformeDialog.h"
 
 #include "core/Translate.h"
+#include "ui/widgets/UiText.h"
 
 #include <wx/button.h>
 #include <wx/font.h>
@@ -11,11 +12,6 @@
 namespace talvex {
 
 namespace {
-
-wxString InformeText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 // The notice's control ids, taken once for the life of the program.
 struct InformeIds {
@@ -41,25 +37,25 @@ constexpr const char* kInformeMessage =
 } // namespace
 
 InformeDialog::InformeDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, InformeText("Connection Problem"), pos, size, wxCAPTION | wxSYSTEM_MENU | wxSTAY_ON_TOP,
+    : wxDialog(parent, id, UiText("Connection Problem"), pos, size, wxCAPTION | wxSYSTEM_MENU | wxSTAY_ON_TOP,
                "InformeDialog")
 {
     const InformeIds& ids = Ids();
     auto* main = new wxBoxSizer(wxVERTICAL);
     panel = new wxPanel(this, ids.panel, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
     auto* texts = new wxBoxSizer(wxVERTICAL);
-    heading = new wxStaticText(panel, ids.heading, InformeText("Attention!"), wxDefaultPosition, wxDefaultSize, 0,
+    heading = new wxStaticText(panel, ids.heading, UiText("Attention!"), wxDefaultPosition, wxDefaultSize, 0,
                                "ID_STATICTEXT1");
     heading->SetFont(wxFont(12, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
     texts->Add(heading, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    message = new wxStaticText(panel, ids.message, InformeText(kInformeMessage), wxDefaultPosition, wxDefaultSize,
+    message = new wxStaticText(panel, ids.message, UiText(kInformeMessage), wxDefaultPosition, wxDefaultSize,
                                0, "ID_STATICTEXT2");
     texts->Add(message, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     panel->SetSizer(texts);
     texts->Fit(panel);
     texts->SetSizeHints(panel);
     main->Add(panel, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    cancelButton = new wxButton(this, ids.cancel, InformeText("Cancel"), wxDefaultPosition, wxDefaultSize, 0,
+    cancelButton = new wxButton(this, ids.cancel, UiText("Cancel"), wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, "ID_BUTTON1");
     main->Add(cancelButton, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     SetSizer(main);

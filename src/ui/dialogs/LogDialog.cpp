@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/Translate.h"
+#include "ui/widgets/UiText.h"
 
 #include <array>
 #include <wx/button.h>
@@ -37,11 +38,6 @@ constexpr std::array<const char*, LogDialog::kPriorityCount> kLogPriorityTexts =
     "(2) Trace", "(1) Debug",  "(0) All",
 };
 
-wxString LogDialogText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
 } // namespace
 
 int LogDialog::CategoryBit(int row)
@@ -51,26 +47,25 @@ int LogDialog::CategoryBit(int row)
 
 LogDialog::LogDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
 {
-    Create(parent, id, LogDialogText("Logfile output filter"), pos, size, wxDEFAULT_DIALOG_STYLE);
+    Create(parent, id, UiText("Logfile output filter"), pos, size, wxDEFAULT_DIALOG_STYLE);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(
-        new wxStaticText(this, wxID_ANY,
-                         LogDialogText("Select the message categories that are to be output \nto the "
-                                       "Logfile. Be careful, some options cause a lot of \nfilesystem "
-                                       "traffic and might degrade performance.")),
-        0, wxALL | wxEXPAND, 5);
+    column->Add(new wxStaticText(this, wxID_ANY,
+                                 UiText("Select the message categories that are to be output \nto the "
+                                        "Logfile. Be careful, some options cause a lot of \nfilesystem "
+                                        "traffic and might degrade performance.")),
+                0, wxALL | wxEXPAND, 5);
     wxArrayString categories;
     for (const LogCategoryRow& row : kLogCategoryRows)
-        categories.Add(LogDialogText(row.text));
+        categories.Add(UiText(row.text));
     categories_ = new wxCheckListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, categories, 0,
                                      wxDefaultValidator, "ID_CHECKLISTBOX1");
     column->Add(categories_, 0, wxALL | wxEXPAND, 5);
     column->Add(new wxStaticText(this, wxID_ANY,
-                                 LogDialogText("All log messages with equal or higher priority are output.")),
+                                 UiText("All log messages with equal or higher priority are output.")),
                 0, wxALL | wxEXPAND, 5);
     wxArrayString priorities;
     for (const char* text : kLogPriorityTexts)
-        priorities.Add(LogDialogText(text));
+        priorities.Add(UiText(text));
     priorities_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, priorities, wxLB_SINGLE,
                                 wxDefaultValidator, "ID_LISTBOX1");
     column->Add(priorities_, 0, wxALL | wxEXPAND, 5);

@@ -3,6 +3,7 @@
 #include "core/GuiParameters.h"
 #include "core/Translate.h"
 #include "core/users/PasswordHash.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <wx/button.h>
@@ -13,23 +14,14 @@
 
 namespace talvex {
 
-namespace {
-
-wxString LoginText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
-} // namespace
-
 LoginDialog::LoginDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos)
 {
-    Create(parent, id, LoginText("Login"), wxDefaultPosition, wxDefaultSize,
+    Create(parent, id, UiText("Login"), wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP);
     auto* outer = new wxBoxSizer(wxVERTICAL);
     Panel1 = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
     auto* grid = new wxFlexGridSizer(2, 3, 0, 0);
-    grid->Add(new wxStaticText(Panel1, wxID_ANY, LoginText("Username"), wxDefaultPosition, wxDefaultSize, 0,
+    grid->Add(new wxStaticText(Panel1, wxID_ANY, UiText("Username"), wxDefaultPosition, wxDefaultSize, 0,
                                "ID_STATICTEXT1"),
               0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     Choice1 = new wxChoice(Panel1, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
@@ -37,13 +29,13 @@ LoginDialog::LoginDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos)
     grid->Add(Choice1, 1, wxALL | wxEXPAND, 5);
     const wxSize spacer = Panel1->ConvertDialogToPixels(wxSize(60, 4));
     grid->Add(spacer.x, spacer.y, 0, wxALL | wxALIGN_CENTER, 5);
-    grid->Add(new wxStaticText(Panel1, wxID_ANY, LoginText("Password"), wxDefaultPosition, wxDefaultSize, 0,
+    grid->Add(new wxStaticText(Panel1, wxID_ANY, UiText("Password"), wxDefaultPosition, wxDefaultSize, 0,
                                "ID_STATICTEXT2"),
               0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     TextCtrl2 = new myTextCtrl(Panel1, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                wxTE_PASSWORD | wxTE_PROCESS_ENTER, wxDefaultValidator, "ID_TEXTCTRL2");
     grid->Add(TextCtrl2, 1, wxALL | wxEXPAND, 5);
-    Button1 = new wxButton(Panel1, wxID_ANY, LoginText("Login"), wxDefaultPosition, wxDefaultSize, 0,
+    Button1 = new wxButton(Panel1, wxID_ANY, UiText("Login"), wxDefaultPosition, wxDefaultSize, 0,
                            wxDefaultValidator, "ID_BUTTON1");
     Button1->SetDefault();
     grid->Add(Button1, 1, wxALL | wxEXPAND, 5);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/MaterialDialog.h"
 
 #include "core/Translate.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <wx/button.h>
@@ -13,30 +14,26 @@ namespace talvex {
 
 namespace {
 
-wxString FormText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
 wxArrayString FormItems(std::initializer_list<const char*> english)
 {
     wxArrayString items;
     for (const char* item : english)
-        items.Add(FormText(item));
+        items.Add(UiText(item));
     return items;
 }
 
 } // namespace
 
 MaterialDialog::MaterialDialog(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
-    : wxDialog(parent, id, FormText("Material definition"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id")
+    : wxDialog(parent, id, UiText("Material definition"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE, "id")
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
     auto* grid = new wxFlexGridSizer(0, 3, 0, 0);
     const auto label = [&](const char* text, const wxString& name, int align = wxALIGN_LEFT) {
-        grid->Add(new wxStaticText(panel_, wxID_ANY, FormText(text), wxDefaultPosition, wxDefaultSize, 0, name), 1,
-                  wxALL | align | wxALIGN_CENTER_VERTICAL, 5);
+        grid->Add(new wxStaticText(panel_, wxID_ANY, UiText(text), wxDefaultPosition, wxDefaultSize, 0, name),
+                  1, wxALL | align | wxALIGN_CENTER_VERTICAL, 5);
     };
     const auto spacer = [&] { grid->Add(-1, -1, 1, wxALL | wxEXPAND, 5); };
 
@@ -46,8 +43,9 @@ MaterialDialog::MaterialDialog(wxWindow* parent, wxWindowID id, const wxPoint&, 
                                "ID_CHOICE2");
     shapeChoice->SetSelection(0);
     grid->Add(shapeChoice, 1, wxALL | wxEXPAND, 5);
-    fileButton = new wxButton(panel_, wxID_ANY, FormText("File..."), wxDefaultPosition,
-                              panel_->ConvertDialogToPixels(wxSize(50, 20)), 0, wxDefaultValidator, "ID_BUTTON1");
+    fileButton =
+        new wxButton(panel_, wxID_ANY, UiText("File..."), wxDefaultPosition,
+                     panel_->ConvertDialogToPixels(wxSize(50, 20)), 0, wxDefaultValidator, "ID_BUTTON1");
     fileButton->SetMinSize(panel_->ConvertDialogToPixels(wxSize(50, 20)));
     fileButton->Disable();
     grid->Add(fileButton, 1, wxALL | wxALIGN_CENTER, 5);
@@ -81,7 +79,7 @@ MaterialDialog::MaterialDialog(wxWindow* parent, wxWindowID id, const wxPoint&, 
     panel_->SetSizer(grid);
     top->Add(panel_, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, FormText("Save")));
+    buttons->AddButton(new wxButton(this, wxID_OK, UiText("Save")));
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
     top->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/MaterialPicker.h"
 
 #include "core/Translate.h"
+#include "ui/widgets/UiText.h"
 #include "views/preview/Material.h"
 
 #include <algorithm>
@@ -12,11 +13,6 @@
 namespace talvex {
 
 namespace {
-
-wxString PickerText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 wxColour Swatch(int position)
 {
@@ -38,7 +34,8 @@ wxColour ToolPathColour(int index)
 }
 
 MaterialPicker::MaterialPicker(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
-    : wxDialog(parent, id, PickerText("Color selection"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id")
+    : wxDialog(parent, id, UiText("Color selection"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE, "id")
 {
     auto* outer = new wxBoxSizer(wxHORIZONTAL);
     panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
@@ -59,7 +56,7 @@ MaterialPicker::MaterialPicker(wxWindow* parent, wxWindowID id, const wxPoint&, 
     }
     column->Add(grid, 1, wxALL | wxEXPAND, 5);
     auto* currentRow = new wxBoxSizer(wxHORIZONTAL);
-    label_ = new wxStaticText(panel_, wxID_ANY, PickerText("current color:"), wxDefaultPosition, wxDefaultSize, 0,
+    label_ = new wxStaticText(panel_, wxID_ANY, UiText("current color:"), wxDefaultPosition, wxDefaultSize, 0,
                               "ID_STATICTEXT2");
     currentRow->Add(label_, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     current_ = new wxButton(panel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,

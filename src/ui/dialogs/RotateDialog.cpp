@@ -4,6 +4,7 @@
 #include "core/Translate.h"
 #include "ui/widgets/AngularMeter.h"
 #include "ui/widgets/Pictures.h"
+#include "ui/widgets/UiText.h"
 
 #include <cstring>
 #include <numbers>
@@ -20,11 +21,6 @@ namespace talvex {
 namespace {
 
 using Step = RotationModel::Step;
-
-wxString RotateText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 // The workpiece and axis step buttons: window name, label, step.
 struct StepButton {
@@ -92,14 +88,14 @@ kwxAngularMeter* RotateDialog::MakeGauge(wxWindow* parent)
 RotateDialog::RotateDialog(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
     : model_(MachineRotaryPositions())
 {
-    Create(parent, id, RotateText("Rotation"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id");
+    Create(parent, id, UiText("Rotation"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id");
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
     auto* groups = new wxBoxSizer(wxHORIZONTAL);
     const int centred = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
 
     // The workpiece: its gauge, the turned picture, the icon and the steps.
-    auto* workpiece = new wxStaticBoxSizer(wxVERTICAL, panel, RotateText("Rotate Workpiece (G68)"));
+    auto* workpiece = new wxStaticBoxSizer(wxVERTICAL, panel, UiText("Rotate Workpiece (G68)"));
     wxWindow* workpieceBox = workpiece->GetStaticBox();
     auto* workpieceGrid = new wxGridBagSizer(0, 0);
     workpieceGauge_ = MakeGauge(workpieceBox);
@@ -113,19 +109,19 @@ RotateDialog::RotateDialog(wxWindow* parent, wxWindowID id, const wxPoint&, cons
                        wxLEFT | wxRIGHT | wxBOTTOM | wxALIGN_CENTER_HORIZONTAL | wxALIGN_BOTTOM, 5);
     const wxGBPosition workpieceCells[4] = {{2, 0}, {3, 0}, {2, 1}, {3, 1}};
     for (int k = 0; k < 4; ++k) {
-        workpieceSteps_[k] = new wxButton(workpieceBox, wxID_ANY, RotateText(kWorkpieceSteps[k].label),
-                                          wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                          kWorkpieceSteps[k].name);
+        workpieceSteps_[k] =
+            new wxButton(workpieceBox, wxID_ANY, UiText(kWorkpieceSteps[k].label), wxDefaultPosition,
+                         wxDefaultSize, 0, wxDefaultValidator, kWorkpieceSteps[k].name);
         workpieceGrid->Add(workpieceSteps_[k], workpieceCells[k], wxDefaultSpan, centred, 5);
     }
-    reset_ = new wxButton(workpieceBox, wxID_ANY, RotateText("Reset"), wxDefaultPosition, wxDefaultSize, 0,
+    reset_ = new wxButton(workpieceBox, wxID_ANY, UiText("Reset"), wxDefaultPosition, wxDefaultSize, 0,
                           wxDefaultValidator, "ID_BUTTON1");
     workpieceGrid->Add(reset_, wxGBPosition(4, 0), wxDefaultSpan, centred, 5);
     workpiece->Add(workpieceGrid, 1, wxEXPAND);
     groups->Add(workpiece, 1, wxALL | wxEXPAND, 5);
 
     // The rotary axes: their gauge, the choice and the steps.
-    auto* axes = new wxStaticBoxSizer(wxVERTICAL, panel, RotateText("Rotate Axis"));
+    auto* axes = new wxStaticBoxSizer(wxVERTICAL, panel, UiText("Rotate Axis"));
     wxWindow* axesBox = axes->GetStaticBox();
     auto* axesGrid = new wxGridBagSizer(0, 0);
     axisGauge_ = MakeGauge(axesBox);
@@ -136,7 +132,7 @@ RotateDialog::RotateDialog(wxWindow* parent, wxWindowID id, const wxPoint&, cons
     axesGrid->Add(axisChoice_, wxGBPosition(0, 1), wxDefaultSpan, centred, 5);
     const wxGBPosition axisCells[4] = {{2, 0}, {2, 1}, {1, 1}, {1, 0}};
     for (int k = 0; k < 4; ++k) {
-        axisSteps_[k] = new wxButton(axesBox, wxID_ANY, RotateText(kAxisSteps[k].label), wxDefaultPosition,
+        axisSteps_[k] = new wxButton(axesBox, wxID_ANY, UiText(kAxisSteps[k].label), wxDefaultPosition,
                                      wxDefaultSize, 0, wxDefaultValidator, kAxisSteps[k].name);
         axesGrid->Add(axisSteps_[k], axisCells[k], wxDefaultSpan, centred, 5);
     }
@@ -147,7 +143,7 @@ RotateDialog::RotateDialog(wxWindow* parent, wxWindowID id, const wxPoint&, cons
     column->Add(panel, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 1);
 
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, RotateText("Execute")));
+    buttons->AddButton(new wxButton(this, wxID_OK, UiText("Execute")));
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
     column->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);

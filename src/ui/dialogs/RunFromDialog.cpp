@@ -5,6 +5,7 @@
 #include "core/Translate.h"
 #include "ui/widgets/EntryValidators.h"
 #include "ui/widgets/Pictures.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <wx/artprov.h>
@@ -18,11 +19,6 @@
 
 namespace talvex {
 namespace {
-
-wxString Tr(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 wxBitmap AttentionPicture()
 {
@@ -39,70 +35,72 @@ wxString NumberText(double value)
 } // namespace
 
 RunFromDialog::RunFromDialog(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, Tr("Resume Program"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, UiText("Resume Program"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, "RunFromDialog")
 {
     const wxBitmap attention = AttentionPicture();
     cautionPicture = new wxStaticBitmap(this, NewControlId(), attention, wxDefaultPosition, wxDefaultSize, 0,
                                         "ID_STATICBITMAP1");
-    cautionText =
-        new wxStaticText(this, NewControlId(),
-                         Tr("Caution! The machine has been moved since the program was\ninterrupted. "
-                            "Continuing bears the risk "
-                            "of a collision. Please make\nsure that the correct tool is inserted, workpiece "
-                            "offset and\nlength "
-                            "compensation has been set accordingly and no obstacles\nare in the way."),
-                         wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT1");
+    cautionText = new wxStaticText(
+        this, NewControlId(),
+        UiText("Caution! The machine has been moved since the program was\ninterrupted. "
+               "Continuing bears the risk "
+               "of a collision. Please make\nsure that the correct tool is inserted, workpiece "
+               "offset and\nlength "
+               "compensation has been set accordingly and no obstacles\nare in the way."),
+        wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT1");
     cursorPicture = new wxStaticBitmap(this, NewControlId(), attention, wxDefaultPosition, wxDefaultSize, 0,
                                        "ID_STATICBITMAP2");
     cursorText =
         new wxStaticText(this, NewControlId(),
-                         Tr("Warning! The cursor in the NC-Program has been set to a \ndifferent line "
-                            "since the program last stopped. Are you sure that\nyou want to run from "
-                            "this point?"),
+                         UiText("Warning! The cursor in the NC-Program has been set to a \ndifferent line "
+                                "since the program last stopped. Are you sure that\nyou want to run from "
+                                "this point?"),
                          wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT2");
-    auto* advice = new wxStaticText(this, NewControlId(),
-                                    Tr("If you are uncertain please choose \"Cancel\", double check position "
-                                       "and\nsettings and reduce the feed override to a small value before "
-                                       "continuing."),
-                                    wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT3");
+    auto* advice =
+        new wxStaticText(this, NewControlId(),
+                         UiText("If you are uncertain please choose \"Cancel\", double check position "
+                                "and\nsettings and reduce the feed override to a small value before "
+                                "continuing."),
+                         wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT3");
 
-    auto* safeZLabel = new wxStaticText(this, NewControlId(), Tr("Save Z level"), wxDefaultPosition,
+    auto* safeZLabel = new wxStaticText(this, NewControlId(), UiText("Save Z level"), wxDefaultPosition,
                                         wxDefaultSize, 0, "ID_STATICTEXT7");
     safeZField = new myTextCtrl(this, NewControlId(), NumberText(GetRunFromSafeZ()), wxDefaultPosition,
                                 wxDefaultSize, wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL1");
     SetFloatValidator(safeZField, RunFromForm::kSafeZMin, RunFromForm::kSafeZMax, nullptr);
-    auto* safeZUnit = new wxStaticText(this, NewControlId(), Tr("mm"), wxDefaultPosition, wxDefaultSize, 0,
-                                       "ID_STATICTEXT8");
-    rapidBox = new wxCheckBox(this, NewControlId(), Tr("Use rapid XY feed at safe Z level"),
+    auto* safeZUnit = new wxStaticText(this, NewControlId(), UiText("mm"), wxDefaultPosition, wxDefaultSize,
+                                       0, "ID_STATICTEXT8");
+    rapidBox = new wxCheckBox(this, NewControlId(), UiText("Use rapid XY feed at safe Z level"),
                               wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
-    auto* feedLabel = new wxStaticText(this, NewControlId(), Tr("Feed rate"), wxDefaultPosition,
+    auto* feedLabel = new wxStaticText(this, NewControlId(), UiText("Feed rate"), wxDefaultPosition,
                                        wxDefaultSize, 0, "ID_STATICTEXT9");
     feedField = new myTextCtrl(this, NewControlId(), NumberText(GetRunFromFeed()), wxDefaultPosition,
                                wxDefaultSize, wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL2");
     SetFloatValidator(feedField, 0.0, RunFromForm::FeedMax(), nullptr);
-    auto* feedUnit = new wxStaticText(this, NewControlId(), Tr("mm/min"), wxDefaultPosition, wxDefaultSize, 0,
-                                      "ID_STATICTEXT10");
+    auto* feedUnit = new wxStaticText(this, NewControlId(), UiText("mm/min"), wxDefaultPosition,
+                                      wxDefaultSize, 0, "ID_STATICTEXT10");
 
     retractButton = new wxRadioButton(this, NewControlId(), wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                       wxRB_GROUP, wxDefaultValidator, "ID_RADIOBUTTON2");
-    auto* retractText = new wxStaticText(this, NewControlId(),
-                                         Tr("Retract tool to save Z level, move XY to start position, then\n"
-                                            "plunge Z to final coordinate and continue with selected line."),
-                                         wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT5");
+    auto* retractText =
+        new wxStaticText(this, NewControlId(),
+                         UiText("Retract tool to save Z level, move XY to start position, then\n"
+                                "plunge Z to final coordinate and continue with selected line."),
+                         wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT5");
     immediateButton = new wxRadioButton(this, NewControlId(), wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                         0, wxDefaultValidator, "ID_RADIOBUTTON3");
     auto* immediateText =
         new wxStaticText(this, NewControlId(),
-                         Tr("Start immediately from the current position and line. (warning: "
-                            "can\nresult in diagonal move of all axes suimultanously)"),
+                         UiText("Start immediately from the current position and line. (warning: "
+                                "can\nresult in diagonal move of all axes suimultanously)"),
                          wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT6");
     cursorBackButton = new wxRadioButton(this, NewControlId(), wxEmptyString, wxDefaultPosition,
                                          wxDefaultSize, 0, wxDefaultValidator, "ID_RADIOBUTTON1");
     auto* cursorBackText =
         new wxStaticText(this, NewControlId(),
-                         Tr("Set the cursor back to the line where the program was stopped\n"
-                            "and do NOT start it immediately."),
+                         UiText("Set the cursor back to the line where the program was stopped\n"
+                                "and do NOT start it immediately."),
                          wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT4");
     retractButton->SetValue(true);
 

@@ -3,6 +3,7 @@
 #include "core/Translate.h"
 #include "ui/setup/StepCalculation.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <wx/button.h>
@@ -14,11 +15,6 @@ namespace talvex {
 
 namespace {
 
-wxString StepText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
 std::string FieldText(const wxTextCtrl* field)
 {
     return std::string(field->GetValue().utf8_str());
@@ -29,11 +25,11 @@ constexpr double kMaxDistance = 1000000.0;
 } // namespace
 
 StepCalcDlg::StepCalcDlg(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
-    : wxDialog(parent, id, StepText("Simple Step Calculator"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, id, UiText("Simple Step Calculator"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE)
 {
     const auto label = [this](const char* english, const char* name) {
-        return new wxStaticText(this, wxID_ANY, StepText(english), wxDefaultPosition, wxDefaultSize, 0, name);
+        return new wxStaticText(this, wxID_ANY, UiText(english), wxDefaultPosition, wxDefaultSize, 0, name);
     };
     const auto field = [this](const char* value, long style, const char* name) {
         return new myTextCtrl(this, wxID_ANY, value, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT | style,
@@ -78,7 +74,7 @@ StepCalcDlg::StepCalcDlg(wxWindow* parent, wxWindowID id, const wxPoint&, const 
     }
 
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, StepText("Save new value")));
+    buttons->AddButton(new wxButton(this, wxID_OK, UiText("Save new value")));
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
 

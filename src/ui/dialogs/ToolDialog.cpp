@@ -6,6 +6,7 @@
 #include "ui/dialogs/MaterialPicker.h"
 #include "ui/dialogs/ToolTypeList.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <wx/button.h>
@@ -20,11 +21,6 @@
 namespace talvex {
 
 namespace {
-
-wxString ToolText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 wxString ToolWx(const std::string& text)
 {
@@ -58,7 +54,7 @@ ToolDataEntry Entry(const wxTextCtrl* field)
 } // namespace
 
 ToolDialog::ToolDialog(wxWindow* parent, const ToolRecord& tool)
-    : wxDialog(parent, wxID_ANY, ToolText("Tool Data"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, UiText("Tool Data"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER, "wxID_ANY"),
       model_(tool, ToolColumnSet(GetMachineSettings().MachineType))
 {
@@ -76,7 +72,7 @@ void ToolDialog::BuildControls()
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
 
     // Left: the type list, name, number and place.
-    auto* left = new wxStaticBoxSizer(wxVERTICAL, panel_, ToolText("Tool Type"));
+    auto* left = new wxStaticBoxSizer(wxVERTICAL, panel_, UiText("Tool Type"));
     typeList = new ToolTypeList(panel_, wxID_ANY, wxDefaultPosition, panel_->ConvertDialogToPixels(wxSize(100, 150)),
                                 wxLC_SMALL_ICON | wxLC_SINGLE_SEL, wxDefaultValidator, "ID_LISTCTRL2");
     // Wide enough for the four columns of types with their longest names.
@@ -88,7 +84,8 @@ void ToolDialog::BuildControls()
     auto* identity = new wxFlexGridSizer(0, 2, 0, 0);
     identity->AddGrowableCol(1);
     const auto addLabel = [&](wxSizer* grid, const char* text, const char* name) {
-        auto* label = new wxStaticText(panel_, wxID_ANY, ToolText(text), wxDefaultPosition, wxDefaultSize, 0, name);
+        auto* label =
+            new wxStaticText(panel_, wxID_ANY, UiText(text), wxDefaultPosition, wxDefaultSize, 0, name);
         grid->Add(label, 0, wxALL | wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL, 5);
         return label;
     };
@@ -97,7 +94,7 @@ void ToolDialog::BuildControls()
                                wxDefaultValidator, "ID_TEXTCTRL1");
     identity->Add(nameField, 1, wxALL | wxEXPAND, 5);
     identity->AddSpacer(0);
-    automatic = new wxCheckBox(panel_, wxID_ANY, ToolText("automatic"), wxDefaultPosition, wxDefaultSize, 0,
+    automatic = new wxCheckBox(panel_, wxID_ANY, UiText("automatic"), wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, "ID_CHECKBOX1");
     automatic->SetValue(false);
     identity->Add(automatic, 1, wxALL | wxEXPAND, 5);
@@ -111,7 +108,7 @@ void ToolDialog::BuildControls()
     columns->Add(left, 1, wxALL | wxEXPAND, 5);
 
     // Middle: the ten values of the machine kind and the path colour.
-    auto* middle = new wxStaticBoxSizer(wxVERTICAL, panel_, ToolText("Tool properties"));
+    auto* middle = new wxStaticBoxSizer(wxVERTICAL, panel_, UiText("Tool properties"));
     auto* values = new wxFlexGridSizer(0, 3, 0, 0);
     for (int row = 0; row < ToolDataModel::kValueRows; ++row) {
         valueLabels[row] = new wxStaticText(panel_, wxID_ANY, ToolWx(GetToolColumnTitle(set, row)));
@@ -121,7 +118,7 @@ void ToolDialog::BuildControls()
         valueUnits[row] = new wxStaticText(panel_, wxID_ANY, ToolWx(GetToolColumnUnit(set, row)));
         values->Add(valueUnits[row], 0, wxALL | wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL, 5);
     }
-    values->Add(new wxStaticText(panel_, wxID_ANY, ToolText("Path color")), 0,
+    values->Add(new wxStaticText(panel_, wxID_ANY, UiText("Path color")), 0,
                 wxALL | wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL, 5);
     colourButton = new wxButton(panel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, "ID_BUTTON1");
@@ -130,13 +127,13 @@ void ToolDialog::BuildControls()
     columns->Add(middle, 0, wxALL | wxEXPAND, 5);
 
     // Right: offsets, alternate axis, spindle, orientation and the SmartWOP values.
-    auto* right = new wxStaticBoxSizer(wxVERTICAL, panel_, ToolText("Advanced options"));
+    auto* right = new wxStaticBoxSizer(wxVERTICAL, panel_, UiText("Advanced options"));
     auto* advanced = new wxFlexGridSizer(0, 3, 0, 0);
     const auto addRow = [&](const char* label, wxWindow* control, const char* unit) {
-        advanced->Add(new wxStaticText(panel_, wxID_ANY, ToolText(label)), 0,
+        advanced->Add(new wxStaticText(panel_, wxID_ANY, UiText(label)), 0,
                       wxALL | wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL, 5);
         advanced->Add(control, 1, wxALL | wxEXPAND, 5);
-        advanced->Add(new wxStaticText(panel_, wxID_ANY, ToolText(unit)), 0,
+        advanced->Add(new wxStaticText(panel_, wxID_ANY, UiText(unit)), 0,
                       wxALL | wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL, 5);
     };
     for (int axis = 0; axis < 3; ++axis) {
@@ -146,13 +143,13 @@ void ToolDialog::BuildControls()
     for (int c = 0; c < ToolDataModel::kChoiceCount; ++c) {
         wxArrayString items;
         for (const char* item : ToolDataModel::ChoiceItems(static_cast<ToolDataModel::Choice>(c)))
-            items.Add(ToolText(item));
+            items.Add(UiText(item));
         choices[c] = new wxChoice(panel_, wxID_ANY, wxDefaultPosition, wxDefaultSize, items, 0, wxDefaultValidator,
                                   kChoiceNames[c]);
         choices[c]->SetSelection(0);
         addRow(kChoiceLabels[c], choices[c], "");
     }
-    auto* heading = new wxStaticText(panel_, wxID_ANY, ToolText("SmartWob"));
+    auto* heading = new wxStaticText(panel_, wxID_ANY, UiText("SmartWob"));
     heading->SetFont(wxFont(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_ITALIC, wxFONTWEIGHT_BOLD));
     advanced->Add(heading, 0, wxALL | wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL, 5);
     advanced->AddSpacer(0);
@@ -191,7 +188,7 @@ void ToolDialog::BuildControls()
     for (myTextCtrl* field : smartWopFields)
         SetFloatKeyFilter(field, signedRule.Minimum(), signedRule.Maximum());
     if (set != 0)
-        SetTitle(ToolText("Material properties"));
+        SetTitle(UiText("Material properties"));
 }
 
 void ToolDialog::Fill()

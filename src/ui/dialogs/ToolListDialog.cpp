@@ -5,6 +5,7 @@
 #include "ui/dialogs/ToolDialog.h"
 #include "ui/dialogs/ToolListCtrl.h"
 #include "ui/dialogs/ToolTypeList.h"
+#include "ui/widgets/UiText.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -15,18 +16,9 @@
 
 namespace talvex {
 
-namespace {
-
-wxString ListText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
-} // namespace
-
 ToolListDialog::ToolListDialog(wxWindow* parent, ToolListWindowPort* window, wxWindowID id, const wxPoint&,
                                const wxSize&)
-    : wxDialog(parent, id, ListText("Tool List"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, id, UiText("Tool List"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       images_(MakeToolTypeImages()), model_(GetToolTable(), GetMachineSettings().MachineType, *this, window)
 {
@@ -38,7 +30,7 @@ ToolListDialog::ToolListDialog(wxWindow* parent, ToolListWindowPort* window, wxW
     row->Add(list, 1, wxALL | wxEXPAND, 5);
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     const auto addButton_ = [&](const char* label) {
-        auto* button = new wxButton(panel, wxID_ANY, ListText(label));
+        auto* button = new wxButton(panel, wxID_ANY, UiText(label));
         buttons->Add(button, 0, wxALL | wxEXPAND, 5);
         return button;
     };
@@ -53,14 +45,14 @@ ToolListDialog::ToolListDialog(wxWindow* parent, ToolListWindowPort* window, wxW
     panel->SetSizer(row);
     top->Add(panel, 1, wxEXPAND, 0);
     auto* standard = new wxStdDialogButtonSizer();
-    standard->AddButton(new wxButton(this, wxID_OK, ListText("Save")));
+    standard->AddButton(new wxButton(this, wxID_OK, UiText("Save")));
     standard->AddButton(new wxButton(this, wxID_CANCEL));
     standard->Realize();
     top->Add(standard, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     SetSizerAndFit(top);
 
-    chooser_ = std::make_unique<wxFileDialog>(this, ListText("Select file"), wxEmptyString, wxEmptyString, "*.csv",
-                                              wxFD_OPEN);
+    chooser_ = std::make_unique<wxFileDialog>(this, UiText("Select file"), wxEmptyString, wxEmptyString,
+                                              "*.csv", wxFD_OPEN);
 
     list->Bind(wxEVT_LIST_ITEM_SELECTED, &ToolListDialog::OnSelected, this);
     list->Bind(wxEVT_LIST_ITEM_DESELECTED, &ToolListDialog::OnDeselected, this);
@@ -72,7 +64,7 @@ ToolListDialog::ToolListDialog(wxWindow* parent, ToolListWindowPort* window, wxW
     atcButton->Bind(wxEVT_BUTTON, &ToolListDialog::OnMoveAtc, this);
 
     if (model_.ColumnSet() != 0)
-        SetTitle(ListText("Material List"));
+        SetTitle(UiText("Material List"));
     // The macro is looked for once: a file put there later shows the button next time.
     atcButton->Show(window && ToolListModel::OffersMoveAtc(GetMachineSettings().MachineType));
     Refill();

@@ -2,6 +2,7 @@
 
 #include "core/Translate.h"
 #include "ui/setup/PresetScan.h"
+#include "ui/widgets/UiText.h"
 
 #include <wx/button.h>
 #include <wx/panel.h>
@@ -12,11 +13,6 @@
 namespace talvex {
 
 namespace {
-
-wxString TreeText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 // A file name as shown: one that is no UTF-8 still shows, byte for character.
 wxString TreeName(const std::string& name)
@@ -35,14 +31,14 @@ public:
 } // namespace
 
 TreeFileDialog::TreeFileDialog(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
-    : wxDialog(parent, id, TreeText("Predefined parameters"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, id, UiText("Predefined parameters"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX)
 {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
     auto* prompt =
         new wxStaticText(panel, wxID_ANY,
-                         TreeText("Please select your machine type to load\na predefined parameter set or "
-                                  "select the\ndefault parameter file."),
+                         UiText("Please select your machine type to load\na predefined parameter set or "
+                                "select the\ndefault parameter file."),
                          wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL, "ID_STATICTEXT1");
     tree = new wxTreeCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                           wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE,
@@ -53,7 +49,7 @@ TreeFileDialog::TreeFileDialog(wxWindow* parent, wxWindowID id, const wxPoint&, 
     panelColumn->Add(tree, 1, wxALL | wxEXPAND, 5);
     panel->SetSizer(panelColumn);
 
-    okButton = new wxButton(this, wxID_OK, TreeText("OK"), wxDefaultPosition, wxDefaultSize, 0,
+    okButton = new wxButton(this, wxID_OK, UiText("OK"), wxDefaultPosition, wxDefaultSize, 0,
                             wxDefaultValidator, "ID_BUTTON1");
     okButton->Disable();
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);

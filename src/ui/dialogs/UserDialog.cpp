@@ -5,6 +5,7 @@
 #include "ui/dialogs/ChgPwdDialog.h"
 #include "ui/dialogs/ChgUsrnameDialog.h"
 #include "ui/widgets/CheckTreeCtrl.h"
+#include "ui/widgets/UiText.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -15,11 +16,6 @@
 namespace talvex {
 
 namespace {
-
-wxString UserText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 void StoreSlot(wxWindow& window, int slot)
 {
@@ -43,13 +39,13 @@ UserDialog::UserDialog(wxWindow* parent, UserManagement& users, wxWindowID id, c
                        const wxSize& size)
     : users_(users)
 {
-    Create(parent, id, UserText("User Management"), wxDefaultPosition, wxDefaultSize,
+    Create(parent, id, UiText("User Management"), wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
     auto* outer = new wxBoxSizer(wxVERTICAL);
     Panel1 = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    auto* usersBox = new wxStaticBoxSizer(wxVERTICAL, Panel1, UserText("Users:"));
+    auto* usersBox = new wxStaticBoxSizer(wxVERTICAL, Panel1, UiText("Users:"));
     ListBox2 = new wxListBox(usersBox->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                              wxLB_SINGLE, wxDefaultValidator, "ID_LISTBOX2");
     ListBox2->SetMinSize(Panel1->ConvertDialogToPixels(wxSize(150, 70)));
@@ -63,14 +59,14 @@ UserDialog::UserDialog(wxWindow* parent, UserManagement& users, wxWindowID id, c
     };
     for (const B& b : {B{&Button4, "Change PwD", "ID_BUTTON4"}, B{&Button1, "Rename", "ID_BUTTON1"},
                        B{&Button2, "Copy User", "ID_BUTTON2"}, B{&Button3, "Delete User", "ID_BUTTON3"}}) {
-        *b.button = new wxButton(Panel1, wxID_ANY, UserText(b.label), wxDefaultPosition, wxDefaultSize, 0,
+        *b.button = new wxButton(Panel1, wxID_ANY, UiText(b.label), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, b.name);
         (*b.button)->Disable();
         buttons->Add(*b.button, 0, wxALL | wxEXPAND, 5);
     }
     top->Add(buttons, 0, wxALL | wxALIGN_CENTER_VERTICAL, 0);
     column->Add(top, 0, wxALL | wxEXPAND, 5);
-    auto* rightsBox = new wxStaticBoxSizer(wxVERTICAL, Panel1, UserText("Security Rights"));
+    auto* rightsBox = new wxStaticBoxSizer(wxVERTICAL, Panel1, UiText("Security Rights"));
     Tree = new CheckTreeCtrl(rightsBox->GetStaticBox(), wxID_ANY, wxDefaultPosition,
                              Panel1->ConvertDialogToPixels(wxSize(150, 150)),
                              wxTR_HAS_BUTTONS | wxTR_HIDE_ROOT | wxTR_LINES_AT_ROOT | wxBORDER_NONE);
@@ -81,8 +77,8 @@ UserDialog::UserDialog(wxWindow* parent, UserManagement& users, wxWindowID id, c
     column->SetSizeHints(Panel1);
     outer->Add(Panel1, 1, wxALL | wxEXPAND, 0);
     auto* row = new wxStdDialogButtonSizer();
-    row->AddButton(new wxButton(this, wxID_OK, UserText("Save")));
-    row->AddButton(new wxButton(this, wxID_CANCEL, UserText("Cancel")));
+    row->AddButton(new wxButton(this, wxID_OK, UiText("Save")));
+    row->AddButton(new wxButton(this, wxID_CANCEL, UiText("Cancel")));
     row->Realize();
     outer->Add(row, 0, wxALL | wxALIGN_RIGHT, 5);
     SetSizer(outer);

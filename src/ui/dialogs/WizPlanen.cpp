@@ -3,6 +3,7 @@
 #include "core/Translate.h"
 #include "ui/dialogs/MillWizards.h"
 #include "ui/widgets/Pictures.h"
+#include "ui/widgets/UiText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -18,11 +19,6 @@ namespace talvex {
 
 namespace {
 
-wxString WizardText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
 constexpr const char* kOffsetEntries[] = {
     "no Offset (temp. Offset)", "G53 (Machine Coordinates)", "G54", "G55", "G56", "G57", "G58", "G59",
 };
@@ -32,7 +28,8 @@ constexpr int kStartOffset = 2; // G54
 
 WizPlanen::WizPlanen(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
 {
-    Create(parent, id, WizardText("Wizard Planen"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id");
+    Create(parent, id, UiText("Wizard Planen"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+           "id");
     auto* outer = new wxBoxSizer(wxVERTICAL);
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -47,8 +44,8 @@ WizPlanen::WizPlanen(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSi
     const int fill = wxALL | wxEXPAND;
     const int centred = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
     auto label = [&](const char* name, const char* text) {
-        grid->Add(new wxStaticText(panel, wxID_ANY, WizardText(text), wxDefaultPosition, wxDefaultSize, 0, name), 1,
-                  left, 5);
+        grid->Add(new wxStaticText(panel, wxID_ANY, UiText(text), wxDefaultPosition, wxDefaultSize, 0, name),
+                  1, left, 5);
     };
     auto field = [&](int number, int flags) {
         const wxString name = wxString::Format("ID_TEXTCTRL%d", number);
@@ -65,23 +62,23 @@ WizPlanen::WizPlanen(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSi
     label("ID_STATICTEXT2", "Overlapping A:");
     field(1, fill);
     // The two ways to give the tool exclude each other, though other controls stand between them.
-    fromToolList_ = new wxRadioButton(panel, wxID_ANY, WizardText("Select tool from Toollist"), wxDefaultPosition,
+    fromToolList_ = new wxRadioButton(panel, wxID_ANY, UiText("Select tool from Toollist"), wxDefaultPosition,
                                       wxDefaultSize, wxRB_GROUP, wxDefaultValidator, "ID_RADIOBUTTON1");
     grid->Add(fromToolList_, 1, left, 5);
     empty();
     field(7, left)->Disable();
-    selectTool_ = new wxButton(panel, wxID_ANY, WizardText("Select tool"), wxDefaultPosition, wxDefaultSize, 0,
+    selectTool_ = new wxButton(panel, wxID_ANY, UiText("Select tool"), wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, "ID_BUTTON1");
     selectTool_->Disable();
     grid->Add(selectTool_, 1, fill, 5);
-    ownTool_ = new wxRadioButton(panel, wxID_ANY, WizardText("define own Tool parameter"), wxDefaultPosition,
+    ownTool_ = new wxRadioButton(panel, wxID_ANY, UiText("define own Tool parameter"), wxDefaultPosition,
                                  wxDefaultSize, 0, wxDefaultValidator, "ID_RADIOBUTTON2");
     ownTool_->SetValue(true);
     grid->Add(ownTool_, 1, left, 5);
     empty();
     label("ID_STATICTEXT3", "Tool diameter D:");
     field(2, fill);
-    useG43_ = new wxCheckBox(panel, wxID_ANY, WizardText("Use G43"), wxDefaultPosition, wxDefaultSize, 0,
+    useG43_ = new wxCheckBox(panel, wxID_ANY, UiText("Use G43"), wxDefaultPosition, wxDefaultSize, 0,
                              wxDefaultValidator, "ID_CHECKBOX1");
     grid->Add(useG43_, 1, left, 5);
     field(8, fill)->Disable();
@@ -96,12 +93,12 @@ WizPlanen::WizPlanen(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSi
     label("ID_STATICTEXT8", "Offset to use:");
     wxArrayString entries;
     for (const char* entry : kOffsetEntries)
-        entries.Add(WizardText(entry));
+        entries.Add(UiText(entry));
     offset_ = new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, entries, 0, wxDefaultValidator,
                            "ID_CHOICE1");
     offset_->SetSelection(kStartOffset);
     grid->Add(offset_, 1, centred, 5);
-    createCode_ = new wxButton(panel, wxID_ANY, WizardText("Create Code"), wxDefaultPosition, wxDefaultSize, 0,
+    createCode_ = new wxButton(panel, wxID_ANY, UiText("Create Code"), wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, "ID_BUTTON2");
     grid->Add(createCode_, 1, centred, 5);
 

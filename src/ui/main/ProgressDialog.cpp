@@ -1,6 +1,7 @@
 #include "ui/main/ProgressDialog.h"
 
 #include "core/Translate.h"
+#include "ui/widgets/UiText.h"
 
 #include <algorithm>
 #include <wx/app.h>
@@ -14,11 +15,6 @@ namespace talvex {
 
 namespace {
 
-wxString ProgressText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
 // The gauge counts in int; a range beyond that is scaled down.
 int GaugeValue(std::int64_t value)
 {
@@ -27,17 +23,18 @@ int GaugeValue(std::int64_t value)
 
 } // namespace
 
-ProgressDialog::ProgressDialog(wxWindow* owner, wxWindowID id, const wxPoint& pos, const wxSize& size, WallSeconds clock)
-    : wxDialog(owner, id, ProgressText("Open file"), pos, size, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+ProgressDialog::ProgressDialog(wxWindow* owner, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                               WallSeconds clock)
+    : wxDialog(owner, id, UiText("Open file"), pos, size, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       owner_(owner), estimate_(100, clock ? clock : SystemWallSeconds())
 {
     auto* panel = new wxPanel(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    messageLabel_ = new wxStaticText(panel, wxID_ANY, ProgressText("Building toolpath..."));
+    messageLabel_ = new wxStaticText(panel, wxID_ANY, UiText("Building toolpath..."));
     gauge_ = new wxGauge(panel, wxID_ANY, 100);
     gauge_->SetMinSize(wxSize(200, -1));
     remainingLabel_ = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(ProgressEstimate::InitialText()));
-    abortButton_ = new wxButton(panel, wxID_ANY, ProgressText("Abort"));
+    abortButton_ = new wxButton(panel, wxID_ANY, UiText("Abort"));
     abortButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { aborted_ = true; });
     for (wxWindow* control : std::initializer_list<wxWindow*>{messageLabel_, gauge_, remainingLabel_})
         sizer->Add(control, 0, wxALL | wxEXPAND, 5);

@@ -13,6 +13,7 @@
 #include "ui/main/FrameJogSide.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/Talvex2Frame.h"
+#include "ui/widgets/UiText.h"
 
 #include <wx/msgdlg.h>
 
@@ -22,11 +23,6 @@ namespace {
 
 // The notice of a missing handwheel, until the operator ticks "don't show again".
 constexpr int kHandwheelNoticeNumber = 6;
-
-wxString DeviceText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 template <class Driver>
 std::unique_ptr<USB_HandWheel> MakeDriver(wxEvtHandler* receiver)
@@ -69,13 +65,13 @@ void FrameUsbDevices::BindDeviceEvents()
 
 void FrameUsbDevices::ShowHandwheelNotConnected()
 {
-    ShowDontAnoyMsgBox(DeviceText("The XHC Handwheel is not connected or powered off."),
-                       DeviceText("Important information"), kHandwheelNoticeNumber, wxOK, &frame_);
+    ShowDontAnoyMsgBox(UiText("The XHC Handwheel is not connected or powered off."),
+                       UiText("Important information"), kHandwheelNoticeNumber, wxOK, &frame_);
 }
 
 void FrameUsbDevices::ShowNoDeviceWarning()
 {
-    wxMessageBox(DeviceText("A third party USB Handwheel is not connected or powered off."), DeviceText("Warning"),
+    wxMessageBox(UiText("A third party USB Handwheel is not connected or powered off."), UiText("Warning"),
                  wxOK, &frame_);
 }
 
