@@ -24,12 +24,12 @@ constexpr int kToolListNotice = 3;
 constexpr int kUserVariablesNotice = 4;
 constexpr int kLowestPriority = 0, kHighestPriority = 7;
 
-// The axis parameters into "ParameterTable.txt", written at once.
-void SaveAxisParameters()
+// The axis parameters into "ParameterTable.txt", written at once; false when it could not be.
+bool SaveAxisParameters()
 {
     ParaFile& file = GetParameterFile(ParamFile::ParameterTable);
     GetAxisParameters().Save(file);
-    file.Write();
+    return file.Write();
 }
 
 } // namespace
@@ -98,18 +98,20 @@ void ConfigCommands::UpdateToolOrMaterialLabels()
 void ConfigCommands::OnMenuOffsets()
 {
     LogMessage(kLogConfigCommand, "UserAction: MenuOffset");
-    if (port_.IsMachineRunning())
+    if (port_.IsMachineRunning() || !port_.CheckRight(Rights::MenuConfigOffsets, false))
         return;
     InputDevicesSuspended guard(port_);
     const std::unique_ptr<OffsetDialogPort> dialog = parts_.dialogs->MakeOffsetDialog();
     if (dialog->ShowModal() != kDialogOk)
         return;
-    dialog->SaveOffsets();
+    const bool written = dialog->SaveOffsets();
     if (MachineState* view = parts_.view ? parts_.view() : nullptr)
         view->SetCurrOffsetFromFile(view->GetCurrTransNum());
     port_.UpdateOffset(true);
     port_.FillOffsetChoices();
     port_.RebuildToolpath(false);
+    if (!written)
+        ReportParameterWriteFailure();
 }
 
 void ConfigCommands::OnMenuCalibPwm()
@@ -129,7 +131,7 @@ void ConfigCommands::OnMenuCalibPwm()
 
 void ConfigCommands::OnMenuAxisScale()
 {
-    if (port_.IsMachineRunning())
+    if (port_.IsMachineRunning() || !port_.CheckRight(Rights::MenuConfigAxisScale, false))
         return;
     InputDevicesSuspended guard(port_);
     const std::unique_ptr<MatrixDialogPort> dialog = parts_.dialogs->MakeMatrixDialog();
@@ -138,7 +140,14 @@ void ConfigCommands::OnMenuAxisScale()
     if (dialog->ShowModal() != kDialogOk)
         return;
     PlaneToMachine(geometry, dialog->GetMatrix());
-    SaveAxisParameters();
+    if (!SaveAxisParameters())
+        ReportParameterWriteFailure();
+}
+
+// The new values stay in force; the next start would bring back what the file holds.
+void ConfigCommands::ReportParameterWriteFailure()
+{
+    port_.ShowMessage(Translate("Could not write Parameterfile."), Translate("System error!"));
 }
 
 void ConfigCommands::OnSpindleMapping()

@@ -136,6 +136,8 @@ public:
     void UpdateToolOrMaterialLabels();
 
 private:
+    void ReportParameterWriteFailure();
+
     ConfigCommandPort& port_;
     ConfigCommandParts parts_;
 };

@@ -23,7 +23,8 @@ class OffsetDialogPort {
 public:
     virtual ~OffsetDialogPort() = default;
     virtual int ShowModal() = 0;
-    virtual void SaveOffsets() = 0;
+    // False when "ParameterTable.txt" could not be written; the values are in force all the same.
+    virtual bool SaveOffsets() = 0;
 };
 
 // The PWM calibration, which drives the PWM output while it is open.

@@ -10,6 +10,8 @@
 #include "ui/dialogs/DontAnoyMsgBox.h"
 #include "ui/dialogs/GUISettings.h"
 #include "ui/dialogs/LogDialog.h"
+#include "ui/dialogs/MatrixDialog.h"
+#include "ui/dialogs/OffsetDialog.h"
 #include "ui/main/FrameCommandSide.h"
 #include "ui/main/FrameJogSide.h"
 #include "ui/main/FrameLifecycleSide.h"
@@ -31,9 +33,7 @@ namespace {
 
 // The dialogs whose own items are not built yet: each answers Cancel and changes nothing; an
 // import through it reads no group.
-class ConfigDialogStandIn final : public OffsetDialogPort,
-                                  public CalibPwmDialogPort,
-                                  public MatrixDialogPort,
+class ConfigDialogStandIn final : public CalibPwmDialogPort,
                                   public SpindleMapDialogPort,
                                   public CamViewDialogPort,
                                   public ParaFileDialogPort {
@@ -44,10 +44,7 @@ public:
         LogMessage(kLogAlways | 3, "%s: not built yet", name_);
         return kDialogCancel;
     }
-    void SaveOffsets() override {}
     void SaveCalibration() override {}
-    void SetMatrix(const Matrix3x3& matrix) override { matrix_ = matrix; }
-    Matrix3x3 GetMatrix() override { return matrix_; }
     void RestoreGeometry(int) override {}
     void StoreGeometry(int) override {}
     void CloseCamera() override {}
@@ -62,7 +59,6 @@ public:
 
 private:
     const char* name_;
-    Matrix3x3 matrix_;
 };
 
 // The I/O assignment editor, whose own dialog is not built yet: it answers Cancel, so an
@@ -95,6 +91,29 @@ public:
 
 private:
     ConfigDialog dialog_;
+};
+
+// "Workpiece Offsets" with the main window as its parent.
+class FrameOffsetDialog final : public OffsetDialogPort {
+public:
+    explicit FrameOffsetDialog(wxWindow* parent) : dialog_(parent) {}
+    int ShowModal() override { return dialog_.ShowModal(); }
+    bool SaveOffsets() override { return dialog_.SaveOffsets(); }
+
+private:
+    OffsetDialog dialog_;
+};
+
+// "Axis Compensation Matrix" with the main window as its parent.
+class FrameMatrixDialog final : public MatrixDialogPort {
+public:
+    explicit FrameMatrixDialog(wxWindow* parent) : dialog_(parent) {}
+    void SetMatrix(const Matrix3x3& matrix) override { dialog_.SetMatrix(matrix); }
+    int ShowModal() override { return dialog_.ShowModal(); }
+    Matrix3x3 GetMatrix() override { return dialog_.GetMatrix(); }
+
+private:
+    MatrixDialog dialog_;
 };
 
 // "Logfile output filter" with the main window as its parent.
@@ -387,7 +406,7 @@ std::unique_ptr<ConfigDialogPort> FrameConfigSide::MakeConfigDialog()
 
 std::unique_ptr<OffsetDialogPort> FrameConfigSide::MakeOffsetDialog()
 {
-    return dialogs_ ? dialogs_->MakeOffsetDialog() : std::make_unique<ConfigDialogStandIn>("OffsetDialog");
+    return dialogs_ ? dialogs_->MakeOffsetDialog() : std::make_unique<FrameOffsetDialog>(&frame_);
 }
 
 std::unique_ptr<CalibPwmDialogPort> FrameConfigSide::MakeCalibPwmDialog()
@@ -398,7 +417,7 @@ std::unique_ptr<CalibPwmDialogPort> FrameConfigSide::MakeCalibPwmDialog()
 
 std::unique_ptr<MatrixDialogPort> FrameConfigSide::MakeMatrixDialog()
 {
-    return dialogs_ ? dialogs_->MakeMatrixDialog() : std::make_unique<ConfigDialogStandIn>("MatrixDialog");
+    return dialogs_ ? dialogs_->MakeMatrixDialog() : std::make_unique<FrameMatrixDialog>(&frame_);
 }
 
 std::unique_ptr<SpindleMapDialogPort> FrameConfigSide::MakeSpindleMapDialog()

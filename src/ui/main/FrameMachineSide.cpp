@@ -24,6 +24,7 @@
 #include "platform/NetDevice.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
 #include "ui/dialogs/InformeDialog.h"
+#include "ui/dialogs/MaintenanceDialog.h"
 #include "ui/main/Talvex2Frame.h"
 #include "views/MessageList.h"
 #include "views/view3d/GCodeGrafic.h"
@@ -43,12 +44,6 @@ namespace {
 wxString SideText(const char* english)
 {
     return wxString::FromUTF8(Translate(english));
-}
-
-// Operations of items not built yet keep their place in the order of the steps.
-void MachineSideNotBuilt(const char* what)
-{
-    LogMessage(0x16, "%s: not built yet", what);
 }
 
 constexpr const char* kHardwareProblemText =
@@ -179,7 +174,10 @@ void FrameMachineSide::ShowAutoVolt(bool on)
     SetButtonState(GUI_Handler::KeyAutoVolt, on);
 }
 
-void FrameMachineSide::ShowMaintenance(bool) {}
+void FrameMachineSide::ShowMaintenance(bool on)
+{
+    SetButtonState(GUI_Handler::KeyMaintenance, on);
+}
 
 bool FrameMachineSide::CheckMaintenanceRight()
 {
@@ -188,8 +186,8 @@ bool FrameMachineSide::CheckMaintenanceRight()
 
 bool FrameMachineSide::RunMaintenanceDialog()
 {
-    MachineSideNotBuilt("MaintenanceDialog");
-    return false;
+    MaintenanceDialog dialog(&frame_, wxID_ANY);
+    return dialog.ShowModal() == wxID_OK && dialog.IsConfirmed();
 }
 
 // --- I/O mapping --------------------------------------------------------------------------
@@ -512,6 +510,12 @@ void Talvex2Frame::SuspendInputDevices()
 void Talvex2Frame::ResumeInputDevices()
 {
     MachineSide().guard.Resume();
+}
+
+void Talvex2Frame::EnterMaintenanceMode(bool on)
+{
+    FrameMachineSide& side = MachineSide();
+    side.estop.EnterMaintenanceMode(on, side.guard);
 }
 
 void Talvex2Frame::InitMachine()

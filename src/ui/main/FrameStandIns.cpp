@@ -26,10 +26,4 @@ void NotBuiltYet(const char* command)
 FRAME_STAND_IN(OnCameraButton, wxCommandEvent)
 #undef FRAME_STAND_IN
 
-// Commands the control registry routes to.
-#define FRAME_STAND_IN(name, ...)                                                                                     \
-    void Talvex2Frame::name(__VA_ARGS__) { NotBuiltYet("Talvex2Frame::" #name); }
-FRAME_STAND_IN(EnterMaintenanceMode, bool)
-#undef FRAME_STAND_IN
-
 } // namespace talvex

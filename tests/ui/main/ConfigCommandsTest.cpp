@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -28,6 +29,7 @@ struct ConfigScript {
     int imported = 0; // the groups an import reads
     Matrix3x3 matrix;
     int mask = 0, priority = 0;
+    bool written = true; // "ParameterTable.txt" by SaveOffsets
     std::function<void()> onShow;
     std::vector<std::string>* journal = nullptr;
 };
@@ -51,7 +53,11 @@ public:
         return s_.result;
     }
     void SaveConfiguration() override { Add("save configuration"); }
-    void SaveOffsets() override { Add("save offsets"); }
+    bool SaveOffsets() override
+    {
+        Add("save offsets");
+        return s_.written;
+    }
     void SaveCalibration() override { Add("save calibration"); }
     void SetMatrix(const Matrix3x3& matrix) override { preset = matrix; }
     Matrix3x3 GetMatrix() override { return s_.matrix; }
@@ -394,10 +400,44 @@ TEST_F(ConfigCommandsTest, OffsetsOkReloadsTheActiveOffsetAndRebuilds)
     view.SetCurrOffsetFromFile(2);
     GetAxisParameters().Offsets[1][0] = 40; // what the dialog saved
     commands_->OnMenuOffsets();
-    EXPECT_EQ(window_.calls,
-              (CallList{"offset dialog", "save offsets", "offset init", "offset choices", "rebuild"}));
+    EXPECT_EQ(window_.calls, (CallList{"right " + std::to_string(Rights::MenuConfigOffsets), "offset dialog",
+                                       "save offsets", "offset init", "offset choices", "rebuild"}));
     EXPECT_EQ(view.GetCurrTransNum(), 2);
     EXPECT_DOUBLE_EQ(view.GetCurrAxisOffset(0), 40);
+}
+
+TEST_F(ConfigCommandsTest, OffsetsAndAxisScaleWithoutTheirRightsOpenNothing)
+{
+    const std::string before = OnDisk();
+    window_.refuse = {"right"};
+    commands_->OnMenuOffsets();
+    commands_->OnMenuAxisScale();
+    EXPECT_EQ(window_.calls, (CallList{"right " + std::to_string(Rights::MenuConfigOffsets),
+                                       "right " + std::to_string(Rights::MenuConfigAxisScale)}));
+    EXPECT_EQ(window_.dialogsMade, 0);
+    EXPECT_EQ(OnDisk(), before);
+    EXPECT_EQ(guard_.Count(), 0);
+}
+
+// The values stay in force; the operator learns that the next start would lose them.
+TEST_F(ConfigCommandsTest, AParameterFileThatCannotBeWrittenIsReported)
+{
+    const std::string message = "message System error!: Could not write Parameterfile.";
+    window_.script.written = false;
+    commands_->OnMenuOffsets();
+    EXPECT_EQ(window_.calls.back(), message);
+    EXPECT_TRUE(Has("rebuild"));
+
+    window_.calls.clear();
+    const auto file = dir_.Config() / "ParameterTable.txt";
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "blocked");
+    Matrix3x3 edited;
+    edited.Diagonal(1.002, 1, 1);
+    window_.script.matrix = edited;
+    commands_->OnMenuAxisScale();
+    EXPECT_EQ(window_.calls.back(), message);
+    EXPECT_DOUBLE_EQ(GetPlaneMatrix(GetAxisParameters().GeometryLevel).GetEntry(0), 1.002);
 }
 
 TEST_F(ConfigCommandsTest, PwmCalibrationStartsAt100PercentAndEndsWithTheOutputOff)
@@ -435,6 +475,20 @@ TEST_F(ConfigCommandsTest, AxisScaleStoresTheMatrixOnlyOnOk)
     EXPECT_DOUBLE_EQ(GetPlaneMatrix(geometry).GetEntry(0), 1.001);
     EXPECT_DOUBLE_EQ(GetPlaneMatrix(geometry).GetEntry(4), 0.999);
     EXPECT_NE(OnDisk().find("G53"), std::string::npos);
+    EXPECT_FALSE(Has("message System error!: Could not write Parameterfile."));
+}
+
+TEST_F(ConfigCommandsTest, AxisScaleSavedUnchangedPutsTheIdentityAtTheHeadOfG53)
+{
+    Transformation& geometry = GetAxisParameters().GeometryLevel;
+    geometry.AddRotation(2, 30.0, {0, 0, 0});
+    ASSERT_EQ(geometry.Operations().front().type, kTransRotation);
+    commands_->OnMenuAxisScale(); // the scripted dialog answers the identity
+    ASSERT_EQ(geometry.Operations().size(), 2u);
+    EXPECT_EQ(geometry.Operations().front().type, kTransMatrix);
+    for (int ix = 0; ix < 9; ++ix)
+        EXPECT_DOUBLE_EQ(geometry.Operations().front().matrix.GetEntry(ix), Matrix3x3{}.GetEntry(ix)) << ix;
+    EXPECT_EQ(geometry.Operations().back().type, kTransRotation);
 }
 
 TEST_F(ConfigCommandsTest, SpindleMappingCancelReloadsAndOkSetsBacklashOnlyWhenUsed)
