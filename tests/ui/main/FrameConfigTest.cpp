@@ -1,19 +1,26 @@
 // The configuration commands in the real main window: "Machine..." with the real dialog, the log
-// options with the real dialog, "Quit" leaving the decision to the close handler, and the labels
-// of a material machine.
+// options with the real dialog, "Quit" leaving the decision to the close handler, the labels
+// of a material machine, the offsets and matrix dialogs and the maintenance button's warning.
 #include "FrameFixture.h"
 
 #include "core/GuiParameters.h"
 #include "core/ParameterFiles.h"
 #include "core/users/UserManagement.h"
 #include "machine/AxisConfig.h"
+#include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
+#include "machine/Transformation.h"
 #include "support/ModalAnswerer.h"
 #include "ui/dialogs/ConfigDialog.h"
 #include "ui/dialogs/LogDialog.h"
+#include "ui/dialogs/MaintenanceDialog.h"
+#include "ui/dialogs/MatrixDialog.h"
+#include "ui/dialogs/OffsetDialog.h"
 #include "ui/main/ControlIds.h"
+#include "ui/main/GUI_Handler.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
@@ -202,6 +209,76 @@ TEST_F(FrameConfigTest, MaterialMachinesRelabelToolsAndHideTheirControls)
         EXPECT_EQ(frame.bitmapButton17->IsShown(), !material);
         EXPECT_EQ(frame.panel4->IsEnabled(), !material);
     }
+}
+
+TEST_F(FrameConfigTest, OffsetsAndAxisScaleOpenTheirDialogs)
+{
+    GetMachineSettings().DemoMode = 1;
+    Build();
+    UserManagement& users = GetUserManagement();
+    AdministratorLogin login;
+    users.SetLoginPort(&login);
+    ASSERT_TRUE(users.Login(-1));
+    ModalAnswerer answerer;
+    answerer.Script([](wxDialog& dialog) -> std::vector<ModalStep> {
+        EXPECT_NE(dynamic_cast<OffsetDialog*>(&dialog), nullptr) << dialog.GetTitle();
+        return {Press(dialog, wxID_CANCEL)};
+    });
+    answerer.Script([](wxDialog& dialog) -> std::vector<ModalStep> {
+        EXPECT_NE(dynamic_cast<MatrixDialog*>(&dialog), nullptr) << dialog.GetTitle();
+        return {Press(dialog, wxID_OK)};
+    });
+    Menu("ID_MENU_OFFSETS");
+    Menu("ID_MENU_CALIB_AXIS_SCALE");
+    EXPECT_EQ(answerer.Pending(), 0u);
+    ASSERT_FALSE(GetAxisParameters().GeometryLevel.Operations().empty());
+    EXPECT_EQ(GetAxisParameters().GeometryLevel.Operations().front().type, kTransMatrix);
+    EXPECT_EQ(frame_->MachineSide().guard.Count(), 0);
+    users.SetLoginPort(nullptr);
+    users.InitSecurity();
+}
+
+TEST_F(FrameConfigTest, TheMaintenanceButtonStaysPressedOnlyAfterTheConfirmedWarning)
+{
+    GetMachineSettings().DemoMode = 1;
+    Talvex2Frame& frame = Build();
+    Show();
+    UserManagement& users = GetUserManagement();
+    AdministratorLogin login;
+    users.SetLoginPort(&login);
+    ASSERT_TRUE(users.Login(-1));
+    const auto click = [&frame] {
+        wxCommandEvent event(wxEVT_BUTTON);
+        frame.guiHandler->SetEventIdOfControl(event, GUI_Handler::KeyMaintenance);
+        frame.guiHandler->OnControlEvent(event);
+    };
+    const auto pressed = [&frame] { return frame.guiHandler->GetControlState(GUI_Handler::KeyMaintenance); };
+    ModalAnswerer answerer;
+    answerer.Script([](wxDialog& dialog) -> std::vector<ModalStep> {
+        auto* warning = dynamic_cast<MaintenanceDialog*>(&dialog);
+        EXPECT_NE(warning, nullptr) << dialog.GetTitle();
+        if (!warning)
+            return {Press(dialog, wxID_CANCEL)};
+        return {WaitFor([warning] { return warning->IsShownOnScreen(); }), Click(warning->ConfirmBox()),
+                WaitFor([warning] { return warning->OkButton()->IsEnabled(); }), Press(dialog, wxID_OK)};
+    });
+    click();
+    EXPECT_TRUE(pressed());
+    EXPECT_TRUE(frame.MachineSide().state.MaintenanceActive);
+
+    click(); // while on: no warning, off again
+    EXPECT_FALSE(pressed());
+    EXPECT_FALSE(frame.MachineSide().state.MaintenanceActive);
+
+    answerer.Script([](wxDialog& dialog) -> std::vector<ModalStep> { return {Press(dialog, wxID_CANCEL)}; });
+    click();
+    EXPECT_FALSE(pressed());
+    EXPECT_FALSE(frame.MachineSide().state.MaintenanceActive);
+    EXPECT_EQ(answerer.Seen().size(), 2u);
+    EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_EQ(frame.MachineSide().guard.Count(), 0);
+    users.SetLoginPort(nullptr);
+    users.InitSecurity();
 }
 
 } // namespace
