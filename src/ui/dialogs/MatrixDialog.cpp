@@ -4,6 +4,7 @@
 #include "ui/widgets/EntryValidators.h"
 #include "ui/widgets/myTextCtrl.h"
 
+#include <algorithm>
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -47,7 +48,8 @@ MatrixDialog::MatrixDialog(wxWindow* parent, wxWindowID, const wxPoint&, const w
     }
     reset_ = new wxButton(this, wxID_ANY, MatrixText("Reset"), wxDefaultPosition, wxDefaultSize, 0,
                           wxDefaultValidator, "ID_BUTTON1");
-    reset_->SetMinSize(wxSize(FromDIP(kResetMinWidth), -1));
+    // A set minimum width replaces the best one: never narrower than the label.
+    reset_->SetMinSize(wxSize(std::max(FromDIP(kResetMinWidth), reset_->GetBestSize().x), -1));
     grid->Add(reset_, 1, wxALL | wxALIGN_LEFT | wxALIGN_TOP, 5);
     grid->Add(label("-> X", "ID_STATICTEXT6"), 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     grid->Add(label("-> Y", "ID_STATICTEXT5"), 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);

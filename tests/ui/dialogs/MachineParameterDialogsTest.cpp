@@ -122,6 +122,7 @@ TEST(MatrixDialog, DiagonalAndCouplingFieldsRefuseKeysOutsideTheirRanges)
     EXPECT_EQ(dialog.Field(0)->GetValue(), "1.0");
     EXPECT_EQ(dialog.Field(1)->GetValue(), "0.0");
     EXPECT_EQ(dialog.Field(4)->GetName(), "ID_TEXTCTRL5");
+    EXPECT_GE(dialog.ResetButton()->GetSize().x, dialog.ResetButton()->GetBestSize().x) << "its label fits";
     const int result = RunMachineDialog(dialog,
                            Steps({TypeOver(dialog.Field(0), "1.5", "1."), TypeOver(dialog.Field(1), "0.5", "0."),
                                   TypeOver(dialog.Field(4), "-1", "1"),
