@@ -323,5 +323,43 @@ TEST_F(EstopFixture, MaintenanceModeNeedsRightAndConfirmation)
     EXPECT_EQ(backEnd.Text(), "SetMaintenanceMode 1\nSetMaintenanceMode 0\n");
 }
 
+// The maintenance button's roads: the back end is told only when the mode really changes.
+TEST_F(EstopFixture, MaintenanceButtonRoads)
+{
+    const struct {
+        const char* name;
+        bool before, click, right, confirmed;
+        const char* shown;
+        const char* told;
+        bool after;
+    } cases[] = {
+        {"OK with the box", false, true, true, true,
+         "maintenance right\nmaintenance dialog\nmaintenance button on\nenable jogging\n", "SetMaintenanceMode 1\n",
+         true},
+        {"Cancel or the close box", false, true, true, false,
+         "maintenance right\nmaintenance dialog\nmaintenance button off\nenable jogging\n", "", false},
+        {"a click while on", true, false, true, true, "maintenance button off\nenable jogging\n",
+         "SetMaintenanceMode 0\n", false},
+        {"no right", false, true, false, true, "maintenance right\nmaintenance button off\nenable jogging\n", "",
+         false},
+    };
+    Journal devicesJournal;
+    FakeInputDevices devices(devicesJournal);
+    ModalGuard guard(devices, state);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.MaintenanceActive = c.before;
+        port.maintenanceRight = c.right;
+        port.maintenanceConfirmed = c.confirmed;
+        journal.lines.clear();
+        const std::string before = backEnd.Text();
+        estop.EnterMaintenanceMode(c.click, guard);
+        EXPECT_EQ(journal.Text(), c.shown);
+        EXPECT_EQ(backEnd.Text().substr(before.size()), c.told);
+        EXPECT_EQ(state.MaintenanceActive, c.after);
+        EXPECT_EQ(guard.Count(), 0);
+    }
+}
+
 } // namespace
 } // namespace talvex
