@@ -26,7 +26,8 @@ constexpr const char* kExplanation =
     "You are about to enter the maintenance mode. This mode allows\nsome limited operation of the machine "
     "while the safety door is open.\nThis is meant for recovery from faults only, which would otherwise\nbe "
     "impossible with the door locked. Switching on outputs or moving \nthe axes must be done with great "
-    "caution and at your own risk.\nAbuse of the maintenance mode could lead to severe injuries or\neven death!";
+    "caution and at your own risk.\nAbuse of the maintenance mode could lead to severe injuries or\neven "
+    "death!";
 
 constexpr const char* kAdministratorNote =
     "Maintenance mode is only available while being logged in as \nadministrator. To continue with normal "
@@ -40,8 +41,8 @@ MaintenanceDialog::MaintenanceDialog(wxWindow* parent, wxWindowID id, const wxPo
 {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
     auto* grid = new wxGridBagSizer(0, 0);
-    picture_ = new wxStaticBitmap(panel, wxID_ANY, LoadPicture(PictureFile()), wxDefaultPosition, wxDefaultSize,
-                                  wxBORDER_NONE, "ID_STATICBITMAP1");
+    picture_ = new wxStaticBitmap(panel, wxID_ANY, LoadPicture(PictureFile()), wxDefaultPosition,
+                                  wxDefaultSize, wxBORDER_NONE, "ID_STATICBITMAP1");
     grid->Add(picture_, {0, 0}, {1, 1}, wxALL | wxALIGN_CENTER, 5);
 
     heading_ = new wxStaticText(panel, wxID_ANY, MaintenanceText("Warning, Danger!"), wxDefaultPosition,
@@ -55,11 +56,11 @@ MaintenanceDialog::MaintenanceDialog(wxWindow* parent, wxWindowID id, const wxPo
     heading_->SetFont(font);
     grid->Add(heading_, {0, 1}, {1, 1}, wxALL | wxALIGN_CENTER, 5);
 
-    grid->Add(new wxStaticText(panel, wxID_ANY, MaintenanceText(kExplanation), wxDefaultPosition, wxDefaultSize, 0,
-                               "ID_STATICTEXT2"),
+    grid->Add(new wxStaticText(panel, wxID_ANY, MaintenanceText(kExplanation), wxDefaultPosition,
+                               wxDefaultSize, 0, "ID_STATICTEXT2"),
               {1, 0}, {1, 2}, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-    confirm_ = new wxCheckBox(panel, wxID_ANY, MaintenanceText("I have read and understood this"), wxDefaultPosition,
-                              wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
+    confirm_ = new wxCheckBox(panel, wxID_ANY, MaintenanceText("I have read and understood this"),
+                              wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
     confirm_->SetValue(false);
     grid->Add(confirm_, {2, 0}, {1, 2}, wxALL | wxALIGN_CENTER, 5);
     grid->Add(new wxStaticText(panel, wxID_ANY, MaintenanceText(kAdministratorNote), wxDefaultPosition,

@@ -31,7 +31,8 @@ MatrixDialog::MatrixDialog(wxWindow* parent, wxWindowID, const wxPoint&, const w
                wxDEFAULT_DIALOG_STYLE, "wxID_ANY")
 {
     const auto label = [this](const char* english, const char* name) {
-        return new wxStaticText(this, wxID_ANY, MatrixText(english), wxDefaultPosition, wxDefaultSize, 0, name);
+        return new wxStaticText(this, wxID_ANY, MatrixText(english), wxDefaultPosition, wxDefaultSize, 0,
+                                name);
     };
     auto* grid = new wxFlexGridSizer(4, 0, 0);
     const char* const rowLabels[3][2] = {

@@ -27,10 +27,14 @@ struct AxisRowNames {
     const char* unit;
 };
 constexpr AxisRowNames kAxisRows[kAxisCount] = {
-    {"ID_STATICTEXT1", "ID_TEXTCTRL1", "ID_STATICTEXT18"}, {"ID_STATICTEXT10", "ID_TEXTCTRL9", "ID_STATICTEXT17"},
-    {"ID_STATICTEXT9", "ID_TEXTCTRL8", "ID_STATICTEXT16"}, {"ID_STATICTEXT8", "ID_TEXTCTRL7", "ID_STATICTEXT15"},
-    {"ID_STATICTEXT7", "ID_TEXTCTRL6", "ID_STATICTEXT14"}, {"ID_STATICTEXT6", "ID_TEXTCTRL5", "ID_STATICTEXT13"},
-    {"ID_STATICTEXT5", "ID_TEXTCTRL4", "ID_STATICTEXT12"}, {"ID_STATICTEXT4", "ID_TEXTCTRL3", "ID_STATICTEXT11"},
+    {"ID_STATICTEXT1", "ID_TEXTCTRL1", "ID_STATICTEXT18"},
+    {"ID_STATICTEXT10", "ID_TEXTCTRL9", "ID_STATICTEXT17"},
+    {"ID_STATICTEXT9", "ID_TEXTCTRL8", "ID_STATICTEXT16"},
+    {"ID_STATICTEXT8", "ID_TEXTCTRL7", "ID_STATICTEXT15"},
+    {"ID_STATICTEXT7", "ID_TEXTCTRL6", "ID_STATICTEXT14"},
+    {"ID_STATICTEXT6", "ID_TEXTCTRL5", "ID_STATICTEXT13"},
+    {"ID_STATICTEXT5", "ID_TEXTCTRL4", "ID_STATICTEXT12"},
+    {"ID_STATICTEXT4", "ID_TEXTCTRL3", "ID_STATICTEXT11"},
     {"ID_STATICTEXT3", "ID_TEXTCTRL2", "ID_STATICTEXT2"},
 };
 
@@ -43,8 +47,8 @@ OffsetDialog::OffsetDialog(wxWindow* parent, wxWindowID, const wxPoint&, const w
     panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
 
     auto* left = new wxBoxSizer(wxVERTICAL);
-    list_ = new wxListBox(panel_, wxID_ANY, wxDefaultPosition, panel_->ConvertDialogToPixels(wxSize(53, 77)), 0,
-                          nullptr, wxLB_SINGLE, wxDefaultValidator, "ID_LISTBOX1");
+    list_ = new wxListBox(panel_, wxID_ANY, wxDefaultPosition, panel_->ConvertDialogToPixels(wxSize(53, 77)),
+                          0, nullptr, wxLB_SINGLE, wxDefaultValidator, "ID_LISTBOX1");
     for (int row = 0; row < OffsetsModel::kRowCount; ++row)
         list_->Append(wxEmptyString);
     list_->SetSelection(0);
@@ -65,20 +69,20 @@ OffsetDialog::OffsetDialog(wxWindow* parent, wxWindowID, const wxPoint&, const w
     for (int axis = 0; axis < kAxisCount; ++axis) {
         const AxisRowNames& names = kAxisRows[axis];
         const auto index = static_cast<std::size_t>(axis);
-        letters_[index] = new wxStaticText(panel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                           names.letter);
+        letters_[index] = new wxStaticText(panel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                           0, names.letter);
         fields_[index] = new myTextCtrl(panel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                         wxTE_RIGHT, wxDefaultValidator, names.field);
         units_[index] = new wxStaticText(panel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                          names.unit);
-        for (wxWindow* cell : {static_cast<wxWindow*>(letters_[index]), static_cast<wxWindow*>(fields_[index]),
-                               static_cast<wxWindow*>(units_[index])})
+        for (wxWindow* cell : {static_cast<wxWindow*>(letters_[index]),
+                               static_cast<wxWindow*>(fields_[index]), static_cast<wxWindow*>(units_[index])})
             grid->Add(cell, 1, wxALL | wxALIGN_CENTER, 5);
     }
     right->Add(grid, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 1);
     auto* commentRow = new wxBoxSizer(wxHORIZONTAL);
-    commentLabel_ = new wxStaticText(panel_, wxID_ANY, OffsetText("Comment"), wxDefaultPosition, wxDefaultSize, 0,
-                                     "ID_STATICTEXT19");
+    commentLabel_ = new wxStaticText(panel_, wxID_ANY, OffsetText("Comment"), wxDefaultPosition,
+                                     wxDefaultSize, 0, "ID_STATICTEXT19");
     commentRow->Add(commentLabel_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     comment_ = new myTextCtrl(panel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "ID_TEXTCTRL10");

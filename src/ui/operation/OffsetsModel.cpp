@@ -15,8 +15,8 @@ namespace talvex {
 
 namespace {
 
-constexpr const char* kRowNames[OffsetsModel::kRowCount] = {"G54", "G55", "G56", "G57",
-                                                           "G58", "G59", "Park position"};
+constexpr const char* kRowNames[OffsetsModel::kRowCount] = {"G54", "G55", "G56",          "G57",
+                                                            "G58", "G59", "Park position"};
 
 bool IsOffsetRow(int row)
 {

@@ -86,13 +86,14 @@ TEST_F(OffsetDialogTest, RowsShowTheLettersAndUnitsOfTheAxisMap)
 TEST_F(OffsetDialogTest, KeysStayInsideTheRangeOfTheRowShown)
 {
     OffsetDialog dialog(nullptr);
-    const int result = RunMachineDialog(dialog,
-                           Steps({TypeOver(dialog.Field(0), "10000005", "1000000"),
-                                  TypeOver(dialog.Comment(), "abcdefghijklmnopqrstu", "abcdefghijklmnopqrst"),
-                                  {Do([&dialog] { SelectOffsetRow(dialog, 6); })},
-                                  TypeOver(dialog.Field(1), "450", "45"),
-                                  TypeOver(dialog.Field(2), "-1005", "-100")}),
-                           wxID_CANCEL);
+    const int result =
+        RunMachineDialog(dialog,
+                         Steps({TypeOver(dialog.Field(0), "10000005", "1000000"),
+                                TypeOver(dialog.Comment(), "abcdefghijklmnopqrstu", "abcdefghijklmnopqrst"),
+                                {Do([&dialog] { SelectOffsetRow(dialog, 6); })},
+                                TypeOver(dialog.Field(1), "450", "45"),
+                                TypeOver(dialog.Field(2), "-1005", "-100")}),
+                         wxID_CANCEL);
     EXPECT_EQ(result, wxID_CANCEL);
     EXPECT_FALSE(dialog.UseButton()->IsEnabled());
     EXPECT_FALSE(dialog.Comment()->IsEnabled());
@@ -103,12 +104,11 @@ TEST_F(OffsetDialogTest, KeysStayInsideTheRangeOfTheRowShown)
 TEST_F(OffsetDialogTest, SaveWithAnEmptiedFieldEndsTheDialog)
 {
     OffsetDialog dialog(nullptr);
-    const int result = RunMachineDialog(dialog,
-                           {Do([&dialog] {
-                               dialog.Field(0)->SetFocus();
-                               dialog.Field(0)->Clear();
-                           })},
-                           wxID_OK);
+    const int result = RunMachineDialog(dialog, {Do([&dialog] {
+                                            dialog.Field(0)->SetFocus();
+                                            dialog.Field(0)->Clear();
+                                        })},
+                                        wxID_OK);
     ASSERT_EQ(result, wxID_OK);
     EXPECT_TRUE(dialog.SaveOffsets());
     EXPECT_EQ(GetAxisParameters().Offsets[0][0], 0.0);
@@ -123,14 +123,16 @@ TEST(MatrixDialog, DiagonalAndCouplingFieldsRefuseKeysOutsideTheirRanges)
     EXPECT_EQ(dialog.Field(1)->GetValue(), "0.0");
     EXPECT_EQ(dialog.Field(4)->GetName(), "ID_TEXTCTRL5");
     EXPECT_GE(dialog.ResetButton()->GetSize().x, dialog.ResetButton()->GetBestSize().x) << "its label fits";
-    const int result = RunMachineDialog(dialog,
-                           Steps({TypeOver(dialog.Field(0), "1.5", "1."), TypeOver(dialog.Field(1), "0.5", "0."),
-                                  TypeOver(dialog.Field(4), "-1", "1"),
-                                  {Do([&dialog] { dialog.Field(8)->Clear(); })},
-                                  TypeOver(dialog.Field(8), "", ""),
-                                  {Do([&dialog] { dialog.Field(2)->SetFocus(); }),
-                                   WaitFor([&dialog] { return dialog.Field(8)->GetValue() == "0.99"; })}}),
-                           wxID_OK);
+    const int result =
+        RunMachineDialog(dialog,
+                         Steps({TypeOver(dialog.Field(0), "1.5", "1."),
+                                TypeOver(dialog.Field(1), "0.5", "0."),
+                                TypeOver(dialog.Field(4), "-1", "1"),
+                                {Do([&dialog] { dialog.Field(8)->Clear(); })},
+                                TypeOver(dialog.Field(8), "", ""),
+                                {Do([&dialog] { dialog.Field(2)->SetFocus(); }),
+                                 WaitFor([&dialog] { return dialog.Field(8)->GetValue() == "0.99"; })}}),
+                         wxID_OK);
     EXPECT_EQ(result, wxID_OK);
     const Matrix3x3 matrix = dialog.GetMatrix();
     EXPECT_DOUBLE_EQ(matrix.GetEntry(0), 1.0);
@@ -151,13 +153,14 @@ TEST_F(MaintenanceDialogTest, OkFollowsTheConfirmationBox)
     MaintenanceDialog dialog(nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Maintenance Mode");
     bool disabledFirst = false, enabledWhenTicked = false, disabledAgain = false;
-    const int result = RunMachineDialog(dialog,
-                           {Do([&] { disabledFirst = !dialog.OkButton()->IsEnabled(); }), Click(dialog.ConfirmBox()),
-                            WaitFor([&] { return dialog.ConfirmBox()->GetValue(); }),
-                            Do([&] { enabledWhenTicked = dialog.OkButton()->IsEnabled(); }),
-                            Click(dialog.ConfirmBox()), WaitFor([&] { return !dialog.ConfirmBox()->GetValue(); }),
-                            Do([&] { disabledAgain = !dialog.OkButton()->IsEnabled(); })},
-                           wxID_CANCEL);
+    const int result = RunMachineDialog(
+        dialog,
+        {Do([&] { disabledFirst = !dialog.OkButton()->IsEnabled(); }), Click(dialog.ConfirmBox()),
+         WaitFor([&] { return dialog.ConfirmBox()->GetValue(); }),
+         Do([&] { enabledWhenTicked = dialog.OkButton()->IsEnabled(); }), Click(dialog.ConfirmBox()),
+         WaitFor([&] { return !dialog.ConfirmBox()->GetValue(); }),
+         Do([&] { disabledAgain = !dialog.OkButton()->IsEnabled(); })},
+        wxID_CANCEL);
     EXPECT_EQ(result, wxID_CANCEL);
     EXPECT_TRUE(disabledFirst);
     EXPECT_TRUE(enabledWhenTicked);

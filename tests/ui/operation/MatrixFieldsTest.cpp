@@ -34,7 +34,8 @@ TEST(MatrixFields, TheDiagonalAndTheCouplingsHaveTheirOwnRanges)
 // An emptied or out-of-range text can make no axis collapse.
 TEST(MatrixFields, EveryEntryIsReadInsideItsRange)
 {
-    std::array<std::string, kMatrixEntryCount> texts = {"0.5", "0.5", "-0.004", "", "1.0005", "abc", "0.01", "-1", ""};
+    std::array<std::string, kMatrixEntryCount> texts = {"0.5", "0.5",  "-0.004", "", "1.0005",
+                                                        "abc", "0.01", "-1",     ""};
     const Matrix3x3 matrix = MatrixFromEntryTexts(texts);
     const double expected[kMatrixEntryCount] = {0.99, 0.01, -0.004, 0, 1.0005, 0, 0.01, -0.01, 0.99};
     for (int ix = 0; ix < kMatrixEntryCount; ++ix)
