@@ -9,10 +9,12 @@
 #include "ui/dialogs/PickTool.h"
 #include "ui/dialogs/dxfDrawPanel.h"
 
+#include "core/MessageBoxHook.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/users/Rights.h"
 #include "core/users/UserManagement.h"
+#include "importers/DrawingImport.h"
 #include "importers/DxfFixtures.h"
 #include "importers/PostProcessor.h"
 #include "machine/AxisParameters.h"
@@ -31,6 +33,7 @@
 #include <wx/frame.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -152,7 +155,9 @@ protected:
     static void ScriptImport(ModalAnswerer& a, std::function<std::vector<ModalStep>(DXF_Import&)> steps)
     {
         a.Script([steps](wxDialog& d) -> std::vector<ModalStep> {
-            std::vector<ModalStep> all{WaitFor([&d] { return d.IsShownOnScreen(); }), Do([] { Settle(); })};
+            wxDialog* shown = &d;
+            std::vector<ModalStep> all{WaitFor([shown] { return shown->IsShownOnScreen(); }),
+                                       Do([] { Settle(); })};
             for (ModalStep& s : steps(static_cast<DXF_Import&>(d)))
                 all.push_back(std::move(s));
             return all;
@@ -174,13 +179,13 @@ TEST_F(DxfImportDialogsTest, SetupQuestionShowsTheFileAndLayerCountAndFollowsThe
         file,
         [&](ModalAnswerer& a) {
             a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
-                auto& s = static_cast<ImportSetup&>(d);
-                return {Do([&] {
-                            name = s.FileNameField()->GetValue().utf8_string();
-                            count = s.LayerCountText()->GetLabel().utf8_string();
-                            enabled = s.SetupButton()->IsEnabled();
+                auto* s = static_cast<ImportSetup*>(&d);
+                return {Do([&name, &count, &enabled, s] {
+                            name = s->FileNameField()->GetValue().utf8_string();
+                            count = s->LayerCountText()->GetLabel().utf8_string();
+                            enabled = s->SetupButton()->IsEnabled();
                         }),
-                        Do([&d] { d.Close(); })};
+                        Do([s] { s->Close(); })};
             });
         },
         &seen));
@@ -196,8 +201,9 @@ TEST_F(DxfImportDialogsTest, SetupQuestionShowsTheFileAndLayerCountAndFollowsThe
     ASSERT_FALSE(GetUserManagement().CheckRight(Rights::SetupDXFFilter, true));
     EXPECT_TRUE(Import(file, [&](ModalAnswerer& a) {
         a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
-            auto& s = static_cast<ImportSetup&>(d);
-            return {Do([&] { enabled = s.SetupButton()->IsEnabled(); }), Press(d, s.StartButton()->GetId())};
+            auto* s = static_cast<ImportSetup*>(&d);
+            return {Do([&enabled, s] { enabled = s->SetupButton()->IsEnabled(); }),
+                    Press(d, s->StartButton()->GetId())};
         });
     }));
     EXPECT_FALSE(enabled);
@@ -212,9 +218,10 @@ TEST_F(DxfImportDialogsTest, SetupStartConversionWritesTheProgramAndSavesOnlyWhe
     EXPECT_TRUE(Import(file, [&](ModalAnswerer& a) {
         Setup(a);
         ScriptImport(a, [](DXF_Import& d) -> std::vector<ModalStep> {
-            return {Do([&d] {
-                        static_cast<wxCheckBox*>(d.FindWindow("ID_Save"))->SetValue(false);
-                        Text(d, DxfControl::ZDepth)->SetValue("-2.5");
+            DXF_Import* dp = &d;
+            return {Do([dp] {
+                        static_cast<wxCheckBox*>(dp->FindWindow("ID_Save"))->SetValue(false);
+                        Text(*dp, DxfControl::ZDepth)->SetValue("-2.5");
                     }),
                     Press(d, wxID_OK)};
         });
@@ -235,7 +242,8 @@ TEST_F(DxfImportDialogsTest, SetupStartConversionWritesTheProgramAndSavesOnlyWhe
     EXPECT_TRUE(Import(file, [&](ModalAnswerer& a) {
         Setup(a);
         ScriptImport(a, [](DXF_Import& d) -> std::vector<ModalStep> {
-            return {Do([&d] { Text(d, DxfControl::ZDepth)->SetValue("-2.5"); }), Press(d, wxID_OK)};
+            DXF_Import* dp = &d;
+            return {Do([dp] { Text(*dp, DxfControl::ZDepth)->SetValue("-2.5"); }), Press(d, wxID_OK)};
         });
     }));
     EXPECT_TRUE(fs::exists(file + ".nc"));
@@ -254,18 +262,21 @@ TEST_F(DxfImportDialogsTest, DialogOpensOnGlobalSettingsWithItsCaptionAndKeepsIt
     EXPECT_FALSE(Import(Drawing(), [&](ModalAnswerer& a) {
         Setup(a);
         ScriptImport(a, [&](DXF_Import& d) -> std::vector<ModalStep> {
-            return {
-                Do([&] {
-                    caption = d.GetTitle().utf8_string();
-                    page = d.Book()->GetPageText(static_cast<size_t>(d.Book()->GetSelection())).utf8_string();
-                    rows = d.List()->GetItemCount();
-                    extentX = d.ExtentFields()[1]->GetValue().utf8_string();
-                    topMatEnabled = d.Control(DxfControl::TopMat)->IsEnabled();
-                    powerEnabled = d.Control(DxfControl::LaserPower)->IsEnabled();
-                    d.SetSize(1800, 1200);
-                    d.Layout();
-                }),
-                Do([] { Settle(); }), Do([&] { listSize = d.List()->GetSize(); }), Press(d, wxID_CANCEL)};
+            DXF_Import* dp = &d;
+            return {Do([&, dp] {
+                        caption = dp->GetTitle().utf8_string();
+                        page = dp->Book()
+                                   ->GetPageText(static_cast<size_t>(dp->Book()->GetSelection()))
+                                   .utf8_string();
+                        rows = dp->List()->GetItemCount();
+                        extentX = dp->ExtentFields()[1]->GetValue().utf8_string();
+                        topMatEnabled = dp->Control(DxfControl::TopMat)->IsEnabled();
+                        powerEnabled = dp->Control(DxfControl::LaserPower)->IsEnabled();
+                        dp->SetSize(1800, 1200);
+                        dp->Layout();
+                    }),
+                    Do([] { Settle(); }), Do([&listSize, dp] { listSize = dp->List()->GetSize(); }),
+                    Press(d, wxID_CANCEL)};
         });
     }));
     EXPECT_EQ(caption, "Talvex2T DXF Import");
@@ -345,7 +356,7 @@ TEST_F(DxfImportDialogsTest, RightClickEditsTheClickedRowAndIndividualModeNeedsE
                 return {Do([list] { list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED); }),
                         Do([] { Settle(); }),
                         Press(d, wxID_OK), // refused: "HOLES" has no row
-                        Do([&] { startRefused = d.IsShown(); }),
+                        Do([&startRefused, dp = &d] { startRefused = dp->IsShown(); }),
                         Do([list] {
                             wxRect rect;
                             list->GetItemRect(1, rect);
@@ -360,12 +371,12 @@ TEST_F(DxfImportDialogsTest, RightClickEditsTheClickedRowAndIndividualModeNeedsE
             });
             a.Answer(wxID_OK); // the refusal
             a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
-                auto& layer = static_cast<LayerDialog&>(d);
-                return {Do([&] {
-                            drillShown = layer.DrillPanelShown();
-                            layer.SpindleField()->ChangeValue("12000");
+                auto* layer = static_cast<LayerDialog*>(&d);
+                return {Do([&drillShown, layer] {
+                            drillShown = layer->DrillPanelShown();
+                            layer->SpindleField()->ChangeValue("12000");
                         }),
-                        Do([&] { edited = true; }), Press(d, wxID_OK)};
+                        Do([&edited] { edited = true; }), Press(d, wxID_OK)};
             });
         },
         &seen));
@@ -404,15 +415,18 @@ TEST_F(DxfImportDialogsTest, ChangeSegmentsOpensTheEditorAndTheListFollowsIt)
     EXPECT_FALSE(Import(Drawing(), [&](ModalAnswerer& a) {
         Setup(a);
         ScriptImport(a, [&](DXF_Import& d) -> std::vector<ModalStep> {
-            return {Do([&] { usedBefore = Cell(d.List(), 0, 0); }),
+            DXF_Import* dp = &d;
+            return {Do([&usedBefore, dp] { usedBefore = Cell(dp->List(), 0, 0); }),
                     Press(d, d.ChangeSegmentsButton()->GetId()),
-                    Do([&] { usedAfter = Cell(d.List(), 0, 0); }), Press(d, wxID_CANCEL)};
+                    Do([&usedAfter, dp] { usedAfter = Cell(dp->List(), 0, 0); }), Press(d, wxID_CANCEL)};
         });
         a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
             editorSeen = dynamic_cast<dxfDrawPanel*>(&d) != nullptr;
-            return {Do([&d] {
+            wxDialog* editor = &d;
+            return {Do([editor] {
                         // The editor's change the list must show: the first layer switched off.
-                        static_cast<DXF_Import*>(d.GetParent())->Model().Drawing().layers[0].used = false;
+                        static_cast<DXF_Import*>(editor->GetParent())->Model().Drawing().layers[0].used =
+                            false;
                     }),
                     Press(d, wxID_OK)};
         });
@@ -420,6 +434,241 @@ TEST_F(DxfImportDialogsTest, ChangeSegmentsOpensTheEditorAndTheListFollowsIt)
     EXPECT_TRUE(editorSeen);
     EXPECT_EQ(usedBefore, "1");
     EXPECT_EQ(usedAfter, "0");
+}
+
+TEST_F(DxfImportDialogsTest, EnablesFollowIndividualAndLaserModeAndDisabledFieldsTakeNoInput)
+{
+    struct Enables {
+        bool topMat, safeZ, power, globals, relativeShown;
+        std::string label;
+        bool operator==(const Enables&) const = default;
+    };
+    std::vector<Enables> seen;
+    auto take = [&seen](DXF_Import* d) {
+        seen.push_back(
+            {d->Control(DxfControl::TopMat)->IsEnabled(), d->Control(DxfControl::ZSafe)->IsEnabled(),
+             d->Control(DxfControl::LaserPower)->IsEnabled(), d->Control(DxfControl::ZDepth)->IsEnabled(),
+             d->RelativeSafeZField()->IsShown(), d->SafeZLabel()->GetLabel().utf8_string()});
+    };
+    bool knifeCleared = false;
+    std::string depthShown;
+    double depthHeld = 0.0;
+    EXPECT_FALSE(Import(Drawing(), [&](ModalAnswerer& a) {
+        Setup(a);
+        ScriptImport(a, [&](DXF_Import& d) -> std::vector<ModalStep> {
+            DXF_Import* dp = &d;
+            auto* laser = static_cast<wxCheckBox*>(d.Control(DxfControl::Laser));
+            auto* knife = static_cast<wxCheckBox*>(d.Control(DxfControl::Knife));
+            auto* depth = Text(d, DxfControl::ZDepth);
+            auto* individual = static_cast<wxRadioBox*>(d.Control(DxfControl::Individual));
+            return {Do([take, dp] { take(dp); }), // as opened: global values, no laser
+                    Do([dp] { dp->Book()->SetSelection(2); }), Do([] { Settle(); }), test::Click(laser),
+                    WaitFor([laser] { return laser->GetValue(); }), Do([take, dp] { take(dp); }),
+                    test::Click(knife), WaitFor([knife] { return knife->GetValue(); }),
+                    Do([&knifeCleared, take, dp, laser] {
+                        knifeCleared = !laser->GetValue();
+                        take(dp);
+                    }),
+                    test::Click(laser), WaitFor([laser] { return laser->GetValue(); }), Do([individual] {
+                        individual->SetSelection(1);
+                        wxCommandEvent chosen(wxEVT_RADIOBOX, individual->GetId());
+                        chosen.SetInt(1);
+                        chosen.SetEventObject(individual);
+                        individual->ProcessWindowEvent(chosen);
+                    }),
+                    Do([take, dp] { take(dp); }), test::Click(laser),
+                    WaitFor([laser] { return !laser->GetValue(); }), Do([take, dp] { take(dp); }),
+                    // A click on the disabled depth field and keys typed: nothing reaches it.
+                    Do([dp] { dp->Book()->SetSelection(1); }), Do([] { Settle(); }), test::Click(depth),
+                    Do([] { Settle(); }), Do([] { test::TypeKeys("5"); }), Do([] { Settle(); }),
+                    Do([&depthShown, &depthHeld, dp, depth] {
+                        depthShown = depth->GetValue().utf8_string();
+                        depthHeld = dp->Model().Config().zTiefe;
+                    }),
+                    Press(d, wxID_CANCEL)};
+        });
+    }));
+    const std::string saveZ = "Save Z", toolChange = "Save Z (G53)\nfor Tool change";
+    const std::vector<Enables> expected = {
+        {true, true, false, true, true, saveZ},         // global, no laser
+        {false, false, true, true, true, saveZ},        // global, laser
+        {true, true, false, true, true, saveZ},         // the knife cleared the laser
+        {false, false, true, false, false, toolChange}, // individual, laser
+        {false, true, false, false, false, toolChange}, // individual, no laser
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i], expected[i])
+            << "state " << i << ": " << seen[i].topMat << seen[i].safeZ << seen[i].power << seen[i].globals
+            << seen[i].relativeShown << " " << seen[i].label;
+    }
+    EXPECT_TRUE(knifeCleared);
+    EXPECT_EQ(depthShown, "0.0");
+    EXPECT_EQ(depthHeld, 0.0);
+}
+
+TEST_F(DxfImportDialogsTest, ADrawingOfTwelveLayersShowsTwelveInAListThatScrolls)
+{
+    std::string layers, entities;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "L" + std::to_string(i + 10);
+        layers += test::DxfLayer(name);
+        entities += test::DxfLine(name, 0, 5 * i, 30, 5 * i);
+    }
+    const std::string file = dirs_.Write("cad/twelve.dxf", test::DxfDrawing(layers, entities)).string();
+    std::string count, last;
+    int rows = -1, perPage = -1;
+    long top = -1;
+    wxSize size;
+    EXPECT_FALSE(Import(file, [&](ModalAnswerer& a) {
+        a.Script([&count](wxDialog& d) -> std::vector<ModalStep> {
+            auto* s = static_cast<ImportSetup*>(&d);
+            return {Do([&count, s] { count = s->LayerCountText()->GetLabel().utf8_string(); }),
+                    Press(d, s->SetupButton()->GetId())};
+        });
+        ScriptImport(a, [&](DXF_Import& d) -> std::vector<ModalStep> {
+            LayerListCtrl* list = d.List();
+            return {Do([&, list] {
+                        rows = list->GetItemCount();
+                        perPage = list->GetCountPerPage();
+                        last = Cell(list, 11, 1);
+                        size = list->GetSize();
+                        list->EnsureVisible(11);
+                    }),
+                    Do([] { Settle(); }), Do([&top, list] { top = list->GetTopItem(); }),
+                    Press(d, wxID_CANCEL)};
+        });
+    }));
+    EXPECT_EQ(count, "12");
+    EXPECT_EQ(rows, 12);
+    EXPECT_EQ(last, "L21");
+    EXPECT_GT(perPage, 0);
+    EXPECT_LT(perPage, 12) << "twelve rows do not fit into 150 pixels";
+    EXPECT_GT(top, 0) << "the list scrolls to its last row";
+    EXPECT_LE(size.x, LayerListCtrl::kMaxWidth);
+    EXPECT_LE(size.y, LayerListCtrl::kMaxHeight);
+}
+
+TEST_F(DxfImportDialogsTest, SetDefaultValuesEmptiesTheStoredRowsOnlyWhenSavedAtStart)
+{
+    {
+        ParaFile& gui = GetParameterFile(ParamFile::GuiSettings);
+        DxfImportConfig config;
+        config.individual = 1;
+        config.zTiefe = -3.0;
+        config.rows[0].name = "CUT";
+        config.rows[1].name = "HOLES";
+        std::string error;
+        ASSERT_TRUE(config.WriteToFile(gui, error)) << error;
+    }
+    const std::string file = Drawing();
+    const std::string before = Stored();
+    ASSERT_NE(before.find("=CUT"), std::string::npos) << before;
+    auto defaults = [](bool keepSave, std::string* depth, int* individual, bool* saveChecked) {
+        return [=](ModalAnswerer& a) {
+            Setup(a);
+            ScriptImport(a, [=](DXF_Import& d) -> std::vector<ModalStep> {
+                DXF_Import* dp = &d;
+                auto* save = static_cast<wxCheckBox*>(d.FindWindow("ID_Save"));
+                return {Do([save] { save->SetValue(false); }), Press(d, d.DefaultsButton()->GetId()), Do([=] {
+                            *depth = Text(*dp, DxfControl::ZDepth)->GetValue().utf8_string();
+                            *individual =
+                                static_cast<wxRadioBox*>(dp->Control(DxfControl::Individual))->GetSelection();
+                            *saveChecked = save->GetValue();
+                            if (!keepSave)
+                                save->SetValue(false);
+                        }),
+                        Press(d, wxID_OK)};
+            });
+        };
+    };
+    std::string depth;
+    int individual = -1;
+    bool saveChecked = false;
+    // Defaults, then "Save parameters" cleared: the program, the rows kept.
+    EXPECT_TRUE(Import(file, defaults(false, &depth, &individual, &saveChecked)));
+    EXPECT_EQ(depth, "0.0");
+    EXPECT_EQ(individual, 0);
+    EXPECT_TRUE(saveChecked) << "the defaults check \"Save parameters\"";
+    EXPECT_TRUE(fs::exists(file + ".nc"));
+    EXPECT_EQ(Stored(), before);
+    // Defaults saved: the rows are gone.
+    EXPECT_TRUE(Import(file, defaults(true, &depth, &individual, &saveChecked)));
+    EXPECT_EQ(Stored().find("=CUT"), std::string::npos) << Stored();
+    EXPECT_EQ(Stored().find("=HOLES"), std::string::npos) << Stored();
+    EXPECT_NE(Stored().find("DXF_ZTiefe=0.0"), std::string::npos) << Stored();
+}
+
+TEST_F(DxfImportDialogsTest, ABrokenDrawingIsRefusedWithItsReasonBeforeAnyDialog)
+{
+    const std::string good = test::DxfDrawing(test::DxfLayer("CUT"), test::DxfLine("CUT", 0, 0, 10, 0) +
+                                                                         test::DxfLine("CUT", 10, 0, 10, 5));
+    const std::string file = dirs_.Write("cad/broken.dxf", good.substr(0, good.size() - 8)).string();
+    const std::string before = Stored();
+    std::vector<std::string> boxes;
+    const MessageBoxHandler saved =
+        SetMessageBoxHandler([&boxes](std::string_view, std::string_view text) { boxes.emplace_back(text); });
+    DrawingImportChain chain;
+    chain.Set(ImporterSlot::kDxf, DxfDialogImporterFactory());
+    DrawingImportResult result;
+    std::vector<test::SeenDialog> seen;
+    test::RunInWindow([&](wxFrame& frame) {
+        ModalAnswerer answerer;
+        result = chain.Import(file, &frame);
+        seen = answerer.Seen();
+    });
+    SetMessageBoxHandler(saved);
+    EXPECT_EQ(result.outcome, DrawingImportResult::Outcome::kCancelled);
+    EXPECT_TRUE(seen.empty()) << seen.front().title;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("truncated"), std::string::npos) << boxes[0];
+    EXPECT_FALSE(fs::exists(file + ".nc"));
+    EXPECT_EQ(Stored(), before);
+}
+
+TEST_F(DxfImportDialogsTest, AFailedSettingsSaveIsShownAndTheProgramIsWrittenAllTheSame)
+{
+    const std::string file = Drawing();
+    // A folder in the settings file's place: the save cannot replace it.
+    const fs::path stored = dirs_.Config() / "GuiSettings.txt";
+    fs::remove(stored);
+    fs::create_directory(stored);
+    std::vector<test::SeenDialog> seen;
+    const bool converted = Import(
+        file,
+        [](ModalAnswerer& a) {
+            Setup(a);
+            ScriptImport(a, [](DXF_Import& d) -> std::vector<ModalStep> { return {Press(d, wxID_OK)}; });
+            a.Answer(wxID_OK); // the failed save
+        },
+        &seen);
+    fs::remove(stored);
+    EXPECT_TRUE(converted);
+    EXPECT_TRUE(fs::exists(file + ".nc"));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(seen[2].message.find("could not be saved"), std::string::npos) << seen[2].message;
+}
+
+TEST_F(DxfImportDialogsTest, NoFieldRefusesStartConversionAndEachIsClampedIntoTheRecord)
+{
+    EXPECT_TRUE(Import(Drawing(), [](ModalAnswerer& a) {
+        Setup(a);
+        ScriptImport(a, [](DXF_Import& d) -> std::vector<ModalStep> {
+            DXF_Import* dp = &d;
+            return {Do([dp] {
+                        Text(*dp, DxfControl::ZDepth)->SetValue("-250000");
+                        Text(*dp, DxfControl::XYFeed)->SetValue("99999");
+                        Text(*dp, DxfControl::ZFeed)->SetValue("");
+                        Text(*dp, DxfControl::Spindle)->SetValue("-");
+                    }),
+                    Press(d, wxID_OK)};
+        });
+    }));
+    const std::string stored = Stored();
+    EXPECT_NE(stored.find("DXF_ZTiefe=-99999.9"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("DXF_Feedrate=6000.0"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("DXF_ZFeed=1.0"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("DXF_SpindelSpeed=6000.0"), std::string::npos) << stored;
 }
 
 } // namespace
