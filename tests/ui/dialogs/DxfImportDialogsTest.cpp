@@ -671,5 +671,50 @@ TEST_F(DxfImportDialogsTest, NoFieldRefusesStartConversionAndEachIsClampedIntoTh
     EXPECT_NE(stored.find("DXF_SpindelSpeed=6000.0"), std::string::npos) << stored;
 }
 
+TEST_F(DxfImportDialogsTest, EditorCancelledOrARightClickBelowTheRowsChangesNothing)
+{
+    auto rightClick = [](LayerListCtrl* list, wxPoint at) {
+        wxUIActionSimulator sim;
+        sim.MouseMove(list->ClientToScreen(at));
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    };
+    std::string spindle;
+    int editors = 0;
+    const std::string before = Stored();
+    EXPECT_FALSE(Import(Drawing(), [&](ModalAnswerer& a) {
+        Setup(a);
+        ScriptImport(a, [&](DXF_Import& d) -> std::vector<ModalStep> {
+            LayerListCtrl* list = d.List();
+            return {Do([list, rightClick] {
+                        wxRect rect;
+                        list->GetItemRect(0, rect);
+                        rightClick(list, rect.GetLeftTop() + wxPoint(20, rect.height / 2));
+                    }),
+                    WaitFor([&editors] { return editors == 1; }),
+                    Do([] { Settle(); }),
+                    Do([list, rightClick] {
+                        // Below the last row: no row, no editor.
+                        wxRect rect;
+                        list->GetItemRect(1, rect);
+                        rightClick(list, rect.GetLeftBottom() + wxPoint(20, rect.height * 2));
+                    }),
+                    Do([] { Settle(); }),
+                    Do([&spindle, list] { spindle = Cell(list, 0, 2); }),
+                    Press(d, wxID_CANCEL)};
+        });
+        a.Script([&editors](wxDialog& d) -> std::vector<ModalStep> {
+            auto* layer = static_cast<LayerDialog*>(&d);
+            return {Do([&editors, layer] {
+                        ++editors;
+                        layer->SpindleField()->ChangeValue("12000");
+                    }),
+                    Press(d, wxID_CANCEL)};
+        });
+    }));
+    EXPECT_EQ(editors, 1);
+    EXPECT_EQ(spindle, "5000.0");
+    EXPECT_EQ(Stored(), before);
+}
+
 } // namespace
 } // namespace talvex::dxf_import_dialogs_test
