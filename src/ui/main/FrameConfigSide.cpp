@@ -9,6 +9,7 @@
 #include "ui/dialogs/ConfigDialog.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
 #include "ui/dialogs/GUISettings.h"
+#include "ui/dialogs/IoAssignDialog.h"
 #include "ui/dialogs/LogDialog.h"
 #include "ui/dialogs/MatrixDialog.h"
 #include "ui/dialogs/OffsetDialog.h"
@@ -61,29 +62,11 @@ private:
     const char* name_;
 };
 
-// The I/O assignment editor, whose own dialog is not built yet: it answers Cancel, so an
-// addition changes nothing and an edit keeps the assignment it had.
-class IoAssignEditorStandIn final : public IoAssignEditor {
-public:
-    bool EditInputSignal(int, int&, IoPin&, std::string&, bool&, const IoPin&) override { return NotBuilt(); }
-    bool EditOutputSignal(int, int&, IoPin&, std::string&, int) override { return NotBuilt(); }
-    void SetAnalogRange(bool, double, double, std::uint32_t, std::uint32_t) override {}
-    void GetAnalogRange(double&, double&, std::uint32_t&, std::uint32_t&) override {}
-    bool IsAnalog() override { return false; }
-
-private:
-    static bool NotBuilt()
-    {
-        LogMessage(kLogAlways | 3, "IoAssignDialog: not built yet");
-        return false;
-    }
-};
-
 // "Machine..." with the main window as its parent.
 class FrameMachineDialog final : public ConfigDialogPort {
 public:
     explicit FrameMachineDialog(wxWindow* parent)
-        : dialog_(parent, [] { return std::make_unique<IoAssignEditorStandIn>(); })
+        : dialog_(parent, [this] { return std::make_unique<IoAssignDialog>(&dialog_); })
     {
     }
     int ShowModal() override { return dialog_.ShowModal(); }
