@@ -137,6 +137,14 @@ public:
 
     const std::vector<BackupSignal>& InputBackups() const { return inputBackups_; }
     const std::vector<BackupSignal>& OutputBackups() const { return outputBackups_; }
+    // The entries read that the live table cannot take, which a save writes back as read: an
+    // input's only while the live input has no pin of its own.
+    std::vector<const BackupSignal*> HeldInputs() const;
+    std::vector<const BackupSignal*> HeldOutputs() const;
+    // The operator's edit of the entry read with that id and pin; false when there is none.
+    bool ReplaceBackup(bool output, int id, const IoPin& pin, const BackupSignal& entry);
+    // Forgets the entry read with that id and pin, so a save no longer writes it.
+    void DropBackup(bool output, int id, const IoPin& pin);
     // --- module texts ---------------------------------------------------------------------
     // Empty when the module's address has no alias.
     std::string ModuleAlias(const ModuleInfoRecord& record) const;

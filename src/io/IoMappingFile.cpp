@@ -339,6 +339,46 @@ void IoMapping::ReadOutputEntry(ParaFile& file, int k)
     outputBackups_.push_back(backup);
 }
 
+std::vector<const BackupSignal*> IoMapping::HeldInputs() const
+{
+    std::vector<const BackupSignal*> held;
+    for (const BackupSignal& b : inputBackups_) {
+        const InputSignal* in = GetInputSignal(b.id);
+        // A pin the operator gave the input meanwhile replaces it.
+        if (b.pin.IsAssigned() && !CanHoldPin(b.pin, false) && !(in && in->pin.IsAssigned()))
+            held.push_back(&b);
+    }
+    return held;
+}
+
+std::vector<const BackupSignal*> IoMapping::HeldOutputs() const
+{
+    std::vector<const BackupSignal*> held;
+    for (const BackupSignal& b : outputBackups_) {
+        if (b.pin.IsAssigned() && !CanHoldPin(b.pin, true))
+            held.push_back(&b);
+    }
+    return held;
+}
+
+bool IoMapping::ReplaceBackup(bool output, int id, const IoPin& pin, const BackupSignal& entry)
+{
+    std::vector<BackupSignal>& backups = output ? outputBackups_ : inputBackups_;
+    for (BackupSignal& b : backups) {
+        if (b.id == id && b.pin.Equals(pin)) {
+            b = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+void IoMapping::DropBackup(bool output, int id, const IoPin& pin)
+{
+    std::vector<BackupSignal>& backups = output ? outputBackups_ : inputBackups_;
+    std::erase_if(backups, [&](const BackupSignal& b) { return b.id == id && b.pin.Equals(pin); });
+}
+
 void IoMapping::WriteToFile(ParaFile& file, bool withModules)
 {
     // Only the GUI thread changes the mapping, and it is the one that saves: no lock needed
@@ -350,18 +390,8 @@ void IoMapping::WriteToFile(ParaFile& file, bool withModules)
                            [id](const BackupSignal& b) { return b.id == id; });
     };
     // Entries read that the live table could not take: written back as read.
-    std::vector<const BackupSignal*> heldInputs;
-    std::vector<const BackupSignal*> heldOutputs;
-    for (const BackupSignal& b : inputBackups_) {
-        const InputSignal* in = GetInputSignal(b.id);
-        // A pin the operator gave the input meanwhile replaces it.
-        if (b.pin.IsAssigned() && !CanHoldPin(b.pin, false) && !(in && in->pin.IsAssigned()))
-            heldInputs.push_back(&b);
-    }
-    for (const BackupSignal& b : outputBackups_) {
-        if (b.pin.IsAssigned() && !CanHoldPin(b.pin, true))
-            heldOutputs.push_back(&b);
-    }
+    const std::vector<const BackupSignal*> heldInputs = HeldInputs();
+    const std::vector<const BackupSignal*> heldOutputs = HeldOutputs();
     const auto held = [](const std::vector<const BackupSignal*>& list, int id) {
         return std::any_of(list.begin(), list.end(), [id](const BackupSignal* b) { return b->id == id; });
     };

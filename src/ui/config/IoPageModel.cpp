@@ -31,6 +31,18 @@ std::string ModuleText(const IoPin& pin, const IoModuleBase* module)
     return {};
 }
 
+// A held pin names no open module: its number stands in for the pin's name.
+std::string HeldPinText(const IoPin& pin, const IoMapping& mapping)
+{
+    std::string text = PinText(pin, mapping);
+    return text.empty() ? std::to_string(pin.GetNumber()) : text;
+}
+
+bool HasId(const std::vector<const BackupSignal*>& held, int id)
+{
+    return std::any_of(held.begin(), held.end(), [id](const BackupSignal* b) { return b->id == id; });
+}
+
 } // namespace
 
 IoPageModel::IoPageModel(ConfigModel& config, IoMapping& mapping, IoAssignEditorFactory editors)
@@ -47,11 +59,14 @@ void IoPageModel::Refill()
 
 void IoPageModel::RefillInputs()
 {
-    moduleColumn_ = mapping_.ModuleCount() > 1 || GetModbus().DeviceCount() > 0;
+    const std::vector<const BackupSignal*> held = mapping_.HeldInputs();
+    moduleColumn_ = mapping_.ModuleCount() > 1 || GetModbus().DeviceCount() > 0 || !held.empty() ||
+                    !mapping_.HeldOutputs().empty();
     inputs_.clear();
     InputSignal* s = nullptr;
     while (mapping_.NextSignal(s)) {
-        if (s->id == 0)
+        // A held entry stands for an input without a pin: the save writes that entry.
+        if (s->id == 0 || (!s->pin.IsAssigned() && HasId(held, s->id)))
             continue;
         IoInputRow row;
         row.id = s->id;
@@ -63,19 +78,33 @@ void IoPageModel::RefillInputs()
             row.module = ModuleText(s->pin, s->module);
         inputs_.push_back(std::move(row));
     }
+    for (const BackupSignal* b : held) {
+        IoInputRow row;
+        row.id = b->id;
+        row.signal = "I" + std::to_string(b->id);
+        row.pin = HeldPinText(b->pin, mapping_);
+        row.polarity = b->Invert ? "-" : "+";
+        row.description = SignalDisplayName(*b, &config_.Map());
+        row.module = Translate("not connected");
+        row.held = true;
+        row.heldPin = b->pin;
+        inputs_.push_back(std::move(row));
+    }
     inputRow_ = -1;
     ++inputFills_;
 }
 
 void IoPageModel::RefillOutputs()
 {
-    moduleColumn_ = mapping_.ModuleCount() > 1 || GetModbus().DeviceCount() > 0;
+    const std::vector<const BackupSignal*> held = mapping_.HeldOutputs();
+    moduleColumn_ = mapping_.ModuleCount() > 1 || GetModbus().DeviceCount() > 0 || !held.empty() ||
+                    !mapping_.HeldInputs().empty();
     outputs_.clear();
     OutputSignal* out = nullptr;
     IoPin* pin = nullptr;
     int slot = 0;
     while (mapping_.NextOutputPin(out, pin, slot)) {
-        if (out->id == 0)
+        if (out->id == 0 || (!out->pins[0].IsAssigned() && HasId(held, out->id)))
             continue;
         IoOutputRow row;
         row.id = out->id;
@@ -87,6 +116,18 @@ void IoPageModel::RefillOutputs()
             row.module = ModuleText(*pin, out->modules[static_cast<std::size_t>(slot)]);
         outputs_.push_back(std::move(row));
     }
+    for (const BackupSignal* b : held) {
+        IoOutputRow row;
+        row.id = b->id;
+        row.signal = "O" + std::to_string(b->id);
+        row.pin = HeldPinText(b->pin, mapping_);
+        const OutputSignal* live = mapping_.GetOutputSignal(b->id);
+        row.description = live ? OutputSignalDisplayName(*live) : b->name;
+        row.module = Translate("not connected");
+        row.held = true;
+        row.heldPin = b->pin;
+        outputs_.push_back(std::move(row));
+    }
     outputRow_ = -1;
     ++outputFills_;
 }
@@ -96,45 +137,63 @@ void IoPageModel::RefillOutputs()
 void IoPageModel::SelectInput(int row)
 {
     inputRow_ = row >= 0 && row < static_cast<int>(inputs_.size()) ? row : -1;
-    if (!SelectedInput())
+    if (!SelectedInput() && !SelectedHeld(false))
         inputRow_ = -1;
 }
 
 void IoPageModel::SelectOutput(int row)
 {
     outputRow_ = row >= 0 && row < static_cast<int>(outputs_.size()) ? row : -1;
-    if (!SelectedOutput())
+    if (!SelectedOutput() && !SelectedHeld(true))
         outputRow_ = -1;
 }
 
 InputSignal* IoPageModel::SelectedInput() const
 {
-    if (inputRow_ < 0)
+    if (inputRow_ < 0 || inputs_[static_cast<std::size_t>(inputRow_)].held)
         return nullptr;
     return mapping_.GetInputSignal(inputs_[static_cast<std::size_t>(inputRow_)].id);
 }
 
 OutputSignal* IoPageModel::SelectedOutput() const
 {
-    if (outputRow_ < 0)
+    if (outputRow_ < 0 || outputs_[static_cast<std::size_t>(outputRow_)].held)
         return nullptr;
     return mapping_.GetOutputSignal(outputs_[static_cast<std::size_t>(outputRow_)].id);
 }
 
+const BackupSignal* IoPageModel::SelectedHeld(bool output) const
+{
+    const int row = output ? outputRow_ : inputRow_;
+    if (row < 0)
+        return nullptr;
+    const auto r = static_cast<std::size_t>(row);
+    const bool held = output ? outputs_[r].held : inputs_[r].held;
+    if (!held)
+        return nullptr;
+    const int id = output ? outputs_[r].id : inputs_[r].id;
+    const IoPin& pin = output ? outputs_[r].heldPin : inputs_[r].heldPin;
+    for (const BackupSignal* b : output ? mapping_.HeldOutputs() : mapping_.HeldInputs())
+        if (b->id == id && b->pin.Equals(pin))
+            return b;
+    return nullptr;
+}
+
 bool IoPageModel::CanEditInput() const
 {
-    return SelectedInput() != nullptr;
+    return SelectedInput() != nullptr || SelectedHeld(false) != nullptr;
 }
 
 bool IoPageModel::CanRemoveInput() const
 {
     const InputSignal* s = SelectedInput();
-    return s && s->id != 1;
+    const BackupSignal* held = SelectedHeld(false);
+    return (s && s->id != 1) || (held && held->id != 1);
 }
 
 bool IoPageModel::CanEditOutput() const
 {
-    return SelectedOutput() != nullptr;
+    return SelectedOutput() != nullptr || SelectedHeld(true) != nullptr;
 }
 
 bool IoPageModel::CanDuplicateOutput() const
@@ -218,6 +277,10 @@ void IoPageModel::AddInput()
 // editor lists that pin as free.
 void IoPageModel::EditInput()
 {
+    if (const BackupSignal* held = SelectedHeld(false)) {
+        EditHeld(false, *held);
+        return;
+    }
     const InputSignal* current = SelectedInput();
     if (!current)
         return;
@@ -272,6 +335,12 @@ void IoPageModel::EditInput()
 
 void IoPageModel::RemoveInput()
 {
+    if (const BackupSignal* held = SelectedHeld(false); held && held->id != 1) {
+        mapping_.DropBackup(false, held->id, held->pin);
+        RefillInputs();
+        config_.SetModified();
+        return;
+    }
     const InputSignal* s = SelectedInput();
     if (!s || s->id == 1)
         return;
@@ -312,6 +381,10 @@ void IoPageModel::AddOutputPin(int number)
 // level: the level is put back after the edit, also after a cancel.
 void IoPageModel::EditOutput()
 {
+    if (const BackupSignal* held = SelectedHeld(true)) {
+        EditHeld(true, *held);
+        return;
+    }
     const OutputSignal* out = SelectedOutput();
     if (!out)
         return;
@@ -391,6 +464,12 @@ void IoPageModel::SaveMapping(IoMapping& mapping, ParaFile& file)
 
 void IoPageModel::RemoveOutput()
 {
+    if (const BackupSignal* held = SelectedHeld(true)) {
+        mapping_.DropBackup(true, held->id, held->pin);
+        RefillOutputs();
+        config_.SetModified();
+        return;
+    }
     const OutputSignal* out = SelectedOutput();
     if (!out)
         return;
@@ -398,6 +477,52 @@ void IoPageModel::RemoveOutput()
         out->pins[static_cast<std::size_t>(outputs_[static_cast<std::size_t>(outputRow_)].slot)];
     mapping_.UnassignOutputPin(out->id, pin);
     RefillOutputs();
+    config_.SetModified();
+}
+
+// A held entry edited: a source the live table can take now replaces it; one it still cannot
+// take (another pin of a module not open) is kept as the edited entry, which the save writes.
+void IoPageModel::EditHeld(bool output, BackupSignal held)
+{
+    const char* caption = output ? "Edit Output" : "Edit Input";
+    if (auto editor = MakeEditor()) {
+        editor->SetAnalogRange(held.HasRange, held.MinVal, held.MaxVal, held.MinReg, held.MaxReg);
+        int number = held.id;
+        IoPin pin = held.pin;
+        std::string description = held.name;
+        bool inverted = held.Invert;
+        while (output ? editor->EditOutputSignal(IoAssignEditor::kEditMode, number, pin, description,
+                                                 held.hasSafetyLevel ? held.SafetyLevel
+                                                                     : IoMapping::DefaultSafetyLevel(held.id))
+                      : editor->EditInputSignal(IoAssignEditor::kEditMode, number, pin, description, inverted,
+                                                IoPin())) {
+            number = held.id;
+            if (pin.IsAssigned() && !mapping_.CanHoldPin(pin, output)) {
+                BackupSignal edited = held;
+                edited.pin = pin;
+                edited.name = description;
+                edited.Invert = !output && inverted;
+                edited.HasRange = editor->IsAnalog();
+                if (edited.HasRange)
+                    editor->GetAnalogRange(edited.MinVal, edited.MaxVal, edited.MinReg, edited.MaxReg);
+                mapping_.ReplaceBackup(output, held.id, held.pin, edited);
+                break;
+            }
+            if (output ? AssignOutput(*editor, held.id, pin, description)
+                       : AssignInput(*editor, held.id, pin, inverted, description)) {
+                mapping_.DropBackup(output, held.id, held.pin);
+                if (OutputSignal* now = output ? mapping_.GetOutputSignal(held.id) : nullptr;
+                    now && held.hasSafetyLevel)
+                    now->SafetyLevel = held.SafetyLevel;
+                break;
+            }
+            Refused(output, caption);
+        }
+    }
+    if (output)
+        RefillOutputs();
+    else
+        RefillInputs();
     config_.SetModified();
 }
 

@@ -5,7 +5,8 @@
 //
 // A row names its signal by id (and an output row its pin slot), and every action looks the
 // signal up again: an edit may delete and re-create a signal. Every refill of a list forgets
-// that list's selection. GUI thread only.
+// that list's selection. Entries read for modules that are not open are listed as "not
+// connected" and can be edited and removed; the save writes them as they stand. GUI thread only.
 #include "ui/config/IoAssignEditor.h"
 
 #include <string>
@@ -24,6 +25,8 @@ struct IoInputRow {
     std::string polarity; // "-" inverted, "+" otherwise
     std::string description;
     std::string module; // empty without the module column
+    bool held = false; // an entry read for a module that is not open, saved as read
+    IoPin heldPin;     // the held entry's pin
 };
 
 struct IoOutputRow {
@@ -33,6 +36,8 @@ struct IoOutputRow {
     std::string pin;
     std::string description;
     std::string module;
+    bool held = false; // as for inputs
+    IoPin heldPin;
 };
 
 class IoPageModel {
@@ -84,6 +89,9 @@ public:
 private:
     InputSignal* SelectedInput() const;
     OutputSignal* SelectedOutput() const;
+    // The held entry of the selected row; null for a live row.
+    const BackupSignal* SelectedHeld(bool output) const;
+    void EditHeld(bool output, BackupSignal held);
     std::unique_ptr<IoAssignEditor> MakeEditor() const;
     bool AssignInput(IoAssignEditor& editor, int id, const IoPin& pin, bool invert, const std::string& name);
     bool AssignOutput(IoAssignEditor& editor, int id, const IoPin& pin, const std::string& name);

@@ -605,5 +605,81 @@ TEST_F(IoPageModelTest, DemoSaveKeepsTheModuleListAndWritesTheEdit)
     EXPECT_TRUE(again.InputBackups()[1].pin.Equals(ModulePin(62)));
 }
 
+// Entries read for modules that are not open: listed as not connected, edited and removed,
+// and saved as they then stand.
+TEST_F(IoPageModelTest, EntriesOfModulesNotOpenAreListedEditedAndRemoved)
+{
+    Modules();
+    GetMachineSettings().DemoMode = 1;
+    auto file = FileWith("inSignal_00=150\ninName_00=door\ninSigType_00=1\ninPin_00=500\ninInvert_00=1\n"
+                         "inSignal_01=4\ninName_01=Probe\ninSigType_01=1\ninPin_01=600\ninInvert_01=0\n"
+                         "outSignal_00=120\noutName_00=lamp\noutSigType_00=1\noutPin_00=700\n"
+                         "NumInputs=2\nNumOutputs=1\n",
+                         "MappingTable.txt");
+    mapping_.ReadMapping(*file);
+    IoPageModel& page = Page();
+    EXPECT_TRUE(page.ShowModuleColumn());
+    ASSERT_GE(InputRow(150), 0);
+    EXPECT_TRUE(In(150).held);
+    EXPECT_EQ(In(150).pin, "500");
+    EXPECT_EQ(In(150).polarity, "-");
+    EXPECT_EQ(In(150).description, "door");
+    EXPECT_EQ(In(150).module, "not connected");
+    // The predefined input is listed once: with its entry.
+    int rows4 = 0;
+    for (const IoInputRow& row : page.InputRows())
+        rows4 += row.id == 4;
+    EXPECT_EQ(rows4, 1);
+    EXPECT_TRUE(In(4).held);
+    ASSERT_GE(OutputRow(120), 0);
+    EXPECT_TRUE(page.OutputRows()[static_cast<std::size_t>(OutputRow(120))].held);
+    EXPECT_EQ(page.OutputRows()[static_cast<std::size_t>(OutputRow(120))].module, "not connected");
+
+    // Edited with another pin of a module not open: the entry as edited.
+    script_.answers.push_back(Ok([](EditorCall& c) {
+        c.pin = ModulePin(501);
+        c.description = "gate";
+    }));
+    page.SelectInput(InputRow(150));
+    ASSERT_TRUE(page.CanEditInput());
+    ASSERT_TRUE(page.CanRemoveInput());
+    page.EditInput();
+    ASSERT_EQ(script_.calls.size(), 1u);
+    EXPECT_EQ(script_.calls[0].mode, IoAssignEditor::kEditMode);
+    EXPECT_EQ(script_.calls[0].number, 150);
+    EXPECT_TRUE(script_.calls[0].pin.Equals(ModulePin(500)));
+    EXPECT_EQ(script_.calls[0].description, "door");
+    EXPECT_TRUE(script_.calls[0].inverted);
+    EXPECT_EQ(In(150).pin, "501");
+    EXPECT_EQ(In(150).description, "gate");
+
+    // A pin of an open module makes it a live input.
+    script_.answers.push_back(Ok([](EditorCall& c) { c.pin = ModulePin(12); }));
+    page.SelectInput(InputRow(4));
+    page.EditInput();
+    ASSERT_NE(mapping_.GetInputSignal(4), nullptr);
+    EXPECT_TRUE(mapping_.GetInputSignal(4)->pin.Equals(ModulePin(12)));
+    EXPECT_FALSE(In(4).held);
+
+    // Removed: neither listed nor saved.
+    page.SelectOutput(OutputRow(120));
+    ASSERT_TRUE(page.CanRemoveOutput());
+    page.RemoveOutput();
+    EXPECT_EQ(OutputRow(120), -1);
+
+    IoPageModel::SaveMapping(mapping_, *file);
+    IoMapping again;
+    again.ReadMapping(*FileWith(Lines(*file), "Again.txt"));
+    // Read without modules, every module pin is held again.
+    const auto held = again.HeldInputs();
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0]->id, 4);
+    EXPECT_TRUE(held[0]->pin.Equals(ModulePin(12)));
+    EXPECT_EQ(held[1]->id, 150);
+    EXPECT_TRUE(held[1]->pin.Equals(ModulePin(501)));
+    EXPECT_EQ(held[1]->name, "gate");
+    EXPECT_TRUE(again.HeldOutputs().empty());
+}
+
 } // namespace
 } // namespace talvex::test::io_page

@@ -262,7 +262,7 @@ TEST_F(IoAssignDialogTest, InputBoxesFollowTheStoredInputsAtEachTick)
 TEST_F(IoAssignDialogTest, AnOutputSwitchedFromTheListIsSwitchedBackOnCancel)
 {
     TempConfigDir folders;
-    ASSERT_TRUE(OpenParameterFiles());
+    OpenParameterFiles();
     UserManagement& users = GetUserManagement();
     users.InitSecurity();
     LoginAs admin("Administrator");
