@@ -25,8 +25,8 @@ struct IoInputRow {
     std::string polarity; // "-" inverted, "+" otherwise
     std::string description;
     std::string module; // empty without the module column
-    bool held = false; // an entry read for a module that is not open, saved as read
-    IoPin heldPin;     // the held entry's pin
+    bool held = false;  // an entry read for a module that is not open, saved as read
+    IoPin heldPin;      // the held entry's pin
 };
 
 struct IoOutputRow {

@@ -36,7 +36,8 @@ wxString AssignWx(const std::string& text)
     return wxString::FromUTF8(text);
 }
 
-constexpr const char* kHint = "Checkboxes show current state of in/output.\nClick on the name to select a pin.";
+constexpr const char* kHint =
+    "Checkboxes show current state of in/output.\nClick on the name to select a pin.";
 constexpr const char* kRangeNames[4] = {"ID_TEXTCTRL3", "ID_TEXTCTRL4", "ID_TEXTCTRL6", "ID_TEXTCTRL5"};
 constexpr int kRefreshMs = 100;
 
@@ -106,8 +107,8 @@ void IoAssignDialog::BuildControls()
                                 wxALIGN_RIGHT, wxDefaultValidator, "ID_CHECKBOX1");
     activeLow_->SetToolTip(AssignText("Outputs can not be inverted due to security laws."));
     head->Add(activeLow_, wxGBPosition(0, 4), wxDefaultSpan, wxALL | wxALIGN_CENTER_VERTICAL, border);
-    head->Add(new wxStaticText(panel, wxID_ANY, AssignText("Description"), wxDefaultPosition, wxDefaultSize, 0,
-                               "ID_STATICTEXT2"),
+    head->Add(new wxStaticText(panel, wxID_ANY, AssignText("Description"), wxDefaultPosition, wxDefaultSize,
+                               0, "ID_STATICTEXT2"),
               wxGBPosition(1, 0), wxDefaultSpan, wxALL | wxALIGN_CENTER_VERTICAL, border);
     description_ = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "ID_TEXTCTRL2");
@@ -132,8 +133,8 @@ void IoAssignDialog::BuildControls()
                     0, wxALL | wxALIGN_CENTER_VERTICAL, border);
         for (int end = 0; end < 2; ++end) {
             const int f = line * 2 + end;
-            auto* field = new myTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, fieldSize, wxTE_RIGHT,
-                                         wxDefaultValidator, kRangeNames[f]);
+            auto* field = new myTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, fieldSize,
+                                         wxTE_RIGHT, wxDefaultValidator, kRangeNames[f]);
             field->SetMinSize(fieldSize);
             const EntryRule rule = IoAssignModel::RangeRule(static_cast<IoAssignModel::RangeField>(f));
             if (rule.Kind() == EntryKind::Float)
@@ -144,15 +145,15 @@ void IoAssignDialog::BuildControls()
             ranges_[static_cast<std::size_t>(f)] = field;
             ranges->Add(field, 0, wxALL | wxEXPAND, border);
             if (end == 0)
-                ranges->Add(new wxStaticText(panel, wxID_ANY, AssignText("to"), wxDefaultPosition, wxDefaultSize,
-                                             0, toNames[line]),
+                ranges->Add(new wxStaticText(panel, wxID_ANY, AssignText("to"), wxDefaultPosition,
+                                             wxDefaultSize, 0, toNames[line]),
                             0, wxALL | wxALIGN_CENTER_VERTICAL, border);
         }
         if (line == 0)
             ranges->AddSpacer(0);
         else
-            ranges->Add(new wxStaticText(panel, wxID_ANY, AssignText(kHint), wxDefaultPosition, wxDefaultSize, 0,
-                                         "ID_STATICTEXT11"),
+            ranges->Add(new wxStaticText(panel, wxID_ANY, AssignText(kHint), wxDefaultPosition, wxDefaultSize,
+                                         0, "ID_STATICTEXT11"),
                         0, wxALL | wxALIGN_CENTER_VERTICAL, border);
     }
     column->Add(ranges, 0, wxALL | wxEXPAND, border);
@@ -215,8 +216,8 @@ bool IoAssignDialog::RunModal()
     return ok;
 }
 
-bool IoAssignDialog::EditInputSignal(int mode, int& number, IoPin& pin, std::string& description, bool& inverted,
-                                     const IoPin& freePin)
+bool IoAssignDialog::EditInputSignal(int mode, int& number, IoPin& pin, std::string& description,
+                                     bool& inverted, const IoPin& freePin)
 {
     model_.PrepareInput(mode == kAddMode, number, pin, description, inverted, freePin);
     const bool ok = RunModal() && model_.FinishInput(number, pin, description, inverted);
@@ -225,7 +226,8 @@ bool IoAssignDialog::EditInputSignal(int mode, int& number, IoPin& pin, std::str
     return ok;
 }
 
-bool IoAssignDialog::EditOutputSignal(int mode, int& number, IoPin& pin, std::string& description, int safetyLevel)
+bool IoAssignDialog::EditOutputSignal(int mode, int& number, IoPin& pin, std::string& description,
+                                      int safetyLevel)
 {
     model_.PrepareOutput(mode == kAddMode, number, pin, description, safetyLevel);
     const bool ok = RunModal() && model_.FinishOutput(number, pin, description);
@@ -249,7 +251,8 @@ void IoAssignDialog::SetAnalogRange(bool analog, double minVal, double maxVal, s
     ShowModel();
 }
 
-void IoAssignDialog::GetAnalogRange(double& minVal, double& maxVal, std::uint32_t& minReg, std::uint32_t& maxReg)
+void IoAssignDialog::GetAnalogRange(double& minVal, double& maxVal, std::uint32_t& minReg,
+                                    std::uint32_t& maxReg)
 {
     int from = 0, to = 1;
     model_.GetAnalogRange(minVal, maxVal, from, to);
@@ -347,10 +350,11 @@ void IoAssignDialog::Tell(IoAssignModel::Notice notice)
 {
     // The dialog is the parent, so the box stays in front of it.
     if (notice == IoAssignModel::Notice::ProbeWarning)
-        wxMessageBox(AssignText("It is recommended to connect home switches and\nmeasurement probes to the main "
-                                "module to ensure\nminimum latency. Using extension modules for this\nsignals "
-                                "can result in imprecise measuremnts due\nto network transmission delays."),
-                     AssignText("Assign input pin"), wxOK | wxCENTRE, this);
+        wxMessageBox(
+            AssignText("It is recommended to connect home switches and\nmeasurement probes to the main "
+                       "module to ensure\nminimum latency. Using extension modules for this\nsignals "
+                       "can result in imprecise measuremnts due\nto network transmission delays."),
+            AssignText("Assign input pin"), wxOK | wxCENTRE, this);
     else if (notice == IoAssignModel::Notice::InputHint)
         wxMessageBox(AssignText(kHint), wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
 }

@@ -30,12 +30,14 @@ public:
 
     bool EditInputSignal(int mode, int& number, IoPin& pin, std::string& description, bool& inverted,
                          const IoPin& freePin) override;
-    bool EditOutputSignal(int mode, int& number, IoPin& pin, std::string& description, int safetyLevel) override;
+    bool EditOutputSignal(int mode, int& number, IoPin& pin, std::string& description,
+                          int safetyLevel) override;
     // One read register of a Modbus device; null in: none chosen yet.
     bool SelectModbusRegister(ModbusRegister*& reg);
     void SetAnalogRange(bool analog, double minVal, double maxVal, std::uint32_t minReg,
                         std::uint32_t maxReg) override;
-    void GetAnalogRange(double& minVal, double& maxVal, std::uint32_t& minReg, std::uint32_t& maxReg) override;
+    void GetAnalogRange(double& minVal, double& maxVal, std::uint32_t& minReg,
+                        std::uint32_t& maxReg) override;
     bool IsAnalog() override { return model_.IsAnalog(); }
 
     // For tests: the refresh timer.

@@ -168,8 +168,9 @@ bool IoAssignModel::FinishOutput(int& number, IoPin& pin, std::string& descripti
     } else if (kind_ == kModbus && row->device) {
         if (selectedPinRow_ >= 0 && selectedPinRow_ < static_cast<int>(pinRows_.size()))
             selectedBit_ = selectedPinRow_;
-        pin = selectedRegister_ < 0 ? IoPin()
-                                    : IoPin(IoPin::kModbus, 0, row->device->address, selectedRegister_, selectedBit_);
+        pin = selectedRegister_ < 0
+                  ? IoPin()
+                  : IoPin(IoPin::kModbus, 0, row->device->address, selectedRegister_, selectedBit_);
     }
     description = description_;
     ReadRanges();
@@ -189,7 +190,8 @@ bool IoAssignModel::FinishRegisterPick(ModbusRegister*& reg)
 
 // --- the analog type and ranges ------------------------------------------------------------
 
-void IoAssignModel::SetAnalogRange(bool analog, double valueFrom, double valueTo, int registerFrom, int registerTo)
+void IoAssignModel::SetAnalogRange(bool analog, double valueFrom, double valueTo, int registerFrom,
+                                   int registerTo)
 {
     analog_ = analog;
     valueFrom_ = analog ? valueFrom : 0.0;
@@ -199,7 +201,8 @@ void IoAssignModel::SetAnalogRange(bool analog, double valueFrom, double valueTo
     ShowRange();
 }
 
-void IoAssignModel::GetAnalogRange(double& valueFrom, double& valueTo, int& registerFrom, int& registerTo) const
+void IoAssignModel::GetAnalogRange(double& valueFrom, double& valueTo, int& registerFrom,
+                                   int& registerTo) const
 {
     valueFrom = valueFrom_;
     valueTo = valueTo_;
@@ -298,7 +301,8 @@ void IoAssignModel::ShowPin(const IoPin& pin)
     switch (pin.GetKind()) {
     case IoPin::kLogicNet:
         for (int r = 0; r < rows; ++r)
-            if (!moduleRows_[static_cast<std::size_t>(r)].module && !moduleRows_[static_cast<std::size_t>(r)].device) {
+            if (!moduleRows_[static_cast<std::size_t>(r)].module &&
+                !moduleRows_[static_cast<std::size_t>(r)].device) {
                 row = r;
                 break;
             }
@@ -370,9 +374,9 @@ void IoAssignModel::FillRegisters(const ModbusDevice& device, bool write)
             continue;
         if (reg->number == selectedRegister_)
             selectedRegisterRow_ = static_cast<int>(registerRows_.size());
-        registerRows_.push_back({FormatTranslated("#%s %s", modbus_.FormatRegValue(reg->number, 4).c_str(),
-                                                  reg->name.c_str()),
-                                 reg->number});
+        registerRows_.push_back(
+            {FormatTranslated("#%s %s", modbus_.FormatRegValue(reg->number, 4).c_str(), reg->name.c_str()),
+             reg->number});
     }
     for (int bit = 0; bit < kBitRows; ++bit)
         pinRows_.push_back({FormatInt(bit), bit, false});

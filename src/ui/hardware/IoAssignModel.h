@@ -51,17 +51,18 @@ public:
     // May the operator switch outputs? A refusal is explained by the check itself.
     using SwitchRight = std::function<bool()>;
 
-    IoAssignModel(const IoMapping& mapping, const LogicArray& logic, const Modbus& modbus, OutputSwitch switchOutput,
-                  SwitchRight maySwitch);
+    IoAssignModel(const IoMapping& mapping, const LogicArray& logic, const Modbus& modbus,
+                  OutputSwitch switchOutput, SwitchRight maySwitch);
     ~IoAssignModel();
     IoAssignModel(const IoAssignModel&) = delete;
     IoAssignModel& operator=(const IoAssignModel&) = delete;
 
     // --- the mode calls: preparing the controls, and the result once closed with OK ----------
     // `freePin` is listed with the free pins although the mapping holds it.
-    void PrepareInput(bool isNew, int number, const IoPin& pin, const std::string& description, bool activeLow,
-                      const IoPin& freePin = IoPin());
-    void PrepareOutput(bool isNew, int number, const IoPin& pin, const std::string& description, int safetyLevel);
+    void PrepareInput(bool isNew, int number, const IoPin& pin, const std::string& description,
+                      bool activeLow, const IoPin& freePin = IoPin());
+    void PrepareOutput(bool isNew, int number, const IoPin& pin, const std::string& description,
+                       int safetyLevel);
     // Null: no register chosen yet.
     void PrepareRegisterPick(const ModbusRegister* reg);
     // False, leaving the arguments as they are, while no module row is chosen.

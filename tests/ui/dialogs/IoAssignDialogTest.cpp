@@ -139,7 +139,8 @@ TEST_F(IoAssignDialogTest, EachModeShowsItsTitleEstopBoxAndPinHeader)
         return {Do([&] {
                     auto* estop = Find<wxCheckBox>("ID_CHECKBOX2");
                     seen.push_back({d.GetTitle().utf8_string(), estop->IsShown(), estop->IsEnabled(),
-                                    estop->GetValue(), Find<wxStaticText>("ID_STATICTEXT5")->GetLabel().utf8_string()});
+                                    estop->GetValue(),
+                                    Find<wxStaticText>("ID_STATICTEXT5")->GetLabel().utf8_string()});
                 }),
                 Press(d, wxID_CANCEL)};
     };
@@ -150,11 +151,14 @@ TEST_F(IoAssignDialogTest, EachModeShowsItsTitleEstopBoxAndPinHeader)
     for (int i = 0; i < 6; ++i)
         answers_.Script(look);
     IoPin pin;
-    EXPECT_FALSE(dialog_->EditInputSignal(IoAssignEditor::kAddMode, number, pin, description, inverted, none));
+    EXPECT_FALSE(
+        dialog_->EditInputSignal(IoAssignEditor::kAddMode, number, pin, description, inverted, none));
     pin = IoPin(IoPin::kLogicNet, 3, 0, 0, 0);
-    EXPECT_FALSE(dialog_->EditInputSignal(IoAssignEditor::kEditMode, number, pin, description, inverted, none));
+    EXPECT_FALSE(
+        dialog_->EditInputSignal(IoAssignEditor::kEditMode, number, pin, description, inverted, none));
     pin = IoPin(IoPin::kModbus, 0, 0x12, 0x12C, 0);
-    EXPECT_FALSE(dialog_->EditInputSignal(IoAssignEditor::kEditMode, number, pin, description, inverted, none));
+    EXPECT_FALSE(
+        dialog_->EditInputSignal(IoAssignEditor::kEditMode, number, pin, description, inverted, none));
     pin = ModulePin(14);
     EXPECT_FALSE(dialog_->EditOutputSignal(IoAssignEditor::kAddMode, number, pin, description, 0));
     EXPECT_FALSE(dialog_->EditOutputSignal(IoAssignEditor::kEditMode, number, pin, description, 1));
@@ -195,7 +199,8 @@ TEST_F(IoAssignDialogTest, AClickOnAPinNameChoosesItAndTheNumberIsClampedOnLeavi
                 }),
                 Press(d, wxID_OK)};
     });
-    ASSERT_TRUE(dialog_->EditInputSignal(IoAssignEditor::kEditMode, number, pin, description, inverted, IoPin()));
+    ASSERT_TRUE(
+        dialog_->EditInputSignal(IoAssignEditor::kEditMode, number, pin, description, inverted, IoPin()));
     EXPECT_EQ(pin.GetKind(), IoPin::kModulePin);
     EXPECT_EQ(pin.GetNumber(), 40 + wixPin);
     EXPECT_EQ(number, 2);
@@ -224,7 +229,8 @@ TEST_F(IoAssignDialogTest, AClickOnAPinNameChoosesItAndTheNumberIsClampedOnLeavi
                        WaitFor([field] { return field->GetValue() == "100"; }),
                        Do([&shown, field] { shown = field->GetValue().utf8_string(); }), Press(d, wxID_OK)}});
     });
-    EXPECT_TRUE(dialog_->EditInputSignal(IoAssignEditor::kAddMode, number, pin, description, inverted, IoPin()));
+    EXPECT_TRUE(
+        dialog_->EditInputSignal(IoAssignEditor::kAddMode, number, pin, description, inverted, IoPin()));
     EXPECT_EQ(shown, "100");
     EXPECT_EQ(number, 100);
 }
@@ -250,7 +256,8 @@ TEST_F(IoAssignDialogTest, InputBoxesFollowTheStoredInputsAtEachTick)
                 }),
                 Press(d, wxID_CANCEL)};
     });
-    EXPECT_FALSE(dialog_->EditInputSignal(IoAssignEditor::kEditMode, number, pin, description, inverted, IoPin()));
+    EXPECT_FALSE(
+        dialog_->EditInputSignal(IoAssignEditor::kEditMode, number, pin, description, inverted, IoPin()));
     EXPECT_TRUE(high);
     EXPECT_TRUE(hinted);
     EXPECT_FALSE(afterHint);

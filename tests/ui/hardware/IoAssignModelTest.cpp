@@ -113,7 +113,9 @@ protected:
         if (!model_)
             model_ = std::make_unique<IoAssignModel>(
                 mapping_, logic_, modbus_,
-                [this](std::uint32_t id, int bit, bool on) { switched_.push_back({id, bit, on}); },
+                [this](std::uint32_t id, int bit, bool on) {
+                    switched_.push_back({id, bit, on});
+                },
                 [this] {
                     ++rightChecks_;
                     return right_;
@@ -160,7 +162,8 @@ TEST_F(IoAssignModelTest, ModuleRowsByModeLogicArrayAndNumberDisplay)
     EXPECT_EQ(Texts(Model().ModuleRows()),
               (std::vector<std::string>{"Brik A", "Wix B", "Internal logic array", devices[0], devices[1]}));
     Model().PrepareOutput(true, 100, IoPin(), "", 0);
-    EXPECT_EQ(Texts(Model().ModuleRows()), (std::vector<std::string>{"Brik A", "Wix B", devices[0], devices[1]}));
+    EXPECT_EQ(Texts(Model().ModuleRows()),
+              (std::vector<std::string>{"Brik A", "Wix B", devices[0], devices[1]}));
 
     modbus_.SetDisplayHex(false);
     LoadLogic("");
