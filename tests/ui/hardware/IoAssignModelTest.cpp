@@ -224,9 +224,11 @@ TEST_F(IoAssignModelTest, InputPinRowsAlwaysRowEstopNetsAndRegisters)
     EXPECT_EQ(rows[0].text, "always off");
     EXPECT_EQ(rows[0].pin, 0);
     EXPECT_EQ(rows[1].text, "Lpt1 pin10");
-    for (const auto& row : rows)
-        if (row.pin != 0)
+    for (const auto& row : rows) {
+        if (row.pin != 0) {
             EXPECT_TRUE(brik_->CanBeInput(2, row.pin)) << row.text;
+        }
+    }
     EXPECT_EQ(PinRowOf("Lpt1 pin1"), -1); // an output
     Model().SetActiveLow(true);
     EXPECT_EQ(Model().PinRows()[0].text, "always on");
