@@ -144,7 +144,7 @@ void ConfigCommands::OnMenuAxisScale()
         ReportParameterWriteFailure();
 }
 
-// The new values stay in force; the next start would bring back what the file holds.
+// The new values stay in force; only the stored copy is behind.
 void ConfigCommands::ReportParameterWriteFailure()
 {
     port_.ShowMessage(Translate("Could not write Parameterfile."), Translate("System error!"));
@@ -152,7 +152,7 @@ void ConfigCommands::ReportParameterWriteFailure()
 
 void ConfigCommands::OnSpindleMapping()
 {
-    if (port_.IsMachineRunning())
+    if (port_.IsMachineRunning() || !port_.CheckRight(Rights::MenuConfigMapping, false))
         return;
     InputDevicesSuspended guard(port_);
     const std::unique_ptr<SpindleMapDialogPort> dialog = parts_.dialogs->MakeSpindleMapDialog();
@@ -162,11 +162,13 @@ void ConfigCommands::OnSpindleMapping()
         SpindleMappingLoadAll(file);
         return;
     }
-    SpindleMappingSaveAll(file);
+    bool written = SpindleMappingSaveAll(file);
     if (SpindleMappingAnyBacklash()) {
         GetAxisParameters().BacklashEna = kBacklashFromMapping;
-        SaveAxisParameters();
+        written = SaveAxisParameters() && written;
     }
+    if (!written)
+        ReportParameterWriteFailure();
 }
 
 void ConfigCommands::OnMenuGuiSettings()

@@ -515,6 +515,31 @@ TEST_F(ConfigCommandsTest, SpindleMappingCancelReloadsAndOkSetsBacklashOnlyWhenU
     EXPECT_NE(OnDisk().find("BacklashEna=3"), std::string::npos);
 }
 
+TEST_F(ConfigCommandsTest, SpindleMappingAsksItsRightAndReportsAFailedWrite)
+{
+    const std::string right = "right " + std::to_string(Rights::MenuConfigMapping);
+    window_.refuse = {"right"};
+    commands_->OnSpindleMapping();
+    EXPECT_EQ(window_.calls, CallList{right});
+    EXPECT_EQ(window_.dialogsMade, 0);
+
+    // A file that cannot be replaced: the operator hears of it, the tables stay in force.
+    const std::string message = "message System error!: Could not write Parameterfile.";
+    window_.refuse.clear();
+    for (const char* name : {"SpindleMapping.txt", "ParameterTable.txt"}) {
+        SCOPED_TRACE(name);
+        const auto blocked = dir_.Config() / name;
+        std::filesystem::remove(blocked);
+        std::filesystem::create_directory(blocked);
+        window_.calls.clear();
+        window_.script.onShow = [] { GetSpindleMapping(0).SetBacklashEnabled(true); };
+        commands_->OnSpindleMapping();
+        EXPECT_EQ(std::count(window_.calls.begin(), window_.calls.end(), message), 1);
+        EXPECT_TRUE(GetSpindleMapping(0).IsBacklashEnabled());
+        std::filesystem::remove(blocked);
+    }
+}
+
 TEST_F(ConfigCommandsTest, GuiSettingsOkAppliesAndCancelsAPowerOff)
 {
     state_.CloseState = 1;
