@@ -1,0 +1,254 @@
+#include "ui/widgets/ChartWindow.h"
+
+#include "core/Translate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <wx/dcbuffer.h>
+#include <wx/menu.h>
+
+namespace talvex {
+
+namespace {
+
+constexpr double kZoomStep = 1.5;
+constexpr double kWheelZoom = 1.1;
+constexpr int kDragThreshold = 3;
+constexpr int kTickLength = 4;
+constexpr int kMinTickSpacingX = 80, kMinTickSpacingY = 40;
+
+wxString ChartText(const char* english)
+{
+    return wxString::FromUTF8(Translate(english));
+}
+
+wxString TickLabel(double value, double step)
+{
+    // As many decimals as the step needs, and no "-0".
+    const int decimals = std::clamp(int(std::ceil(-std::log10(step) - 1e-9)), 0, 9);
+    if (std::fabs(value) < step * 1e-6)
+        value = 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return wxString::FromUTF8(text);
+}
+
+} // namespace
+
+// ---- layers ----------------------------------------------------------------------------------
+
+void ChartScaleX::Draw(wxDC& dc, const ChartView& view) const
+{
+    const int w = view.Width(), h = view.Height();
+    const wxSize text = dc.GetTextExtent("0");
+    const int y = std::clamp(int(std::lround(view.YToPixel(0))), 0, h - text.y - kTickLength - 1);
+    dc.SetPen(GetPen());
+    dc.DrawLine(0, y, w, y);
+    const ChartBox shown = view.Visible();
+    const double step = ChartView::TickStep(view.ScaleX(), kMinTickSpacingX);
+    for (double x : ChartView::Ticks(shown.minX, shown.maxX, step)) {
+        const int px = int(std::lround(view.XToPixel(x)));
+        dc.DrawLine(px, y - kTickLength, px, y + kTickLength);
+        const wxString label = TickLabel(x, step);
+        dc.DrawText(label, px - dc.GetTextExtent(label).x / 2, y + kTickLength);
+    }
+    const wxString name = wxString::FromUTF8(Name());
+    dc.DrawText(name, w - dc.GetTextExtent(name).x - 2, y - text.y - kTickLength);
+}
+
+void ChartScaleY::Draw(wxDC& dc, const ChartView& view) const
+{
+    const int h = view.Height();
+    dc.SetPen(GetPen());
+    const int x = 1;
+    dc.DrawLine(x, 0, x, h);
+    const ChartBox shown = view.Visible();
+    const double step = ChartView::TickStep(view.ScaleY(), kMinTickSpacingY);
+    int widest = 0;
+    for (double y : ChartView::Ticks(shown.minY, shown.maxY, step)) {
+        const int py = int(std::lround(view.YToPixel(y)));
+        dc.DrawLine(x, py, x + kTickLength, py);
+        const wxString label = TickLabel(y, step);
+        const wxSize size = dc.GetTextExtent(label);
+        widest = std::max(widest, size.x);
+        dc.DrawText(label, x + kTickLength + 2, py - size.y / 2);
+    }
+    // Beside the values, clear of the top one.
+    dc.DrawText(wxString::FromUTF8(Name()), x + kTickLength + widest + 10, 2);
+}
+
+void ChartPoints::SetData(std::vector<double> xs, std::vector<double> ys)
+{
+    xs_ = std::move(xs);
+    ys_ = std::move(ys);
+}
+
+ChartBox ChartPoints::Box() const
+{
+    ChartBox box;
+    const std::size_t n = std::min(xs_.size(), ys_.size());
+    for (std::size_t i = 0; i < n; ++i)
+        box.Add({xs_[i], xs_[i], ys_[i], ys_[i], false});
+    return box;
+}
+
+void ChartPoints::Draw(wxDC& dc, const ChartView& view) const
+{
+    const wxPen& pen = GetPen();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(pen.GetColour()));
+    const int radius = std::max((pen.GetWidth() + 1) / 2, 1);
+    const std::size_t n = std::min(xs_.size(), ys_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double px = view.XToPixel(xs_[i]), py = view.YToPixel(ys_[i]);
+        if (std::fabs(px) > 1e6 || std::fabs(py) > 1e6)
+            continue;
+        dc.DrawCircle(int(std::lround(px)), int(std::lround(py)), radius);
+    }
+    dc.SetBrush(wxNullBrush);
+}
+
+void ChartFunction::Draw(wxDC& dc, const ChartView& view) const
+{
+    std::vector<wxPoint> line;
+    line.reserve(std::size_t(view.Width()) + 1);
+    for (int px = 0; px <= view.Width(); ++px) {
+        const double py = view.YToPixel(Value(view.PixelToX(px)));
+        if (std::isfinite(py))
+            line.emplace_back(px, int(std::lround(std::clamp(py, -1e6, 1e6))));
+    }
+    dc.SetPen(GetPen());
+    if (line.size() > 1)
+        dc.DrawLines(int(line.size()), line.data());
+}
+
+// ---- window ----------------------------------------------------------------------------------
+
+ChartWindow::ChartWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                         const wxString& name)
+    : wxWindow(parent, id, pos, size, wxFULL_REPAINT_ON_RESIZE | wxBORDER_SUNKEN, name)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &ChartWindow::OnPaint, this);
+    Bind(wxEVT_SIZE, &ChartWindow::OnSize, this);
+    Bind(wxEVT_RIGHT_DOWN, &ChartWindow::OnRightDown, this);
+    Bind(wxEVT_MOTION, &ChartWindow::OnMotion, this);
+    Bind(wxEVT_RIGHT_UP, &ChartWindow::OnRightUp, this);
+    Bind(wxEVT_MOUSEWHEEL, &ChartWindow::OnWheel, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &ChartWindow::OnCaptureLost, this);
+    const wxSize client = GetClientSize();
+    view_.SetSize(client.x, client.y);
+}
+
+void ChartWindow::Fit()
+{
+    const wxSize client = GetClientSize();
+    view_.SetSize(client.x, client.y);
+    ChartBox all;
+    for (const auto& layer : layers_)
+        all.Add(layer->Box());
+    view_.Fit(all);
+    Refresh();
+}
+
+void ChartWindow::ZoomIn()
+{
+    view_.ZoomAt(view_.Width() / 2.0, view_.Height() / 2.0, kZoomStep);
+    Refresh();
+}
+
+void ChartWindow::ZoomOut()
+{
+    view_.ZoomAt(view_.Width() / 2.0, view_.Height() / 2.0, 1 / kZoomStep);
+    Refresh();
+}
+
+void ChartWindow::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(*wxBLACK);
+    for (const auto& layer : layers_)
+        layer->Draw(dc, view_);
+}
+
+void ChartWindow::OnSize(wxSizeEvent& event)
+{
+    // The plot point at the top left corner and the scale stay.
+    const wxSize client = GetClientSize();
+    view_.SetSize(client.x, client.y);
+    Refresh();
+    event.Skip();
+}
+
+void ChartWindow::OnRightDown(wxMouseEvent& event)
+{
+    dragFrom_ = event.GetPosition();
+    dragging_ = true;
+    dragged_ = false;
+    if (!HasCapture())
+        CaptureMouse();
+}
+
+void ChartWindow::OnMotion(wxMouseEvent& event)
+{
+    if (!dragging_ || !event.RightIsDown())
+        return;
+    const wxPoint delta = event.GetPosition() - dragFrom_;
+    if (!dragged_ && std::abs(delta.x) + std::abs(delta.y) < kDragThreshold)
+        return;
+    dragged_ = true;
+    view_.Pan(delta.x, delta.y);
+    dragFrom_ = event.GetPosition();
+    Refresh();
+}
+
+void ChartWindow::OnRightUp(wxMouseEvent& event)
+{
+    if (HasCapture())
+        ReleaseMouse();
+    const bool menu = dragging_ && !dragged_;
+    dragging_ = false;
+    if (menu)
+        ShowMenu(event.GetPosition());
+}
+
+void ChartWindow::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+    dragging_ = false;
+}
+
+void ChartWindow::OnWheel(wxMouseEvent& event)
+{
+    if (!event.ControlDown() || event.GetWheelRotation() == 0) {
+        event.Skip();
+        return;
+    }
+    const double factor = event.GetWheelRotation() > 0 ? kWheelZoom : 1 / kWheelZoom;
+    view_.ZoomAt(event.GetPosition().x, event.GetPosition().y, factor);
+    Refresh();
+}
+
+void ChartWindow::ShowMenu(const wxPoint& at)
+{
+    wxMenu menu;
+    const int fit = wxWindow::NewControlId(), zoomIn = wxWindow::NewControlId(),
+              zoomOut = wxWindow::NewControlId();
+    menu.Append(fit, ChartText("Fit"));
+    menu.Append(zoomIn, ChartText("Zoom in"));
+    menu.Append(zoomOut, ChartText("Zoom out"));
+    const int chosen = GetPopupMenuSelectionFromUser(menu, at);
+    if (chosen == fit)
+        Fit();
+    else if (chosen == zoomIn)
+        ZoomIn();
+    else if (chosen == zoomOut)
+        ZoomOut();
+    for (int id : {fit, zoomIn, zoomOut})
+        wxWindow::UnreserveControlId(id);
+}
+
+} // namespace talvex
