@@ -13,6 +13,7 @@
 #include "ui/dialogs/LogDialog.h"
 #include "ui/dialogs/MatrixDialog.h"
 #include "ui/dialogs/OffsetDialog.h"
+#include "ui/dialogs/SpindleMapDialog.h"
 #include "ui/main/FrameCommandSide.h"
 #include "ui/main/FrameJogSide.h"
 #include "ui/main/FrameLifecycleSide.h"
@@ -35,7 +36,6 @@ namespace {
 // The dialogs whose own items are not built yet: each answers Cancel and changes nothing; an
 // import through it reads no group.
 class ConfigDialogStandIn final : public CalibPwmDialogPort,
-                                  public SpindleMapDialogPort,
                                   public CamViewDialogPort,
                                   public ParaFileDialogPort {
 public:
@@ -111,6 +111,16 @@ public:
 
 private:
     LogDialog dialog_;
+};
+
+// The pitch compensation editor with the main window as its parent.
+class FrameSpindleMapDialog final : public SpindleMapDialogPort {
+public:
+    explicit FrameSpindleMapDialog(wxWindow* parent) : dialog_(parent, -1) {}
+    int ShowModal() override { return dialog_.ShowModal(); }
+
+private:
+    SpindleMapDialog dialog_;
 };
 
 class FrameGuiSettingsDialog final : public GuiSettingsDialogPort {
@@ -405,8 +415,7 @@ std::unique_ptr<MatrixDialogPort> FrameConfigSide::MakeMatrixDialog()
 
 std::unique_ptr<SpindleMapDialogPort> FrameConfigSide::MakeSpindleMapDialog()
 {
-    return dialogs_ ? dialogs_->MakeSpindleMapDialog()
-                    : std::make_unique<ConfigDialogStandIn>("SpindleMapDialog");
+    return dialogs_ ? dialogs_->MakeSpindleMapDialog() : std::make_unique<FrameSpindleMapDialog>(&frame_);
 }
 
 std::unique_ptr<GuiSettingsDialogPort> FrameConfigSide::MakeGuiSettingsDialog()

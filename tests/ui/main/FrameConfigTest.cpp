@@ -7,8 +7,11 @@
 #include "core/ParameterFiles.h"
 #include "core/users/UserManagement.h"
 #include "machine/AxisConfig.h"
+#include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
+#include "machine/SpindleMapping.h"
+#include "machine/SurfaceMapping.h"
 #include "machine/Transformation.h"
 #include "support/ModalAnswerer.h"
 #include "ui/dialogs/ConfigDialog.h"
@@ -16,6 +19,7 @@
 #include "ui/dialogs/MaintenanceDialog.h"
 #include "ui/dialogs/MatrixDialog.h"
 #include "ui/dialogs/OffsetDialog.h"
+#include "ui/dialogs/SpindleMapDialog.h"
 #include "ui/main/ControlIds.h"
 #include "ui/main/GUI_Handler.h"
 
@@ -23,6 +27,7 @@
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
+#include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/statbox.h>
@@ -177,6 +182,131 @@ TEST_F(FrameConfigTest, MachineWithoutItsRightOpensNothing)
     EXPECT_EQ(refusals, 1);
     EXPECT_TRUE(answerer.Seen().empty());
     EXPECT_EQ(frame_->MachineSide().guard.Count(), 0);
+}
+
+// "Spindle mapping" with the administrator logged in and tables on the first two channels stored.
+class FrameSpindleMappingTest : public FrameConfigTest {
+protected:
+    void SetUp() override
+    {
+        FrameConfigTest::SetUp();
+        GetMachineSettings().DemoMode = 1;
+        Build();
+        GetUserManagement().SetLoginPort(&login_);
+        ASSERT_TRUE(GetUserManagement().Login(-1));
+        for (AxisRecord& axis : GetAxisParameters().Axes) {
+            axis.MinPosition = 0;
+            axis.MaxPosition = 100;
+        }
+        GetAxisMap().Build({1, 2, 3}, kMillingMachine, GetAxisParameters()); // X, Y, Z
+        for (int channel : {0, 1}) {
+            SpindleMapping& table = GetSpindleMapping(channel);
+            table.Reset();
+            table.AddPoint(0, 0, 0);
+            table.AddPoint(50, 50.01, 50.01);
+            table.AddPoint(100, 100, 100);
+        }
+        ParaFile& file = GetParameterFile(ParamFile::SpindleMapping);
+        ASSERT_TRUE(SpindleMappingSaveAll(file));
+    }
+    void TearDown() override
+    {
+        for (int channel = 0; channel < kPitchAxisCount; ++channel)
+            GetSpindleMapping(channel) = SpindleMapping{};
+        GetAxisMap() = AxisMap{};
+        GetUserManagement().SetLoginPort(nullptr);
+        GetUserManagement().InitSecurity();
+        FrameConfigTest::TearDown();
+    }
+    // Types into a cell of the shown table and leaves it.
+    static void Enter(wxDialog& dialog, int row, int column, const char* text)
+    {
+        auto* grid = dynamic_cast<wxGrid*>(wxWindow::FindWindowByName("ID_GRID1", &dialog));
+        ASSERT_NE(grid, nullptr);
+        grid->SetCellValue(row, column, text);
+        wxGridEvent event(grid->GetId(), wxEVT_GRID_CELL_CHANGED, grid, row, column);
+        grid->GetEventHandler()->ProcessEvent(event);
+    }
+    static void PickAxis(wxDialog& dialog, int index)
+    {
+        auto* choice = dynamic_cast<wxChoice*>(wxWindow::FindWindowByName("ID_CHOICE1", &dialog));
+        ASSERT_NE(choice, nullptr);
+        choice->SetSelection(index);
+        wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+        event.SetEventObject(choice);
+        event.SetInt(index);
+        choice->GetEventHandler()->ProcessEvent(event);
+    }
+    static double Forward(int channel, int point)
+    {
+        double nominal = 0, forward = 0, backward = 0;
+        GetSpindleMapping(channel).GetPoint(point, nominal, forward, backward);
+        return forward;
+    }
+    // The editor shown, a forward position changed on each of the first two channels, then `end`.
+    void EditTwoChannels(ModalAnswerer& answerer, int end)
+    {
+        answerer.Script([end](wxDialog& dialog) -> std::vector<ModalStep> {
+            EXPECT_NE(dynamic_cast<SpindleMapDialog*>(&dialog), nullptr);
+            return {Do([&dialog] {
+                        Enter(dialog, 1, 1, "50.2");
+                        PickAxis(dialog, 1);
+                        Enter(dialog, 1, 1, "50.3");
+                    }),
+                    Press(dialog, end)};
+        });
+    }
+    std::string Stored() const
+    {
+        return TempConfigDir::Read(dirs_.Config() / "SpindleMapping.txt").value_or("");
+    }
+
+    AdministratorLogin login_;
+};
+
+TEST_F(FrameSpindleMappingTest, CancelRestoresEveryEditedTableAsStored)
+{
+    ModalAnswerer answerer;
+    EditTwoChannels(answerer, wxID_CANCEL);
+    Menu("ID_MENU_CALIB_SPINDLE_MAPPING");
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].title, "Spindle Mapping");
+    EXPECT_EQ(Forward(0, 1), 50.01);
+    EXPECT_EQ(Forward(1, 1), 50.01);
+    EXPECT_EQ(frame_->MachineSide().guard.Count(), 0);
+}
+
+TEST_F(FrameSpindleMappingTest, SaveWritesTheTablesAndKeepsTheSurfaceMap)
+{
+    ParaFile& file = GetParameterFile(ParamFile::SpindleMapping);
+    GetSurfaceMapping().Save(file);
+    ASSERT_TRUE(file.Write());
+    ASSERT_NE(Stored().find("SurfaceEnable="), std::string::npos);
+    ModalAnswerer answerer;
+    EditTwoChannels(answerer, wxID_OK);
+    Menu("ID_MENU_CALIB_SPINDLE_MAPPING");
+    EXPECT_EQ(Forward(0, 1), 50.2);
+    EXPECT_EQ(Forward(1, 1), 50.3);
+    const std::string stored = Stored();
+    EXPECT_NE(stored.find("SurfaceEnable="), std::string::npos);
+    EXPECT_NE(stored.find("50.3"), std::string::npos);
+    EXPECT_EQ(answerer.Pending(), 0u);
+}
+
+TEST_F(FrameSpindleMappingTest, AFileThatCannotBeWrittenIsReported)
+{
+    const auto blocked = dirs_.Config() / "SpindleMapping.txt";
+    std::filesystem::remove(blocked);
+    std::filesystem::create_directory(blocked);
+    ModalAnswerer answerer;
+    EditTwoChannels(answerer, wxID_OK);
+    answerer.Answer(wxID_OK);
+    Menu("ID_MENU_CALIB_SPINDLE_MAPPING");
+    ASSERT_EQ(answerer.Seen().size(), 2u);
+    EXPECT_EQ(answerer.Seen()[1].message, "Could not write Parameterfile.");
+    EXPECT_EQ(answerer.Seen()[1].title, "System error!");
+    EXPECT_EQ(Forward(0, 1), 50.2); // the tables stay in force
+    std::filesystem::remove(blocked);
 }
 
 TEST_F(FrameConfigTest, QuitAsksTheWindowToCloseWithoutForce)
