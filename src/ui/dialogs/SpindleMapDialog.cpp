@@ -252,7 +252,7 @@ void SpindleMapDialog::ShowChart()
     forwardCurve_->SetTable(editor_.ForwardCurve().Table(), true);
     backwardCurve_->SetTable(editor_.BackwardCurve().Table(), false);
     if (editor_.TakeFitRequest())
-        chart_->Fit();
+        chart_->FitView();
     chart_->Refresh();
 }
 

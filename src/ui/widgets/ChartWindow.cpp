@@ -141,7 +141,7 @@ ChartWindow::ChartWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     view_.SetSize(client.x, client.y);
 }
 
-void ChartWindow::Fit()
+void ChartWindow::FitView()
 {
     const wxSize client = GetClientSize();
     view_.SetSize(client.x, client.y);
@@ -189,7 +189,8 @@ void ChartWindow::OnRightDown(wxMouseEvent& event)
     dragFrom_ = event.GetPosition();
     dragging_ = true;
     dragged_ = false;
-    if (!HasCapture())
+    // A window not on screen cannot hold the pointer.
+    if (!HasCapture() && IsShownOnScreen())
         CaptureMouse();
 }
 
@@ -242,7 +243,7 @@ void ChartWindow::ShowMenu(const wxPoint& at)
     menu.Append(zoomOut, ChartText("Zoom out"));
     const int chosen = GetPopupMenuSelectionFromUser(menu, at);
     if (chosen == fit)
-        Fit();
+        FitView();
     else if (chosen == zoomIn)
         ZoomIn();
     else if (chosen == zoomOut)

@@ -85,7 +85,7 @@ public:
     const ChartLayer& GetLayer(std::size_t i) const { return *layers_[i]; }
 
     // The view fitted to the union of the layers' boxes.
-    void Fit() override;
+    void FitView();
     void ZoomIn();
     void ZoomOut();
     const ChartView& View() const { return view_; }

@@ -175,6 +175,38 @@ TEST_F(SpindleMapDialogTest, TheChartShowsItsLayersInOrderAndAFailedCheckDropsTh
     EXPECT_EQ(backward->GetPen().GetColour(), *wxBLACK);
 }
 
+TEST_F(SpindleMapDialogTest, TheChartPansWithARightDragAndZoomsWithTheCtrlWheel)
+{
+    SpindleMapDialog dialog(nullptr, -1);
+    ChartWindow& chart = dialog.Chart();
+    const auto send = [&chart](wxEventType type, wxPoint at, bool right, bool ctrl = false, int wheel = 0) {
+        wxMouseEvent event(type);
+        event.SetPosition(at);
+        event.m_rightDown = right;
+        event.m_controlDown = ctrl;
+        event.m_wheelRotation = wheel;
+        event.m_wheelDelta = 120;
+        event.SetEventObject(&chart);
+        chart.GetEventHandler()->ProcessEvent(event);
+    };
+    const double x = chart.View().PixelToX(100), y = chart.View().PixelToY(80);
+    send(wxEVT_RIGHT_DOWN, {100, 80}, true);
+    send(wxEVT_MOTION, {130, 60}, true);
+    send(wxEVT_RIGHT_UP, {130, 60}, false); // a drag: no menu
+    EXPECT_NEAR(chart.View().XToPixel(x), 130, 1e-9);
+    EXPECT_NEAR(chart.View().YToPixel(y), 60, 1e-9);
+
+    const double scale = chart.View().ScaleX();
+    send(wxEVT_MOUSEWHEEL, {130, 60}, false, false, 120); // without ctrl the wheel is not the chart's
+    EXPECT_EQ(chart.View().ScaleX(), scale);
+    send(wxEVT_MOUSEWHEEL, {130, 60}, false, true, 120);
+    EXPECT_GT(chart.View().ScaleX(), scale);
+    EXPECT_NEAR(chart.View().XToPixel(x), 130, 1e-9); // about the pointer
+    EXPECT_NEAR(chart.View().YToPixel(y), 60, 1e-9);
+    chart.FitView();
+    EXPECT_EQ(chart.View().ScaleX(), scale);
+}
+
 TEST_F(SpindleMapDialogTest, WithoutADrivenChannelOnlyCancelIsLeft)
 {
     GetAxisMap().Build({0, kX}, kMillingMachine, GetAxisParameters());
