@@ -86,8 +86,9 @@ TEST_F(SpindleMapDialogTest, OpensOnTheFirstChannelWithTheColumnsOfTheBacklashVi
         auto* grid = Find<wxGrid>(dialog, "ID_GRID1");
         ASSERT_EQ(grid->GetNumberCols(), backlash ? 4 : 2);
         EXPECT_EQ(grid->GetColLabelValue(1), "Actual Pos forw.");
-        if (backlash)
+        if (backlash) {
             EXPECT_EQ(grid->GetColLabelValue(3), "Backlash");
+        }
         ASSERT_EQ(grid->GetNumberRows(), 3);
         EXPECT_EQ(grid->GetCellValue(1, 1), "50.020000");
         EXPECT_EQ(Find<wxCheckBox>(dialog, "ID_CHECKBOX2")->GetValue(), backlash);
