@@ -1,6 +1,7 @@
 #include "ui/dialogs/PickTool.h"
 
-#include "core/Logging.h"
+#include "ui/dialogs/SelectToolDialog.h"
+#include "ui/dialogs/ToolSelectCtrl.h"
 
 #include <utility>
 
@@ -25,9 +26,15 @@ std::optional<int> PickTool(wxWindow* parent)
 {
     if (Installed())
         return Installed()(parent);
-    // The tool selection dialog is not built yet: no tool is chosen and the fields keep theirs.
-    LogMessage(kLogAlways | 3, "SelectToolDialog: not built yet");
-    return std::nullopt;
+    // The list opens on the machine's current tool; the field's number is not passed.
+    SelectToolDialog dialog(parent);
+    if (dialog.ShowModal() != wxID_OK)
+        return std::nullopt;
+    // "Use selected" with no row selected sets no number: the field keeps its own.
+    int number = 0, place = 0;
+    if (!dialog.toolList->GetSelectedTool(number, place))
+        return std::nullopt;
+    return number;
 }
 
 } // namespace talvex

@@ -14,7 +14,9 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "ui/dialogs/HotKeyDialog.h"
+#include "ui/dialogs/ToolChangeDialog.h"
 #include "ui/dialogs/ToolListDialog.h"
+#include "ui/dialogs/ToolSelectCtrl.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameOffsetSide.h"
 #include "ui/main/FrameProgramSide.h"
@@ -28,6 +30,8 @@
 #include <cmath>
 #include <filesystem>
 #include <wx/bmpbuttn.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 
@@ -37,21 +41,23 @@ namespace {
 
 constexpr int kMacroIconSize = 64;
 
-// Dialogs whose own items are not built yet: each answers Cancel and changes nothing.
-class ToolChangeDialogStandIn final : public ToolChangeDialogPort {
+// "Change Tool" over the main window, for the window's tool change.
+class FrameToolChangeDialog final : public ToolChangeDialogPort {
 public:
-    void SetMeasureLength(bool on) override { measure_ = on; }
-    int ShowModal() override
+    explicit FrameToolChangeDialog(wxWindow* parent) : dialog_(parent) {}
+    void SetMeasureLength(bool on) override { dialog_.measureLength->SetValue(on); }
+    int ShowModal() override { return dialog_.ShowModal() == wxID_OK ? kDialogOk : kDialogCancel; }
+    void GetSelection(int& tool, int& place) override
     {
-        LogMessage(kLogAlways | 3, "ToolChangeDialog: not built yet");
-        return kDialogCancel;
+        // No row selected: the "no tool" change.
+        tool = place = 0;
+        dialog_.toolList->GetSelection(tool, place);
     }
-    void GetSelection(int& tool, int& place) override { tool = place = 0; }
-    int GetChangeKind() override { return kManual; }
-    bool GetMeasureLength() override { return measure_; }
+    int GetChangeKind() override { return dialog_.modeChoice->GetSelection(); }
+    bool GetMeasureLength() override { return dialog_.measureLength->GetValue(); }
 
 private:
-    bool measure_ = false;
+    ToolChangeDialog dialog_;
 };
 
 // "Move ATC\nto tool" of the tool list: the tool changer's macro as the window's direct action.
@@ -90,6 +96,7 @@ private:
     FrameToolListWindow window_;
 };
 
+// Dialogs whose own items are not built yet: each answers Cancel and changes nothing.
 class TrajectoryDialogStandIn final : public TrajectoryDialogPort {
 public:
     int ShowModal() override
@@ -343,7 +350,7 @@ void FrameMacroSide::LoadNcFile(const std::string& name)
 
 std::unique_ptr<ToolChangeDialogPort> FrameMacroSide::MakeToolChangeDialog()
 {
-    return dialogs_ ? dialogs_->MakeToolChangeDialog() : std::make_unique<ToolChangeDialogStandIn>();
+    return dialogs_ ? dialogs_->MakeToolChangeDialog() : std::make_unique<FrameToolChangeDialog>(&frame_);
 }
 
 std::unique_ptr<ToolListDialogPort> FrameMacroSide::MakeToolListDialog()

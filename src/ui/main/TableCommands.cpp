@@ -48,7 +48,8 @@ TableCommands::TableCommands(TableCommandParts parts) : port_(*parts.port), part
 void TableCommands::OnToolChange()
 {
     LogMessage(kLogTableCommand, "UserAction: ToolChange");
-    if (port_.IsMachineRunning())
+    // The button is enabled by the right, but a hotkey reaches the command without it.
+    if (port_.IsMachineRunning() || !port_.CheckRight(Rights::SpecialManualToolChange, false))
         return;
     InputDevicesSuspended guard(port_);
     const std::unique_ptr<ToolChangeDialogPort> dialog = parts_.dialogs->MakeToolChangeDialog();

@@ -161,6 +161,8 @@ private:
     GCodeParser& parser_;
 };
 
+const std::string kToolChangeRight = "right " + std::to_string(Rights::SpecialManualToolChange);
+
 class TableCommandsTest : public InterpreterFixture {
 protected:
     void SetUp() override
@@ -200,7 +202,7 @@ TEST_F(TableCommandsTest, AManualChangeWithMeasuringStartsM66ThenG79)
     PutLength(3, 1, 12.5);
     window_.Script(kDialogOk, 3, 1, ToolChangeDialogPort::kManual, true);
     commands_->OnToolChange();
-    const std::vector<std::string> expected = {"measure preset on", "tool change dialog", "start M66", "view tool 3",
+    const std::vector<std::string> expected = {kToolChangeRight, "measure preset on", "tool change dialog", "start M66", "view tool 3",
                                                "start G79", "resumed"};
     EXPECT_EQ(window_.calls, expected);
     EXPECT_EQ(view_.GetCurrToolNumber(), 3);
@@ -216,7 +218,7 @@ TEST_F(TableCommandsTest, ChangeNumberOnlyDefinesTheToolChangerAndMeasuresAtOnce
     view_.SetVar(940, 0);
     window_.Script(kDialogOk, 4, 2, ToolChangeDialogPort::kNumberOnly, true);
     commands_->OnToolChange();
-    const std::vector<std::string> expected = {"measure preset off", "tool change dialog", "execute M6 mode 2",
+    const std::vector<std::string> expected = {kToolChangeRight, "measure preset off", "tool change dialog", "execute M6 mode 2",
                                                "view tool 4", "start G79", "resumed"};
     EXPECT_EQ(window_.calls, expected);
     EXPECT_EQ(backEnd_.Calls(), std::vector<std::string>{"Flush"});
@@ -342,6 +344,13 @@ TEST_F(TableCommandsTest, ToolsOkStoresTheTableAndCancelRestoresIt)
     EXPECT_FALSE(HasTool(5, 1));
     EXPECT_TRUE(HasTool(6, 1));
     EXPECT_EQ(window_.guard, 0);
+}
+
+TEST_F(TableCommandsTest, AToolChangeWithoutItsRightOpensNothing)
+{
+    window_.refuse.insert("right");
+    commands_->OnToolChange();
+    EXPECT_EQ(window_.calls, std::vector<std::string>{kToolChangeRight});
 }
 
 TEST_F(TableCommandsTest, ToolsWithoutItsRightOpensNothing)

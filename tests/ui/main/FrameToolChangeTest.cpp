@@ -1,0 +1,152 @@
+// The main window's tool change through its own dialog factory: "Change Tool" over the window,
+// what "Execute" starts, the change to no tool, and the right that guards the command.
+#include "FrameFixture.h"
+
+#include "core/MessageBoxHook.h"
+#include "core/users/UserManagement.h"
+#include "machine/BackEnd.h"
+#include "machine/ToolTable.h"
+#include "support/FakeBackEnd.h"
+#include "support/ModalAnswerer.h"
+#include "ui/dialogs/ToolChangeDialog.h"
+#include "ui/dialogs/ToolSelectCtrl.h"
+#include "ui/main/FrameMachineSide.h"
+#include "ui/main/FrameMacroSide.h"
+#include "ui/main/MainWindowState.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+
+namespace talvex {
+namespace {
+
+using test::Do;
+using test::ModalStep;
+using test::Press;
+
+class FrameToolChangeTest : public test::FrameFilesFixture {
+protected:
+    void SetUp() override
+    {
+        test::FrameFilesFixture::SetUp();
+        for (int number = 1; number <= 3; ++number) {
+            ToolRecord tool;
+            tool.number = number;
+            tool.place = 1;
+            tool.len1 = 10.0 * number;
+            GetToolTable().Put(tool);
+        }
+        backEnd_.state = kStatusDemo; // no start-up macro
+        backEnd_.SetRunState(kRunDone);
+    }
+    void TearDown() override
+    {
+        SetActiveBackEnd(nullptr);
+        ActiveState().SetCurrTool(0, 0, 0.0);
+        ActiveState().SetModalFlag(9, false);
+        GetToolTable().Clear();
+        test::FrameFilesFixture::TearDown();
+    }
+    Talvex2Frame& Open()
+    {
+        Talvex2Frame& frame = Build();
+        Show();
+        SetActiveBackEnd(&backEnd_);
+        ActiveState().SetModalFlag(9, true); // homed
+        return frame;
+    }
+    // The tool change with "Change Tool" worked through the steps.
+    void ChangeTool(Talvex2Frame& frame, std::function<std::vector<ModalStep>(ToolChangeDialog&)> steps)
+    {
+        answerer_.Script([&frame, steps](wxDialog& d) -> std::vector<ModalStep> {
+            auto* dialog = dynamic_cast<ToolChangeDialog*>(&d);
+            EXPECT_NE(dialog, nullptr) << d.GetTitle();
+            if (!dialog)
+                return {Press(d, wxID_CANCEL)};
+            EXPECT_EQ(d.GetParent(), &frame);
+            return steps(*dialog);
+        });
+        frame.MacroSide().commands.OnToolChange();
+        EXPECT_EQ(answerer_.Pending(), 0u);
+    }
+    std::vector<std::string> MdiLines() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& call : backEnd_.Calls())
+            if (call.rfind("ExecuteMdi", 0) == 0)
+                lines.push_back(call);
+        return lines;
+    }
+
+    test::FakeBackEnd backEnd_;
+    test::ModalAnswerer answerer_;
+};
+
+TEST_F(FrameToolChangeTest, ExecuteWithAToolAndTheManualChangeStartsM66)
+{
+    Talvex2Frame& frame = Open();
+    ChangeTool(frame, [](ToolChangeDialog& d) -> std::vector<ModalStep> {
+        return {Do([&d] {
+                    d.toolList->SetItemState(3, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                    EXPECT_EQ(d.modeChoice->GetSelection(), 0);
+                }),
+                Press(d, wxID_OK)};
+    });
+    EXPECT_EQ(MdiLines(), std::vector<std::string>{"ExecuteMdi \"M66\""});
+    EXPECT_EQ(frame.MachineSide().state.ActionState, kActionMdi);
+    EXPECT_EQ(ActiveState().GetCurrToolNumber(), 3);
+    EXPECT_EQ(ActiveState().GetCurrToolP(), 1);
+    EXPECT_DOUBLE_EQ(ActiveState().GetCurrToolLength(), 30.0);
+    for (int i = 0; i < 100 && frame.MachineSide().state.ActionState != kActionNone; ++i)
+        test::PumpEvents(20);
+}
+
+// The change of the number alone opens as configured, with "measure Length" as the setting
+// says; with the row deselected "Execute" changes to no tool.
+TEST_F(FrameToolChangeTest, DeselectedExecuteChangesToNoTool)
+{
+    GetMachineSettings().ToolChangeMode = 2;
+    GetMachineSettings().AlwaysG79 = true;
+    ActiveState().SetCurrTool(2, 1, 20.0);
+    Talvex2Frame& frame = Open();
+    bool measure = false;
+    int kind = -1, opened = -1;
+    const ScopedLogSink sink = CaptureLog();
+    ChangeTool(frame, [&](ToolChangeDialog& d) -> std::vector<ModalStep> {
+        return {Do([&] {
+                    kind = d.modeChoice->GetSelection();
+                    measure = d.measureLength->GetValue();
+                    opened = d.toolList->SelectedRow();
+                    d.measureLength->SetValue(false);
+                    d.toolList->SetItemState(2, 0, wxLIST_STATE_SELECTED);
+                }),
+                Press(d, wxID_OK)};
+    });
+    EXPECT_EQ(kind, 2);
+    EXPECT_TRUE(measure);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(LogLines("Toolchange T=0 P=0"), 1);
+    EXPECT_EQ(ActiveState().GetCurrToolNumber(), 0);
+    EXPECT_EQ(ActiveState().GetCurrToolP(), 0);
+    EXPECT_EQ(GetMachineSettings().ToolChangeMode, 2);
+}
+
+TEST_F(FrameToolChangeTest, WithoutTheRightNothingOpens)
+{
+    Talvex2Frame& frame = Open();
+    UserManagement& users = GetUserManagement();
+    users.RemoveGrantsOfUser(users.GetCurrentUserId());
+    std::vector<std::string> boxes;
+    const MessageBoxHandler before =
+        SetMessageBoxHandler([&](std::string_view, std::string_view text) { boxes.emplace_back(text); });
+    frame.MacroSide().commands.OnToolChange();
+    SetMessageBoxHandler(before);
+    users.ReadSecuritydb();
+    EXPECT_TRUE(answerer_.Seen().empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("You have no rights", 0), 0u) << boxes[0];
+    EXPECT_TRUE(MdiLines().empty());
+}
+
+} // namespace
+} // namespace talvex
