@@ -131,6 +131,23 @@ TEST_F(FrameToolChangeTest, DeselectedExecuteChangesToNoTool)
     EXPECT_EQ(GetMachineSettings().ToolChangeMode, 2);
 }
 
+// The window's dialog answers the "no tool" change itself when no row is selected.
+TEST_F(FrameToolChangeTest, TheDialogWithoutASelectedRowAnswersNoTool)
+{
+    ActiveState().SetCurrTool(3, 1, 30.0);
+    Talvex2Frame& frame = Open();
+    const std::unique_ptr<ToolChangeDialogPort> port = frame.MacroSide().MakeToolChangeDialog();
+    answerer_.Script([](wxDialog& d) -> std::vector<ModalStep> {
+        auto& dialog = dynamic_cast<ToolChangeDialog&>(d);
+        return {Do([&dialog] { dialog.toolList->SetItemState(3, 0, wxLIST_STATE_SELECTED); }), Press(d, wxID_OK)};
+    });
+    ASSERT_EQ(port->ShowModal(), kDialogOk);
+    int tool = 7, place = 7;
+    port->GetSelection(tool, place);
+    EXPECT_EQ(tool, 0);
+    EXPECT_EQ(place, 0);
+}
+
 TEST_F(FrameToolChangeTest, WithoutTheRightNothingOpens)
 {
     Talvex2Frame& frame = Open();
