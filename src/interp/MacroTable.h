@@ -3,6 +3,7 @@
 // their names and default descriptions, the 20 user macros after them, the file of each macro
 // in the macro folder, and the description its file's first line may carry after "#LABEL".
 // Each call looks at the file again; nothing is cached, created or changed.
+#include <array>
 #include <string>
 
 namespace talvex {
@@ -26,5 +27,10 @@ std::string GetMacroFilePath(int index);
 // The description a macro file's first line carries after "#LABEL": trimmed, one enclosing
 // pair of double quotes removed; empty when it has none.
 std::string MacroLabelOf(const std::string& firstLine);
+
+// The texts of the standard macro files as catalog keys, so that they are translated; the
+// program itself reads none of them.
+inline constexpr int kMacroCatalogTextCount = 116;
+extern const std::array<const char*, kMacroCatalogTextCount> MacroCatalogTexts;
 
 } // namespace talvex

@@ -12,8 +12,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace talvex {
 namespace {
@@ -121,6 +123,29 @@ TEST_F(MacroTableTest, OnlyRegularFilesAreRead)
     EXPECT_EQ(description.get(), "User defined macro #1");
     EXPECT_TRUE(UserMacroExists(0));
     EXPECT_EQ(GetUserMacroDescription(2), "Linked"); // a link to a file is read through
+}
+
+// The texts go into the catalog as they are: five are listed twice, and their blanks belong to
+// them.
+TEST(MacroCatalogTextsTest, TheStandardFilesTexts)
+{
+    std::map<std::string, int> counts;
+    for (const char* text : MacroCatalogTexts)
+        ++counts[text];
+    EXPECT_EQ(MacroCatalogTexts.size(), 116u);
+    EXPECT_EQ(counts.size(), 111u);
+    std::vector<std::string> repeated;
+    for (const auto& [text, count] : counts)
+        if (count > 1)
+            repeated.push_back(text + " x" + std::to_string(count));
+    EXPECT_EQ(repeated, (std::vector<std::string>{"Distance 2nd to 3rd point (B) x2", "Distance to corner (A) x2",
+                                                  "Start point x2", "front edge not found x2",
+                                                  "left edge not found x2"}));
+    EXPECT_STREQ(MacroCatalogTexts.front(), "Spindle on, dwell time=");
+    EXPECT_STREQ(MacroCatalogTexts.back(), "start button");
+    for (const char* text : {"Please insert tool no. ", "Tool length = ", " sand flow="})
+        EXPECT_EQ(counts.count(text), 1u) << text;
+    EXPECT_EQ(counts.count("3D-probe must be at the left side of workpiece\n(Position '1')"), 1u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // The dialogs the main window's commands open, as the commands see them: each is shown modally
 // (the MDI dialog modeless) and then asked for its answers before it is destroyed. The window
 // makes them; until a dialog's own item exists its stand-in answers Cancel.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -86,6 +87,24 @@ public:
     virtual double GetAxisStep(int code) = 0;
 };
 
+// The MDI window: modeless, made once and kept; it runs nothing itself but hands each entered
+// line and the stop button's click to its two callbacks.
+class MdiDialogPort {
+public:
+    using Execute = std::function<void(const std::string& line)>;
+    using Stop = std::function<void()>;
+
+    virtual ~MdiDialogPort() = default;
+    // Shown, with the keyboard focus in its entry line.
+    virtual void ShowWithFocus() = 0;
+    virtual void Hide() = 0;
+    virtual bool IsShown() = 0;
+    virtual void EnableInput(bool enable) = 0;
+    virtual void EnableStop(bool enable) = 0;
+    // Its position and size into the window's slot.
+    virtual void StoreGeometry() = 0;
+};
+
 // Makes each dialog with the main window as its parent.
 class DialogFactory {
 public:
@@ -95,6 +114,8 @@ public:
     virtual std::unique_ptr<TrajectoryDialogPort> MakeTrajectoryDialog() = 0;
     virtual std::unique_ptr<MacroDialogPort> MakeMacroDialog() = 0;
     virtual std::unique_ptr<HotkeyDialogPort> MakeHotkeyDialog() = 0;
+    // At its stored position and size.
+    virtual std::unique_ptr<MdiDialogPort> MakeMdiDialog(MdiDialogPort::Execute execute, MdiDialogPort::Stop stop) = 0;
 };
 
 } // namespace talvex

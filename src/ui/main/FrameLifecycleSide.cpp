@@ -11,6 +11,7 @@
 #include "machine/MachineState.h"
 #include "machine/SurfaceMapping.h"
 #include "ui/main/FrameCommandSide.h"
+#include "ui/main/FrameMacroSide.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/Talvex2Frame.h"
 #include "views/view3d/GCodeGrafic.h"
@@ -190,6 +191,8 @@ void FrameLifecycleSide::SaveWindowGeometry()
     const wxRect rect = frame_.GetRect();
     GetGuiParameters().SaveWindowPosAndSize(kMainWindow, rect.width, rect.height, rect.x, rect.y,
                                             frame_.IsMaximized());
+    if (frame_.macroSide)
+        frame_.macroSide->mdi.StoreGeometry();
 }
 
 void FrameLifecycleSide::SaveJogSettings()

@@ -1,5 +1,6 @@
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameCommandSide.h"
+#include "ui/main/FrameMacroSide.h"
 #include "ui/main/FrameProgramSide.h"
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/ProgressDialog.h"
@@ -349,6 +350,9 @@ void FrameMachineSide::ShowNotice(int number, const char* caption, const char* t
 
 bool FrameMachineSide::IsMachineRunning()
 {
+    // The MDI window would stay on top of the dialog that follows.
+    if (frame_.macroSide)
+        frame_.macroSide->mdi.Hide();
     BackEnd* backEnd = ActiveBackEnd();
     if (!IsProgramRunning() && !(backEnd && backEnd->IsRunning()))
         return false;

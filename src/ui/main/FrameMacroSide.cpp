@@ -3,6 +3,7 @@
 #include "ui/main/FrameMacroSide.h"
 
 #include "core/Directories.h"
+#include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
@@ -14,6 +15,8 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "ui/dialogs/HotKeyDialog.h"
+#include "ui/dialogs/MacroDialog.h"
+#include "ui/dialogs/MdiDialog.h"
 #include "ui/dialogs/ToolChangeDialog.h"
 #include "ui/dialogs/ToolListDialog.h"
 #include "ui/dialogs/ToolSelectCtrl.h"
@@ -34,6 +37,7 @@
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 namespace talvex {
 
@@ -108,14 +112,52 @@ public:
     void ApplyToolChecks() override {}
 };
 
-class MacroDialogStandIn final : public MacroDialogPort {
+class FrameMacroDialog final : public MacroDialogPort {
 public:
-    int ShowModal() override
+    FrameMacroDialog(wxWindow* parent, Hotkeys* hotkeys) : dialog_(parent, hotkeys) {}
+    int ShowModal() override { return dialog_.ShowModal(); }
+    bool MacrosChanged() override { return dialog_.MacrosChanged(); }
+
+private:
+    MacroDialog dialog_;
+};
+
+// The window's MDI dialog, a child of the window, which destroys it.
+class FrameMdiDialog final : public MdiDialogPort {
+public:
+    explicit FrameMdiDialog(MdiDialog* dialog) : dialog_(dialog) {}
+    void ShowWithFocus() override
     {
-        LogMessage(kLogAlways | 3, "MacroDialog: not built yet");
-        return kDialogCancel;
+        if (dialog_)
+            dialog_->ShowWithFocus();
     }
-    bool MacrosChanged() override { return false; }
+    void Hide() override
+    {
+        if (dialog_)
+            dialog_->Hide();
+    }
+    bool IsShown() override { return dialog_ && dialog_->IsShown(); }
+    void EnableInput(bool enable) override
+    {
+        if (dialog_)
+            dialog_->EnableInput(enable);
+    }
+    void EnableStop(bool enable) override
+    {
+        if (dialog_)
+            dialog_->EnableStop(enable);
+    }
+    void StoreGeometry() override
+    {
+        if (!dialog_)
+            return;
+        const wxRect rect = dialog_->GetRect();
+        GetGuiParameters().SaveWindowPosAndSize(kMdiWindow, rect.width, rect.height, rect.x, rect.y,
+                                                dialog_->IsMaximized());
+    }
+
+private:
+    wxWeakRef<MdiDialog> dialog_;
 };
 
 // The hotkey configuration over the window's live table.
@@ -190,7 +232,8 @@ wxImage FitMacroIcon(const wxImage& picture, int size)
 }
 
 FrameMacroSide::FrameMacroSide(Talvex2Frame& frame)
-    : actions(MacroActionParts(frame, *this)), commands(MacroTableParts(frame, *this)), frame_(frame)
+    : actions(MacroActionParts(frame, *this)), commands(MacroTableParts(frame, *this)), mdi(*this, *this, actions),
+      frame_(frame)
 {
 }
 
@@ -256,7 +299,7 @@ void FrameMacroSide::UpdateOffset(bool init)
 
 void FrameMacroSide::MdiLineEnded()
 {
-    // The MDI dialog is not built yet: nothing to enable.
+    mdi.LineEnded();
 }
 
 bool FrameMacroSide::IsMachineRunning()
@@ -365,7 +408,7 @@ std::unique_ptr<TrajectoryDialogPort> FrameMacroSide::MakeTrajectoryDialog()
 
 std::unique_ptr<MacroDialogPort> FrameMacroSide::MakeMacroDialog()
 {
-    return dialogs_ ? dialogs_->MakeMacroDialog() : std::make_unique<MacroDialogStandIn>();
+    return dialogs_ ? dialogs_->MakeMacroDialog() : std::make_unique<FrameMacroDialog>(&frame_, frame_.hotkeys.get());
 }
 
 std::unique_ptr<HotkeyDialogPort> FrameMacroSide::MakeHotkeyDialog()
@@ -373,6 +416,17 @@ std::unique_ptr<HotkeyDialogPort> FrameMacroSide::MakeHotkeyDialog()
     return dialogs_ ? dialogs_->MakeHotkeyDialog()
                     : std::make_unique<FrameHotkeyDialog>(&frame_, frame_.hotkeys.get(),
                                                           frame_.UsbHandwheel.get());
+}
+
+std::unique_ptr<MdiDialogPort> FrameMacroSide::MakeMdiDialog(MdiDialogPort::Execute execute, MdiDialogPort::Stop stop)
+{
+    if (dialogs_)
+        return dialogs_->MakeMdiDialog(std::move(execute), std::move(stop));
+    const WindowRestore restore = GetGuiParameters().LoadWindowPosAndSize(kMdiWindow, false);
+    auto* dialog = new MdiDialog(&frame_, wxID_ANY, restore.move ? wxPoint(restore.x, restore.y) : wxDefaultPosition,
+                                 restore.resize ? wxSize(restore.width, restore.height) : wxDefaultSize);
+    dialog->SetCallbacks(std::move(execute), std::move(stop));
+    return std::make_unique<FrameMdiDialog>(dialog);
 }
 
 // ---- the window's commands ------------------------------------------------------------------
@@ -401,8 +455,7 @@ void Talvex2Frame::ChangeToolNumberOnly()
 
 void Talvex2Frame::OnMdi(wxCommandEvent&)
 {
-    LogMessage(kLogUserActions | 3, "UserAction: MDI opened");
-    LogMessage(kLogAlways | 3, "MdiDialog: not built yet");
+    MacroSide().mdi.Open();
 }
 
 void Talvex2Frame::InvokeUserMacro(int number)

@@ -5,6 +5,7 @@
 // window on first use; GUI thread only.
 #include "ui/main/DialogPorts.h"
 #include "ui/main/DirectActions.h"
+#include "ui/main/MdiWindow.h"
 #include "ui/main/TableCommands.h"
 
 class wxImage;
@@ -25,6 +26,7 @@ public:
 
     DirectActions actions;
     TableCommands commands;
+    MdiWindow mdi;
 
     // DirectActionPort and TableCommandPort
     bool CheckRight(RightId right, bool silent) override;
@@ -61,6 +63,7 @@ public:
     std::unique_ptr<TrajectoryDialogPort> MakeTrajectoryDialog() override;
     std::unique_ptr<MacroDialogPort> MakeMacroDialog() override;
     std::unique_ptr<HotkeyDialogPort> MakeHotkeyDialog() override;
+    std::unique_ptr<MdiDialogPort> MakeMdiDialog(MdiDialogPort::Execute execute, MdiDialogPort::Stop stop) override;
 
     // Tests put in their own dialogs; null returns to the window's.
     void SetDialogFactory(DialogFactory* factory) { dialogs_ = factory; }

@@ -441,6 +441,9 @@ void Talvex2Frame::PressStartButton()
 
 void Talvex2Frame::OnUserChanged()
 {
+    // The next user opens it afresh, with the right checked.
+    if (macroSide)
+        macroSide->mdi.Hide();
     ApplyUserRights();
     ProgramSide().road.UpdateProgress(0, 0, 0);
 }

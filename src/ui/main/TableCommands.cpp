@@ -179,7 +179,8 @@ void TableCommands::OnMenuHotkeys()
 void TableCommands::OnMenuMacros()
 {
     LogMessage(kLogTableCommand, "UserAction: Menu Macros");
-    if (port_.IsMachineRunning())
+    // The dialog writes files the interpreter runs: not only the menu item asks.
+    if (port_.IsMachineRunning() || !port_.CheckRight(Rights::MenuConfigMacros, false))
         return;
     InputDevicesSuspended guard(port_);
     const std::unique_ptr<MacroDialogPort> dialog = parts_.dialogs->MakeMacroDialog();

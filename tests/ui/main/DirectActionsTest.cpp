@@ -8,6 +8,7 @@
 #include "interp/PrgExecState.h"
 #include "support/FakeBackEnd.h"
 #include "ui/main/MainWindowState.h"
+#include "ui/main/MdiWindow.h"
 #include "views/preview/PreviewStage.h"
 
 #include <gtest/gtest.h>
@@ -366,6 +367,114 @@ TEST_F(DirectActionsTest, AMoveBeyondTheThresholdMarksTheInterruptedProgramMoved
     }
     EXPECT_NE(std::find(window_.calls.begin(), window_.calls.end(), "rebuild if offsets changed"),
               window_.calls.end());
+}
+
+// The MDI window as its opener sees it: what was done to it, and the callbacks it was given.
+class FakeMdiDialog : public MdiDialogPort {
+public:
+    explicit FakeMdiDialog(std::vector<std::string>& journal) : journal_(journal) {}
+    void ShowWithFocus() override
+    {
+        shown_ = true;
+        journal_.push_back("show");
+    }
+    void Hide() override
+    {
+        shown_ = false;
+        journal_.push_back("hide");
+    }
+    bool IsShown() override { return shown_; }
+    void EnableInput(bool enable) override { journal_.push_back(enable ? "input on" : "input off"); }
+    void EnableStop(bool enable) override { journal_.push_back(enable ? "stop on" : "stop off"); }
+    void StoreGeometry() override { journal_.push_back("store"); }
+
+private:
+    std::vector<std::string>& journal_;
+    bool shown_ = false;
+};
+
+class FakeMdiFactory : public DialogFactory {
+public:
+    std::unique_ptr<ToolChangeDialogPort> MakeToolChangeDialog() override { return nullptr; }
+    std::unique_ptr<ToolListDialogPort> MakeToolListDialog() override { return nullptr; }
+    std::unique_ptr<TrajectoryDialogPort> MakeTrajectoryDialog() override { return nullptr; }
+    std::unique_ptr<MacroDialogPort> MakeMacroDialog() override { return nullptr; }
+    std::unique_ptr<HotkeyDialogPort> MakeHotkeyDialog() override { return nullptr; }
+    std::unique_ptr<MdiDialogPort> MakeMdiDialog(MdiDialogPort::Execute run, MdiDialogPort::Stop stopIt) override
+    {
+        ++made;
+        execute = std::move(run);
+        stop = std::move(stopIt);
+        return std::make_unique<FakeMdiDialog>(journal);
+    }
+
+    int made = 0;
+    MdiDialogPort::Execute execute;
+    MdiDialogPort::Stop stop;
+    std::vector<std::string> journal;
+};
+
+class MdiWindowTest : public DirectActionsTest {
+protected:
+    const std::string kMdiRight = "right " + std::to_string(Rights::SpecialOpenMDI);
+    void SetUp() override
+    {
+        DirectActionsTest::SetUp();
+        mdi_ = std::make_unique<MdiWindow>(window_, factory_, *actions_);
+    }
+    FakeMdiFactory factory_;
+    std::unique_ptr<MdiWindow> mdi_;
+};
+
+TEST_F(MdiWindowTest, OpensOnceForAUserWithTheRightAndKeepsTheWindow)
+{
+    window_.refuse.insert("right");
+    mdi_->Open();
+    EXPECT_EQ(window_.calls, std::vector<std::string>{kMdiRight}); // told, not silent
+    EXPECT_EQ(factory_.made, 0);
+    EXPECT_EQ(mdi_->Dialog(), nullptr);
+    mdi_->LineEnded(); // nothing to enable yet
+    mdi_->Hide();
+    mdi_->StoreGeometry();
+
+    window_.refuse.clear();
+    mdi_->Open();
+    mdi_->Open();
+    EXPECT_EQ(factory_.made, 1);
+    EXPECT_EQ(factory_.journal, (std::vector<std::string>{"show", "show"}));
+}
+
+TEST_F(MdiWindowTest, EachLineRunsOrWaitsAndOnlyWhileTheUserMay)
+{
+    mdi_->Open();
+    factory_.execute("G0 X1");
+    factory_.execute("G0 X2");
+    EXPECT_EQ(window_.executed, std::vector<std::string>{"G0 X1"});
+    EXPECT_EQ(std::vector<std::string>(actions_->Queue().begin(), actions_->Queue().end()),
+              std::vector<std::string>{"G0 X2"});
+
+    // Another user logged in meanwhile.
+    window_.refuse.insert("right");
+    window_.calls.clear();
+    factory_.execute("G0 X3");
+    EXPECT_EQ(window_.calls, std::vector<std::string>{kMdiRight});
+    EXPECT_EQ(actions_->Queue().size(), 1u);
+
+    // The stop drops the queue; the line's end lets the window take input and its stop rest.
+    factory_.stop();
+    EXPECT_TRUE(actions_->Queue().empty());
+    factory_.journal.clear();
+    mdi_->LineEnded();
+    EXPECT_EQ(factory_.journal, (std::vector<std::string>{"input on", "stop off"}));
+}
+
+TEST_F(MdiWindowTest, HidingAndStoringTouchOnlyAWindowThatIsThere)
+{
+    mdi_->Open();
+    mdi_->Hide();
+    mdi_->Hide(); // already hidden
+    mdi_->StoreGeometry();
+    EXPECT_EQ(factory_.journal, (std::vector<std::string>{"show", "hide", "store"}));
 }
 
 } // namespace

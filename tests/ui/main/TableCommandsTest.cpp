@@ -137,6 +137,10 @@ public:
     {
         return std::make_unique<ScriptedDialog>(script, "hotkey");
     }
+    std::unique_ptr<MdiDialogPort> MakeMdiDialog(MdiDialogPort::Execute, MdiDialogPort::Stop) override
+    {
+        return nullptr;
+    }
 
     // The tool change dialog's answers.
     void Script(int result, int tool, int place, int kind, bool measure)
@@ -401,14 +405,27 @@ TEST_F(TableCommandsTest, MacrosRebuildTheListOnOkAndReloadTheProgramWhenAMacroC
         {kDialogCancel, true, "/nc/part.nc", {"macro dialog", "load /nc/part.nc", "resumed"}},
         {kDialogOk, true, "", {"macro dialog", "macro icons", "resumed"}},
     };
+    const std::string right = "right " + std::to_string(Rights::MenuConfigMacros);
     for (const auto& c : cases) {
         window_.calls.clear();
         window_.script.result = c.result;
         window_.script.changed = c.changed;
         window_.program = c.program;
         commands_->OnMenuMacros();
-        EXPECT_EQ(window_.calls, c.calls);
+        std::vector<std::string> calls = {right};
+        calls.insert(calls.end(), c.calls.begin(), c.calls.end());
+        EXPECT_EQ(window_.calls, calls);
     }
+}
+
+// The dialog writes files the interpreter runs: the right is asked, not only the menu item
+// disabled.
+TEST_F(TableCommandsTest, MacrosNeedTheRight)
+{
+    window_.refuse.insert("right");
+    commands_->OnMenuMacros();
+    EXPECT_EQ(window_.calls, std::vector<std::string>{"right " + std::to_string(Rights::MenuConfigMacros)});
+    EXPECT_EQ(window_.guard, 0);
 }
 
 TEST_F(TableCommandsTest, TrajectorySettingsReapplyAndRebuildOnlyAfterAChange)
