@@ -630,9 +630,14 @@ void HPGL_Parser::AddArc(double cx, double cy, double sweep)
 
 void HPGL_Parser::OutputScale(double& sx, double& sy) const
 {
+    OutputScale(settings.corel, settings.metric, sx, sy);
+}
+
+void HPGL_Parser::OutputScale(bool corel, bool metric, double& sx, double& sy) const
+{
     sx = scaleX;
     sy = scaleY;
-    if (!settings.corel) {
+    if (!corel) {
         if (scType == 1) {
             sx = ratioX;
             sy = ratioY;
@@ -641,7 +646,7 @@ void HPGL_Parser::OutputScale(double& sx, double& sy) const
             sy = factorY;
         }
     }
-    if (!settings.metric) {
+    if (!metric) {
         sx *= 1.016;
         sy *= 1.016;
     }

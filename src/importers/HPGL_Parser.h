@@ -98,6 +98,8 @@ public:
     // otherwise the SC type picks it (1 the window ratio, 2 the SC factors, else the plotter-unit
     // scale); without metric units both are multiplied by 1.016.
     void OutputScale(double& sx, double& sy) const;
+    // The same for the given Corel and metric choices instead of the writer's.
+    void OutputScale(bool corel, bool metric, double& sx, double& sy) const;
     // The length of the path in mm by the output scale, from where the pen stood before it.
     double PathLength(const HpglPath& path) const;
 

@@ -18,7 +18,7 @@ public:
 
     // Reads the file: 100 (accepted) with more than two stored items per 100 bytes, else 0.
     int Load() override;
-    // Until the import dialog exists: the saved settings of "GuiSettings.txt" as "Start
+    // Without a window: the saved settings of "GuiSettings.txt" as "Start
     // Conversion" takes them (PrepareSettings, StartConversion, RunConversion).
     bool Convert(wxWindow* parent) override;
     // The drawing's name, or the program's once it was written.

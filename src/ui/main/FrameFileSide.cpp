@@ -11,6 +11,7 @@
 #include "machine/MachineSettings.h"
 #include "ui/dialogs/DxfImportRoad.h"
 #include "ui/dialogs/GCodeEditor.h"
+#include "ui/dialogs/HpglImportRoad.h"
 #include "ui/dialogs/ImageParser.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameProgramSide.h"
@@ -129,6 +130,8 @@ FrameFileSide::FrameFileSide(Talvex2Frame& frame)
     chain_.Set(ImporterSlot::kBitmap, BitmapImporterFactory());
     // DXF drawings are converted through their dialogs here.
     chain_.Set(ImporterSlot::kDxf, DxfDialogImporterFactory());
+    // HP-GL plots through theirs.
+    chain_.Set(ImporterSlot::kHpgl, HpglDialogImporterFactory());
     settleTimer_.Bind(wxEVT_TIMER, &FrameFileSide::OnSettleTimer, this);
     editorTimer_.Bind(wxEVT_TIMER, &FrameFileSide::OnEditorTimer, this);
 }

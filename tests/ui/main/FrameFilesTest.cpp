@@ -1,6 +1,7 @@
 // The file workflows in a real main window: the "Recent files" submenu, "Import Drawing" of a
 // DXF drawing, editing in an external editor, and the toolkit's folder watcher under real
 // writers.
+#include "ui/dialogs/HPGL_Import.h"
 #include "ui/dialogs/ImportSetup.h"
 #include "ui/main/ControlIds.h"
 #include "ui/main/FrameFileSide.h"
@@ -97,6 +98,62 @@ TEST_F(FrameFilesTest, ImportedDrawingIsLoadedAsTheProgram)
     EXPECT_TRUE(fs::exists(drawing + ".nc"));
     EXPECT_EQ(frame.recentFiles->List().Entries().front().path, drawing + ".nc");
     EXPECT_NE(frame.GetTitle().utf8_string().find("bracket.dxf.nc"), std::string::npos);
+}
+
+TEST_F(FrameFilesTest, ImportedPlotGoesThroughTheHpglDialogAndItsProgramIsLoaded)
+{
+    const std::string plot = dirs_.Write("cad/plate.plt", "IN;SP1;PU0,0;PD4000,0,4000,2000,0,2000,0,0;PU;\n").string();
+    // The feed fields reach up to 60 times the fastest axis.
+    for (int axis = 0; axis < 3; ++axis)
+        GetAxisParameters().Axes[static_cast<std::size_t>(axis)].MaxVelocity = 100.0;
+    Talvex2Frame& frame = Build();
+    Show();
+    auto stored = [this] { return TempConfigDir::Read(dirs_.Config() / "GuiSettings.txt").value_or(""); };
+    auto start = [](const char* zDepth, bool save) {
+        return [zDepth, save](wxDialog& d) -> std::vector<ModalStep> {
+            auto& hpgl = static_cast<HPGL_Import&>(d);
+            return {Do([&hpgl, zDepth, save] {
+                        hpgl.Field(HpglField::ZDepth)->ChangeValue(zDepth);
+                        hpgl.SaveBox()->SetValue(save);
+                    }),
+                    Press(d, hpgl.StartButton()->GetId())};
+        };
+    };
+    // Cancel: nothing loaded, nothing said, nothing stored.
+    const std::string untouched = stored();
+    {
+        ModalAnswerer answerer;
+        answerer.Script([](wxDialog& d) -> std::vector<ModalStep> { return {Press(d, wxID_CANCEL)}; });
+        std::string name = plot;
+        EXPECT_FALSE(frame.ImportDrawing(name));
+        EXPECT_EQ(answerer.Seen().size(), 1u);
+    }
+    EXPECT_FALSE(fs::exists(plot + ".nc"));
+    EXPECT_NE(frame.parser.GetFileName(), plot + ".nc");
+    EXPECT_EQ(stored(), untouched);
+
+    {
+        ModalAnswerer answerer;
+        answerer.Script(start("-2", true));
+        std::string name = plot;
+        ASSERT_TRUE(frame.ImportDrawing(name));
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+        EXPECT_EQ(answerer.Seen()[0].title, "Talvex2T HPGL Import");
+    }
+    EXPECT_EQ(frame.parser.GetFileName(), plot + ".nc");
+    EXPECT_NE(stored().find("HPGL_ZTiefe=-2.0"), std::string::npos) << stored();
+    EXPECT_NE(stored().find("HPGL_ZValue_01=-2.0"), std::string::npos) << stored();
+
+    // Unchecked "Save parameters": the program, the keys as they were.
+    const std::string before = stored();
+    {
+        ModalAnswerer answerer;
+        answerer.Script(start("-3", false));
+        std::string name = plot;
+        ASSERT_TRUE(frame.ImportDrawing(name));
+    }
+    EXPECT_EQ(stored(), before);
+    EXPECT_NE(TempConfigDir::Read(plot + ".nc").value_or("").find("Z-3"), std::string::npos);
 }
 
 TEST_F(FrameFilesTest, ImportedPictureGoesThroughTheBitmapDialogAndItsProgramIsLoaded)
