@@ -60,6 +60,15 @@ std::vector<std::string> ExtentTexts(HPGL_Import& d)
     return texts;
 }
 
+// A right click on the row as the list reports it, without the mouse's selection.
+void RightClickEvent(wxListCtrl* list, long row)
+{
+    wxListEvent event(wxEVT_LIST_ITEM_RIGHT_CLICK, list->GetId());
+    event.SetEventObject(list);
+    event.m_itemIndex = row;
+    list->GetEventHandler()->ProcessEvent(event);
+}
+
 class HpglImportDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -210,7 +219,7 @@ TEST_F(HpglImportDialogsTest, SelectToolShowsThePickedToolAndRightClickEditsTheC
 {
     Store("HPGL_ZSel=2;HPGL_ToolSel=0;HPGL_AssTool_01=4;HPGL_AssTool_02=6;HPGL_ZValue_02=-2.5");
     SetToolPicker([](wxWindow*) -> std::optional<int> { return 7; });
-    std::string tool, editedTool, editedDepth, row1Tool, row2Depth;
+    std::string tool, editedTool, editedDepth, row1Tool, row2Depth, thirdTool, row3Depth;
     bool toolEnabled = false, edited = false;
     std::vector<test::SeenDialog> seen;
     EXPECT_FALSE(Import(
@@ -221,8 +230,7 @@ TEST_F(HpglImportDialogsTest, SelectToolShowsThePickedToolAndRightClickEditsTheC
                 return {Press(d, d.SelectToolButton()->GetId()),
                         Do([&] { tool = Shown(d.Field(HpglField::Tool)); }),
                         Do([list] { list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED); }),
-                        Do([] { HpglSettle(); }),
-                        Do([list] {
+                        Do([] { HpglSettle(); }), Do([list] {
                             wxRect rect;
                             list->GetItemRect(1, rect);
                             wxUIActionSimulator sim;
@@ -230,13 +238,14 @@ TEST_F(HpglImportDialogsTest, SelectToolShowsThePickedToolAndRightClickEditsTheC
                                 list->ClientToScreen(rect.GetLeftTop() + wxPoint(20, rect.height / 2)));
                             sim.MouseClick(wxMOUSE_BTN_RIGHT);
                         }),
-                        WaitFor([&] { return edited; }),
-                        Do([] { HpglSettle(); }),
-                        Do([&, list] {
+                        WaitFor([&] { return edited; }), Do([] { HpglSettle(); }), Do([&, list] {
                             row1Tool = HpglCell(list, 0, 5);
                             row2Depth = HpglCell(list, 1, 3);
                         }),
-                        Press(d, wxID_CANCEL)};
+                        // The click's event alone, the remembered row left as it was: row 3,
+                        // then a click beside the rows, which opens nothing.
+                        Do([list] { RightClickEvent(list, 2); }), Do([list] { RightClickEvent(list, -1); }),
+                        Do([&, list] { row3Depth = HpglCell(list, 2, 3); }), Press(d, wxID_CANCEL)};
             });
             a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
                 auto& pen = static_cast<StiftDialog&>(d);
@@ -248,11 +257,21 @@ TEST_F(HpglImportDialogsTest, SelectToolShowsThePickedToolAndRightClickEditsTheC
                         }),
                         Do([&] { edited = true; }), Press(d, wxID_OK)};
             });
+            a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+                auto& pen = static_cast<StiftDialog&>(d);
+                return {Do([&] {
+                            thirdTool = Shown(pen.ToolField());
+                            pen.ZDepthField()->ChangeValue("-9");
+                        }),
+                        Press(d, wxID_CANCEL)};
+            });
         },
         &seen));
     EXPECT_EQ(tool, "7");
-    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1].title, "Tool Settings");
+    EXPECT_EQ(thirdTool, "1") << "pen 3's dialog, not the remembered pen 2's";
+    EXPECT_EQ(row3Depth, "-1.0") << "its Cancel keeps the pen";
     EXPECT_EQ(editedTool, "6") << "pen 2's dialog, not the selected pen 1's";
     EXPECT_EQ(editedDepth, "-2.5");
     EXPECT_TRUE(toolEnabled);
