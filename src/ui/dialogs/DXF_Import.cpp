@@ -8,6 +8,7 @@
 #include "ui/dialogs/PickTool.h"
 #include "ui/dialogs/dxfDrawPanel.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <string>
@@ -26,10 +27,6 @@ namespace talvex {
 
 namespace {
 
-wxString ImportText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 wxString ImportWx(const std::string& text)
 {
     return wxString::FromUTF8(text);
@@ -49,18 +46,18 @@ constexpr DxfControl kChoices[] = {DxfControl::Individual, DxfControl::Offset, D
 
 wxStaticText* ImportLabel(wxWindow* parent, const char* english, const char* name = "")
 {
-    return new wxStaticText(parent, wxID_ANY, ImportText(english), wxDefaultPosition, wxDefaultSize, 0, name);
+    return new wxStaticText(parent, wxID_ANY, UiText(english), wxDefaultPosition, wxDefaultSize, 0, name);
 }
 
 } // namespace
 
 DXF_Import::DXF_Import(wxWindow* parent, DxfImportModel& model)
-    : wxDialog(parent, wxID_ANY, ImportText("Talvex II DXF-Import"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, UiText("Talvex II DXF-Import"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       model_(model)
 {
     BuildControls();
-    SetTitle(wxString::Format(ImportText("%s DXF Import"), wxString(std::string(kProgramName))));
+    SetTitle(wxString::Format(UiText("%s DXF Import"), wxString(std::string(kProgramName))));
     WriteFields();
     ShowLayers();
     drilling_->GetStaticBox()->Show(model_.HasDrillPoints());
@@ -80,7 +77,7 @@ wxTextCtrl* DXF_Import::AddText(wxWindow* parent, DxfControl control, const char
 
 wxCheckBox* DXF_Import::AddBox(wxWindow* parent, DxfControl control, const char* label, const char* name)
 {
-    auto* box = new wxCheckBox(parent, wxID_ANY, ImportText(label), wxDefaultPosition, wxDefaultSize, 0,
+    auto* box = new wxCheckBox(parent, wxID_ANY, UiText(label), wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, name);
     controls_[control] = box;
     return box;
@@ -100,16 +97,16 @@ void DXF_Import::BuildControls()
     auto* layerPage =
         new wxPanel(book_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
     auto* layerBox = new wxBoxSizer(wxHORIZONTAL);
-    const wxString individual[] = {ImportText("All layers using the global values"),
-                                   ImportText("The layers are using they own values.")};
+    const wxString individual[] = {UiText("All layers using the global values"),
+                                   UiText("The layers are using they own values.")};
     auto* rbGlobal =
-        new wxRadioBox(layerPage, wxID_ANY, ImportText("Individual Layer Data"), wxDefaultPosition,
-                       wxDefaultSize, 2, individual, 1, wxRA_SPECIFY_COLS, wxDefaultValidator, "ID_RBGlobal");
+        new wxRadioBox(layerPage, wxID_ANY, UiText("Individual Layer Data"), wxDefaultPosition, wxDefaultSize,
+                       2, individual, 1, wxRA_SPECIFY_COLS, wxDefaultValidator, "ID_RBGlobal");
     controls_[DxfControl::Individual] = rbGlobal;
-    const wxString offsets[] = {ImportText("like in file"), ImportText("lower left corner"),
-                                ImportText("middle of workpiece")};
+    const wxString offsets[] = {UiText("like in file"), UiText("lower left corner"),
+                                UiText("middle of workpiece")};
     auto* rbOffset =
-        new wxRadioBox(layerPage, wxID_ANY, ImportText("Zero offset"), wxDefaultPosition, wxDefaultSize, 3,
+        new wxRadioBox(layerPage, wxID_ANY, UiText("Zero offset"), wxDefaultPosition, wxDefaultSize, 3,
                        offsets, 1, wxRA_SPECIFY_COLS, wxDefaultValidator, "ID_RBOffset");
     controls_[DxfControl::Offset] = rbOffset;
     layerBox->Add(rbGlobal, 0, wxALL, 5);
@@ -120,7 +117,7 @@ void DXF_Import::BuildControls()
     auto* globalPage =
         new wxPanel(book_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL2");
     auto* globalBox = new wxBoxSizer(wxVERTICAL);
-    auto* milling = new wxStaticBoxSizer(wxHORIZONTAL, globalPage, ImportText("Settings for milling"));
+    auto* milling = new wxStaticBoxSizer(wxHORIZONTAL, globalPage, UiText("Settings for milling"));
     auto* mill = new wxFlexGridSizer(3, 0, 0);
     wxWindow* mp = milling->GetStaticBox();
     mill->Add(ImportLabel(mp, "Z-depth"), 0, wxLEFT | wxRIGHT | wxTOP, 4);
@@ -147,20 +144,19 @@ void DXF_Import::BuildControls()
     auto* tool = AddText(mp, DxfControl::Tool, "ID_TEXTCTRL4");
     tool->Disable();
     mill->Add(tool, 0, wxALL | wxEXPAND, 4);
-    selectTool_ = new wxButton(mp, wxID_ANY, ImportText("Select Tool"), wxDefaultPosition, wxDefaultSize, 0,
+    selectTool_ = new wxButton(mp, wxID_ANY, UiText("Select Tool"), wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, "ID_Tool");
     mill->Add(selectTool_, 0, wxALL | wxEXPAND, 4);
     mill->Add(AddText(mp, DxfControl::ZFeed, "ID_ZFeed"), 0, wxALL | wxEXPAND, 4);
     milling->Add(mill, 1, wxEXPAND);
     globalBox->Add(milling, 0, wxALL | wxEXPAND, 4);
 
-    drilling_ = new wxStaticBoxSizer(wxHORIZONTAL, globalPage, ImportText("Settings for drilling"));
+    drilling_ = new wxStaticBoxSizer(wxHORIZONTAL, globalPage, UiText("Settings for drilling"));
     wxWindow* dp = drilling_->GetStaticBox();
     auto* drillColumn = new wxFlexGridSizer(1, 0, 0);
-    const wxString cycles[] = {ImportText("G81"), ImportText("G82"), ImportText("G83"),
-                               ImportText("no Cycle")};
+    const wxString cycles[] = {UiText("G81"), UiText("G82"), UiText("G83"), UiText("no Cycle")};
     auto* rbDrill =
-        new wxRadioBox(dp, wxID_ANY, ImportText("Use cycle for Holes"), wxDefaultPosition, wxDefaultSize, 4,
+        new wxRadioBox(dp, wxID_ANY, UiText("Use cycle for Holes"), wxDefaultPosition, wxDefaultSize, 4,
                        cycles, 1, wxRA_SPECIFY_ROWS, wxDefaultValidator, "ID_RBDrill");
     controls_[DxfControl::DrillCycle] = rbDrill;
     drillColumn->Add(rbDrill, 0, wxALL, 4);
@@ -178,7 +174,7 @@ void DXF_Import::BuildControls()
     drillTool->Disable();
     drill->Add(drillTool, 0, wxALL | wxEXPAND, 4);
     drill->AddStretchSpacer();
-    selectDrill_ = new wxButton(dp, wxID_ANY, ImportText("Select Drill"), wxDefaultPosition, wxDefaultSize,
+    selectDrill_ = new wxButton(dp, wxID_ANY, UiText("Select Drill"), wxDefaultPosition, wxDefaultSize,
                                 wxBU_EXACTFIT, wxDefaultValidator, "ID_DrillTool");
     drill->Add(selectDrill_, 0, wxALL, 4);
     drill->Add(ImportLabel(dp, "Z-feed"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
@@ -192,10 +188,10 @@ void DXF_Import::BuildControls()
     auto* extrasPage =
         new wxPanel(book_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL4");
     auto* extrasBox = new wxBoxSizer(wxVERTICAL);
-    auto* general = new wxStaticBoxSizer(wxVERTICAL, extrasPage, ImportText("General settings"));
+    auto* general = new wxStaticBoxSizer(wxVERTICAL, extrasPage, UiText("General settings"));
     wxWindow* gp = general->GetStaticBox();
     auto* gen = new wxFlexGridSizer(2, 0, 0);
-    save_ = new wxCheckBox(gp, wxID_ANY, ImportText("Save parameters"), wxDefaultPosition, wxDefaultSize, 0,
+    save_ = new wxCheckBox(gp, wxID_ANY, UiText("Save parameters"), wxDefaultPosition, wxDefaultSize, 0,
                            wxDefaultValidator, "ID_Save");
     save_->SetValue(true);
     gen->Add(save_, 0, wxALL, 4);
@@ -208,8 +204,7 @@ void DXF_Import::BuildControls()
     general->Add(gen, 1, wxEXPAND);
     extrasBox->Add(general, 0, wxALL | wxEXPAND, 4);
 
-    auto* material =
-        new wxStaticBoxSizer(wxHORIZONTAL, extrasPage, ImportText("Material and Machine Z-Values"));
+    auto* material = new wxStaticBoxSizer(wxHORIZONTAL, extrasPage, UiText("Material and Machine Z-Values"));
     wxWindow* lp = material->GetStaticBox();
     auto* mat = new wxFlexGridSizer(4, 0, 0);
     mat->Add(AddBox(lp, DxfControl::Laser, "Lasermodus:", "ID_Laser"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
@@ -220,25 +215,25 @@ void DXF_Import::BuildControls()
     material->Add(mat, 1, wxEXPAND);
     extrasBox->Add(material, 0, wxALL | wxEXPAND, 4);
 
-    auto* leadin = new wxStaticBoxSizer(wxVERTICAL, extrasPage, ImportText("Prog-Start G-Code"));
+    auto* leadin = new wxStaticBoxSizer(wxVERTICAL, extrasPage, UiText("Prog-Start G-Code"));
     auto* leadinField = AddText(leadin->GetStaticBox(), DxfControl::Leadin, "ID_Leadin", wxTE_MULTILINE);
     leadinField->SetMinSize(wxSize(-1, 55));
     leadin->Add(leadinField, 1, wxALL | wxEXPAND, 2);
     extrasBox->Add(leadin, 1, wxALL | wxEXPAND, 4);
-    auto* leadout = new wxStaticBoxSizer(wxVERTICAL, extrasPage, ImportText("Prog-End G-Code"));
+    auto* leadout = new wxStaticBoxSizer(wxVERTICAL, extrasPage, UiText("Prog-End G-Code"));
     auto* leadoutField = AddText(leadout->GetStaticBox(), DxfControl::Leadout, "ID_Leadout", wxTE_MULTILINE);
     leadoutField->SetMinSize(wxSize(-1, 55));
     leadout->Add(leadoutField, 1, wxALL | wxEXPAND, 2);
     extrasBox->Add(leadout, 1, wxALL | wxEXPAND, 4);
     extrasPage->SetSizer(extrasBox);
 
-    book_->AddPage(layerPage, ImportText("Layer values"), false);
-    book_->AddPage(globalPage, ImportText("Global settings"), true);
-    book_->AddPage(extrasPage, ImportText("Extras"), false);
+    book_->AddPage(layerPage, UiText("Layer values"), false);
+    book_->AddPage(globalPage, UiText("Global settings"), true);
+    book_->AddPage(extrasPage, UiText("Extras"), false);
     grid->Add(book_, 1, wxALL | wxEXPAND, 5);
 
     auto* side = new wxBoxSizer(wxVERTICAL);
-    auto* extremas = new wxStaticBoxSizer(wxVERTICAL, main, ImportText("Program extremas"));
+    auto* extremas = new wxStaticBoxSizer(wxVERTICAL, main, UiText("Program extremas"));
     wxWindow* ep = extremas->GetStaticBox();
     static const char* const kExtentLabels[9] = {" X-", "X+", "Y-", "Y+", "Z-", "Z+", "X", "Y", "Z"};
     static const char* const kExtentNames[9] = {"ID_TEXTCTRL8",  "ID_TEXTCTRL9",  "ID_TEXTCTRL10",
@@ -258,12 +253,12 @@ void DXF_Import::BuildControls()
     extremas->Add(ImportLabel(ep, "Size:", "ID_STATICTEXT14"), 0, wxALL, 3);
     extremas->Add(second, 0, wxALL, 2);
     side->Add(extremas, 0, wxALL | wxEXPAND, 5);
-    changeSegments_ = new wxButton(main, wxID_ANY, ImportText("Change Segments"), wxDefaultPosition,
+    changeSegments_ = new wxButton(main, wxID_ANY, UiText("Change Segments"), wxDefaultPosition,
                                    wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON4");
     side->Add(changeSegments_, 0, wxALL | wxEXPAND, 5);
     grid->Add(side, 0, wxEXPAND);
-    defaults_ = new wxButton(main, wxID_ANY, ImportText("Set default values"), wxDefaultPosition,
-                             wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON2");
+    defaults_ = new wxButton(main, wxID_ANY, UiText("Set default values"), wxDefaultPosition, wxDefaultSize,
+                             0, wxDefaultValidator, "ID_BUTTON2");
     grid->Add(defaults_, 0, wxALL, 5);
     auto* note = ImportLabel(main, "All measurements are in metric units (mm).", "ID_STATICTEXT4");
     note->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT));
@@ -274,7 +269,7 @@ void DXF_Import::BuildControls()
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(main, 1, wxEXPAND);
     auto* buttons = new wxStdDialogButtonSizer();
-    auto* ok = new wxButton(this, wxID_OK, ImportText("Start Conversion"));
+    auto* ok = new wxButton(this, wxID_OK, UiText("Start Conversion"));
     buttons->AddButton(ok);
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();

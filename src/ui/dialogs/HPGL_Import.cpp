@@ -6,6 +6,7 @@
 #include "ui/dialogs/PickTool.h"
 #include "ui/dialogs/StiftDialog.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <string>
@@ -23,14 +24,9 @@ namespace talvex {
 
 namespace {
 
-wxString HpglText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
 wxStaticText* HpglLabel(wxWindow* parent, const char* english, const char* name)
 {
-    return new wxStaticText(parent, wxID_ANY, HpglText(english), wxDefaultPosition, wxDefaultSize, 0, name);
+    return new wxStaticText(parent, wxID_ANY, UiText(english), wxDefaultPosition, wxDefaultSize, 0, name);
 }
 
 constexpr HpglField kHpglFields[] = {HpglField::ZDepth, HpglField::Spindle, HpglField::XYFeed,
@@ -40,12 +36,12 @@ constexpr HpglField kHpglFields[] = {HpglField::ZDepth, HpglField::Spindle, Hpgl
 } // namespace
 
 HPGL_Import::HPGL_Import(wxWindow* parent, HpglImportModel& model)
-    : wxDialog(parent, wxID_ANY, HpglText("Talvex II HPGL-Import"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, UiText("Talvex II HPGL-Import"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       model_(model)
 {
     BuildControls();
-    SetTitle(wxString::Format(HpglText("%s HPGL Import"), wxString(std::string(kProgramName))));
+    SetTitle(wxString::Format(UiText("%s HPGL Import"), wxString(std::string(kProgramName))));
     GetSizer()->SetSizeHints(this);
     Fit();
     Centre(wxBOTH);
@@ -65,9 +61,9 @@ void HPGL_Import::BuildControls()
     auto radio = [panel](const char* label, const char* name, std::initializer_list<const char*> choices) {
         wxArrayString texts;
         for (const char* c : choices)
-            texts.Add(HpglText(c));
-        auto* box = new wxRadioBox(panel, wxID_ANY, HpglText(label), wxDefaultPosition, wxDefaultSize, texts,
-                                   1, wxRA_SPECIFY_COLS, wxDefaultValidator, name);
+            texts.Add(UiText(c));
+        auto* box = new wxRadioBox(panel, wxID_ANY, UiText(label), wxDefaultPosition, wxDefaultSize, texts, 1,
+                                   wxRA_SPECIFY_COLS, wxDefaultValidator, name);
         box->SetSelection(1);
         return box;
     };
@@ -88,10 +84,10 @@ void HPGL_Import::BuildControls()
     more->Add(toolSel_, 1, wxALL | wxEXPAND, 4);
     more->Add(offsetSel_, 1, wxALL | wxEXPAND, 4);
     left->Add(more, 0, wxEXPAND);
-    auto* general = new wxStaticBoxSizer(wxVERTICAL, panel, HpglText("General settings"));
+    auto* general = new wxStaticBoxSizer(wxVERTICAL, panel, UiText("General settings"));
     wxWindow* gp = general->GetStaticBox();
     auto box = [gp, general](const char* label, const char* name, bool checked) {
-        auto* b = new wxCheckBox(gp, wxID_ANY, HpglText(label), wxDefaultPosition, wxDefaultSize, 0,
+        auto* b = new wxCheckBox(gp, wxID_ANY, UiText(label), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, name);
         b->SetValue(checked);
         general->Add(b, 0, wxALL, 3);
@@ -102,17 +98,17 @@ void HPGL_Import::BuildControls()
     constVel_ = box("Const velocity mode", "ID_CHECKBOX2", true);
     lineNumbers_ = box("Generate line numbers", "ID_CHECKBOX4", true);
     metric_ = box("Metric plotter units", "ID_CHECKBOX5", false);
-    metric_->SetToolTip(HpglText("0.025 or 0.0254mm/unit"));
+    metric_->SetToolTip(UiText("0.025 or 0.0254mm/unit"));
     metric_->SetHelpText(
-        HpglText("Normal plotter units are 0.025mm, but some programs are using imperial values "
-                 "and then one plotter unit is 0.0254mm. Try this by drawing a line of 100mm "
-                 "and check, if in the converted file the length of the line is correct. "));
+        UiText("Normal plotter units are 0.025mm, but some programs are using imperial values "
+               "and then one plotter unit is 0.0254mm. Try this by drawing a line of 100mm "
+               "and check, if in the converted file the length of the line is correct. "));
     left->Add(general, 0, wxALL | wxEXPAND, 4);
     columns->Add(left, 0, wxEXPAND);
 
     // Right: the global values, the Z values, the extents.
     auto* right = new wxBoxSizer(wxVERTICAL);
-    auto* global = new wxStaticBoxSizer(wxVERTICAL, panel, HpglText("Global Settings"));
+    auto* global = new wxStaticBoxSizer(wxVERTICAL, panel, UiText("Global Settings"));
     wxWindow* sp = global->GetStaticBox();
     auto field = [this](wxWindow* parent, HpglField f, const char* text, const char* name, int widthDu = 0) {
         wxSize size = wxDefaultSize;
@@ -139,7 +135,7 @@ void HPGL_Import::BuildControls()
     auto* tool = field(sp, HpglField::Tool, "1", "ID_TEXTCTRL4");
     tool->Disable();
     grid->Add(tool, 0, wxALL | wxEXPAND, 4);
-    selectTool_ = new wxButton(sp, wxID_ANY, HpglText("Select Tool"), wxDefaultPosition, wxDefaultSize, 0,
+    selectTool_ = new wxButton(sp, wxID_ANY, UiText("Select Tool"), wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, "ID_BUTTON1");
     grid->Add(selectTool_, 0, wxALL | wxEXPAND, 4);
     grid->Add(field(sp, HpglField::ZFeed, "500.0", "ID_TEXTCTRL12"), 0, wxALL | wxEXPAND, 4);
@@ -147,7 +143,7 @@ void HPGL_Import::BuildControls()
     right->Add(global, 0, wxALL | wxEXPAND, 4);
 
     auto* boxes = new wxBoxSizer(wxHORIZONTAL);
-    auto* zValues = new wxStaticBoxSizer(wxVERTICAL, panel, HpglText("Z-Values"));
+    auto* zValues = new wxStaticBoxSizer(wxVERTICAL, panel, UiText("Z-Values"));
     wxWindow* zp = zValues->GetStaticBox();
     auto* zGrid = new wxFlexGridSizer(2, 0, 0);
     zGrid->Add(HpglLabel(zp, "Top of material", "ID_STATICTEXT5"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
@@ -158,7 +154,7 @@ void HPGL_Import::BuildControls()
     zValues->Add(zGrid, 0, wxEXPAND);
     boxes->Add(zValues, 0, wxALL | wxEXPAND, 4);
 
-    auto* extremas = new wxStaticBoxSizer(wxVERTICAL, panel, HpglText("Program extremas"));
+    auto* extremas = new wxStaticBoxSizer(wxVERTICAL, panel, UiText("Program extremas"));
     wxWindow* ep = extremas->GetStaticBox();
     static const char* const kLabels[6] = {" X-", "X+", "Y-", "Y+", "X  ", "Y  "};
     static const char* const kLabelNames[6] = {"ID_STATICTEXT9",  "ID_STATICTEXT10", "ID_STATICTEXT11",
@@ -184,7 +180,7 @@ void HPGL_Import::BuildControls()
     right->Add(boxes, 0, wxEXPAND);
 
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
-    reset_ = new wxButton(panel, wxID_ANY, HpglText("Reset to default values"), wxDefaultPosition,
+    reset_ = new wxButton(panel, wxID_ANY, UiText("Reset to default values"), wxDefaultPosition,
                           wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON2");
     bottom->Add(reset_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     auto* note = HpglLabel(panel, "All measurements are in metric units (mm).", "ID_STATICTEXT4");
@@ -198,10 +194,10 @@ void HPGL_Import::BuildControls()
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(panel, 1, wxEXPAND);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    start_ = new wxButton(this, wxID_ANY, HpglText("Start Conversion"), wxDefaultPosition, wxDefaultSize, 0,
+    start_ = new wxButton(this, wxID_ANY, UiText("Start Conversion"), wxDefaultPosition, wxDefaultSize, 0,
                           wxDefaultValidator, "ID_BUTTON3");
     buttons->Add(start_, 0, wxALL, 4);
-    buttons->Add(new wxButton(this, wxID_CANCEL, HpglText("Cancel"), wxDefaultPosition, wxDefaultSize, 0,
+    buttons->Add(new wxButton(this, wxID_CANCEL, UiText("Cancel"), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "ID_BUTTON4"),
                  0, wxALL, 4);
     top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 4);
@@ -388,7 +384,7 @@ void HPGL_Import::OnStartConversion(wxCommandEvent&)
     c.metric = metric_->GetValue();
     const std::string box = model_.StartConversion(texts);
     if (!box.empty())
-        wxMessageBox(wxString::FromUTF8(box), HpglText("Import Error"), wxOK | wxCENTRE, nullptr);
+        wxMessageBox(wxString::FromUTF8(box), UiText("Import Error"), wxOK | wxCENTRE, nullptr);
     list_->Refill();
     EndModal(wxID_OK);
 }

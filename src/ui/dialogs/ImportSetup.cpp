@@ -1,6 +1,7 @@
 #include "ui/dialogs/ImportSetup.h"
 
 #include "core/Translate.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <wx/button.h>
@@ -11,17 +12,8 @@
 
 namespace talvex {
 
-namespace {
-
-wxString SetupText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
-} // namespace
-
 ImportSetup::ImportSetup(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, SetupText("DXF-Import Settings"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, UiText("DXF-Import Settings"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE)
 {
     auto* outer = new wxBoxSizer(wxHORIZONTAL);
@@ -29,23 +21,23 @@ ImportSetup::ImportSetup(wxWindow* parent)
     auto* column = new wxBoxSizer(wxVERTICAL);
 
     auto* grid = new wxFlexGridSizer(2, 0, 0);
-    grid->Add(new wxStaticText(panel, wxID_ANY, SetupText("DXF-Filename:")), 1,
-              wxALL | wxALIGN_CENTER_VERTICAL, 5);
-    fileName_ = new myTextCtrl(panel, wxID_ANY, SetupText("Text"), wxDefaultPosition, wxSize(254, 35),
+    grid->Add(new wxStaticText(panel, wxID_ANY, UiText("DXF-Filename:")), 1, wxALL | wxALIGN_CENTER_VERTICAL,
+              5);
+    fileName_ = new myTextCtrl(panel, wxID_ANY, UiText("Text"), wxDefaultPosition, wxSize(254, 35),
                                wxTE_MULTILINE | wxTE_CHARWRAP, wxDefaultValidator, "ID_TEXTCTRL1");
     grid->Add(fileName_, 1, wxALL | wxEXPAND, 5);
-    grid->Add(new wxStaticText(panel, wxID_ANY, SetupText("Layer count:")), 1,
-              wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    grid->Add(new wxStaticText(panel, wxID_ANY, UiText("Layer count:")), 1, wxALL | wxALIGN_CENTER_VERTICAL,
+              5);
     layerCount_ =
         new wxStaticText(panel, wxID_ANY, "5", wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT5");
     grid->Add(layerCount_, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     column->Add(grid, 0, wxALL | wxEXPAND, 5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    setupButton_ = new wxButton(panel, wxID_ANY, SetupText("Setup Importfilter"), wxDefaultPosition,
+    setupButton_ = new wxButton(panel, wxID_ANY, UiText("Setup Importfilter"), wxDefaultPosition,
                                 wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
     setupButton_->Disable();
-    startButton_ = new wxButton(panel, wxID_ANY, SetupText("Start conversation"), wxDefaultPosition,
+    startButton_ = new wxButton(panel, wxID_ANY, UiText("Start conversation"), wxDefaultPosition,
                                 wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON2");
     buttons->Add(setupButton_, 1, wxALL, 5);
     buttons->Add(startButton_, 1, wxALL, 5);
@@ -54,7 +46,7 @@ ImportSetup::ImportSetup(wxWindow* parent)
     auto* hintRow = new wxBoxSizer(wxHORIZONTAL);
     auto* hint = new wxStaticText(
         panel, wxID_ANY,
-        SetupText("Hint: Setup is only possible with correct\nuser rights, like Administrador."),
+        UiText("Hint: Setup is only possible with correct\nuser rights, like Administrador."),
         wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT1");
     hint->SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_ITALIC, wxFONTWEIGHT_NORMAL, false, "Arial"));
     hintRow->Add(hint, 1, wxALL, 5);

@@ -7,6 +7,7 @@
 #include "io/Modbus.h"
 #include "motion/base/LogicArray.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <algorithm>
@@ -25,11 +26,6 @@
 namespace talvex {
 
 namespace {
-
-wxString AssignText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 wxString AssignWx(const std::string& text)
 {
@@ -89,31 +85,31 @@ void IoAssignDialog::BuildControls()
 
     // Number, type, polarity; description and the e-stop box.
     auto* head = new wxGridBagSizer(0, 0);
-    head->Add(new wxStaticText(panel, wxID_ANY, AssignText("Signal #"), wxDefaultPosition, wxDefaultSize, 0,
+    head->Add(new wxStaticText(panel, wxID_ANY, UiText("Signal #"), wxDefaultPosition, wxDefaultSize, 0,
                                "ID_STATICTEXT1"),
               wxGBPosition(0, 0), wxDefaultSpan, wxALL | wxALIGN_CENTER_VERTICAL, border);
     number_ = new myTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT,
                              wxDefaultValidator, "ID_TEXTCTRL1");
     head->Add(number_, wxGBPosition(0, 1), wxDefaultSpan, wxALL | wxEXPAND, border);
-    head->Add(new wxStaticText(panel, wxID_ANY, AssignText("Type"), wxDefaultPosition, wxDefaultSize,
+    head->Add(new wxStaticText(panel, wxID_ANY, UiText("Type"), wxDefaultPosition, wxDefaultSize,
                                wxALIGN_RIGHT, "ID_STATICTEXT6"),
               wxGBPosition(0, 2), wxDefaultSpan, wxALL | wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT, border);
     type_ = new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
                          "ID_CHOICE1");
-    type_->Append(AssignText("digital 0/1"));
-    type_->Append(AssignText("analog/range"));
+    type_->Append(UiText("digital 0/1"));
+    type_->Append(UiText("analog/range"));
     head->Add(type_, wxGBPosition(0, 3), wxDefaultSpan, wxALL | wxEXPAND, border);
-    activeLow_ = new wxCheckBox(panel, wxID_ANY, AssignText("active Low"), wxDefaultPosition, wxDefaultSize,
+    activeLow_ = new wxCheckBox(panel, wxID_ANY, UiText("active Low"), wxDefaultPosition, wxDefaultSize,
                                 wxALIGN_RIGHT, wxDefaultValidator, "ID_CHECKBOX1");
-    activeLow_->SetToolTip(AssignText("Outputs can not be inverted due to security laws."));
+    activeLow_->SetToolTip(UiText("Outputs can not be inverted due to security laws."));
     head->Add(activeLow_, wxGBPosition(0, 4), wxDefaultSpan, wxALL | wxALIGN_CENTER_VERTICAL, border);
-    head->Add(new wxStaticText(panel, wxID_ANY, AssignText("Description"), wxDefaultPosition, wxDefaultSize,
-                               0, "ID_STATICTEXT2"),
+    head->Add(new wxStaticText(panel, wxID_ANY, UiText("Description"), wxDefaultPosition, wxDefaultSize, 0,
+                               "ID_STATICTEXT2"),
               wxGBPosition(1, 0), wxDefaultSpan, wxALL | wxALIGN_CENTER_VERTICAL, border);
     description_ = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "ID_TEXTCTRL2");
     head->Add(description_, wxGBPosition(1, 1), wxGBSpan(1, 3), wxALL | wxEXPAND, border);
-    clearedOnEstop_ = new wxCheckBox(panel, wxID_ANY, AssignText("cleared on Estop"), wxDefaultPosition,
+    clearedOnEstop_ = new wxCheckBox(panel, wxID_ANY, UiText("cleared on Estop"), wxDefaultPosition,
                                      wxDefaultSize, wxALIGN_RIGHT, wxDefaultValidator, "ID_CHECKBOX2");
     clearedOnEstop_->SetValue(true);
     clearedOnEstop_->Disable();
@@ -128,7 +124,7 @@ void IoAssignDialog::BuildControls()
     const char* rangeLabelNames[2] = {"ID_STATICTEXT7", "ID_STATICTEXT9"};
     const char* toNames[2] = {"ID_STATICTEXT8", "ID_STATICTEXT10"};
     for (int line = 0; line < 2; ++line) {
-        ranges->Add(new wxStaticText(panel, wxID_ANY, AssignText(rangeLabels[line]), wxDefaultPosition,
+        ranges->Add(new wxStaticText(panel, wxID_ANY, UiText(rangeLabels[line]), wxDefaultPosition,
                                      wxDefaultSize, 0, rangeLabelNames[line]),
                     0, wxALL | wxALIGN_CENTER_VERTICAL, border);
         for (int end = 0; end < 2; ++end) {
@@ -145,28 +141,28 @@ void IoAssignDialog::BuildControls()
             ranges_[static_cast<std::size_t>(f)] = field;
             ranges->Add(field, 0, wxALL | wxEXPAND, border);
             if (end == 0)
-                ranges->Add(new wxStaticText(panel, wxID_ANY, AssignText("to"), wxDefaultPosition,
-                                             wxDefaultSize, 0, toNames[line]),
+                ranges->Add(new wxStaticText(panel, wxID_ANY, UiText("to"), wxDefaultPosition, wxDefaultSize,
+                                             0, toNames[line]),
                             0, wxALL | wxALIGN_CENTER_VERTICAL, border);
         }
         if (line == 0)
             ranges->AddSpacer(0);
         else
-            ranges->Add(new wxStaticText(panel, wxID_ANY, AssignText(kHint), wxDefaultPosition, wxDefaultSize,
-                                         0, "ID_STATICTEXT11"),
+            ranges->Add(new wxStaticText(panel, wxID_ANY, UiText(kHint), wxDefaultPosition, wxDefaultSize, 0,
+                                         "ID_STATICTEXT11"),
                         0, wxALL | wxALIGN_CENTER_VERTICAL, border);
     }
     column->Add(ranges, 0, wxALL | wxEXPAND, border);
 
     // The three lists under their headers.
     auto* lists = new wxFlexGridSizer(3, 0, 0);
-    lists->Add(new wxStaticText(panel, wxID_ANY, AssignText("Module"), wxDefaultPosition, wxDefaultSize, 0,
+    lists->Add(new wxStaticText(panel, wxID_ANY, UiText("Module"), wxDefaultPosition, wxDefaultSize, 0,
                                 "ID_STATICTEXT4"),
                0, wxLEFT | wxRIGHT | wxTOP, border);
-    lists->Add(new wxStaticText(panel, wxID_ANY, AssignText("Register"), wxDefaultPosition, wxDefaultSize, 0,
+    lists->Add(new wxStaticText(panel, wxID_ANY, UiText("Register"), wxDefaultPosition, wxDefaultSize, 0,
                                 "ID_STATICTEXT3"),
                0, wxLEFT | wxRIGHT | wxTOP, border);
-    pinHeader_ = new wxStaticText(panel, wxID_ANY, AssignText("Pin"), wxDefaultPosition, wxDefaultSize, 0,
+    pinHeader_ = new wxStaticText(panel, wxID_ANY, UiText("Pin"), wxDefaultPosition, wxDefaultSize, 0,
                                   "ID_STATICTEXT5");
     lists->Add(pinHeader_, 0, wxLEFT | wxRIGHT | wxTOP, border);
     const wxSize wide = panel->ConvertDialogToPixels(wxSize(150, 100));
@@ -177,7 +173,7 @@ void IoAssignDialog::BuildControls()
                                wxDefaultValidator, "ID_LISTBOX1");
     pins_ = new wxCheckListBox(panel, wxID_ANY, wxDefaultPosition, narrow, 0, nullptr, 0, wxDefaultValidator,
                                "ID_CHECKLISTBOX2");
-    pins_->SetToolTip(AssignText(kHint));
+    pins_->SetToolTip(UiText(kHint));
     for (wxWindow* list : std::initializer_list<wxWindow*>{modules_, registers_, pins_}) {
         list->SetMinSize(list->GetSize());
         list->SetMaxSize(wxSize(300, -1));
@@ -350,13 +346,12 @@ void IoAssignDialog::Tell(IoAssignModel::Notice notice)
 {
     // The dialog is the parent, so the box stays in front of it.
     if (notice == IoAssignModel::Notice::ProbeWarning)
-        wxMessageBox(
-            AssignText("It is recommended to connect home switches and\nmeasurement probes to the main "
-                       "module to ensure\nminimum latency. Using extension modules for this\nsignals "
-                       "can result in imprecise measuremnts due\nto network transmission delays."),
-            AssignText("Assign input pin"), wxOK | wxCENTRE, this);
+        wxMessageBox(UiText("It is recommended to connect home switches and\nmeasurement probes to the main "
+                            "module to ensure\nminimum latency. Using extension modules for this\nsignals "
+                            "can result in imprecise measuremnts due\nto network transmission delays."),
+                     UiText("Assign input pin"), wxOK | wxCENTRE, this);
     else if (notice == IoAssignModel::Notice::InputHint)
-        wxMessageBox(AssignText(kHint), wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+        wxMessageBox(UiText(kHint), wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
 }
 
 void IoAssignDialog::OnModuleSelected(wxCommandEvent&)

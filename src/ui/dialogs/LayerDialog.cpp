@@ -3,6 +3,7 @@
 #include "core/Translate.h"
 #include "ui/dialogs/PickTool.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <wx/button.h>
@@ -16,10 +17,6 @@ namespace talvex {
 
 namespace {
 
-wxString LayerText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 wxString LayerWx(const std::string& text)
 {
     return wxString::FromUTF8(text);
@@ -40,7 +37,7 @@ void LayerFilter(wxTextCtrl* field, const EntryRule& rule)
 } // namespace
 
 LayerDialog::LayerDialog(wxWindow* parent, const DxfImportModel& model)
-    : wxDialog(parent, wxID_ANY, LayerText("Tool Settings"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, UiText("Tool Settings"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE)
 {
     panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
@@ -48,21 +45,20 @@ LayerDialog::LayerDialog(wxWindow* parent, const DxfImportModel& model)
     auto* boxes = new wxBoxSizer(wxHORIZONTAL);
 
     auto field = [this](wxSizer* grid, const char* label, const char* name) {
-        grid->Add(new wxStaticText(panel_, wxID_ANY, LayerText(label)), 0, wxALL | wxALIGN_CENTER_VERTICAL,
-                  4);
+        grid->Add(new wxStaticText(panel_, wxID_ANY, UiText(label)), 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
         auto* f = new myTextCtrl(panel_, wxID_ANY, "0.0", wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, name);
         grid->Add(f, 1, wxALL | wxEXPAND, 4);
         return f;
     };
 
-    auto* path = new wxStaticBoxSizer(wxVERTICAL, panel_, LayerText("Path settings"));
-    enabled_ = new wxCheckBox(panel_, wxID_ANY, LayerText("Layer enabled"), wxDefaultPosition, wxDefaultSize,
-                              0, wxDefaultValidator, "ID_CHECKBOX1");
+    auto* path = new wxStaticBoxSizer(wxVERTICAL, panel_, UiText("Path settings"));
+    enabled_ = new wxCheckBox(panel_, wxID_ANY, UiText("Layer enabled"), wxDefaultPosition, wxDefaultSize, 0,
+                              wxDefaultValidator, "ID_CHECKBOX1");
     path->Add(enabled_, 0, wxALL, 4);
     auto* pathGrid = new wxFlexGridSizer(2, 0, 0);
-    selectTool_ = new wxButton(panel_, wxID_ANY, LayerText("Select Tool"), wxDefaultPosition, wxDefaultSize,
-                               0, wxDefaultValidator, "ID_BUTTON1");
+    selectTool_ = new wxButton(panel_, wxID_ANY, UiText("Select Tool"), wxDefaultPosition, wxDefaultSize, 0,
+                               wxDefaultValidator, "ID_BUTTON1");
     pathGrid->Add(selectTool_, 0, wxALL | wxEXPAND, 4);
     tool_ = new myTextCtrl(panel_, wxID_ANY, "0", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                            "ID_TEXTCTRL1");
@@ -77,10 +73,10 @@ LayerDialog::LayerDialog(wxWindow* parent, const DxfImportModel& model)
     path->Add(pathGrid, 0, wxALL | wxEXPAND, 2);
     boxes->Add(path, 0, wxALL | wxEXPAND, 5);
 
-    drillBox_ = new wxStaticBoxSizer(wxHORIZONTAL, panel_, LayerText("Drill Settings"));
+    drillBox_ = new wxStaticBoxSizer(wxHORIZONTAL, panel_, UiText("Drill Settings"));
     auto* drillGrid = new wxFlexGridSizer(2, 0, 0);
-    selectDrill_ = new wxButton(panel_, wxID_ANY, LayerText("Select Drill"), wxDefaultPosition, wxDefaultSize,
-                                0, wxDefaultValidator, "ID_BUTTON2");
+    selectDrill_ = new wxButton(panel_, wxID_ANY, UiText("Select Drill"), wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "ID_BUTTON2");
     drillGrid->Add(selectDrill_, 0, wxALL | wxEXPAND, 4);
     drillTool_ = new myTextCtrl(panel_, wxID_ANY, "0", wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, "ID_TEXTCTRL10");
@@ -92,9 +88,9 @@ LayerDialog::LayerDialog(wxWindow* parent, const DxfImportModel& model)
     peck_ = field(drillGrid, "Peck Q", "ID_TEXTCTRL8");
     dwell_ = field(drillGrid, "Dwell P", "ID_TEXTCTRL9");
     drillBox_->Add(drillGrid, 0, wxALL | wxEXPAND, 2);
-    const wxString cycles[] = {LayerText("G81 (normal drill)"), LayerText("G82 (Face drill)"),
-                               LayerText("G83 (Peck drill)"), LayerText("no cycle")};
-    cycle_ = new wxRadioBox(panel_, wxID_ANY, LayerText("Drill Cycle"), wxDefaultPosition, wxDefaultSize, 4,
+    const wxString cycles[] = {UiText("G81 (normal drill)"), UiText("G82 (Face drill)"),
+                               UiText("G83 (Peck drill)"), UiText("no cycle")};
+    cycle_ = new wxRadioBox(panel_, wxID_ANY, UiText("Drill Cycle"), wxDefaultPosition, wxDefaultSize, 4,
                             cycles, 1, wxRA_SPECIFY_COLS, wxDefaultValidator, "ID_RADIOBOX1");
     drillBox_->Add(cycle_, 0, wxALL, 4);
     boxes->Add(drillBox_, 0, wxALL | wxEXPAND, 5);

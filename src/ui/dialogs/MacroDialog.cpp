@@ -6,6 +6,7 @@
 #include "interp/MacroTable.h"
 #include "ui/dialogs/GCodeEditor.h"
 #include "ui/dialogs/MacroListCtrl.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 #include "views/RichTextDisplay.h"
 
@@ -20,11 +21,6 @@ namespace talvex {
 
 namespace {
 
-wxString MacroDialogText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
 constexpr int kMacroDialogBorder = 5;
 constexpr int kMacroChooserMinWidth = 50;
 constexpr int kMacroListDluWidth = 150, kMacroListDluHeight = 120;
@@ -34,7 +30,7 @@ constexpr int kMacroListDluWidth = 150, kMacroListDluHeight = 120;
 MacroDialog::MacroDialog(wxWindow* parent, Hotkeys* hotkeys, wxWindowID id, const wxPoint&, const wxSize&)
     : hotkeys_(hotkeys), model_(*this)
 {
-    Create(parent, id, MacroDialogText("Macros"), wxDefaultPosition, wxDefaultSize,
+    Create(parent, id, UiText("Macros"), wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER, "id");
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
@@ -46,7 +42,7 @@ MacroDialog::MacroDialog(wxWindow* parent, Hotkeys* hotkeys, wxWindowID id, cons
     list_->SetMinSize(panel->ConvertDialogToPixels(wxSize(kMacroListDluWidth, kMacroListDluHeight)));
     listRow->Add(list_, 1, wxALL | wxEXPAND, kMacroDialogBorder);
     auto* buttonColumn = new wxBoxSizer(wxVERTICAL);
-    edit_ = new wxButton(panel, wxID_ANY, MacroDialogText("Edit Macro"), wxDefaultPosition, wxDefaultSize, 0,
+    edit_ = new wxButton(panel, wxID_ANY, UiText("Edit Macro"), wxDefaultPosition, wxDefaultSize, 0,
                          wxDefaultValidator, "ID_BUTTON3");
     edit_->Disable();
     buttonColumn->Add(edit_, 0, wxALL, kMacroDialogBorder);
@@ -58,9 +54,9 @@ MacroDialog::MacroDialog(wxWindow* parent, Hotkeys* hotkeys, wxWindowID id, cons
     const auto addFolderRow = [&](const char* label, const char* labelName, const std::string& text,
                                   const char* fieldName, const char* buttonName, myTextCtrl*& field,
                                   wxButton*& button) {
-        grid->Add(new wxStaticText(panel, wxID_ANY, MacroDialogText(label), wxDefaultPosition, wxDefaultSize, 0,
-                                   labelName),
-                  0, wxALL | wxALIGN_CENTER_VERTICAL, kMacroDialogBorder);
+        grid->Add(
+            new wxStaticText(panel, wxID_ANY, UiText(label), wxDefaultPosition, wxDefaultSize, 0, labelName),
+            0, wxALL | wxALIGN_CENTER_VERTICAL, kMacroDialogBorder);
         field = new myTextCtrl(panel, wxID_ANY, wxString::FromUTF8(text), wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, fieldName);
         grid->Add(field, 1, wxALL | wxEXPAND, kMacroDialogBorder);
@@ -78,7 +74,7 @@ MacroDialog::MacroDialog(wxWindow* parent, Hotkeys* hotkeys, wxWindowID id, cons
     column->Add(panel, 1, wxALL | wxEXPAND, kMacroDialogBorder);
 
     auto* buttons = new wxStdDialogButtonSizer();
-    auto* save = new wxButton(this, wxID_OK, MacroDialogText("Save"));
+    auto* save = new wxButton(this, wxID_OK, UiText("Save"));
     buttons->AddButton(save);
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
@@ -87,7 +83,7 @@ MacroDialog::MacroDialog(wxWindow* parent, Hotkeys* hotkeys, wxWindowID id, cons
     column->Fit(this);
     column->SetSizeHints(this);
 
-    chooser_ = new wxDirDialog(this, MacroDialogText("Select directory"), wxEmptyString,
+    chooser_ = new wxDirDialog(this, UiText("Select directory"), wxEmptyString,
                                wxDD_DEFAULT_STYLE | wxRESIZE_BORDER | wxDD_DIR_MUST_EXIST, wxDefaultPosition,
                                wxDefaultSize, "wxDirDialog");
 

@@ -3,6 +3,7 @@
 #include "core/Directories.h"
 #include "core/Translate.h"
 #include "ui/widgets/Pictures.h"
+#include "ui/widgets/UiText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -16,11 +17,6 @@
 namespace talvex {
 
 namespace {
-
-wxString MaintenanceText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 constexpr const char* kExplanation =
     "You are about to enter the maintenance mode. This mode allows\nsome limited operation of the machine "
@@ -36,7 +32,7 @@ constexpr const char* kAdministratorNote =
 } // namespace
 
 MaintenanceDialog::MaintenanceDialog(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
-    : wxDialog(parent, id, MaintenanceText("Maintenance Mode"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, id, UiText("Maintenance Mode"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, "id")
 {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
@@ -45,8 +41,8 @@ MaintenanceDialog::MaintenanceDialog(wxWindow* parent, wxWindowID id, const wxPo
                                   wxDefaultSize, wxBORDER_NONE, "ID_STATICBITMAP1");
     grid->Add(picture_, {0, 0}, {1, 1}, wxALL | wxALIGN_CENTER, 5);
 
-    heading_ = new wxStaticText(panel, wxID_ANY, MaintenanceText("Warning, Danger!"), wxDefaultPosition,
-                                wxDefaultSize, 0, "ID_STATICTEXT1");
+    heading_ = new wxStaticText(panel, wxID_ANY, UiText("Warning, Danger!"), wxDefaultPosition, wxDefaultSize,
+                                0, "ID_STATICTEXT1");
     // Half as large again as the dialog's own text, and bold.
     wxFont font = GetFont();
     if (!font.IsOk())
@@ -56,15 +52,15 @@ MaintenanceDialog::MaintenanceDialog(wxWindow* parent, wxWindowID id, const wxPo
     heading_->SetFont(font);
     grid->Add(heading_, {0, 1}, {1, 1}, wxALL | wxALIGN_CENTER, 5);
 
-    grid->Add(new wxStaticText(panel, wxID_ANY, MaintenanceText(kExplanation), wxDefaultPosition,
-                               wxDefaultSize, 0, "ID_STATICTEXT2"),
+    grid->Add(new wxStaticText(panel, wxID_ANY, UiText(kExplanation), wxDefaultPosition, wxDefaultSize, 0,
+                               "ID_STATICTEXT2"),
               {1, 0}, {1, 2}, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-    confirm_ = new wxCheckBox(panel, wxID_ANY, MaintenanceText("I have read and understood this"),
-                              wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
+    confirm_ = new wxCheckBox(panel, wxID_ANY, UiText("I have read and understood this"), wxDefaultPosition,
+                              wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
     confirm_->SetValue(false);
     grid->Add(confirm_, {2, 0}, {1, 2}, wxALL | wxALIGN_CENTER, 5);
-    grid->Add(new wxStaticText(panel, wxID_ANY, MaintenanceText(kAdministratorNote), wxDefaultPosition,
-                               wxDefaultSize, 0, "ID_STATICTEXT3"),
+    grid->Add(new wxStaticText(panel, wxID_ANY, UiText(kAdministratorNote), wxDefaultPosition, wxDefaultSize,
+                               0, "ID_STATICTEXT3"),
               {3, 0}, {1, 2}, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     panel->SetSizer(grid);
     grid->Fit(panel);

@@ -2,6 +2,7 @@
 
 #include "core/Translate.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <algorithm>
@@ -13,11 +14,6 @@ namespace talvex {
 
 namespace {
 
-wxString MatrixText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
 // Window names of the fields by entry.
 constexpr const char* kFieldNames[kMatrixEntryCount] = {"ID_TEXTCTRL1", "ID_TEXTCTRL2", "ID_TEXTCTRL3",
                                                         "ID_TEXTCTRL6", "ID_TEXTCTRL5", "ID_TEXTCTRL9",
@@ -27,12 +23,11 @@ constexpr int kResetMinWidth = 30; // at 96 dpi
 } // namespace
 
 MatrixDialog::MatrixDialog(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&)
-    : wxDialog(parent, wxID_ANY, MatrixText("Axis Compensation Matrix"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, UiText("Axis Compensation Matrix"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, "wxID_ANY")
 {
     const auto label = [this](const char* english, const char* name) {
-        return new wxStaticText(this, wxID_ANY, MatrixText(english), wxDefaultPosition, wxDefaultSize, 0,
-                                name);
+        return new wxStaticText(this, wxID_ANY, UiText(english), wxDefaultPosition, wxDefaultSize, 0, name);
     };
     auto* grid = new wxFlexGridSizer(4, 0, 0);
     const char* const rowLabels[3][2] = {
@@ -47,7 +42,7 @@ MatrixDialog::MatrixDialog(wxWindow* parent, wxWindowID, const wxPoint&, const w
             grid->Add(field, 1, wxALL | wxALIGN_LEFT | wxALIGN_TOP, 5);
         }
     }
-    reset_ = new wxButton(this, wxID_ANY, MatrixText("Reset"), wxDefaultPosition, wxDefaultSize, 0,
+    reset_ = new wxButton(this, wxID_ANY, UiText("Reset"), wxDefaultPosition, wxDefaultSize, 0,
                           wxDefaultValidator, "ID_BUTTON1");
     // A set minimum width replaces the best one: never narrower than the label.
     reset_->SetMinSize(wxSize(std::max(FromDIP(kResetMinWidth), reset_->GetBestSize().x), -1));
@@ -57,7 +52,7 @@ MatrixDialog::MatrixDialog(wxWindow* parent, wxWindowID, const wxPoint&, const w
     grid->Add(label("-> Z", "ID_STATICTEXT4"), 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
 
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, MatrixText("Save")));
+    buttons->AddButton(new wxButton(this, wxID_OK, UiText("Save")));
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
 

@@ -2,6 +2,7 @@
 
 #include "core/ProgramConstants.h"
 #include "core/Translate.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <wx/button.h>
@@ -13,11 +14,6 @@
 namespace talvex {
 
 namespace {
-
-wxString MdiText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 constexpr int kMdiEntryMinWidth = 150; // at 96 dpi
 constexpr int kMdiBorder = 5;
@@ -33,7 +29,7 @@ wxFont MdiEntryFont()
 
 MdiDialog::MdiDialog(wxWindow* parent, wxWindowID, const wxPoint& pos, const wxSize& size)
 {
-    Create(parent, wxID_ANY, MdiText("Talvex2 MDI"), wxDefaultPosition, wxDefaultSize,
+    Create(parent, wxID_ANY, UiText("Talvex2 MDI"), wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP, "wxID_ANY");
     SetMaxSize(wxSize(kMaxWidth, -1));
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -42,7 +38,7 @@ MdiDialog::MdiDialog(wxWindow* parent, wxWindowID, const wxPoint& pos, const wxS
     entry_->SetMinSize(wxSize(FromDIP(kMdiEntryMinWidth), -1));
     entry_->SetFont(MdiEntryFont());
     column->Add(entry_, 0, wxALL | wxEXPAND, kMdiBorder);
-    stop_ = new wxButton(this, wxID_ANY, MdiText("Stop MDI Command"), wxDefaultPosition, wxDefaultSize,
+    stop_ = new wxButton(this, wxID_ANY, UiText("Stop MDI Command"), wxDefaultPosition, wxDefaultSize,
                          wxBU_EXACTFIT, wxDefaultValidator, "ID_BUTTON1");
     stop_->Disable();
     column->Add(stop_, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, kMdiBorder);
@@ -64,7 +60,7 @@ MdiDialog::MdiDialog(wxWindow* parent, wxWindowID, const wxPoint& pos, const wxS
     SetMaxSize(wxSize(std::max(current.GetWidth(), kMaxWidth), current.GetHeight()));
     SetSize(clamped);
 
-    SetTitle(wxString::Format(MdiText("%s MDI"), wxString::FromUTF8(std::string(kProgramName))));
+    SetTitle(wxString::Format(UiText("%s MDI"), wxString::FromUTF8(std::string(kProgramName))));
     if (pos != wxDefaultPosition)
         Move(pos);
     entry_->Bind(wxEVT_KEY_DOWN, &MdiDialog::OnKeyDown, this);

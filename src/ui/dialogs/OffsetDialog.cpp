@@ -2,6 +2,7 @@
 
 #include "core/Translate.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 #include "views/CoordDisplay.h"
 
@@ -14,11 +15,6 @@
 namespace talvex {
 
 namespace {
-
-wxString OffsetText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 // Window names of the axis rows by logical axis: letter, value field, unit.
 struct AxisRowNames {
@@ -41,7 +37,7 @@ constexpr AxisRowNames kAxisRows[kAxisCount] = {
 } // namespace
 
 OffsetDialog::OffsetDialog(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&)
-    : wxDialog(parent, wxID_ANY, OffsetText("Workpiece Offsets"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, UiText("Workpiece Offsets"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, "wxID_ANY")
 {
     panel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
@@ -53,14 +49,14 @@ OffsetDialog::OffsetDialog(wxWindow* parent, wxWindowID, const wxPoint&, const w
         list_->Append(wxEmptyString);
     list_->SetSelection(0);
     left->Add(list_, 3, wxALL | wxEXPAND, 5);
-    use_ = new wxButton(panel_, wxID_ANY, OffsetText("Use"), wxDefaultPosition, wxDefaultSize, 0,
+    use_ = new wxButton(panel_, wxID_ANY, UiText("Use"), wxDefaultPosition, wxDefaultSize, 0,
                         wxDefaultValidator, "ID_BUTTON3");
     left->Add(use_, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     left->AddStretchSpacer(1);
-    currentPosition_ = new wxButton(panel_, wxID_ANY, OffsetText("Current Position ->"), wxDefaultPosition,
+    currentPosition_ = new wxButton(panel_, wxID_ANY, UiText("Current Position ->"), wxDefaultPosition,
                                     wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
     left->Add(currentPosition_, 0, wxALL | wxEXPAND, 5);
-    currentOffset_ = new wxButton(panel_, wxID_ANY, OffsetText("Current Offset ->"), wxDefaultPosition,
+    currentOffset_ = new wxButton(panel_, wxID_ANY, UiText("Current Offset ->"), wxDefaultPosition,
                                   wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON2");
     left->Add(currentOffset_, 0, wxALL | wxEXPAND, 5);
 
@@ -81,8 +77,8 @@ OffsetDialog::OffsetDialog(wxWindow* parent, wxWindowID, const wxPoint&, const w
     }
     right->Add(grid, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 1);
     auto* commentRow = new wxBoxSizer(wxHORIZONTAL);
-    commentLabel_ = new wxStaticText(panel_, wxID_ANY, OffsetText("Comment"), wxDefaultPosition,
-                                     wxDefaultSize, 0, "ID_STATICTEXT19");
+    commentLabel_ = new wxStaticText(panel_, wxID_ANY, UiText("Comment"), wxDefaultPosition, wxDefaultSize, 0,
+                                     "ID_STATICTEXT19");
     commentRow->Add(commentLabel_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     comment_ = new myTextCtrl(panel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "ID_TEXTCTRL10");
@@ -97,7 +93,7 @@ OffsetDialog::OffsetDialog(wxWindow* parent, wxWindowID, const wxPoint&, const w
     panel_->SetSizer(row);
 
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, OffsetText("Save")));
+    buttons->AddButton(new wxButton(this, wxID_OK, UiText("Save")));
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
 

@@ -3,6 +3,7 @@
 #include "core/Translate.h"
 #include "ui/dialogs/ToolSelectCtrl.h"
 #include "ui/dialogs/ToolTypeList.h"
+#include "ui/widgets/UiText.h"
 
 #include <wx/button.h>
 #include <wx/imaglist.h>
@@ -11,17 +12,8 @@
 
 namespace talvex {
 
-namespace {
-
-wxString SelectToolText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
-} // namespace
-
 SelectToolDialog::SelectToolDialog(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
-    : wxDialog(parent, id, SelectToolText("Select Tool"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
+    : wxDialog(parent, id, UiText("Select Tool"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
 {
     const int border = ConvertDialogToPixels(wxSize(5, 0)).x;
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -34,7 +26,7 @@ SelectToolDialog::SelectToolDialog(wxWindow* parent, wxWindowID id, const wxPoin
     panel->SetSizer(row);
     top->Add(panel, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, SelectToolText("Use selected")));
+    buttons->AddButton(new wxButton(this, wxID_OK, UiText("Use selected")));
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
     top->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);

@@ -3,6 +3,7 @@
 #include "core/Translate.h"
 #include "ui/dialogs/PlotFX.h"
 #include "ui/widgets/ChartWindow.h"
+#include "ui/widgets/UiText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -18,11 +19,6 @@ namespace talvex {
 
 namespace {
 
-wxString MapText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
 constexpr int kPointPenWidth = 5;
 constexpr int kColumnWidths[4] = {60, 80, 80, 60}; // dialog units
 const char* const kColumnLabels[4] = {"Nominal Pos", "Actual Pos forw.", "Actual Pos backw.", "Backlash"};
@@ -31,32 +27,32 @@ const char* const kColumnLabels[4] = {"Nominal Pos", "Actual Pos forw.", "Actual
 
 SpindleMapDialog::SpindleMapDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
 {
-    Create(parent, id, MapText("Spindle Mapping"), pos, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+    Create(parent, id, UiText("Spindle Mapping"), pos, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
            "SpindleMapDialog");
     panel_ = new wxPanel(this, wxID_ANY);
     auto* top = new wxBoxSizer(wxVERTICAL);
 
     auto* axisRow = new wxBoxSizer(wxHORIZONTAL);
-    axisRow->Add(new wxStaticText(panel_, wxID_ANY, MapText("Axis"), wxDefaultPosition, wxDefaultSize, 0,
+    axisRow->Add(new wxStaticText(panel_, wxID_ANY, UiText("Axis"), wxDefaultPosition, wxDefaultSize, 0,
                                   "ID_STATICTEXT1"),
                  0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     axisChoice_ = new wxChoice(panel_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                wxDefaultValidator, "ID_CHOICE1");
     axisRow->Add(axisChoice_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-    mappingBox_ = new wxCheckBox(panel_, wxID_ANY, MapText("Enable mapping"), wxDefaultPosition,
-                                 wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
+    mappingBox_ = new wxCheckBox(panel_, wxID_ANY, UiText("Enable mapping"), wxDefaultPosition, wxDefaultSize,
+                                 0, wxDefaultValidator, "ID_CHECKBOX1");
     axisRow->Add(mappingBox_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-    backlashBox_ = new wxCheckBox(panel_, wxID_ANY, MapText("Enable backlash"), wxDefaultPosition,
+    backlashBox_ = new wxCheckBox(panel_, wxID_ANY, UiText("Enable backlash"), wxDefaultPosition,
                                   wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX2");
     axisRow->Add(backlashBox_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     axisRow->AddStretchSpacer();
-    allAxesBox_ = new wxCheckBox(panel_, wxID_ANY, MapText("Enable all axes"), wxDefaultPosition,
+    allAxesBox_ = new wxCheckBox(panel_, wxID_ANY, UiText("Enable all axes"), wxDefaultPosition,
                                  wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX3");
     axisRow->Add(allAxesBox_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     top->Add(axisRow, 0, wxEXPAND);
 
     chart_ = new ChartWindow(panel_, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(560, 240)));
-    chart_->SetToolTip(MapText("right-drag to pan, ctrl-wheel to zoom, right-click for menu"));
+    chart_->SetToolTip(UiText("right-drag to pan, ctrl-wheel to zoom, right-click for menu"));
     top->Add(chart_, 2, wxALL | wxEXPAND, 5);
     verdict_ = new wxStaticText(panel_, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE,
                                 "ID_STATICTEXT2");
@@ -76,9 +72,9 @@ SpindleMapDialog::SpindleMapDialog(wxWindow* parent, wxWindowID id, const wxPoin
     SetUpColumns(0, 4);
     gridRow->Add(grid_, 1, wxALL | wxEXPAND, 5);
     auto* csvColumn = new wxBoxSizer(wxVERTICAL);
-    importButton_ = new wxButton(panel_, wxID_ANY, MapText("Import CSV"), wxDefaultPosition, wxDefaultSize, 0,
+    importButton_ = new wxButton(panel_, wxID_ANY, UiText("Import CSV"), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, "ID_BUTTON4");
-    exportButton_ = new wxButton(panel_, wxID_ANY, MapText("Export CSV"), wxDefaultPosition, wxDefaultSize, 0,
+    exportButton_ = new wxButton(panel_, wxID_ANY, UiText("Export CSV"), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, "ID_BUTTON5");
     csvColumn->Add(importButton_, 0, wxALL | wxEXPAND, 5);
     csvColumn->Add(exportButton_, 0, wxALL | wxEXPAND, 5);
@@ -86,19 +82,19 @@ SpindleMapDialog::SpindleMapDialog(wxWindow* parent, wxWindowID id, const wxPoin
     top->Add(gridRow, 3, wxEXPAND);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    addButton_ = new wxButton(panel_, wxID_ANY, MapText("Add"), wxDefaultPosition, wxDefaultSize, 0,
+    addButton_ = new wxButton(panel_, wxID_ANY, UiText("Add"), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "ID_BUTTON1");
-    removeButton_ = new wxButton(panel_, wxID_ANY, MapText("Remove"), wxDefaultPosition, wxDefaultSize, 0,
+    removeButton_ = new wxButton(panel_, wxID_ANY, UiText("Remove"), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, "ID_BUTTON3");
     removeButton_->Disable();
-    clearButton_ = new wxButton(panel_, wxID_ANY, MapText("Clear all"), wxDefaultPosition, wxDefaultSize, 0,
+    clearButton_ = new wxButton(panel_, wxID_ANY, UiText("Clear all"), wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, "ID_BUTTON2");
     buttonRow->Add(addButton_, 0, wxALL, 5);
     buttonRow->Add(removeButton_, 0, wxALL, 5);
     buttonRow->Add(clearButton_, 0, wxALL, 5);
     buttonRow->AddStretchSpacer();
     auto* standard = new wxStdDialogButtonSizer();
-    standard->AddButton(new wxButton(panel_, wxID_OK, MapText("Save")));
+    standard->AddButton(new wxButton(panel_, wxID_OK, UiText("Save")));
     standard->AddButton(new wxButton(panel_, wxID_CANCEL));
     standard->Realize();
     buttonRow->Add(standard, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
@@ -109,9 +105,9 @@ SpindleMapDialog::SpindleMapDialog(wxWindow* parent, wxWindowID id, const wxPoin
     outer->Add(panel_, 1, wxEXPAND);
     SetSizerAndFit(outer);
 
-    importDialog_ = std::make_unique<wxFileDialog>(this, MapText("Import Spindle map"), "", "", "*.csv",
+    importDialog_ = std::make_unique<wxFileDialog>(this, UiText("Import Spindle map"), "", "", "*.csv",
                                                    wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    exportDialog_ = std::make_unique<wxFileDialog>(this, MapText("Export Spindle map"), "", "", "*.csv",
+    exportDialog_ = std::make_unique<wxFileDialog>(this, UiText("Export Spindle map"), "", "", "*.csv",
                                                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
 
     chart_->AddLayer(std::make_unique<ChartScaleX>("NomPos"));
@@ -175,7 +171,7 @@ bool SpindleMapDialog::AskYesNo(const std::string& text, const std::string& capt
 
 void SpindleMapDialog::ShowMessage(const std::string& text)
 {
-    wxMessageBox(wxString::FromUTF8(text), MapText("Spindle Mapping"), wxOK | wxICON_ERROR, this);
+    wxMessageBox(wxString::FromUTF8(text), UiText("Spindle Mapping"), wxOK | wxICON_ERROR, this);
 }
 
 // ---- showing the editor ----------------------------------------------------------------------
@@ -195,7 +191,7 @@ void SpindleMapDialog::ShowEditor()
 void SpindleMapDialog::SetUpColumns(int from, int to)
 {
     for (int c = from; c < to; ++c) {
-        grid_->SetColLabelValue(c, MapText(kColumnLabels[c]));
+        grid_->SetColLabelValue(c, UiText(kColumnLabels[c]));
         grid_->SetColFormatFloat(c, -1, 6);
         grid_->SetColSize(c, panel_->ConvertDialogToPixels(wxSize(kColumnWidths[c], 0)).x);
     }

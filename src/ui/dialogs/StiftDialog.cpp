@@ -3,6 +3,7 @@
 #include "core/Translate.h"
 #include "ui/dialogs/PickTool.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <utility>
@@ -17,10 +18,6 @@ namespace talvex {
 
 namespace {
 
-wxString StiftText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 std::string StiftUtf8(const wxTextCtrl* field)
 {
     return field->GetValue().utf8_string();
@@ -29,20 +26,20 @@ std::string StiftUtf8(const wxTextCtrl* field)
 } // namespace
 
 StiftDialog::StiftDialog(wxWindow* parent, const HpglImportModel& model)
-    : wxDialog(parent, wxID_ANY, StiftText("Tool Settings"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, UiText("Tool Settings"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
       model_(model)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* path = new wxStaticBoxSizer(wxVERTICAL, this, StiftText("Path settings"));
+    auto* path = new wxStaticBoxSizer(wxVERTICAL, this, UiText("Path settings"));
     wxWindow* box = path->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2, 0, 0);
-    enabled_ = new wxCheckBox(box, wxID_ANY, StiftText("Layer enabled"), wxDefaultPosition, wxDefaultSize, 0,
+    enabled_ = new wxCheckBox(box, wxID_ANY, UiText("Layer enabled"), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "ID_CHECKBOX1");
     enabled_->SetValue(true);
     grid->Add(enabled_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     grid->AddStretchSpacer();
-    selectTool_ = new wxButton(box, wxID_ANY, StiftText("Select Tool"), wxDefaultPosition, wxDefaultSize, 0,
+    selectTool_ = new wxButton(box, wxID_ANY, UiText("Select Tool"), wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, "ID_BUTTON1");
     grid->Add(selectTool_, 0, wxALL | wxEXPAND, 4);
     tool_ = new myTextCtrl(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
@@ -50,8 +47,8 @@ StiftDialog::StiftDialog(wxWindow* parent, const HpglImportModel& model)
     grid->Add(tool_, 1, wxALL | wxEXPAND, 4);
     auto field = [&](const char* label, const char* labelName, const char* name) {
         grid->Add(
-            new wxStaticText(box, wxID_ANY, StiftText(label), wxDefaultPosition, wxDefaultSize, 0, labelName),
-            0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+            new wxStaticText(box, wxID_ANY, UiText(label), wxDefaultPosition, wxDefaultSize, 0, labelName), 0,
+            wxALL | wxALIGN_CENTER_VERTICAL, 4);
         auto* f =
             new myTextCtrl(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, name);
         grid->Add(f, 1, wxALL | wxEXPAND, 4);

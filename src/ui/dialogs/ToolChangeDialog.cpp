@@ -5,6 +5,7 @@
 #include "ui/dialogs/ToolSelectCtrl.h"
 #include "ui/dialogs/ToolSelectModel.h"
 #include "ui/dialogs/ToolTypeList.h"
+#include "ui/widgets/UiText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -15,17 +16,8 @@
 
 namespace talvex {
 
-namespace {
-
-wxString ToolChangeText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
-} // namespace
-
 ToolChangeDialog::ToolChangeDialog(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
-    : wxDialog(parent, id, ToolChangeText("Change Tool"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, id, UiText("Change Tool"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -38,11 +30,11 @@ ToolChangeDialog::ToolChangeDialog(wxWindow* parent, wxWindowID id, const wxPoin
     auto* grid = new wxFlexGridSizer(0, 3, 0, 0);
     modeChoice = new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
                               "ID_CHOICE1");
-    modeChoice->Append(ToolChangeText("manual Toolchange"));
-    modeChoice->Append(ToolChangeText("automatic Toolchange"));
-    modeChoice->Append(ToolChangeText("change number only"));
+    modeChoice->Append(UiText("manual Toolchange"));
+    modeChoice->Append(UiText("automatic Toolchange"));
+    modeChoice->Append(UiText("change number only"));
     grid->Add(modeChoice, 1, wxALL | wxALIGN_CENTER, 5);
-    measureLength = new wxCheckBox(panel, wxID_ANY, ToolChangeText("measure Length"), wxDefaultPosition,
+    measureLength = new wxCheckBox(panel, wxID_ANY, UiText("measure Length"), wxDefaultPosition,
                                    wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
     measureLength->SetValue(false);
     grid->Add(measureLength, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
@@ -50,7 +42,7 @@ ToolChangeDialog::ToolChangeDialog(wxWindow* parent, wxWindowID id, const wxPoin
     panel->SetSizer(column);
     top->Add(panel, 1, wxALL | wxEXPAND, 5);
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, ToolChangeText("Execute")));
+    buttons->AddButton(new wxButton(this, wxID_OK, UiText("Execute")));
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
     top->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);

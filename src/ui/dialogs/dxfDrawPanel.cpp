@@ -4,6 +4,7 @@
 #include "importers/PostProcessor.h"
 #include "ui/dialogs/SegmentListCtrl.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@
 
 namespace talvex {
 namespace {
-
-wxString EditorText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 std::string Text(const wxTextCtrl* field)
 {
@@ -64,19 +60,19 @@ dxfDrawPanel::dxfDrawPanel(wxWindow* parent, PostProcessor& pp, wxWindowID, cons
         columnsWidth += SegmentEditor::ColumnWidth(c);
     listSize.x = std::max(listSize.x, columnsWidth);
     list_ = new SegmentListCtrl(this, wxID_ANY, editor_, listSize);
-    enabledBox_ = new wxCheckBox(this, wxID_ANY, EditorText("Enabled"));
-    moveToEnd_ = new wxButton(this, wxID_ANY, EditorText("Move to end"));
+    enabledBox_ = new wxCheckBox(this, wxID_ANY, UiText("Enabled"));
+    moveToEnd_ = new wxButton(this, wxID_ANY, UiText("Move to end"));
     // Inserting at the front would renumber every segment of the layer: no action.
-    moveToFirst_ = new wxButton(this, wxID_ANY, EditorText("Move to first"));
+    moveToFirst_ = new wxButton(this, wxID_ANY, UiText("Move to first"));
     moveToFirst_->Disable();
-    ownValuesBox_ = new wxCheckBox(this, wxID_ANY, EditorText("Own Values"));
-    firstLabel_ = new wxStaticText(this, wxID_ANY, EditorText(editor_.FirstValueLabel().c_str()));
+    ownValuesBox_ = new wxCheckBox(this, wxID_ANY, UiText("Own Values"));
+    firstLabel_ = new wxStaticText(this, wxID_ANY, UiText(editor_.FirstValueLabel().c_str()));
     firstField_ =
         new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
-    feedLabel_ = new wxStaticText(this, wxID_ANY, EditorText("Feed"));
+    feedLabel_ = new wxStaticText(this, wxID_ANY, UiText("Feed"));
     feedField_ =
         new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
-    toolLabel_ = new wxStaticText(this, wxID_ANY, EditorText("Tool"));
+    toolLabel_ = new wxStaticText(this, wxID_ANY, UiText("Tool"));
     toolField_ =
         new myTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     const EntryRule& first = editor_.FirstValueRule();
@@ -84,11 +80,11 @@ dxfDrawPanel::dxfDrawPanel(wxWindow* parent, PostProcessor& pp, wxWindowID, cons
     SetFloatKeyFilter(feedField_, editor_.FeedRule().Minimum(), editor_.FeedRule().Maximum());
     SetIntKeyFilter(toolField_, static_cast<int>(editor_.ToolRule().Minimum()),
                     static_cast<int>(editor_.ToolRule().Maximum()));
-    deferredBox_ = new wxCheckBox(this, wxID_ANY, EditorText("deactivate Refresh"));
-    viewDeletedBox_ = new wxCheckBox(this, wxID_ANY, EditorText("view deleted"));
-    resetButton_ = new wxButton(this, wxID_ANY, EditorText("Reset Pan/Zoom"));
-    optimizeButton_ = new wxButton(this, wxID_ANY, EditorText("Optimize Segments"));
-    optimizeButton_->SetToolTip(EditorText("Be carefully on double lines"));
+    deferredBox_ = new wxCheckBox(this, wxID_ANY, UiText("deactivate Refresh"));
+    viewDeletedBox_ = new wxCheckBox(this, wxID_ANY, UiText("view deleted"));
+    resetButton_ = new wxButton(this, wxID_ANY, UiText("Reset Pan/Zoom"));
+    optimizeButton_ = new wxButton(this, wxID_ANY, UiText("Optimize Segments"));
+    optimizeButton_->SetToolTip(UiText("Be carefully on double lines"));
 
     auto* editGrid = new wxFlexGridSizer(0, 2, 0, 0);
     editGrid->AddGrowableCol(1);

@@ -17,6 +17,7 @@
 #include "ui/main/FrameProgramSide.h"
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/Talvex2Frame.h"
+#include "ui/widgets/UiText.h"
 #include "views/RichTextDisplay.h"
 #include "views/TextDisplay.h"
 #include "views/view3d/GCodeGrafic.h"
@@ -32,11 +33,6 @@
 namespace talvex {
 
 namespace {
-
-wxString FileSideText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 // Ticks of the settling while changes wait.
 constexpr int kSettleTickMs = 100;
@@ -219,7 +215,7 @@ std::optional<FileCommandPort::Chosen> FrameFileSide::ChooseDrawing(const std::s
     wxFileDialog& chooser = *frame_.programFileDialog;
     if (!folder.empty())
         chooser.SetDirectory(wxString::FromUTF8(folder));
-    chooser.SetWildcard(FileSideText(std::string(kDrawingFileWildcard).c_str()));
+    chooser.SetWildcard(UiText(std::string(kDrawingFileWildcard).c_str()));
     if (chooser.ShowModal() != wxID_OK)
         return std::nullopt;
     const wxString path = chooser.GetPath();

@@ -30,8 +30,9 @@
 #include "ui/main/ProgressDialog.h"
 #include "ui/main/RecentFiles.h"
 #include "ui/main/Talvex2Frame.h"
-#include "views/MessageList.h"
+#include "ui/widgets/UiText.h"
 #include "views/CoordDisplay.h"
+#include "views/MessageList.h"
 #include "views/TextDisplay.h"
 #include "views/view3d/GCodeGrafic.h"
 
@@ -54,11 +55,6 @@ static_assert(GuiKey::Start == GUI_Handler::KeyStart && GuiKey::Stop == GUI_Hand
               GuiKey::HomeAll == GUI_Handler::KeyHomeAll && GuiKey::Maintenance == GUI_Handler::KeyMaintenance);
 
 namespace {
-
-wxString RoadWxText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 ProgramRoadParts RoadParts(Talvex2Frame& frame, FrameProgramSide& side)
 {
@@ -196,19 +192,20 @@ std::unique_ptr<ProgressView> FrameProgramSide::OpenProgress(int total)
 
 int FrameProgramSide::AskHoming()
 {
-    wxMessageDialog question(&frame_,
-                             RoadWxText("No homing procedure has been performed yet\nContinuing without could cause "
-                                        "inaccurate\npositioning or collisions. Do you wish to\nperform the homing "
-                                        "procedure now?"),
-                             RoadWxText("Homing recommended"), wxYES_NO | wxCANCEL | wxCENTRE);
-    question.SetYesNoLabels(RoadWxText("Home now"), RoadWxText("No homing"));
+    wxMessageDialog question(
+        &frame_,
+        UiText("No homing procedure has been performed yet\nContinuing without could cause "
+               "inaccurate\npositioning or collisions. Do you wish to\nperform the homing "
+               "procedure now?"),
+        UiText("Homing recommended"), wxYES_NO | wxCANCEL | wxCENTRE);
+    question.SetYesNoLabels(UiText("Home now"), UiText("No homing"));
     return question.ShowModal();
 }
 
 bool FrameProgramSide::ConfirmAxisHoming(const std::string& letter)
 {
     const wxString text = wxString::FromUTF8(FormatTranslated("Homing axis %s", letter.c_str()));
-    return ShowDontAnoyMsgBox(text, RoadWxText("Homing"), 7, wxOK | wxCANCEL, &frame_) == wxID_OK;
+    return ShowDontAnoyMsgBox(text, UiText("Homing"), 7, wxOK | wxCANCEL, &frame_) == wxID_OK;
 }
 
 void FrameProgramSide::StartMacro(const std::string& text)
@@ -384,7 +381,7 @@ void Talvex2Frame::OnMenuFileOpen(wxCommandEvent&)
     GuiParameters& gui = GetGuiParameters();
     if (!gui.ncFilePath.empty())
         programFileDialog->SetDirectory(wxString::FromUTF8(gui.ncFilePath));
-    programFileDialog->SetWildcard(RoadWxText(std::string(kNcFileWildcard).c_str()));
+    programFileDialog->SetWildcard(UiText(std::string(kNcFileWildcard).c_str()));
     if (programFileDialog->ShowModal() == wxID_OK) {
         // The chosen file's folder: a typed path leaves the chooser's own folder where it was.
         const wxString path = programFileDialog->GetPath();

@@ -1,6 +1,7 @@
 #include "ui/widgets/ChartWindow.h"
 
 #include "core/Translate.h"
+#include "ui/widgets/UiText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +18,6 @@ constexpr double kWheelZoom = 1.1;
 constexpr int kDragThreshold = 3;
 constexpr int kTickLength = 4;
 constexpr int kMinTickSpacingX = 80, kMinTickSpacingY = 40;
-
-wxString ChartText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 wxString TickLabel(double value, double step)
 {
@@ -238,9 +234,9 @@ void ChartWindow::ShowMenu(const wxPoint& at)
     wxMenu menu;
     const int fit = wxWindow::NewControlId(), zoomIn = wxWindow::NewControlId(),
               zoomOut = wxWindow::NewControlId();
-    menu.Append(fit, ChartText("Fit"));
-    menu.Append(zoomIn, ChartText("Zoom in"));
-    menu.Append(zoomOut, ChartText("Zoom out"));
+    menu.Append(fit, UiText("Fit"));
+    menu.Append(zoomIn, UiText("Zoom in"));
+    menu.Append(zoomOut, UiText("Zoom out"));
     const int chosen = GetPopupMenuSelectionFromUser(menu, at);
     if (chosen == fit)
         FitView();
