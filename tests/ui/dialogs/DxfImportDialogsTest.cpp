@@ -19,6 +19,7 @@
 #include "importers/PostProcessor.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
+#include "ImportDialogsFixture.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
 #include "support/TempConfigDir.h"
@@ -53,20 +54,9 @@ std::string DxfPoint(const std::string& layer, double x, double y)
         {{0, "POINT"}, {8, layer}, {10, test::DxfNumber(x)}, {20, test::DxfNumber(y)}, {30, "0"}});
 }
 
-void Settle()
-{
-    wxYield();
-    test::PumpEvents(30);
-}
-
 wxTextCtrl* Text(DXF_Import& d, DxfControl c)
 {
     return static_cast<wxTextCtrl*>(d.Control(c));
-}
-
-std::string Cell(wxListCtrl* list, long row, int column)
-{
-    return list->GetItemText(row, column).utf8_string();
 }
 
 class LoginAs : public LoginPort {
@@ -84,18 +74,11 @@ private:
     std::string name_;
 };
 
-class DxfImportDialogsTest : public ::testing::Test {
+class DxfImportDialogsTest : public test::ImportDialogsFixture {
 protected:
     void SetUp() override
     {
-        OpenParameterFiles();
-        MachineSettings& m = GetMachineSettings();
-        savedMin_ = m.MinS;
-        savedMax_ = m.MaxS;
-        savedVelocity_ = GetAxisParameters().Axes[0].MaxVelocity;
-        m.MinS = 6000;
-        m.MaxS = 24000;
-        GetAxisParameters().Axes[0].MaxVelocity = 100; // feeds up to 6000 mm/min
+        ImportDialogsFixture::SetUp();
         UserManagement& users = GetUserManagement();
         users.InitSecurity();
         LoginAs admin("Administrator");
@@ -106,12 +89,8 @@ protected:
     }
     void TearDown() override
     {
-        SetToolPicker({});
         GetUserManagement().InitSecurity();
-        CloseParameterFiles(false);
-        GetMachineSettings().MinS = savedMin_;
-        GetMachineSettings().MaxS = savedMax_;
-        GetAxisParameters().Axes[0].MaxVelocity = savedVelocity_;
+        ImportDialogsFixture::TearDown();
     }
 
     // "CUT" with a line and a circle, "HOLES" with two drill points, "EMPTY" with nothing.
@@ -124,26 +103,10 @@ protected:
                                         DxfPoint("HOLES", 5, 5) + DxfPoint("HOLES", 30, 20)))
             .string();
     }
-    std::string Stored() const
-    {
-        return test::TempConfigDir::Read(dirs_.Config() / "GuiSettings.txt").value_or("");
-    }
-    // The import of the drawing through the dialogs, the answerer prepared by `prepare`.
     bool Import(const std::string& file, const std::function<void(ModalAnswerer&)>& prepare,
                 std::vector<test::SeenDialog>* seen = nullptr)
     {
-        bool converted = false;
-        test::RunInWindow([&](wxFrame& frame) {
-            DxfDialogParser parser(file);
-            ASSERT_EQ(parser.Load(), 100);
-            ModalAnswerer answerer;
-            prepare(answerer);
-            converted = parser.Convert(&frame);
-            EXPECT_EQ(answerer.Pending(), 0u);
-            if (seen)
-                *seen = answerer.Seen();
-        });
-        return converted;
+        return ImportDialogsFixture::Import<DxfDialogParser>(file, prepare, seen);
     }
     // The setup dialog answered with "Setup Importfilter", then the import dialog scripted.
     static void Setup(ModalAnswerer& a)
@@ -154,18 +117,8 @@ protected:
     }
     static void ScriptImport(ModalAnswerer& a, std::function<std::vector<ModalStep>(DXF_Import&)> steps)
     {
-        a.Script([steps](wxDialog& d) -> std::vector<ModalStep> {
-            wxDialog* shown = &d;
-            std::vector<ModalStep> all{WaitFor([shown] { return shown->IsShownOnScreen(); }),
-                                       Do([] { Settle(); })};
-            for (ModalStep& s : steps(static_cast<DXF_Import&>(d)))
-                all.push_back(std::move(s));
-            return all;
-        });
+        test::ScriptShown<DXF_Import>(a, std::move(steps));
     }
-
-    test::TempConfigDir dirs_;
-    double savedMin_ = 0, savedMax_ = 0, savedVelocity_ = 0;
 };
 
 TEST_F(DxfImportDialogsTest, SetupQuestionShowsTheFileAndLayerCountAndFollowsTheRight)
@@ -275,7 +228,7 @@ TEST_F(DxfImportDialogsTest, DialogOpensOnGlobalSettingsWithItsCaptionAndKeepsIt
                         dp->SetSize(1800, 1200);
                         dp->Layout();
                     }),
-                    Do([] { Settle(); }), Do([&listSize, dp] { listSize = dp->List()->GetSize(); }),
+                    Do([] { test::SettleDialog(); }), Do([&listSize, dp] { listSize = dp->List()->GetSize(); }),
                     Press(d, wxID_CANCEL)};
         });
     }));
@@ -308,16 +261,16 @@ TEST_F(DxfImportDialogsTest, SelectButtonsReachThePickerAndLeavingSpindleClampsI
                         field->SetFocus();
                         field->SelectAll();
                     }),
-                    Do([] { Settle(); }),
+                    Do([] { test::SettleDialog(); }),
                     Do([] { wxUIActionSimulator().Text("100"); }),
-                    Do([] { Settle(); }),
+                    Do([] { test::SettleDialog(); }),
                     Do([dp] { Text(*dp, DxfControl::ZFeed)->SetFocus(); }),
-                    Do([] { Settle(); }),
+                    Do([] { test::SettleDialog(); }),
                     Do([&, dp, field] {
                         tool = Text(*dp, DxfControl::Tool)->GetValue().utf8_string();
                         drillTool = Text(*dp, DxfControl::DrillTool)->GetValue().utf8_string();
                         spindle = field->GetValue().utf8_string();
-                        row0Spindle = Cell(dp->List(), 0, 2);
+                        row0Spindle = test::ListCell(dp->List(), 0, 2);
                     }),
                     Press(d, wxID_OK)};
         });
@@ -354,7 +307,7 @@ TEST_F(DxfImportDialogsTest, RightClickEditsTheClickedRowAndIndividualModeNeedsE
             ScriptImport(a, [&](DXF_Import& d) -> std::vector<ModalStep> {
                 LayerListCtrl* list = d.List();
                 return {Do([list] { list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED); }),
-                        Do([] { Settle(); }),
+                        Do([] { test::SettleDialog(); }),
                         Press(d, wxID_OK), // refused: "HOLES" has no row
                         Do([&startRefused, dp = &d] { startRefused = dp->IsShown(); }),
                         Do([list] {
@@ -365,8 +318,8 @@ TEST_F(DxfImportDialogsTest, RightClickEditsTheClickedRowAndIndividualModeNeedsE
                                 list->ClientToScreen(rect.GetLeftTop() + wxPoint(20, rect.height / 2)));
                             sim.MouseClick(wxMOUSE_BTN_RIGHT);
                         }),
-                        WaitFor([&, list] { return edited && Cell(list, 1, 2) == "12000.0"; }),
-                        Do([] { Settle(); }),
+                        WaitFor([&, list] { return edited && test::ListCell(list, 1, 2) == "12000.0"; }),
+                        Do([] { test::SettleDialog(); }),
                         Press(d, wxID_OK)};
             });
             a.Answer(wxID_OK); // the refusal
@@ -416,9 +369,9 @@ TEST_F(DxfImportDialogsTest, ChangeSegmentsOpensTheEditorAndTheListFollowsIt)
         Setup(a);
         ScriptImport(a, [&](DXF_Import& d) -> std::vector<ModalStep> {
             DXF_Import* dp = &d;
-            return {Do([&usedBefore, dp] { usedBefore = Cell(dp->List(), 0, 0); }),
+            return {Do([&usedBefore, dp] { usedBefore = test::ListCell(dp->List(), 0, 0); }),
                     Press(d, d.ChangeSegmentsButton()->GetId()),
-                    Do([&usedAfter, dp] { usedAfter = Cell(dp->List(), 0, 0); }), Press(d, wxID_CANCEL)};
+                    Do([&usedAfter, dp] { usedAfter = test::ListCell(dp->List(), 0, 0); }), Press(d, wxID_CANCEL)};
         });
         a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
             editorSeen = dynamic_cast<dxfDrawPanel*>(&d) != nullptr;
@@ -462,7 +415,7 @@ TEST_F(DxfImportDialogsTest, EnablesFollowIndividualAndLaserModeAndDisabledField
             auto* depth = Text(d, DxfControl::ZDepth);
             auto* individual = static_cast<wxRadioBox*>(d.Control(DxfControl::Individual));
             return {Do([take, dp] { take(dp); }), // as opened: global values, no laser
-                    Do([dp] { dp->Book()->SetSelection(2); }), Do([] { Settle(); }), test::Click(laser),
+                    Do([dp] { dp->Book()->SetSelection(2); }), Do([] { test::SettleDialog(); }), test::Click(laser),
                     WaitFor([laser] { return laser->GetValue(); }), Do([take, dp] { take(dp); }),
                     test::Click(knife), WaitFor([knife] { return knife->GetValue(); }),
                     Do([&knifeCleared, take, dp, laser] {
@@ -479,8 +432,8 @@ TEST_F(DxfImportDialogsTest, EnablesFollowIndividualAndLaserModeAndDisabledField
                     Do([take, dp] { take(dp); }), test::Click(laser),
                     WaitFor([laser] { return !laser->GetValue(); }), Do([take, dp] { take(dp); }),
                     // A click on the disabled depth field and keys typed: nothing reaches it.
-                    Do([dp] { dp->Book()->SetSelection(1); }), Do([] { Settle(); }), test::Click(depth),
-                    Do([] { Settle(); }), Do([] { test::TypeKeys("5"); }), Do([] { Settle(); }),
+                    Do([dp] { dp->Book()->SetSelection(1); }), Do([] { test::SettleDialog(); }), test::Click(depth),
+                    Do([] { test::SettleDialog(); }), Do([] { test::TypeKeys("5"); }), Do([] { test::SettleDialog(); }),
                     Do([&depthShown, &depthHeld, dp, depth] {
                         depthShown = depth->GetValue().utf8_string();
                         depthHeld = dp->Model().Config().zTiefe;
@@ -531,11 +484,11 @@ TEST_F(DxfImportDialogsTest, ADrawingOfTwelveLayersShowsTwelveInAListThatScrolls
             return {Do([&, list] {
                         rows = list->GetItemCount();
                         perPage = list->GetCountPerPage();
-                        last = Cell(list, 11, 1);
+                        last = test::ListCell(list, 11, 1);
                         size = list->GetSize();
                         list->EnsureVisible(11);
                     }),
-                    Do([] { Settle(); }), Do([&top, list] { top = list->GetTopItem(); }),
+                    Do([] { test::SettleDialog(); }), Do([&top, list] { top = list->GetTopItem(); }),
                     Press(d, wxID_CANCEL)};
         });
     }));
@@ -691,15 +644,15 @@ TEST_F(DxfImportDialogsTest, EditorCancelledOrARightClickBelowTheRowsChangesNoth
                         rightClick(list, rect.GetLeftTop() + wxPoint(20, rect.height / 2));
                     }),
                     WaitFor([&editors] { return editors == 1; }),
-                    Do([] { Settle(); }),
+                    Do([] { test::SettleDialog(); }),
                     Do([list, rightClick] {
                         // Below the last row: no row, no editor.
                         wxRect rect;
                         list->GetItemRect(1, rect);
                         rightClick(list, rect.GetLeftBottom() + wxPoint(20, rect.height * 2));
                     }),
-                    Do([] { Settle(); }),
-                    Do([&spindle, list] { spindle = Cell(list, 0, 2); }),
+                    Do([] { test::SettleDialog(); }),
+                    Do([&spindle, list] { spindle = test::ListCell(list, 0, 2); }),
                     Press(d, wxID_CANCEL)};
         });
         a.Script([&editors](wxDialog& d) -> std::vector<ModalStep> {

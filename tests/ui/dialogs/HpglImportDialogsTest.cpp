@@ -10,6 +10,7 @@
 #include "core/ParameterFiles.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
+#include "ImportDialogsFixture.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
 #include "support/TempConfigDir.h"
@@ -36,17 +37,6 @@ using test::ModalStep;
 using test::Press;
 using test::WaitFor;
 
-void HpglSettle()
-{
-    wxYield();
-    test::PumpEvents(30);
-}
-
-std::string HpglCell(wxListCtrl* list, long row, int column)
-{
-    return list->GetItemText(row, column).utf8_string();
-}
-
 std::string Shown(wxTextCtrl* field)
 {
     return field->GetValue().utf8_string();
@@ -69,27 +59,8 @@ void RightClickEvent(wxListCtrl* list, long row)
     list->GetEventHandler()->ProcessEvent(event);
 }
 
-class HpglImportDialogsTest : public ::testing::Test {
+class HpglImportDialogsTest : public test::ImportDialogsFixture {
 protected:
-    void SetUp() override
-    {
-        OpenParameterFiles();
-        MachineSettings& m = GetMachineSettings();
-        savedMin_ = m.MinS;
-        savedMax_ = m.MaxS;
-        savedVelocity_ = GetAxisParameters().Axes[0].MaxVelocity;
-        m.MinS = 6000;
-        m.MaxS = 24000;
-        GetAxisParameters().Axes[0].MaxVelocity = 100; // feeds up to 6000 mm/min
-    }
-    void TearDown() override
-    {
-        SetToolPicker({});
-        CloseParameterFiles(false);
-        GetMachineSettings().MinS = savedMin_;
-        GetMachineSettings().MaxS = savedMax_;
-        GetAxisParameters().Axes[0].MaxVelocity = savedVelocity_;
-    }
 
     // Pens 1, 2 and 3 draw a 100 x 50 mm rectangle (SC scaling left aside, as Corel mode does); pen
     // 5 is only given a width.
@@ -114,40 +85,15 @@ protected:
             start = end + 1;
         }
     }
-    std::string Stored() const
-    {
-        return test::TempConfigDir::Read(dirs_.Config() / "GuiSettings.txt").value_or("");
-    }
-    // The import of the plot through the dialog, the answerer prepared by `prepare`.
     bool Import(const std::string& file, const std::function<void(ModalAnswerer&)>& prepare,
                 std::vector<test::SeenDialog>* seen = nullptr)
     {
-        bool converted = false;
-        test::RunInWindow([&](wxFrame& frame) {
-            HpglDialogImport import(file);
-            ASSERT_EQ(import.Load(), 100);
-            ModalAnswerer answerer;
-            prepare(answerer);
-            converted = import.Convert(&frame);
-            EXPECT_EQ(answerer.Pending(), 0u);
-            if (seen)
-                *seen = answerer.Seen();
-        });
-        return converted;
+        return ImportDialogsFixture::Import<HpglDialogImport>(file, prepare, seen);
     }
     static void Script(ModalAnswerer& a, std::function<std::vector<ModalStep>(HPGL_Import&)> steps)
     {
-        a.Script([steps](wxDialog& d) -> std::vector<ModalStep> {
-            std::vector<ModalStep> all{WaitFor([&d] { return d.IsShownOnScreen(); }),
-                                       Do([] { HpglSettle(); })};
-            for (ModalStep& s : steps(static_cast<HPGL_Import&>(d)))
-                all.push_back(std::move(s));
-            return all;
-        });
+        test::ScriptShown<HPGL_Import>(a, std::move(steps));
     }
-
-    test::TempConfigDir dirs_;
-    double savedMin_ = 0, savedMax_ = 0, savedVelocity_ = 0;
 };
 
 TEST_F(HpglImportDialogsTest, CaptionResetValuesAndTheExtentsFollowingTheBoxes)
@@ -164,7 +110,7 @@ TEST_F(HpglImportDialogsTest, CaptionResetValuesAndTheExtentsFollowingTheBoxes)
                 std::vector<std::string> all;
                 for (long r = 0; r < dp->List()->GetItemCount(); ++r)
                     for (int c = 0; c < 9; ++c)
-                        all.push_back(HpglCell(dp->List(), r, c));
+                        all.push_back(test::ListCell(dp->List(), r, c));
                 return all;
             };
             return {Do([&, dp, rowTexts] {
@@ -230,7 +176,7 @@ TEST_F(HpglImportDialogsTest, SelectToolShowsThePickedToolAndRightClickEditsTheC
                 return {Press(d, d.SelectToolButton()->GetId()),
                         Do([&] { tool = Shown(d.Field(HpglField::Tool)); }),
                         Do([list] { list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED); }),
-                        Do([] { HpglSettle(); }), Do([list] {
+                        Do([] { test::SettleDialog(); }), Do([list] {
                             wxRect rect;
                             list->GetItemRect(1, rect);
                             wxUIActionSimulator sim;
@@ -238,14 +184,14 @@ TEST_F(HpglImportDialogsTest, SelectToolShowsThePickedToolAndRightClickEditsTheC
                                 list->ClientToScreen(rect.GetLeftTop() + wxPoint(20, rect.height / 2)));
                             sim.MouseClick(wxMOUSE_BTN_RIGHT);
                         }),
-                        WaitFor([&] { return edited; }), Do([] { HpglSettle(); }), Do([&, list] {
-                            row1Tool = HpglCell(list, 0, 5);
-                            row2Depth = HpglCell(list, 1, 3);
+                        WaitFor([&] { return edited; }), Do([] { test::SettleDialog(); }), Do([&, list] {
+                            row1Tool = test::ListCell(list, 0, 5);
+                            row2Depth = test::ListCell(list, 1, 3);
                         }),
                         // The click's event alone, the remembered row left as it was: row 3,
                         // then a click beside the rows, which opens nothing.
                         Do([list] { RightClickEvent(list, 2); }), Do([list] { RightClickEvent(list, -1); }),
-                        Do([&, list] { row3Depth = HpglCell(list, 2, 3); }), Press(d, wxID_CANCEL)};
+                        Do([&, list] { row3Depth = test::ListCell(list, 2, 3); }), Press(d, wxID_CANCEL)};
             });
             a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
                 auto& pen = static_cast<StiftDialog&>(d);
