@@ -5,6 +5,7 @@
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
+#include "io/Modbus.h"
 #include "machine/AxisConfig.h"
 #include "machine/AxisParameters.h"
 #include "machine/BackEnd.h"
@@ -187,6 +188,32 @@ void ConfigCommands::OnMenuGuiSettings()
         parts_.state().CloseState = 0;
     }
     port_.ApplyToolTipSettings();
+}
+
+void ConfigCommands::OnMenuModbus()
+{
+    LogMessage(kLogConfigCommand, "UserAction: MenuModbus");
+    if (!port_.CheckRight(Rights::MenuConfigHardware, false))
+        return;
+    if (port_.IsMachineRunning())
+        return;
+    InputDevicesSuspended guard(port_);
+    // The dialog changes the master's tables, which only the GUI thread may touch while the
+    // back end polls nothing.
+    BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr;
+    if (backEnd)
+        backEnd->EnableModbus(false);
+    {
+        const std::unique_ptr<ModbusDialogPort> dialog = parts_.dialogs->MakeModbusDialog();
+        dialog->RestoreGeometry(kModbusWindow);
+        if (dialog->ShowModal() == kDialogOk)
+            dialog->SaveSettings();
+        else
+            GetModbus().LoadTable(GetParameterFile(ParamFile::ModbusTable));
+        dialog->StoreGeometry(kModbusWindow);
+    }
+    if (backEnd)
+        backEnd->EnableModbus(true);
 }
 
 void ConfigCommands::OnCameraSetup()

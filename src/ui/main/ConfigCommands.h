@@ -1,8 +1,8 @@
 #pragma once
 // The commands that open a setup dialog and re-apply what it changed: "Machine...", "Offsets...",
-// the "Calibration" submenu, "GUI-Settings", "Cameras...", "Quit", the settings export and
-// import and the log options; with them the re-application of a changed machine configuration
-// and the labels that follow the machine type. Without the toolkit; GUI thread only.
+// the "Calibration" submenu, "GUI-Settings", "Cameras...", "MODBUS...", "Quit", the settings
+// export and import and the log options; with them the re-application of a changed machine
+// configuration and the labels that follow the machine type. Without the toolkit; GUI thread only.
 #include "core/users/Rights.h"
 #include "ui/main/ConfigDialogPorts.h"
 
@@ -126,6 +126,8 @@ public:
     void OnSpindleMapping();
     void OnMenuGuiSettings();
     void OnCameraSetup();
+    // "MODBUS...": the master's line, devices and registers, with the back end's polling off.
+    void OnMenuModbus();
     void OnQuit();
     void OnExportSettings();
     void OnImportSettings();

@@ -101,6 +101,18 @@ public:
     virtual int GetPriority() = 0;
 };
 
+// "MODBUS Configuration": edits the live Modbus master.
+class ModbusDialogPort {
+public:
+    virtual ~ModbusDialogPort() = default;
+    // Position and size from, or into, a window slot of the GUI settings.
+    virtual void RestoreGeometry(int slot) = 0;
+    virtual void StoreGeometry(int slot) = 0;
+    virtual int ShowModal() = 0;
+    // The line settings into the master and the table into "ModbusTable.txt".
+    virtual void SaveSettings() = 0;
+};
+
 // Makes each dialog with the main window as its parent.
 class ConfigDialogFactory {
 public:
@@ -114,6 +126,7 @@ public:
     virtual std::unique_ptr<CamViewDialogPort> MakeCamViewDialog() = 0;
     virtual std::unique_ptr<ParaFileDialogPort> MakeParaFileDialog() = 0;
     virtual std::unique_ptr<LogDialogPort> MakeLogDialog() = 0;
+    virtual std::unique_ptr<ModbusDialogPort> MakeModbusDialog() = 0;
 };
 
 } // namespace talvex

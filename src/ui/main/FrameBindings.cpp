@@ -129,6 +129,7 @@ std::vector<FrameConnection> BuildConnections()
     menu("ID_MENU_OFFSETS", FRAME_HANDLER(OnMenuOffsets));
     menu("ID_MENU_TOOLS", FRAME_HANDLER(OnMenuTools));
     menu("ID_MENU_HARDWARE", FRAME_HANDLER(OnMenuHardware));
+    menu("ID_MENU_MODBUS", FRAME_HANDLER(OnMenuModbus));
     menu("ID_MENU_CAMERAS", FRAME_HANDLER(OnCameraSetup));
     menu("ID_MENU_HOTKEYS", FRAME_HANDLER(OnMenuHotkeys));
     menu("ID_MENU_MACROS", FRAME_HANDLER(OnMenuMacros));

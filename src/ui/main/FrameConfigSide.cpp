@@ -12,6 +12,7 @@
 #include "ui/dialogs/IoAssignDialog.h"
 #include "ui/dialogs/LogDialog.h"
 #include "ui/dialogs/MatrixDialog.h"
+#include "ui/dialogs/ModbusDialog.h"
 #include "ui/dialogs/OffsetDialog.h"
 #include "ui/dialogs/SpindleMapDialog.h"
 #include "ui/main/FrameCommandSide.h"
@@ -134,6 +135,19 @@ public:
 
 private:
     GUISettings dialog_;
+};
+
+// "MODBUS Configuration" with the main window as its parent.
+class FrameModbusDialog final : public ModbusDialogPort {
+public:
+    explicit FrameModbusDialog(wxWindow* parent) : dialog_(parent) {}
+    void RestoreGeometry(int slot) override { dialog_.RestoreGeometry(slot); }
+    void StoreGeometry(int slot) override { dialog_.StoreGeometry(slot); }
+    int ShowModal() override { return dialog_.ShowModal(); }
+    void SaveSettings() override { dialog_.SaveSettings(); }
+
+private:
+    ModbusDialog dialog_;
 };
 
 ConfigCommandParts FrameConfigParts(Talvex2Frame& frame, FrameConfigSide& side)
@@ -445,6 +459,11 @@ std::unique_ptr<LogDialogPort> FrameConfigSide::MakeLogDialog()
     return dialogs_ ? dialogs_->MakeLogDialog() : std::make_unique<FrameLogDialog>(&frame_);
 }
 
+std::unique_ptr<ModbusDialogPort> FrameConfigSide::MakeModbusDialog()
+{
+    return dialogs_ ? dialogs_->MakeModbusDialog() : std::make_unique<FrameModbusDialog>(&frame_);
+}
+
 // ---- the window's commands ------------------------------------------------------------------
 
 FrameConfigSide& Talvex2Frame::ConfigSide()
@@ -497,6 +516,11 @@ void Talvex2Frame::OnMenuGuiSettings(wxCommandEvent&)
 void Talvex2Frame::OnCameraSetup(wxCommandEvent&)
 {
     ConfigSide().commands.OnCameraSetup();
+}
+
+void Talvex2Frame::OnMenuModbus(wxCommandEvent&)
+{
+    ConfigSide().commands.OnMenuModbus();
 }
 
 void Talvex2Frame::OnQuit(wxCommandEvent&)

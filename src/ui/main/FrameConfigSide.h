@@ -1,8 +1,8 @@
 #pragma once
 // The main window's configuration commands put together: "Machine...", "Offsets...", the
-// "Calibration" submenu, "GUI-Settings", "Cameras...", "Quit", the settings export and import
-// and the log options, with the window's controls and dialogs behind their ports. Created by the
-// window on first use; GUI thread only.
+// "Calibration" submenu, "GUI-Settings", "Cameras...", "MODBUS...", "Quit", the settings export
+// and import and the log options, with the window's controls and dialogs behind their ports.
+// Created by the window on first use; GUI thread only.
 #include "ui/main/ConfigCommands.h"
 #include "ui/main/ConfigDialogPorts.h"
 
@@ -72,6 +72,7 @@ public:
     std::unique_ptr<CamViewDialogPort> MakeCamViewDialog() override;
     std::unique_ptr<ParaFileDialogPort> MakeParaFileDialog() override;
     std::unique_ptr<LogDialogPort> MakeLogDialog() override;
+    std::unique_ptr<ModbusDialogPort> MakeModbusDialog() override;
 
     // Tests put in their own dialogs; null returns to the window's.
     void SetDialogFactory(ConfigDialogFactory* factory) { dialogs_ = factory; }

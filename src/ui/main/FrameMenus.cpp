@@ -58,6 +58,7 @@ void Talvex2Frame::BuildMenus()
     menuOffsets = AddItem(configMenu, "ID_MENU_OFFSETS", "Offsets...", "edit workpiece offsets G54..G59");
     menuTools = AddItem(configMenu, "ID_MENU_TOOLS", "Tools...");
     menuHardware = AddItem(configMenu, "ID_MENU_HARDWARE", "Hardware...", "select controller hardware");
+    menuModbus = AddItem(configMenu, "ID_MENU_MODBUS", "MODBUS...", "configure MODBUS devices and registers");
     menuCameras = AddItem(configMenu, "ID_MENU_CAMERAS", "Cameras...", "Show and setup cameras", false);
     menuHotkeys = AddItem(configMenu, "ID_MENU_HOTKEYS", "Hotkeys...");
     menuMacros = AddItem(configMenu, "ID_MENU_MACROS", "Macros...");

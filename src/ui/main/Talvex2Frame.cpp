@@ -234,6 +234,7 @@ void Talvex2Frame::SetRegistryFrameParts()
     menu.macros = menuMacros;
     menu.user = menuUser;
     menu.hardware = menuHardware;
+    menu.modbus = menuModbus;
     menu.hotkeys = menuHotkeys;
     menu.machine = menuMachine;
     menu.offsets = menuOffsets;

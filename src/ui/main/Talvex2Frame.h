@@ -127,7 +127,7 @@ public:
                *menuImportDrawing = nullptr, *menuCloseNcFile = nullptr, *menuImportSettings = nullptr,
                *menuExportSettings = nullptr, *menuQuit = nullptr;
     wxMenuItem *menuMachine = nullptr, *menuOffsets = nullptr, *menuTools = nullptr, *menuHardware = nullptr,
-               *menuCameras = nullptr, *menuHotkeys = nullptr, *menuMacros = nullptr, *menuUser = nullptr,
+               *menuModbus = nullptr, *menuCameras = nullptr, *menuHotkeys = nullptr, *menuMacros = nullptr, *menuUser = nullptr,
                *menuLanguage = nullptr, *menuCalibration = nullptr, *menuGuiSettings = nullptr;
     wxMenuItem *menuCalibPwm = nullptr, *menuAxisScale = nullptr, *menuSpindleMapping = nullptr;
     wxMenuItem *menuLogin = nullptr, *menuLogout = nullptr;
@@ -370,6 +370,7 @@ public:
     void OnMenuTools(wxCommandEvent& event);
     void OnMenuHardware(wxCommandEvent& event);
     void OnCameraSetup(wxCommandEvent& event);
+    void OnMenuModbus(wxCommandEvent& event);
     void OnMenuHotkeys(wxCommandEvent& event);
     void OnMenuMacros(wxCommandEvent& event);
     void OnMenuUsers(wxCommandEvent& event);

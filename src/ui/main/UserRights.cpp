@@ -36,6 +36,7 @@ void ApplyRightsTable(GUI_Handler& gui, const MainMenuItems& menu, const RightsC
     item(menu.macros, MenuConfigMacros);
     item(menu.user, MenuConfigUser);
     item(menu.hardware, MenuConfigHardware);
+    item(menu.modbus, MenuConfigHardware);
     item(menu.hotkeys, MenuConfigHotKey);
     item(menu.machine, MenuConfigMachine);
     item(menu.offsets, MenuConfigOffsets);

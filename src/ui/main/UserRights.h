@@ -26,6 +26,7 @@ struct MainMenuItems {
     wxMenuItem* macros = nullptr;
     wxMenuItem* user = nullptr;
     wxMenuItem* hardware = nullptr;
+    wxMenuItem* modbus = nullptr;
     wxMenuItem* hotkeys = nullptr;
     wxMenuItem* machine = nullptr;
     wxMenuItem* offsets = nullptr;

@@ -3,6 +3,9 @@
 #include "ui/main/ConfigCommands.h"
 
 #include "core/GuiParameters.h"
+#include "core/ParaFile.h"
+#include "core/ParameterFiles.h"
+#include "io/Modbus.h"
 #include "machine/MachineStateFixture.h"
 #include "machine/SpindleMapping.h"
 #include "machine/Transformation.h"
@@ -42,7 +45,8 @@ class ScriptedConfigDialog final : public ConfigDialogPort,
                                    public GuiSettingsDialogPort,
                                    public CamViewDialogPort,
                                    public ParaFileDialogPort,
-                                   public LogDialogPort {
+                                   public LogDialogPort,
+                                   public ModbusDialogPort {
 public:
     ScriptedConfigDialog(ConfigScript& script, std::string name) : s_(script), name_(std::move(name)) {}
     int ShowModal() override
@@ -62,6 +66,7 @@ public:
     void SetMatrix(const Matrix3x3& matrix) override { preset = matrix; }
     Matrix3x3 GetMatrix() override { return s_.matrix; }
     void TransferFromControls() override { Add("transfer controls"); }
+    void SaveSettings() override { Add("save modbus"); }
     void RestoreGeometry(int slot) override { Add("restore slot " + std::to_string(slot)); }
     void StoreGeometry(int slot) override { Add("store slot " + std::to_string(slot)); }
     void CloseCamera() override { Add("close camera"); }
@@ -172,7 +177,11 @@ public:
         Add("trace " + std::to_string(mask) + " " + std::to_string(level));
     }
     // RealMachinePort
-    bool InitInOut() override { Add("init io"); return true; }
+    bool InitInOut() override
+    {
+        Add("init io");
+        return true;
+    }
     void ShutdownInOut() override { Add("shutdown io"); }
     void ClearHomedMask() override { Add("clear homed"); }
 
@@ -185,6 +194,7 @@ public:
     std::unique_ptr<CamViewDialogPort> MakeCamViewDialog() override { return Make("camera"); }
     std::unique_ptr<ParaFileDialogPort> MakeParaFileDialog() override { return Make("settings file"); }
     std::unique_ptr<LogDialogPort> MakeLogDialog() override { return Make("log"); }
+    std::unique_ptr<ModbusDialogPort> MakeModbusDialog() override { return Make("modbus"); }
 
     struct Labels {
         bool custom = true, trajectory = true;
@@ -605,6 +615,81 @@ TEST_F(ConfigCommandsTest, CamerasAsksItsRightAndOffersToSwitchTheCameraOn)
         EXPECT_EQ(window_.calls, expected);
     }
     EXPECT_EQ(guard_.Count(), 0);
+}
+
+TEST_F(ConfigCommandsTest, ModbusAsksItsRightAndKeepsPollingOffWhileTheDialogIsOpen)
+{
+    const std::string right = "right " + std::to_string(Rights::MenuConfigHardware);
+    window_.refuse = {"right"};
+    commands_->OnMenuModbus();
+    EXPECT_EQ(window_.calls, CallList{right});
+    EXPECT_EQ(window_.dialogsMade, 0);
+    EXPECT_TRUE(LogHas("UserAction: MenuModbus"));
+    window_.refuse.clear();
+
+    window_.calls.clear();
+    window_.running = true;
+    commands_->OnMenuModbus();
+    EXPECT_EQ(window_.calls, CallList{right});
+    EXPECT_TRUE(active_.Calls().empty());
+    window_.running = false;
+
+    for (int result : {kDialogOk, kDialogCancel}) {
+        SCOPED_TRACE(result);
+        window_.calls.clear();
+        const std::size_t before = active_.Calls().size();
+        const auto since = [&] {
+            const std::vector<std::string> all = active_.Calls();
+            return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        };
+        window_.script.result = result;
+        std::vector<std::string> pollingWhileShown;
+        bool suspended = false;
+        window_.script.onShow = [&] {
+            pollingWhileShown = since();
+            suspended = !devices_.hotkeysOn;
+        };
+        commands_->OnMenuModbus();
+        const CallList expected =
+            result == kDialogOk
+                ? CallList{right, "restore slot 10", "modbus dialog", "save modbus", "store slot 10"}
+                : CallList{right, "restore slot 10", "modbus dialog", "store slot 10"};
+        EXPECT_EQ(window_.calls, expected);
+        EXPECT_EQ(pollingWhileShown, std::vector<std::string>{"EnableModbus 0"});
+        EXPECT_EQ(since(), (std::vector<std::string>{"EnableModbus 0", "EnableModbus 1"}));
+        EXPECT_TRUE(suspended);
+        EXPECT_TRUE(devices_.hotkeysOn);
+    }
+    window_.script.onShow = nullptr;
+    EXPECT_EQ(guard_.Count(), 0);
+}
+
+TEST_F(ConfigCommandsTest, ModbusCancelReloadsTheMasterAsTheFileHasIt)
+{
+    Modbus& master = GetModbus();
+    master.ClearAll();
+    master.SetDisplayHex(false);
+    master.SetBaudrate(19200);
+    master.AddRegister(3, "Drive", 100, "speed", 200, false, false);
+    ParaFile& file = GetParameterFile(ParamFile::ModbusTable);
+    file.Clear();
+    master.SaveTable(file);
+
+    window_.script.result = kDialogCancel;
+    window_.script.onShow = [&master] {
+        master.AddRegister(7, "Pump", 5, "", 50, true, false);
+        master.SetDisplayHex(true);
+        master.SetBaudrate(57600);
+    };
+    commands_->OnMenuModbus();
+    window_.script.onShow = nullptr;
+    EXPECT_FALSE(master.GetDisplayHex());
+    EXPECT_EQ(master.GetBaudrate(), 19200);
+    EXPECT_EQ(master.DeviceCount(), 1);
+    EXPECT_NE(master.FindRegister(ModbusRegisterKey(3, 100, false)), nullptr);
+    EXPECT_EQ(master.FindRegister(ModbusRegisterKey(7, 5, true)), nullptr);
+    master.ClearAll();
+    file.Clear();
 }
 
 TEST_F(ConfigCommandsTest, QuitAsksTheWindowToClose)

@@ -1,0 +1,76 @@
+#include "ui/dialogs/DeviceDialog.h"
+
+#include "core/Translate.h"
+#include "io/Modbus.h"
+#include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/myTextCtrl.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace talvex {
+
+namespace {
+
+wxString DeviceText(const char* english)
+{
+    return wxString::FromUTF8(Translate(english));
+}
+
+} // namespace
+
+DeviceDialog::DeviceDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+    : wxDialog(parent, id, DeviceText("Edit Device"), pos, size, wxDEFAULT_DIALOG_STYLE)
+{
+    auto* panel = new wxPanel(this, wxID_ANY);
+    auto* grid = new wxFlexGridSizer(2, wxSize(5, 5));
+    grid->AddGrowableCol(1);
+    const auto row = [&](const char* english, const char* name, wxWindow* field) {
+        grid->Add(
+            new wxStaticText(panel, wxID_ANY, DeviceText(english), wxDefaultPosition, wxDefaultSize, 0, name),
+            0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(field, 1, wxEXPAND);
+    };
+    nameField = new myTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxSize(160, -1), 0, wxDefaultValidator,
+                               "ID_TEXTCTRL1");
+    row("Device name", "ID_STATICTEXT1", nameField);
+    addressField = new myTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_RIGHT,
+                                  wxDefaultValidator, "ID_TEXTCTRL2");
+    row("Device address", "ID_STATICTEXT2", addressField);
+    interfaceChoice = new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                                   wxDefaultValidator, "ID_CHOICE2");
+    interfaceChoice->Append(DeviceText("RTU (RS485)"));
+    interfaceChoice->Append(DeviceText("TCP/IP"));
+    interfaceChoice->SetSelection(0);
+    interfaceChoice->Disable();
+    row("Interface", "ID_STATICTEXT7", interfaceChoice);
+    if (GetModbus().GetDisplayHex())
+        SetHexValidator(addressField, 1, 255, nullptr);
+    else
+        SetIntValidator(addressField, 1, 255, nullptr);
+
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(grid, 1, wxALL | wxEXPAND, 10);
+    panel->SetSizer(box);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(panel, 1, wxEXPAND);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 5);
+    SetSizerAndFit(top);
+}
+
+void DeviceDialog::SetDevice(int address, const std::string& name)
+{
+    nameField->ChangeValue(wxString::FromUTF8(name));
+    addressField->ChangeValue(wxString::FromUTF8(GetModbus().FormatRegValue(address, 2)));
+}
+
+void DeviceDialog::GetDevice(int& address, std::string& name) const
+{
+    name = std::string(nameField->GetValue().utf8_str());
+    address = GetModbus().ParseRegValue(std::string(addressField->GetValue().utf8_str()));
+}
+
+} // namespace talvex

@@ -1,0 +1,245 @@
+// "MODBUS Configuration" and its device and register editors in real windows, on the process's
+// master: the lists and their selections, the number display, the editors' fields with their
+// validators, and an add through the dialog with its questions answered.
+#include "ui/dialogs/DeviceDialog.h"
+#include "ui/dialogs/ModbusDialog.h"
+#include "ui/dialogs/RegisterDialog.h"
+
+#include "core/MessageBoxHook.h"
+#include "io/Modbus.h"
+#include "support/ModalAnswerer.h"
+#include "support/ModalScript.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+
+#include <string>
+#include <vector>
+
+namespace talvex {
+namespace {
+
+using test::Do;
+using test::ModalAnswerer;
+using test::ModalStep;
+using test::Press;
+using test::RunModal;
+using test::Steps;
+using test::TypeOver;
+using test::WaitFor;
+
+// Collects the validators' messages in place of message boxes.
+class ModbusValidatorMessages {
+public:
+    ModbusValidatorMessages()
+    {
+        previous_ = SetMessageBoxHandler([this](std::string_view caption, std::string_view text) {
+            messages.push_back(std::string(caption) + ": " + std::string(text));
+        });
+    }
+    ~ModbusValidatorMessages() { SetMessageBoxHandler(previous_); }
+    std::vector<std::string> messages;
+
+private:
+    MessageBoxHandler previous_;
+};
+
+// Done after a few timer ticks: a refused key, had it passed, would show by then.
+ModalStep SettleModbusKeys()
+{
+    return [ticks = 0]() mutable { return ++ticks > 5; };
+}
+
+std::vector<ModalStep> ShownModbusDialog(wxDialog& dialog)
+{
+    return {WaitFor([&dialog] { return dialog.IsShownOnScreen(); })};
+}
+
+std::vector<std::string> ModbusColumn(wxListCtrl* list, int column)
+{
+    std::vector<std::string> texts;
+    for (long row = 0; row < list->GetItemCount(); ++row)
+        texts.push_back(std::string(list->GetItemText(row, column).utf8_str()));
+    return texts;
+}
+
+void SelectModbusRow(wxListCtrl* list, long row)
+{
+    list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+
+class ModbusDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset()
+    {
+        Modbus& master = GetModbus();
+        master.ClearAll();
+        master.SetBaudrate(9600);
+        master.SetTimeout(100);
+        master.SetDisplayHex(true);
+    }
+    static void SetHex(bool hex) { GetModbus().SetDisplayHex(hex); }
+};
+
+TEST_F(ModbusDialogsTest, TheListsFollowTheSelectionsAndTheNumberDisplay)
+{
+    Modbus& master = GetModbus();
+    master.SetBaudrate(14400);
+    master.SetDisplayHex(false);
+    master.AddRegister(10, "Drive", 300, "speed", 200, false, false);
+    master.AddRegister(10, "Drive", 300, "set", 0, true, false);
+    master.AddRegister(20, "Pump", 5, "level", 500, false, true);
+    ModbusDialog dialog(nullptr);
+    EXPECT_EQ(dialog.GetTitle(), "MODBUS Configuration");
+    EXPECT_EQ(dialog.rateChoice->GetStringSelection(), "38400");
+    EXPECT_FALSE(dialog.hexCheck->GetValue());
+    EXPECT_EQ(dialog.timeoutField->GetValue(), "100");
+    EXPECT_EQ(ModbusColumn(dialog.deviceList, 0), (std::vector<std::string>{"10", "20"}));
+    EXPECT_EQ(ModbusColumn(dialog.deviceList, 1), (std::vector<std::string>{"Drive", "Pump"}));
+    EXPECT_EQ(ModbusColumn(dialog.registerList, 1), (std::vector<std::string>{"300", "300", "5"}));
+    EXPECT_EQ(ModbusColumn(dialog.registerList, 2), (std::vector<std::string>{"R", "W", "R"}));
+    EXPECT_EQ(ModbusColumn(dialog.registerList, 3), (std::vector<std::string>{"200", "0", "500"}));
+    EXPECT_EQ(ModbusColumn(dialog.registerList, 5), (std::vector<std::string>{"speed", "set", "level"}));
+    for (wxButton* b : {dialog.editDeviceButton, dialog.copyDeviceButton, dialog.removeDeviceButton,
+                        dialog.editRegisterButton, dialog.removeRegisterButton})
+        EXPECT_FALSE(b->IsEnabled());
+    EXPECT_TRUE(dialog.addRegisterButton->IsEnabled());
+
+    SelectModbusRow(dialog.deviceList, 1);
+    EXPECT_EQ(dialog.Editing().SelectedDevice(), 20);
+    EXPECT_EQ(ModbusColumn(dialog.registerList, 4), (std::vector<std::string>{"Pump"}));
+    EXPECT_TRUE(dialog.copyDeviceButton->IsEnabled());
+    EXPECT_FALSE(dialog.editRegisterButton->IsEnabled());
+    SelectModbusRow(dialog.registerList, 0);
+    EXPECT_TRUE(dialog.editRegisterButton->IsEnabled());
+    EXPECT_TRUE(dialog.removeRegisterButton->IsEnabled());
+
+    dialog.hexCheck->SetValue(true);
+    wxCommandEvent click(wxEVT_CHECKBOX, dialog.hexCheck->GetId());
+    click.SetEventObject(dialog.hexCheck);
+    click.SetInt(1);
+    dialog.hexCheck->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(master.GetDisplayHex());
+    EXPECT_EQ(ModbusColumn(dialog.deviceList, 0), (std::vector<std::string>{"0A", "14"}));
+    EXPECT_EQ(ModbusColumn(dialog.registerList, 1), (std::vector<std::string>{"012C", "012C", "0005"}));
+    EXPECT_EQ(dialog.deviceList->GetSelectedItemCount(), 0);
+    EXPECT_EQ(dialog.registerList->GetSelectedItemCount(), 0);
+    EXPECT_FALSE(dialog.copyDeviceButton->IsEnabled());
+    EXPECT_FALSE(dialog.removeRegisterButton->IsEnabled());
+}
+
+TEST_F(ModbusDialogsTest, TheDeviceEditorShowsAndReadsTheAddressAsTheDisplayIs)
+{
+    for (const bool hex : {true, false}) {
+        SCOPED_TRACE(hex);
+        SetHex(hex);
+        DeviceDialog dialog(nullptr);
+        EXPECT_EQ(dialog.GetTitle(), "Edit Device");
+        dialog.SetDevice(26, "Drive");
+        EXPECT_EQ(dialog.addressField->GetValue(), hex ? "1A" : "26");
+        EXPECT_FALSE(dialog.interfaceChoice->IsEnabled());
+        EXPECT_EQ(dialog.interfaceChoice->GetStringSelection(), "RTU (RS485)");
+        dialog.nameField->ChangeValue("Spindle");
+        int address = 0;
+        std::string name;
+        dialog.GetDevice(address, name);
+        EXPECT_EQ(address, 26);
+        EXPECT_EQ(name, "Spindle");
+    }
+}
+
+TEST_F(ModbusDialogsTest, HexadecimalFieldsTakeUpperCaseDigitsOnly)
+{
+    RegisterDialog dialog(nullptr);
+    ModbusRegisterValues values;
+    values.number = 4096;
+    values.write = values.size32 = true;
+    dialog.SetValues(values);
+    EXPECT_EQ(dialog.numberField->GetValue(), "1000");
+    EXPECT_EQ(dialog.accessChoice->GetStringSelection(), "write");
+    EXPECT_EQ(dialog.sizeChoice->GetStringSelection(), "32 bit");
+    const int result = RunModal(dialog, Steps({ShownModbusDialog(dialog),
+                                               TypeOver(dialog.numberField, "FFFF"),
+                                               TypeOver(dialog.addressField, "1f", "1"),
+                                               {SettleModbusKeys()},
+                                               {Press(dialog, wxID_OK)}}));
+    ASSERT_EQ(result, wxID_OK);
+    const ModbusRegisterValues read = dialog.GetValues();
+    EXPECT_EQ(read.number, 65535);
+    EXPECT_EQ(read.address, 1);
+    EXPECT_TRUE(read.write);
+    EXPECT_TRUE(read.size32);
+}
+
+TEST_F(ModbusDialogsTest, DecimalFieldsRefuseWhatIsNoNumberInRange)
+{
+    SetHex(false);
+    ModbusValidatorMessages catcher;
+    RegisterDialog dialog(nullptr);
+    dialog.SetValues(ModbusRegisterValues{});
+    wxString afterEnter;
+    const int result =
+        RunModal(dialog, Steps({ShownModbusDialog(dialog),
+                                TypeOver(dialog.addressField, "300", "30"),
+                                {SettleModbusKeys()},
+                                TypeOver(dialog.intervalField, "50ms", "50"),
+                                {SettleModbusKeys()},
+                                // An emptied address: Enter is OK, which its validator holds.
+                                TypeOver(dialog.addressField, "\b", ""),
+                                {Do([] { test::PressKey(WXK_RETURN); }),
+                                 WaitFor([&catcher] { return !catcher.messages.empty(); }),
+                                 Do([&] { afterEnter = dialog.addressField->GetValue(); })},
+                                TypeOver(dialog.numberField, "7"),
+                                {WaitFor([&dialog] { return dialog.addressField->GetValue() == "1"; }),
+                                 Press(dialog, wxID_OK)}}));
+    ASSERT_EQ(result, wxID_OK);
+    ASSERT_EQ(catcher.messages.size(), 1u);
+    EXPECT_EQ(catcher.messages[0].rfind("Invalid entry: ", 0), 0u) << catcher.messages[0];
+    EXPECT_EQ(afterEnter, "");
+    const ModbusRegisterValues read = dialog.GetValues();
+    EXPECT_EQ(read.address, 1);
+    EXPECT_EQ(read.number, 7);
+    EXPECT_EQ(read.interval, 50);
+}
+
+TEST_F(ModbusDialogsTest, AnAddThroughTheDialogAsksAboutATakenKey)
+{
+    SetHex(false);
+    GetModbus().AddRegister(1, "Drive", 0, "", 200, false, false);
+    ModbusDialog dialog(nullptr);
+    ModalAnswerer answers;
+    // The first "Add" offers device 1, number 0, read: taken.
+    answers.Script([](wxDialog& editor) {
+        return std::vector<ModalStep>{WaitFor([&editor] { return editor.IsShownOnScreen(); }),
+                                      Press(editor, wxID_OK)};
+    });
+    answers.Answer(wxID_OK);
+    // The retry, without a title, with the number changed.
+    std::string retryTitle = "?";
+    answers.Script([&retryTitle](wxDialog& editor) {
+        auto& registerEditor = static_cast<RegisterDialog&>(editor);
+        retryTitle = std::string(editor.GetTitle().utf8_str());
+        return Steps({{WaitFor([&editor] { return editor.IsShownOnScreen(); })},
+                      TypeOver(registerEditor.numberField, "9"),
+                      {Press(editor, wxID_OK)}});
+    });
+    dialog.Show();
+    test::ClickButton(dialog.addRegisterButton);
+    EXPECT_EQ(answers.Pending(), 0u);
+    ASSERT_EQ(answers.Seen().size(), 3u);
+    EXPECT_EQ(answers.Seen()[0].title, "Add MODBUS Register");
+    EXPECT_EQ(answers.Seen()[1].title, "MODBUS Register");
+    EXPECT_EQ(retryTitle, "");
+    EXPECT_NE(GetModbus().FindRegister(ModbusRegisterKey(1, 9, false)), nullptr);
+    EXPECT_EQ(ModbusColumn(dialog.registerList, 1), (std::vector<std::string>{"0", "9"}));
+    EXPECT_EQ(dialog.Editing().SelectedDevice(), 1);
+}
+
+} // namespace
+} // namespace talvex
