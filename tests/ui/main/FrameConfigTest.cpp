@@ -1,11 +1,14 @@
 // The configuration commands in the real main window: "Machine..." with the real dialog, the log
-// options with the real dialog, "Quit" leaving the decision to the close handler, the labels
-// of a material machine, the offsets and matrix dialogs and the maintenance button's warning.
+// options with the real dialog, "MODBUS..." around the real dialog, "Quit" leaving the decision
+// to the close handler, the labels of a material machine, the offsets and matrix dialogs and the
+// maintenance button's warning.
 #include "FrameFixture.h"
 
 #include "core/GuiParameters.h"
+#include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/users/UserManagement.h"
+#include "io/Modbus.h"
 #include "machine/AxisConfig.h"
 #include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"
@@ -13,11 +16,13 @@
 #include "machine/SpindleMapping.h"
 #include "machine/SurfaceMapping.h"
 #include "machine/Transformation.h"
+#include "support/FakeBackEnd.h"
 #include "support/ModalAnswerer.h"
 #include "ui/dialogs/ConfigDialog.h"
 #include "ui/dialogs/LogDialog.h"
 #include "ui/dialogs/MaintenanceDialog.h"
 #include "ui/dialogs/MatrixDialog.h"
+#include "ui/dialogs/ModbusDialog.h"
 #include "ui/dialogs/OffsetDialog.h"
 #include "ui/dialogs/SpindleMapDialog.h"
 #include "ui/main/ControlIds.h"
@@ -307,6 +312,96 @@ TEST_F(FrameSpindleMappingTest, AFileThatCannotBeWrittenIsReported)
     EXPECT_EQ(answerer.Seen()[1].title, "System error!");
     EXPECT_EQ(Forward(0, 1), 50.2); // the tables stay in force
     std::filesystem::remove(blocked);
+
+TEST_F(FrameConfigTest, ModbusWithoutTheHardwareRightOpensNothing)
+{
+    Build();
+    UserManagement& users = GetUserManagement();
+    users.InitSecurity();
+    frame_->ApplyUserRights();
+    EXPECT_EQ(frame_->menuModbus->IsEnabled(), users.HasRight(Rights::MenuConfigHardware));
+    users.RemoveGrantsOfUser(users.GetCurrentUserId());
+    frame_->ApplyUserRights();
+    EXPECT_FALSE(frame_->menuModbus->IsEnabled());
+    ModalAnswerer answerer;
+    const int refusals = LinesWhile("You have no rights", [&] { Menu("ID_MENU_MODBUS"); });
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(answerer.Seen().empty());
+    EXPECT_EQ(frame_->MachineSide().guard.Count(), 0);
+    users.InitSecurity();
+}
+
+TEST_F(FrameConfigTest, ModbusKeepsPollingOffWhileOpenAndKeepsOrDropsTheChanges)
+{
+    GetMachineSettings().DemoMode = 1;
+    Build();
+    UserManagement& users = GetUserManagement();
+    AdministratorLogin login;
+    users.SetLoginPort(&login);
+    ASSERT_TRUE(users.Login(-1));
+    EXPECT_TRUE(frame_->menuModbus->IsEnabled());
+    BackEnd* previous = ActiveBackEnd();
+    FakeBackEnd backEnd;
+    SetActiveBackEnd(&backEnd);
+    Modbus& master = GetModbus();
+    master.ClearAll();
+    master.SetDisplayHex(false);
+    master.AddRegister(3, "Drive", 100, "speed", 200, false, false);
+    dirs_.Write("config/ModbusTable.txt", "");
+    ParaFile& file = GetParameterFile(ParamFile::ModbusTable);
+    ASSERT_TRUE(OpenParameterFile(file, "ModbusTable.txt"));
+    file.Clear();
+    master.SaveTable(file);
+    ASSERT_TRUE(file.Write());
+    const std::string before = TempConfigDir::Read(dirs_.Config() / "ModbusTable.txt").value_or("");
+
+    const auto polling = [&backEnd] {
+        std::vector<std::string> calls = backEnd.Calls();
+        std::erase_if(calls, [](const std::string& call) { return call.rfind("EnableModbus", 0) != 0; });
+        return calls;
+    };
+    ModalAnswerer answerer;
+    std::vector<std::string> pollingWhileOpen;
+    answerer.Script([&](wxDialog& dialog) -> std::vector<ModalStep> {
+        auto& modbus = static_cast<ModbusDialog&>(dialog);
+        return {Do([&] {
+                    pollingWhileOpen = polling();
+                    master.AddRegister(7, "Pump", 5, "", 50, true, false);
+                    modbus.hexCheck->SetValue(true);
+                    wxCommandEvent click(wxEVT_CHECKBOX, modbus.hexCheck->GetId());
+                    click.SetInt(1);
+                    modbus.hexCheck->GetEventHandler()->ProcessEvent(click);
+                }),
+                Press(dialog, wxID_CANCEL)};
+    });
+    Menu("ID_MENU_MODBUS");
+    EXPECT_EQ(pollingWhileOpen, std::vector<std::string>{"EnableModbus 0"});
+    EXPECT_EQ(polling(), (std::vector<std::string>{"EnableModbus 0", "EnableModbus 1"}));
+    EXPECT_FALSE(master.GetDisplayHex());
+    EXPECT_EQ(master.DeviceCount(), 1);
+    EXPECT_EQ(master.FindRegister(ModbusRegisterKey(7, 5, true)), nullptr);
+    EXPECT_EQ(TempConfigDir::Read(dirs_.Config() / "ModbusTable.txt").value_or(""), before);
+
+    GetGuiParameters().ResetWindowSlots();
+    answerer.Script([&](wxDialog& dialog) -> std::vector<ModalStep> {
+        return {Do([&] { master.AddRegister(7, "Pump", 5, "", 50, true, false); }), Press(dialog, wxID_OK)};
+    });
+    Menu("ID_MENU_MODBUS");
+    Modbus fresh;
+    ParaFile written(ParaFile::kUpdate);
+    ASSERT_TRUE(written.Open(dirs_.Config() / "ModbusTable.txt"));
+    fresh.LoadTable(written);
+    EXPECT_EQ(fresh.DeviceCount(), 2);
+    EXPECT_NE(fresh.FindRegister(ModbusRegisterKey(7, 5, true)), nullptr);
+    EXPECT_TRUE(GetGuiParameters().LoadWindowPosAndSize(kModbusWindow, false).resize);
+    EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_EQ(frame_->MachineSide().guard.Count(), 0);
+
+    master.ClearAll();
+    master.SetDisplayHex(true);
+    SetActiveBackEnd(previous);
+    users.SetLoginPort(nullptr);
+    users.InitSecurity();
 }
 
 TEST_F(FrameConfigTest, QuitAsksTheWindowToCloseWithoutForce)
