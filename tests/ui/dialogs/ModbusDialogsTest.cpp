@@ -241,5 +241,44 @@ TEST_F(ModbusDialogsTest, AnAddThroughTheDialogAsksAboutATakenKey)
     EXPECT_EQ(dialog.Editing().SelectedDevice(), 1);
 }
 
+TEST_F(ModbusDialogsTest, ChangesRebuildBothListsAndKeepTheSelectionsThatStillExist)
+{
+    SetHex(false);
+    Modbus& master = GetModbus();
+    master.AddRegister(1, "Drive", 10, "", 200, false, false);
+    master.AddRegister(2, "Pump", 20, "", 200, false, false);
+    master.AddRegister(2, "Pump", 21, "", 200, false, false);
+    ModbusDialog dialog(nullptr);
+    // The last register of device 1 goes, and its device row with it.
+    SelectModbusRow(dialog.registerList, 0);
+    test::ClickButton(dialog.removeRegisterButton);
+    EXPECT_EQ(ModbusColumn(dialog.deviceList, 1), (std::vector<std::string>{"Pump"}));
+    EXPECT_EQ(ModbusColumn(dialog.registerList, 1), (std::vector<std::string>{"20", "21"}));
+
+    // A register of a selected device goes: the device stays selected and its list filtered.
+    SelectModbusRow(dialog.deviceList, 0);
+    SelectModbusRow(dialog.registerList, 1);
+    test::ClickButton(dialog.removeRegisterButton);
+    EXPECT_EQ(dialog.deviceList->GetItemState(0, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
+    EXPECT_TRUE(dialog.copyDeviceButton->IsEnabled());
+    EXPECT_EQ(ModbusColumn(dialog.registerList, 1), (std::vector<std::string>{"20"}));
+    EXPECT_FALSE(dialog.removeRegisterButton->IsEnabled());
+}
+
+TEST_F(ModbusDialogsTest, OkIsHeldWhileTheTimeoutIsOutOfRange)
+{
+    ModbusValidatorMessages catcher;
+    ModbusDialog dialog(nullptr);
+    bool stillOpen = false;
+    const int result = RunModal(
+        dialog, Steps({ShownModbusDialog(dialog),
+                       {Do([&dialog] { dialog.timeoutField->ChangeValue("5"); }), Press(dialog, wxID_OK),
+                        Do([&] { stillOpen = dialog.IsModal(); }), Press(dialog, wxID_CANCEL)}}));
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(catcher.messages.size(), 1u);
+    EXPECT_EQ(catcher.messages[0].rfind("Invalid entry: ", 0), 0u) << catcher.messages[0];
+}
+
 } // namespace
 } // namespace talvex
