@@ -400,6 +400,7 @@ TEST_F(ModbusEditingTest, SaveSettingsWritesTheWholeTableThatReadsBackTheSame)
     const std::filesystem::path path = dir.Config() / "ModbusTable.txt";
     Add(3, "Drive", 300, true, 100, "speed");
     Add(3, "Drive", 301, false, 250, "actual");
+    Add(3, "Drive", 302, false, 5, "old"); // from an older file: kept, only an edit asks
     ParaFile file(ParaFile::kUpdate);
     ASSERT_TRUE(file.Create(path));
     ASSERT_TRUE(Editing().SaveSettings(57600, 500, false, file));
@@ -418,6 +419,8 @@ TEST_F(ModbusEditingTest, SaveSettingsWritesTheWholeTableThatReadsBackTheSame)
     ASSERT_TRUE(out && in);
     EXPECT_EQ(out->name, "speed");
     EXPECT_EQ(in->interval, 250);
+    ASSERT_NE(fresh.FindRegister(ModbusRegisterKey(3, 302, false)), nullptr);
+    EXPECT_EQ(fresh.FindRegister(ModbusRegisterKey(3, 302, false))->interval, 5);
     EXPECT_TRUE(port_.messages.empty());
 }
 

@@ -99,8 +99,8 @@ TEST_F(FrameAssemblyTest, MenusStandInOrderWithTheirInitialStates)
                                               "Quit\tAlt-F4"}));
     EXPECT_NE(frame.menuRecentFiles->GetSubMenu(), nullptr);
     EXPECT_EQ(Labels(bar->GetMenu(1)),
-              (Items{"Machine...", "Offsets...", "Tools...", "Hardware...", "Cameras...", "Hotkeys...", "Macros...",
-                     "User...", "Language...", "Calibration", "GUI-Settings"}));
+              (Items{"Machine...", "Offsets...", "Tools...", "Hardware...", "MODBUS...", "Cameras...", "Hotkeys...",
+                     "Macros...", "User...", "Language...", "Calibration", "GUI-Settings"}));
     EXPECT_EQ(Labels(frame.calibrationMenu), (Items{"PWM output", "Axis Scale", "Spindle mapping"}));
     EXPECT_EQ(Labels(bar->GetMenu(2)), (Items{"Login...", "Logout..."}));
     EXPECT_EQ(Labels(bar->GetMenu(3)), (Items{"Update", "Send Request", "Logfile options..."}));
@@ -375,7 +375,7 @@ TEST_F(FrameAssemblyTest, ConnectionsAndRegistryEntriesMatchThePages)
         }
     }
     // Every item but the Calibration submenu's own, "Recent files" and the popup's "Clear".
-    EXPECT_EQ(menuConnections, 30);
+    EXPECT_EQ(menuConnections, 31);
     EXPECT_EQ(toolConnections, 10);
 
     std::map<int, std::vector<const RegistryEntry*>> byKey;
