@@ -47,10 +47,7 @@ DeviceDialog::DeviceDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     interfaceChoice->SetSelection(0);
     interfaceChoice->Disable();
     row("Interface", "ID_STATICTEXT7", interfaceChoice);
-    if (GetModbus().GetDisplayHex())
-        SetHexValidator(addressField, 1, 255, nullptr);
-    else
-        SetIntValidator(addressField, 1, 255, nullptr);
+    SetIntKeyFilter(addressField, 1, 255, GetModbus().GetDisplayHex());
 
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(grid, 1, wxALL | wxEXPAND, 10);
@@ -59,6 +56,13 @@ DeviceDialog::DeviceDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     top->Add(panel, 1, wxEXPAND);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 5);
     SetSizerAndFit(top);
+    Bind(wxEVT_BUTTON, &DeviceDialog::OnOk, this, wxID_OK);
+}
+
+void DeviceDialog::OnOk(wxCommandEvent& event)
+{
+    ReadIntKeyFilter(addressField, true);
+    event.Skip();
 }
 
 void DeviceDialog::SetDevice(int address, const std::string& name)
@@ -70,7 +74,7 @@ void DeviceDialog::SetDevice(int address, const std::string& name)
 void DeviceDialog::GetDevice(int& address, std::string& name) const
 {
     name = std::string(nameField->GetValue().utf8_str());
-    address = GetModbus().ParseRegValue(std::string(addressField->GetValue().utf8_str()));
+    address = ReadIntKeyFilter(addressField);
 }
 
 } // namespace talvex

@@ -10,7 +10,6 @@
 #include "ui/widgets/EntryValidators.h"
 #include "ui/widgets/myTextCtrl.h"
 
-#include <cstdlib>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -67,7 +66,7 @@ ModbusDialog::ModbusDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     timeoutField = new myTextCtrl(panel, wxID_ANY, wxString::Format("%d", master.GetTimeout()),
                                   wxDefaultPosition, wxSize(ConvertDialogToPixels(wxSize(42, 0)).x, -1),
                                   wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL2");
-    SetIntValidator(timeoutField, ModbusEditing::kMinTimeout, ModbusEditing::kMaxTimeout, nullptr);
+    SetIntKeyFilter(timeoutField, ModbusEditing::kMinTimeout, ModbusEditing::kMaxTimeout);
     const int centred = wxALIGN_CENTER_VERTICAL;
     grid->Add(label("Data rate", "ID_STATICTEXT1"), 0, centred);
     grid->Add(rateChoice, 0, centred);
@@ -204,8 +203,7 @@ void ModbusDialog::Change(void (ModbusEditing::*operation)())
 
 void ModbusDialog::OnOk(wxCommandEvent& event)
 {
-    if (!Validate())
-        return;
+    ReadIntKeyFilter(timeoutField, true);
     if (!editing_.ConfirmClose(GetIoMapping()))
         return;
     event.Skip();
@@ -302,7 +300,7 @@ void ModbusDialog::ShowMessage(const std::string& text, const std::string& capti
 void ModbusDialog::SaveSettings()
 {
     editing_.SaveSettings(ModbusEditing::RateOfIndex(rateChoice->GetSelection()),
-                          std::atoi(timeoutField->GetValue().utf8_str()), hexCheck->GetValue(),
+                          ReadIntKeyFilter(timeoutField, true), hexCheck->GetValue(),
                           GetParameterFile(ParamFile::ModbusTable));
 }
 

@@ -2,9 +2,9 @@
 // "MODBUS Configuration": the line settings of the Modbus master (data rate, timeout,
 // hexadecimal number display) and its devices and holding registers, edited on the live master
 // through ModbusEditing. The opener keeps the changes with SaveSettings after OK and drops them
-// otherwise by reloading the table file; polling stays off while the dialog is open. OK is held
-// while the timeout is no number in 10..2000 and asks first when an I/O signal names a register
-// removed since the dialog opened.
+// otherwise by reloading the table file; polling stays off while the dialog is open. OK takes the
+// timeout limited to 10..2000, showing what it took, and asks first when an I/O signal names a
+// register removed since the dialog opened.
 #include "ui/hardware/ModbusEditing.h"
 
 #include <wx/dialog.h>
@@ -23,8 +23,8 @@ public:
     ModbusDialog(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                  const wxSize& size = wxDefaultSize);
 
-    // The line settings into the master and the whole table into "ModbusTable.txt"; a failed
-    // write is reported.
+    // The line settings (the timeout limited to its range) into the master and the whole table
+    // into "ModbusTable.txt"; a failed write is reported.
     void SaveSettings();
     // Position and size from, or into, a window slot of the GUI settings.
     void RestoreGeometry(int slot);

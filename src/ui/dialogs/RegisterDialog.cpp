@@ -5,7 +5,6 @@
 #include "ui/widgets/EntryValidators.h"
 #include "ui/widgets/myTextCtrl.h"
 
-#include <cstdlib>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/panel.h>
@@ -67,14 +66,11 @@ RegisterDialog::RegisterDialog(wxWindow* parent, wxWindowID id, const wxPoint& p
     sizeChoice = choice("16 bit", "32 bit", "ID_CHOICE2");
     row("Size", "ID_STATICTEXT7", sizeChoice);
 
-    if (GetModbus().GetDisplayHex()) {
-        SetHexValidator(addressField, 1, 255, nullptr);
-        SetHexValidator(numberField, 0, 65535, nullptr);
-    } else {
-        SetIntValidator(addressField, 1, 255, nullptr);
-        SetIntValidator(numberField, 0, 65535, nullptr);
-    }
-    SetIntValidator(intervalField, 0, ModbusEditing::kMaxInterval, nullptr);
+    const bool hex = GetModbus().GetDisplayHex();
+    SetIntKeyFilter(addressField, 1, 255, hex);
+    SetIntKeyFilter(numberField, 0, 65535, hex);
+    // Intervals below the read minimum pass here: the editing asks about them with the values kept.
+    SetIntKeyFilter(intervalField, 0, ModbusEditing::kMaxInterval);
 
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(grid, 1, wxALL | wxEXPAND, 10);
@@ -83,6 +79,14 @@ RegisterDialog::RegisterDialog(wxWindow* parent, wxWindowID id, const wxPoint& p
     top->Add(panel, 1, wxEXPAND);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 5);
     SetSizerAndFit(top);
+    Bind(wxEVT_BUTTON, &RegisterDialog::OnOk, this, wxID_OK);
+}
+
+void RegisterDialog::OnOk(wxCommandEvent& event)
+{
+    for (wxTextCtrl* field : {addressField, numberField, intervalField})
+        ReadIntKeyFilter(field, true);
+    event.Skip();
 }
 
 void RegisterDialog::SetValues(const ModbusRegisterValues& values)
@@ -99,13 +103,12 @@ void RegisterDialog::SetValues(const ModbusRegisterValues& values)
 
 ModbusRegisterValues RegisterDialog::GetValues() const
 {
-    const Modbus& master = GetModbus();
     ModbusRegisterValues values;
     values.deviceName = FieldUtf8(deviceNameField);
-    values.address = master.ParseRegValue(FieldUtf8(addressField));
+    values.address = ReadIntKeyFilter(addressField);
     values.name = FieldUtf8(registerNameField);
-    values.number = master.ParseRegValue(FieldUtf8(numberField));
-    values.interval = std::atoi(FieldUtf8(intervalField).c_str());
+    values.number = ReadIntKeyFilter(numberField);
+    values.interval = ReadIntKeyFilter(intervalField);
     values.write = accessChoice->GetSelection() == 1;
     values.size32 = sizeChoice->GetSelection() == 1;
     return values;

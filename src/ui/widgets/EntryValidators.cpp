@@ -1,8 +1,10 @@
 #include "ui/widgets/EntryValidators.h"
 
 #include "core/MessageBoxHook.h"
+#include "core/NumberText.h"
 #include "core/Translate.h"
 
+#include <algorithm>
 #include <string>
 #include <wx/event.h>
 #include <wx/textctrl.h>
@@ -132,9 +134,31 @@ void SetHexValidator(wxWindow* window, int minimum, int maximum, int* target)
     Attach<HexValidator>(window, minimum, maximum, target);
 }
 
-void SetIntKeyFilter(wxWindow* window, int minimum, int maximum)
+void SetIntKeyFilter(wxWindow* window, int minimum, int maximum, bool hexadecimal)
 {
-    window->SetValidator(IntKeyFilter(minimum, maximum));
+    window->SetValidator(IntKeyFilter(minimum, maximum, hexadecimal));
+}
+
+int ReadIntKeyFilter(wxWindow* window, bool writeBack)
+{
+    auto* field = wxDynamicCast(window, wxTextCtrl);
+    const auto* filter = field ? dynamic_cast<IntKeyFilter*>(field->GetValidator()) : nullptr;
+    if (filter == nullptr)
+        return 0;
+    const EntryRule& rule = filter->Rule();
+    const std::string text = Utf8(field->GetValue());
+    // A decimal beyond the int range stores its nearest limit, which the range then takes in.
+    // An emptied field reads as the lowest value it allows, not as 0, which may lie outside.
+    int parsed = 0;
+    const bool number = rule.Kind() == EntryKind::Hex ? TextToHex(text, parsed)
+                                                      : TextToIntClamped(text, parsed) || parsed != 0;
+    const double lowest = rule.Minimum();
+    const int value =
+        static_cast<int>(number ? std::min(std::max<double>(parsed, lowest), rule.Maximum()) : lowest);
+    const wxString shown = wxString::FromUTF8(rule.Format(value));
+    if (writeBack && field->GetValue() != shown)
+        field->ChangeValue(shown);
+    return value;
 }
 
 void SetFloatKeyFilter(wxWindow* window, double minimum, double maximum)

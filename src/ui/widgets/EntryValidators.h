@@ -98,12 +98,15 @@ public:
     void SetMaxValue(int maximum) { rule.SetMaxValue(maximum); }
 };
 
-// The key filter of an IntValidator alone: it refuses no dialog and leaves the text as it
-// stands, for a field that shows what the program puts there, in range or not, and that nothing
-// reads back.
+// The key filter of an IntValidator (or, hexadecimal, of a HexValidator) alone: it refuses no
+// dialog and leaves the text as it stands, for a field that shows what the program puts there, in
+// range or not. Its owner reads the text itself (ReadIntKeyFilter).
 class IntKeyFilter : public NumberValidator {
 public:
-    IntKeyFilter(int minimum, int maximum) : NumberValidator(EntryRule::Int(minimum, maximum)) {}
+    IntKeyFilter(int minimum, int maximum, bool hexadecimal = false)
+        : NumberValidator(hexadecimal ? EntryRule::Hex(minimum, maximum) : EntryRule::Int(minimum, maximum))
+    {
+    }
     IntKeyFilter(const IntKeyFilter& other) = default;
     wxObject* Clone() const override { return new IntKeyFilter(*this); }
     bool Validate(wxWindow*) override { return true; }
@@ -140,7 +143,12 @@ protected:
 void SetFloatValidator(wxWindow* window, double minimum, double maximum, double* target);
 void SetIntValidator(wxWindow* window, int minimum, int maximum, int* target);
 void SetHexValidator(wxWindow* window, int minimum, int maximum, int* target);
-void SetIntKeyFilter(wxWindow* window, int minimum, int maximum);
+// Hexadecimal: upper-case digits A-F pass as well and the text reads as hexadecimal.
+void SetIntKeyFilter(wxWindow* window, int minimum, int maximum, bool hexadecimal = false);
+// The number of a field with an IntKeyFilter, limited to the filter's range; a text that is no
+// number gives the minimum. Write back puts that number into the field in the filter's form
+// (without a text event), so the operator sees what was taken. 0 for any other window.
+int ReadIntKeyFilter(wxWindow* window, bool writeBack = false);
 void SetFloatKeyFilter(wxWindow* window, double minimum, double maximum);
 // The field's FloatKeyFilter, or null when it has none.
 FloatKeyFilter* GetFloatKeyFilter(wxWindow* window);

@@ -1,6 +1,7 @@
 // "MODBUS Configuration" and its device and register editors in real windows, on the process's
 // master: the lists and their selections, the number display, the editors' fields with their
-// validators, and an add through the dialog with its questions answered.
+// key filters and the limits OK puts on them, and an add through the dialog with its questions
+// answered.
 #include "ui/dialogs/DeviceDialog.h"
 #include "ui/dialogs/ModbusDialog.h"
 #include "ui/dialogs/RegisterDialog.h"
@@ -18,6 +19,7 @@
 #include <wx/textctrl.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace talvex {
@@ -32,7 +34,7 @@ using test::Steps;
 using test::TypeOver;
 using test::WaitFor;
 
-// Collects the validators' messages in place of message boxes.
+// Collects any message box in place of showing it: the fields raise none.
 class ModbusValidatorMessages {
 public:
     ModbusValidatorMessages()
@@ -156,6 +158,7 @@ TEST_F(ModbusDialogsTest, TheDeviceEditorShowsAndReadsTheAddressAsTheDisplayIs)
 
 TEST_F(ModbusDialogsTest, HexadecimalFieldsTakeUpperCaseDigitsOnly)
 {
+    ModbusValidatorMessages catcher;
     RegisterDialog dialog(nullptr);
     ModbusRegisterValues values;
     values.number = 4096;
@@ -168,44 +171,70 @@ TEST_F(ModbusDialogsTest, HexadecimalFieldsTakeUpperCaseDigitsOnly)
                                                TypeOver(dialog.numberField, "FFFF"),
                                                TypeOver(dialog.addressField, "1f", "1"),
                                                {SettleModbusKeys()},
-                                               {Press(dialog, wxID_OK)}}));
+                                               // A pasted address beyond FF passes no key filter.
+                                               {Do([&dialog] { dialog.addressField->ChangeValue("1A0"); }),
+                                                Press(dialog, wxID_OK)}}));
     ASSERT_EQ(result, wxID_OK);
+    EXPECT_TRUE(catcher.messages.empty());
+    EXPECT_EQ(dialog.addressField->GetValue(), "FF");
     const ModbusRegisterValues read = dialog.GetValues();
     EXPECT_EQ(read.number, 65535);
-    EXPECT_EQ(read.address, 1);
+    EXPECT_EQ(read.address, 255);
     EXPECT_TRUE(read.write);
     EXPECT_TRUE(read.size32);
 }
 
-TEST_F(ModbusDialogsTest, DecimalFieldsRefuseWhatIsNoNumberInRange)
+TEST_F(ModbusDialogsTest, DecimalFieldsFilterKeysAndOkTakesThemLimitedToTheirRanges)
 {
     SetHex(false);
     ModbusValidatorMessages catcher;
     RegisterDialog dialog(nullptr);
     dialog.SetValues(ModbusRegisterValues{});
-    wxString afterEnter;
-    const int result =
-        RunModal(dialog, Steps({ShownModbusDialog(dialog),
-                                TypeOver(dialog.addressField, "300", "30"),
-                                {SettleModbusKeys()},
-                                TypeOver(dialog.intervalField, "50ms", "50"),
-                                {SettleModbusKeys()},
-                                // An emptied address: Enter is OK, which its validator holds.
-                                TypeOver(dialog.addressField, "\b", ""),
-                                {Do([] { test::PressKey(WXK_RETURN); }),
-                                 WaitFor([&catcher] { return !catcher.messages.empty(); }),
-                                 Do([&] { afterEnter = dialog.addressField->GetValue(); })},
-                                TypeOver(dialog.numberField, "7"),
-                                {WaitFor([&dialog] { return dialog.addressField->GetValue() == "1"; }),
-                                 Press(dialog, wxID_OK)}}));
+    const int result = RunModal(
+        dialog, Steps({ShownModbusDialog(dialog),
+                       TypeOver(dialog.addressField, "300", "30"),
+                       {SettleModbusKeys()},
+                       TypeOver(dialog.intervalField, "5ms", "5"),
+                       {SettleModbusKeys(), Do([&dialog] { dialog.numberField->ChangeValue("70000"); })},
+                       // An emptied address: Enter is OK, which takes the lowest address.
+                       TypeOver(dialog.addressField, "\b", ""),
+                       {Do([] { test::PressKey(WXK_RETURN); })}}));
     ASSERT_EQ(result, wxID_OK);
-    ASSERT_EQ(catcher.messages.size(), 1u);
-    EXPECT_EQ(catcher.messages[0].rfind("Invalid entry: ", 0), 0u) << catcher.messages[0];
-    EXPECT_EQ(afterEnter, "");
+    EXPECT_TRUE(catcher.messages.empty());
+    EXPECT_EQ(dialog.addressField->GetValue(), "1");
+    EXPECT_EQ(dialog.numberField->GetValue(), "65535");
+    // Below the read minimum yet in the field's range: the editing asks about it, not the field.
+    EXPECT_EQ(dialog.intervalField->GetValue(), "5");
     const ModbusRegisterValues read = dialog.GetValues();
     EXPECT_EQ(read.address, 1);
-    EXPECT_EQ(read.number, 7);
-    EXPECT_EQ(read.interval, 50);
+    EXPECT_EQ(read.number, 65535);
+    EXPECT_EQ(read.interval, 5);
+}
+
+TEST_F(ModbusDialogsTest, TheDeviceEditorTakesTheAddressLimitedAtOk)
+{
+    struct Case {
+        bool hex;
+        const char* entered;
+        const char* shown;
+        int address;
+    };
+    for (const Case& c : {Case{true, "", "01", 1}, Case{true, "100", "FF", 255}, Case{false, "0", "1", 1},
+                          Case{false, "abc", "1", 1}, Case{false, "99999999999", "255", 255}}) {
+        SCOPED_TRACE(c.entered);
+        SetHex(c.hex);
+        DeviceDialog dialog(nullptr);
+        dialog.SetDevice(26, "Drive");
+        const int result = RunModal(dialog, Steps({ShownModbusDialog(dialog),
+                                                   {Do([&] { dialog.addressField->ChangeValue(c.entered); }),
+                                                    Press(dialog, wxID_OK)}}));
+        ASSERT_EQ(result, wxID_OK);
+        EXPECT_EQ(dialog.addressField->GetValue(), c.shown);
+        int address = 0;
+        std::string name;
+        dialog.GetDevice(address, name);
+        EXPECT_EQ(address, c.address);
+    }
 }
 
 TEST_F(ModbusDialogsTest, AnAddThroughTheDialogAsksAboutATakenKey)
@@ -265,19 +294,20 @@ TEST_F(ModbusDialogsTest, ChangesRebuildBothListsAndKeepTheSelectionsThatStillEx
     EXPECT_FALSE(dialog.removeRegisterButton->IsEnabled());
 }
 
-TEST_F(ModbusDialogsTest, OkIsHeldWhileTheTimeoutIsOutOfRange)
+TEST_F(ModbusDialogsTest, OkTakesTheTimeoutLimitedToItsRange)
 {
     ModbusValidatorMessages catcher;
-    ModbusDialog dialog(nullptr);
-    bool stillOpen = false;
-    const int result = RunModal(
-        dialog, Steps({ShownModbusDialog(dialog),
-                       {Do([&dialog] { dialog.timeoutField->ChangeValue("5"); }), Press(dialog, wxID_OK),
-                        Do([&] { stillOpen = dialog.IsModal(); }), Press(dialog, wxID_CANCEL)}}));
-    EXPECT_EQ(result, wxID_CANCEL);
-    EXPECT_TRUE(stillOpen);
-    ASSERT_EQ(catcher.messages.size(), 1u);
-    EXPECT_EQ(catcher.messages[0].rfind("Invalid entry: ", 0), 0u) << catcher.messages[0];
+    for (const auto& [entered, shown] : std::vector<std::pair<const char*, const char*>>{
+             {"5", "10"}, {"2500", "2000"}, {"", "10"}, {"750", "750"}}) {
+        SCOPED_TRACE(entered);
+        ModbusDialog dialog(nullptr);
+        const int result = RunModal(dialog, Steps({ShownModbusDialog(dialog),
+                                                   {Do([&] { dialog.timeoutField->ChangeValue(entered); }),
+                                                    Press(dialog, wxID_OK)}}));
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_EQ(dialog.timeoutField->GetValue(), shown);
+    }
+    EXPECT_TRUE(catcher.messages.empty());
 }
 
 } // namespace
