@@ -141,7 +141,7 @@ void SetIntKeyFilter(wxWindow* window, int minimum, int maximum, bool hexadecima
 
 int ReadIntKeyFilter(wxWindow* window, bool writeBack)
 {
-    auto* field = wxDynamicCast(window, wxTextCtrl);
+    auto* field = dynamic_cast<wxTextCtrl*>(window);
     const auto* filter = field ? dynamic_cast<IntKeyFilter*>(field->GetValidator()) : nullptr;
     if (filter == nullptr)
         return 0;

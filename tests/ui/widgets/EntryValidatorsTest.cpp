@@ -207,6 +207,57 @@ TEST(EntryValidators, FloatKeyFilterFiltersAndLimitsButNeverRefusesTheDialog)
     });
 }
 
+TEST(EntryValidators, IntKeyFilterTakesDecimalOrUpperCaseHexKeysAndIsReadLimited)
+{
+    RunInWindow([](wxFrame& frame) {
+        MessageCatcher catcher;
+        Form form(frame);
+        SetIntKeyFilter(form.first, 0, 255, true);
+        SetIntKeyFilter(form.second, 10, 2000);
+        int textEvents = 0;
+        form.first->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { ++textEvents; });
+        form.second->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { ++textEvents; });
+
+        FocusField(form.first);
+        TypeInto(form.first, "1fG2A", "12"); // 12A would be above FF
+        FocusField(form.second);
+        EXPECT_EQ(form.first->GetValue(), "12"); // leaving rewrites nothing
+        TypeInto(form.second, "3A-0x", "30");
+        textEvents = 0;
+
+        struct Case {
+            myTextCtrl* field;
+            const char* text;
+            int value;
+            const char* shown;
+        };
+        for (const Case& c :
+             {Case{form.first, "12", 18, "12"}, Case{form.first, "1FF", 255, "FF"},
+              Case{form.first, "", 0, "00"}, Case{form.first, "-3", 0, "00"}, Case{form.first, "zz", 0, "00"},
+              Case{form.second, "5", 10, "10"}, Case{form.second, "", 10, "10"},
+              Case{form.second, "50ms", 10, "10"}, Case{form.second, "99999999999", 2000, "2000"},
+              Case{form.second, "750", 750, "750"}}) {
+            SCOPED_TRACE(c.text);
+            c.field->ChangeValue(c.text);
+            EXPECT_TRUE(form.panel->Validate());
+            EXPECT_EQ(ReadIntKeyFilter(c.field), c.value);
+            EXPECT_EQ(c.field->GetValue(), c.text); // a plain read leaves the text
+            EXPECT_EQ(ReadIntKeyFilter(c.field, true), c.value);
+            EXPECT_EQ(c.field->GetValue(), c.shown);
+        }
+        EXPECT_EQ(textEvents, 0);
+        EXPECT_TRUE(catcher.messages.empty());
+
+        // Only a field with this filter reads.
+        SetFloatKeyFilter(form.second, 0, 10);
+        form.second->ChangeValue("7");
+        EXPECT_EQ(ReadIntKeyFilter(form.second, true), 0);
+        EXPECT_EQ(form.second->GetValue(), "7");
+        EXPECT_EQ(ReadIntKeyFilter(form.panel), 0);
+        EXPECT_EQ(ReadIntKeyFilter(nullptr), 0);
+    });
+}
+
 TEST(EntryValidators, SetValidatorMaxRaisesTheLimitOfEitherFloatKindAndLeavesOthers)
 {
     RunInWindow([](wxFrame& frame) {
