@@ -312,6 +312,7 @@ TEST_F(FrameSpindleMappingTest, AFileThatCannotBeWrittenIsReported)
     EXPECT_EQ(answerer.Seen()[1].title, "System error!");
     EXPECT_EQ(Forward(0, 1), 50.2); // the tables stay in force
     std::filesystem::remove(blocked);
+}
 
 TEST_F(FrameConfigTest, ModbusWithoutTheHardwareRightOpensNothing)
 {
