@@ -1,0 +1,115 @@
+#include "ui/hardware/HardwareApply.h"
+
+#include "core/ParaFile.h"
+#include "core/Translate.h"
+#include "io/IoMapping.h"
+#include "io/IoModule.h"
+#include "io/ModuleType.h"
+#include "machine/MachineSettings.h"
+
+#include <memory>
+#include <utility>
+
+namespace talvex {
+
+HardwareApply::HardwareApply(IoMapping& mapping, MachineSettings& settings, ParaFile& parameters,
+                             ParaFile& mappingFile, HardwareApplyPorts ports)
+    : mapping_(mapping), settings_(settings), parameters_(parameters), mappingFile_(mappingFile),
+      ports_(std::move(ports))
+{
+}
+
+HardwareApplyResult HardwareApply::Run(const HardwareChoice& choice, bool ok)
+{
+    // What was in force, so that a cancel or a failure never leaves the untested choice behind.
+    demoModeAtStart_ = settings_.DemoMode;
+    controllerAdrAtStart_ = settings_.ControllerAdr;
+    HardwareApplyResult result;
+    if (!ok) {
+        Restore(choice.configValidAtStart);
+        return result;
+    }
+    const bool valid = choice.configValid && !choice.connected.empty();
+    if (valid) {
+        const ModuleInfoRecord& primary = choice.connected.front();
+        MacAddress mac;
+        mac.Set(primary.mac.data());
+        settings_.ControllerAdr = ModuleMacText(mac);
+        settings_.DemoMode = choice.demoChecked ? 3 : 2;
+        result.primaryChanged = !mac.Equals(choice.primaryMacAtStart);
+        result.primaryTypeNow = ModuleTypeOf(primary);
+    } else {
+        settings_.ControllerAdr.clear();
+        settings_.DemoMode = 1;
+    }
+    settings_.Save(parameters_, true);
+    mapping_.ClearModules();
+    if (!valid)
+        return result;
+    for (const ModuleInfoRecord& record : choice.connected) {
+        auto module = std::make_unique<IoModule>();
+        module->address.Set(record.mac.data());
+        mapping_.AddModule(std::move(module));
+    }
+    if (mapping_.CheckModulesOpen() < 2) {
+        std::string names;
+        for (const ModuleInfoRecord& record : choice.connected) {
+            MacAddress mac;
+            mac.Set(record.mac.data());
+            bool open = false;
+            for (IoModule* m = mapping_.FirstModule(); m != nullptr; m = mapping_.NextModule(m))
+                open = open || (m->address.Equals(mac) && m->GetModuleId() != 0);
+            if (!open)
+                names += mapping_.ModuleDescription(record) + "\n";
+        }
+        if (!names.empty())
+            names.pop_back();
+        ports_.message(FormatTranslated("The selected modules could not be opened:\n%s\nThe previous configuration "
+                                        "is kept.",
+                                        names.c_str()),
+                       Translate("Select Controller Hardware"));
+        Restore(choice.configValidAtStart);
+        return {};
+    }
+    mapping_.ReadMapping(mappingFile_);
+    if (result.primaryChanged && !ports_.safetyTest()) {
+        Restore(choice.configValidAtStart);
+        return {};
+    }
+    mappingFile_.Clear();
+    mapping_.WriteToFile(mappingFile_, true);
+    parameters_.Write();
+    TypeChangeNotice(choice, result.primaryTypeNow);
+    result.applied = true;
+    return result;
+}
+
+void HardwareApply::Restore(bool configValidAtStart)
+{
+    settings_.DemoMode = demoModeAtStart_;
+    settings_.ControllerAdr = controllerAdrAtStart_;
+    mapping_.ClearModules();
+    if (configValidAtStart) {
+        mapping_.LoadModuleList(mappingFile_);
+        if (mapping_.CheckModulesOpen() != 0)
+            mapping_.ReadMapping(mappingFile_);
+    } else {
+        settings_.DemoMode |= 1;
+    }
+    settings_.Save(parameters_, true);
+    parameters_.Write();
+}
+
+void HardwareApply::TypeChangeNotice(const HardwareChoice& choice, int primaryTypeNow)
+{
+    if (!choice.configValidAtStart || (choice.primaryTypeAtStart == kModuleNetWix2) == (primaryTypeNow == kModuleNetWix2))
+        return;
+    ports_.message(Translate("The type of hardware module has changed\nto a board with considerably more or "
+                             "less\ninput and output pins. This means that some\nof the existing pin assignments "
+                             "could be lost.\nIt is recommended to (re-)load a default\nconfiguration that matches "
+                             "the board.\nPlease go to File - Import settings...\nand press the 'Defaults' button to "
+                             "check\nthe available options.\n"),
+                   Translate("Hardware Type change"));
+}
+
+} // namespace talvex
