@@ -348,6 +348,11 @@ void FrameMachineSide::ShowNotice(int number, const char* caption, const char* t
     ShowDontAnoyMsgBox(SideText(text), SideText(caption), number, wxOK, &frame_);
 }
 
+bool FrameMachineSide::MayConfigureHardware()
+{
+    return GetUserManagement().CheckRight(Rights::MenuConfigHardware, false);
+}
+
 bool FrameMachineSide::IsMachineRunning()
 {
     // The MDI window would stay on top of the dialog that follows.

@@ -90,6 +90,7 @@ public:
     void LoadHotkeys(const std::string& paramSetFile) override;
     void ShowNotice(int number, const char* caption, const char* text) override;
     bool IsMachineRunning() override;
+    bool MayConfigureHardware() override;
     void ExecuteCommand(const std::string& line) override;
     // ConnectionNoticePort
     void OpenNotice() override;

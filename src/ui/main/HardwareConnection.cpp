@@ -201,7 +201,8 @@ int HardwareConnection::CheckNetwork()
 void HardwareConnection::MenuHardware()
 {
     LogMessage(0x13, "UserAction: MenuHardware");
-    if (port_.IsMachineRunning())
+    // Asked before anything is closed: the menu item is only disabled for users without it.
+    if (port_.IsMachineRunning() || !port_.MayConfigureHardware())
         return;
     ModalGuard::Scope modal(guard_);
     if (real_.backEnd && ActiveBackEnd() == real_.backEnd)

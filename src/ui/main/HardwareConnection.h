@@ -76,6 +76,8 @@ public:
     virtual void ShowNotice(int number, const char* caption, const char* text) = 0;
     // The menu command: the running check (with its message) and the one road of G-code lines.
     virtual bool IsMachineRunning() = 0;
+    // The right to choose the hardware; a refusal is explained by the check itself.
+    virtual bool MayConfigureHardware() = 0;
     virtual void ExecuteCommand(const std::string& line) = 0;
 };
 

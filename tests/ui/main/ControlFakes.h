@@ -220,6 +220,7 @@ public:
         journal_.Add("notice " + std::to_string(number) + " " + caption);
     }
     bool IsMachineRunning() override { return machineRunning; }
+    bool MayConfigureHardware() override { return hardwareRight; }
     void ExecuteCommand(const std::string& line) override { journal_.Add("execute " + line); }
 
     std::deque<HardwareAnswer> hardwareAnswers;
@@ -228,6 +229,7 @@ public:
     std::optional<DriverErrorRecord> driverError;
     bool softLimits = true;
     bool machineRunning = false;
+    bool hardwareRight = true;
 
 private:
     Journal& journal_;

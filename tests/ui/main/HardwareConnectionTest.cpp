@@ -266,11 +266,16 @@ TEST_F(ConnectionFixture, MenuCommandReconnectsThroughTheDialog)
     EXPECT_EQ(journal.lines[journal.lines.size() - 4], "execute CALL \"Startup.txt\"");
     EXPECT_EQ(guard.Count(), 0);
 
-    // Refused while the machine runs.
+    // Refused while the machine runs, and to a user without the right, before anything closes.
     journal.lines.clear();
     port.machineRunning = true;
     connection.MenuHardware();
     EXPECT_TRUE(journal.lines.empty());
+    port.machineRunning = false;
+    port.hardwareRight = false;
+    connection.MenuHardware();
+    EXPECT_TRUE(journal.lines.empty());
+    EXPECT_TRUE(IsRealActive());
 }
 
 TEST_F(ConnectionFixture, MenuCommandInDemoModeLeavesTheRealMachineClosed)
