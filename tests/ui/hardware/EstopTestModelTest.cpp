@@ -146,8 +146,9 @@ protected:
         ASSERT_TRUE(u.Login(-1));
         u.SetLoginPort(nullptr);
         ASSERT_EQ(u.GetUserName(u.GetCurrentUserId()), name);
-        if (!password.empty())
+        if (!password.empty()) {
             ASSERT_TRUE(u.SetPassword(u.GetCurrentUserId(), password));
+        }
     }
     std::unique_ptr<EstopTestModel> Make(int redundant)
     {

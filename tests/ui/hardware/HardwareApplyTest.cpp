@@ -213,8 +213,9 @@ TEST_F(HardwareApplyTest, NoticeOnlyOnAChangeToOrFromNetWix2)
         Start(c.from, c.to);
         ASSERT_TRUE(Run(Choice({kB})).applied);
         EXPECT_EQ(messages.size(), c.notices);
-        if (c.notices)
+        if (c.notices) {
             EXPECT_EQ(messages[0].substr(0, 22), "Hardware Type change |");
+        }
     }
 }
 
