@@ -56,6 +56,7 @@ public:
     // IoListsPort
     void LayOutOutputs() override;
     void ShowAlarmTexts(const std::string& alarm1, const std::string& alarm2) override;
+    bool IsMachineRunning() override;
     void OpenPwmTest() override;
 
 private:

@@ -97,6 +97,9 @@ void IoLists::OnOutputDoubleClick(int row)
 {
     if (row < 0 || row >= static_cast<int>(outputIds_.size()) || outputIds_[static_cast<std::size_t>(row)] != kPwmOutput)
         return;
+    // The test drives the spindle or laser and sets it to 0 when it closes: not in a cut.
+    if (!port_.CheckRight(Rights::ActionOutputsChangeOutputs, false) || port_.IsMachineRunning())
+        return;
     port_.OpenPwmTest();
 }
 

@@ -34,6 +34,8 @@ public:
     // The labels beside the alarm LEDs.
     virtual void ShowAlarmTexts(const std::string& alarm1, const std::string& alarm2) = 0;
     virtual bool CheckRight(RightId right, bool silent) = 0;
+    // A program, MDI line or direct move runs; says so to the operator.
+    virtual bool IsMachineRunning() = 0;
     // The PWM test dialog, modal, centred over the outputs list.
     virtual void OpenPwmTest() = 0;
 };

@@ -8,6 +8,7 @@
 #include "machine/AxisParameters.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"
+#include "ui/dialogs/TestPwmDialog.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameProgramSide.h"
 #include "ui/main/GUI_Handler.h"
@@ -20,23 +21,6 @@
 #include <wx/stattext.h>
 
 namespace talvex {
-
-namespace {
-
-// The PWM test dialog until its item is built: it shows nothing and answers Cancel.
-class PwmTestDialogStandIn {
-public:
-    explicit PwmTestDialogStandIn(wxWindow*) {}
-    wxSize GetSize() const { return {}; }
-    void Move(const wxPoint&) {}
-    int ShowModal()
-    {
-        LogMessage(0x13, "TestPwmDialog: not built yet");
-        return wxID_CANCEL;
-    }
-};
-
-} // namespace
 
 // --- the check lists -----------------------------------------------------------------------
 
@@ -173,11 +157,16 @@ void FrameCommandSide::ShowAlarmTexts(const std::string& alarm1, const std::stri
     }
 }
 
+bool FrameCommandSide::IsMachineRunning()
+{
+    return frame_.MachineSide().IsMachineRunning();
+}
+
 void FrameCommandSide::OpenPwmTest()
 {
     ModalGuard::Scope modal(frame_.MachineSide().guard);
     LogMessage(0x13, "UserAction: PwmDoubleClick");
-    PwmTestDialogStandIn dialog(&frame_);
+    TestPwmDialog dialog(&frame_);
     if (wxWindow* list = frame_.checkListBox1) {
         const wxSize free = list->GetSize() - dialog.GetSize();
         dialog.Move(list->GetScreenPosition() + wxPoint(free.x / 2, free.y / 2));

@@ -9,10 +9,14 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "support/FakeBackEnd.h"
+#include "support/ModalAnswerer.h"
+#include "ui/dialogs/TestPwmDialog.h"
 #include "ui/main/FrameMachineSide.h"
 
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/dialog.h>
+#include <wx/slider.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
 
@@ -176,8 +180,47 @@ TEST_F(FrameCommandTest, OutputRowEventsAlarmLabelsAndSoftLimitBoxes)
     EXPECT_EQ(backEnd_.Calls(), std::vector<std::string>{"SetOutputBuffered 7 1"});
 
     EXPECT_EQ(LinesWhile("UserAction: PwmDoubleClick", [&] { send(wxEVT_LISTBOX_DCLICK, 1); }), 0);
+
+    // The PWM row opens its test over the list; the slider drives output 5, closing sets it to 0.
+    test::ModalAnswerer answerer;
+    wxPoint placed, wanted;
+    answerer.Script([&](wxDialog& dialog) -> std::vector<test::ModalStep> {
+        auto* pwm = dynamic_cast<TestPwmDialog*>(&dialog);
+        EXPECT_NE(pwm, nullptr);
+        if (!pwm)
+            return {test::Press(dialog, wxID_CANCEL)};
+        auto move = [pwm](int value, wxEventType type) {
+            pwm->Slider()->SetValue(value);
+            wxScrollEvent event(type, pwm->Slider()->GetId(), value);
+            event.SetEventObject(pwm->Slider());
+            pwm->Slider()->GetEventHandler()->ProcessEvent(event);
+        };
+        return {test::Do([&, pwm] {
+                    placed = pwm->GetScreenPosition();
+                    const wxSize free = frame.checkListBox1->GetSize() - pwm->GetSize();
+                    wanted = frame.checkListBox1->GetScreenPosition() + wxPoint(free.x / 2, free.y / 2);
+                }),
+                test::Do([move] { move(100, wxEVT_SCROLL_THUMBTRACK); }),
+                test::Do([move] { move(0, wxEVT_SCROLL_CHANGED); }), test::Press(dialog, wxID_CANCEL)};
+    });
     EXPECT_EQ(LinesWhile("UserAction: PwmDoubleClick", [&] { send(wxEVT_LISTBOX_DCLICK, 0); }), 1);
+    EXPECT_EQ(answerer.Pending(), 0U);
+    ASSERT_EQ(answerer.Seen().size(), 1U);
+    EXPECT_EQ(answerer.Seen()[0].title, "Test PWM output");
+    EXPECT_EQ(placed, wanted);
+    EXPECT_EQ(backEnd_.Calls(), (std::vector<std::string>{"SetOutputBuffered 7 1", "SetAnalogOutput 5 0.0",
+                                                          "SetAnalogOutput 5 100.0", "SetAnalogOutput 5 0.0",
+                                                          "SetAnalogOutput 5 0.0"}));
     EXPECT_EQ(frame.MachineSide().guard.Count(), 0);
+
+    // Not during a job: the operator is told, and nothing is sent.
+    backEnd_.SetRunState(kRunExecuting);
+    answerer.Answer(wxID_OK);
+    EXPECT_EQ(LinesWhile("UserAction: PwmDoubleClick", [&] { send(wxEVT_LISTBOX_DCLICK, 0); }), 0);
+    ASSERT_EQ(answerer.Seen().size(), 2U);
+    EXPECT_EQ(answerer.Seen()[1].message, "Please stop the machine, first.");
+    EXPECT_EQ(backEnd_.Calls().size(), 5U);
+    backEnd_.SetRunState(0);
 
     // Unticking one box unticks both.
     if (!frame.checkBox2->IsEnabled())

@@ -57,9 +57,15 @@ public:
         asked.push_back({right, silent});
         return rightGiven;
     }
+    bool IsMachineRunning() override
+    {
+        ++runningAsked;
+        return running;
+    }
     void OpenPwmTest() override { ++pwmTests; }
 
-    int layouts = 0, pwmTests = 0;
+    int layouts = 0, pwmTests = 0, runningAsked = 0;
+    bool running = false;
     std::string alarm1, alarm2;
     std::vector<std::pair<RightId, bool>> asked;
     bool rightGiven = true;
@@ -220,12 +226,35 @@ TEST_F(IoListsTest, AnOutputRowSwitchesItsOutputAndOnlyThePwmRowOpensItsTest)
     EXPECT_FALSE(outputs_.checked[1]);
     EXPECT_EQ(backEnd_.Calls().size(), 2U);
 
+    port_.rightGiven = true;
     lists_.OnOutputDoubleClick(1);
     lists_.OnOutputDoubleClick(-1);
     lists_.OnOutputDoubleClick(2);
     EXPECT_EQ(port_.pwmTests, 0);
     lists_.OnOutputDoubleClick(0);
     EXPECT_EQ(port_.pwmTests, 1);
+}
+
+// The test sets the PWM to 0 when it closes: never opened without the right or during a job.
+TEST_F(IoListsTest, ThePwmTestNeedsTheRightAndAStoppedMachine)
+{
+    MapOutput(5, 1);
+    lists_.Fill(mapping_, {});
+    struct Case {
+        bool right, running;
+        bool opens;
+    };
+    for (const Case c : {Case{false, false, false}, Case{true, true, false}, Case{true, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.right << c.running);
+        port_ = {};
+        port_.rightGiven = c.right;
+        port_.running = c.running;
+        lists_.OnOutputDoubleClick(0);
+        EXPECT_EQ(port_.pwmTests, c.opens ? 1 : 0);
+        ASSERT_EQ(port_.asked.size(), 1U);
+        EXPECT_EQ(port_.asked[0], std::make_pair(Rights::ActionOutputsChangeOutputs, false)); // with its message
+    }
+    EXPECT_TRUE(backEnd_.Calls().empty());
 }
 
 } // namespace
