@@ -1,7 +1,7 @@
 #pragma once
 // Texts of the configuration dialog's pages: translated captions and UTF-8 values as the toolkit's
 // strings.
-#include "core/Translate.h"
+#include "ui/widgets/UiText.h"
 
 #include <string>
 #include <wx/string.h>
@@ -10,7 +10,7 @@ namespace talvex {
 
 inline wxString ConfigText(const char* english)
 {
-    return wxString::FromUTF8(Translate(english));
+    return UiText(english);
 }
 
 inline wxString ConfigWx(const std::string& text)

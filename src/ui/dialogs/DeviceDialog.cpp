@@ -3,6 +3,7 @@
 #include "core/Translate.h"
 #include "io/Modbus.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <wx/button.h>
@@ -13,25 +14,16 @@
 
 namespace talvex {
 
-namespace {
-
-wxString DeviceText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
-} // namespace
-
 DeviceDialog::DeviceDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, DeviceText("Edit Device"), pos, size, wxDEFAULT_DIALOG_STYLE)
+    : wxDialog(parent, id, UiText("Edit Device"), pos, size, wxDEFAULT_DIALOG_STYLE)
 {
     auto* panel = new wxPanel(this, wxID_ANY);
     auto* grid = new wxFlexGridSizer(2, wxSize(5, 5));
     grid->AddGrowableCol(1);
     const auto row = [&](const char* english, const char* name, wxWindow* field) {
         grid->Add(
-            new wxStaticText(panel, wxID_ANY, DeviceText(english), wxDefaultPosition, wxDefaultSize, 0, name),
-            0, wxALIGN_CENTER_VERTICAL);
+            new wxStaticText(panel, wxID_ANY, UiText(english), wxDefaultPosition, wxDefaultSize, 0, name), 0,
+            wxALIGN_CENTER_VERTICAL);
         grid->Add(field, 1, wxEXPAND);
     };
     nameField = new myTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxSize(160, -1), 0, wxDefaultValidator,
@@ -42,8 +34,8 @@ DeviceDialog::DeviceDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     row("Device address", "ID_STATICTEXT2", addressField);
     interfaceChoice = new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                    wxDefaultValidator, "ID_CHOICE2");
-    interfaceChoice->Append(DeviceText("RTU (RS485)"));
-    interfaceChoice->Append(DeviceText("TCP/IP"));
+    interfaceChoice->Append(UiText("RTU (RS485)"));
+    interfaceChoice->Append(UiText("TCP/IP"));
     interfaceChoice->SetSelection(0);
     interfaceChoice->Disable();
     row("Interface", "ID_STATICTEXT7", interfaceChoice);

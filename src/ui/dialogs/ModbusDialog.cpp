@@ -8,6 +8,7 @@
 #include "ui/dialogs/DeviceDialog.h"
 #include "ui/dialogs/RegisterDialog.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <wx/button.h>
@@ -24,11 +25,6 @@ namespace talvex {
 
 namespace {
 
-wxString ModbusText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
-
 int AskModbus(wxWindow* parent, const std::string& text, const std::string& caption, long style)
 {
     wxMessageDialog box(parent, wxString::FromUTF8(text), wxString::FromUTF8(caption), style);
@@ -38,29 +34,28 @@ int AskModbus(wxWindow* parent, const std::string& text, const std::string& capt
 } // namespace
 
 ModbusDialog::ModbusDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, ModbusText("MODBUS Configuration"), pos, size,
+    : wxDialog(parent, id, UiText("MODBUS Configuration"), pos, size,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       editing_(GetModbus(), *this)
 {
     Modbus& master = GetModbus();
     auto* panel = new wxPanel(this, wxID_ANY);
     const auto label = [panel](const char* english, const char* name) {
-        return new wxStaticText(panel, wxID_ANY, ModbusText(english), wxDefaultPosition, wxDefaultSize, 0,
-                                name);
+        return new wxStaticText(panel, wxID_ANY, UiText(english), wxDefaultPosition, wxDefaultSize, 0, name);
     };
     const auto button = [panel](const char* english, const char* name) {
-        return new wxButton(panel, wxID_ANY, ModbusText(english), wxDefaultPosition, wxDefaultSize, 0,
+        return new wxButton(panel, wxID_ANY, UiText(english), wxDefaultPosition, wxDefaultSize, 0,
                             wxDefaultValidator, name);
     };
 
-    auto* settings = new wxStaticBoxSizer(wxHORIZONTAL, panel, ModbusText("Communication Settings"));
+    auto* settings = new wxStaticBoxSizer(wxHORIZONTAL, panel, UiText("Communication Settings"));
     auto* grid = new wxFlexGridSizer(6, wxSize(5, 5));
     rateChoice = new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                               wxDefaultValidator, "ID_CHOICE1");
     for (int rate : ModbusEditing::kRates)
         rateChoice->Append(wxString::Format("%d", rate));
     rateChoice->SetSelection(ModbusEditing::RateIndex(master.GetBaudrate()));
-    hexCheck = new wxCheckBox(panel, wxID_ANY, ModbusText("hexadecimal"), wxDefaultPosition, wxDefaultSize, 0,
+    hexCheck = new wxCheckBox(panel, wxID_ANY, UiText("hexadecimal"), wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "ID_CHECKBOX1");
     hexCheck->SetValue(master.GetDisplayHex());
     timeoutField = new myTextCtrl(panel, wxID_ANY, wxString::Format("%d", master.GetTimeout()),
@@ -86,7 +81,7 @@ ModbusDialog::ModbusDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
         control->SetMinSize(ConvertDialogToPixels(wxSize(400, height)));
         return control;
     };
-    auto* devices = new wxStaticBoxSizer(wxVERTICAL, panel, ModbusText("Device List"));
+    auto* devices = new wxStaticBoxSizer(wxVERTICAL, panel, UiText("Device List"));
     deviceList = list("ID_LISTCTRL2", 50);
     devices->Add(deviceList, 1, wxALL | wxEXPAND, 5);
     auto* deviceButtons = new wxBoxSizer(wxHORIZONTAL);
@@ -97,7 +92,7 @@ ModbusDialog::ModbusDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
         deviceButtons->Add(b, 0, wxALL, 5);
     devices->Add(deviceButtons, 0, wxALIGN_LEFT);
 
-    auto* registers = new wxStaticBoxSizer(wxVERTICAL, panel, ModbusText("Holding Registers"));
+    auto* registers = new wxStaticBoxSizer(wxVERTICAL, panel, UiText("Holding Registers"));
     registerList = list("ID_LISTCTRL1", 100);
     registers->Add(registerList, 1, wxALL | wxEXPAND, 5);
     auto* registerButtons = new wxBoxSizer(wxHORIZONTAL);
@@ -139,8 +134,8 @@ void ModbusDialog::FillLists()
 {
     filling_ = true;
     deviceList->ClearAll();
-    deviceList->AppendColumn(ModbusText("Adr"), wxLIST_FORMAT_LEFT, ConvertDialogToPixels(wxSize(20, 0)).x);
-    deviceList->AppendColumn(ModbusText("Name"), wxLIST_FORMAT_LEFT, ConvertDialogToPixels(wxSize(100, 0)).x);
+    deviceList->AppendColumn(UiText("Adr"), wxLIST_FORMAT_LEFT, ConvertDialogToPixels(wxSize(20, 0)).x);
+    deviceList->AppendColumn(UiText("Name"), wxLIST_FORMAT_LEFT, ConvertDialogToPixels(wxSize(100, 0)).x);
     long row = 0;
     for (int address : editing_.DeviceRows()) {
         const auto texts = editing_.DeviceTexts(address);
@@ -166,7 +161,7 @@ void ModbusDialog::FillRegisterList()
     } columns[] = {{"Adr", 20},      {"Number", 36},  {"R/W", 24},
                    {"Interval", 32}, {"Device", 100}, {"Description", 200}};
     for (const auto& c : columns)
-        registerList->AppendColumn(ModbusText(c.header), wxLIST_FORMAT_LEFT,
+        registerList->AppendColumn(UiText(c.header), wxLIST_FORMAT_LEFT,
                                    ConvertDialogToPixels(wxSize(c.width, 0)).x);
     long row = 0;
     for (std::int32_t key : editing_.RegisterRows()) {
@@ -251,9 +246,9 @@ bool ModbusDialog::EditRegister(RegisterEditorMode mode, ModbusRegisterValues& v
 {
     RegisterDialog editor(this);
     if (mode == RegisterEditorMode::Edit)
-        editor.SetTitle(ModbusText("Edit MODBUS Register"));
+        editor.SetTitle(UiText("Edit MODBUS Register"));
     else if (mode == RegisterEditorMode::Add)
-        editor.SetTitle(ModbusText("Add MODBUS Register"));
+        editor.SetTitle(UiText("Add MODBUS Register"));
     editor.SetValues(values);
     if (editor.ShowModal() != wxID_OK)
         return false;

@@ -3,6 +3,7 @@
 #include "core/Translate.h"
 #include "io/Modbus.h"
 #include "ui/widgets/EntryValidators.h"
+#include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <wx/button.h>
@@ -14,11 +15,6 @@
 namespace talvex {
 
 namespace {
-
-wxString RegisterText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 std::string FieldUtf8(const wxTextCtrl* field)
 {
@@ -34,9 +30,9 @@ RegisterDialog::RegisterDialog(wxWindow* parent, wxWindowID id, const wxPoint& p
     auto* grid = new wxFlexGridSizer(2, wxSize(5, 5));
     grid->AddGrowableCol(1);
     const auto row = [&](const char* english, const char* name, wxWindow* field) {
-        grid->Add(new wxStaticText(panel, wxID_ANY, RegisterText(english), wxDefaultPosition, wxDefaultSize,
-                                   0, name),
-                  0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(
+            new wxStaticText(panel, wxID_ANY, UiText(english), wxDefaultPosition, wxDefaultSize, 0, name), 0,
+            wxALIGN_CENTER_VERTICAL);
         grid->Add(field, 1, wxEXPAND);
     };
     const auto text = [&](long style, const char* name) {
@@ -46,8 +42,8 @@ RegisterDialog::RegisterDialog(wxWindow* parent, wxWindowID id, const wxPoint& p
     const auto choice = [&](const char* first, const char* second, const char* name) {
         auto* box = new wxChoice(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                  wxDefaultValidator, name);
-        box->Append(RegisterText(first));
-        box->Append(RegisterText(second));
+        box->Append(UiText(first));
+        box->Append(UiText(second));
         box->SetSelection(0);
         return box;
     };

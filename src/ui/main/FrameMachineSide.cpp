@@ -27,6 +27,7 @@
 #include "ui/dialogs/InformeDialog.h"
 #include "ui/dialogs/MaintenanceDialog.h"
 #include "ui/main/Talvex2Frame.h"
+#include "ui/widgets/UiText.h"
 #include "views/MessageList.h"
 #include "views/view3d/GCodeGrafic.h"
 
@@ -41,11 +42,6 @@
 namespace talvex {
 
 namespace {
-
-wxString SideText(const char* english)
-{
-    return wxString::FromUTF8(Translate(english));
-}
 
 constexpr const char* kHardwareProblemText =
     "An error occured connecting to a hardware\nmodule. Please check if the machine is\n"
@@ -264,9 +260,9 @@ void FrameMachineSide::ClearHomedMask()
 
 HardwareAnswer FrameMachineSide::AskHardwareProblem()
 {
-    wxMessageDialog question(&frame_, SideText(kHardwareProblemText), SideText("Hardware problem"),
+    wxMessageDialog question(&frame_, UiText(kHardwareProblemText), UiText("Hardware problem"),
                              wxYES_NO | wxCANCEL | wxCENTRE);
-    question.SetYesNoCancelLabels(SideText("Open dialog"), SideText("Retry"), SideText("Demo mode"));
+    question.SetYesNoCancelLabels(UiText("Open dialog"), UiText("Retry"), UiText("Demo mode"));
     switch (question.ShowModal()) {
     case wxID_YES: return HardwareAnswer::kOpenDialog;
     case wxID_NO: return HardwareAnswer::kRetry;
@@ -278,7 +274,7 @@ bool FrameMachineSide::AskNetworkProblem()
 {
     if (!RawCaptureAllowed())
         Print(Translate(kCapturePermissionText));
-    wxMessageDialog question(&frame_, SideText(kNetworkProblemText), SideText("Network problem"),
+    wxMessageDialog question(&frame_, UiText(kNetworkProblemText), UiText("Network problem"),
                              wxOK | wxCANCEL | wxCENTRE);
     return question.ShowModal() == wxID_OK;
 }
@@ -345,7 +341,7 @@ void FrameMachineSide::LoadHotkeys(const std::string& paramSetFile)
 
 void FrameMachineSide::ShowNotice(int number, const char* caption, const char* text)
 {
-    ShowDontAnoyMsgBox(SideText(text), SideText(caption), number, wxOK, &frame_);
+    ShowDontAnoyMsgBox(UiText(text), UiText(caption), number, wxOK, &frame_);
 }
 
 bool FrameMachineSide::MayConfigureHardware()
@@ -361,7 +357,8 @@ bool FrameMachineSide::IsMachineRunning()
     BackEnd* backEnd = ActiveBackEnd();
     if (!IsProgramRunning() && !(backEnd && backEnd->IsRunning()))
         return false;
-    wxMessageBox(SideText("Please stop the machine, first."), SideText("Machine running"), wxOK | wxCENTRE, &frame_);
+    wxMessageBox(UiText("Please stop the machine, first."), UiText("Machine running"), wxOK | wxCENTRE,
+                 &frame_);
     return true;
 }
 
@@ -554,7 +551,7 @@ void Talvex2Frame::OnReconnectHardware(wxMouseEvent& event)
     wxBusyCursor busy;
     // The window stays disabled while the search runs.
     ProgressWindow progress(this, 1);
-    progress.Dialog().SetMessage(SideText("Trying to reconnect hardware..."));
+    progress.Dialog().SetMessage(UiText("Trying to reconnect hardware..."));
     side.connection.ConnectHardware(true);
 }
 

@@ -6,6 +6,7 @@
 #include "ui/main/ControlIds.h"
 #include "ui/widgets/Led.h"
 #include "ui/widgets/Pictures.h"
+#include "ui/widgets/UiText.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
@@ -21,7 +22,7 @@ namespace talvex {
 
 wxString PageText(const char* english)
 {
-    return wxString::FromUTF8(Translate(english));
+    return UiText(english);
 }
 
 wxColour PageGrey() { return wxColour(170, 170, 170); }
