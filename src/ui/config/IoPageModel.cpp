@@ -38,6 +38,18 @@ std::string HeldPinText(const IoPin& pin, const IoMapping& mapping)
     return text.empty() ? std::to_string(pin.GetNumber()) : text;
 }
 
+// A signal's analog range as it stood before an edit, to give the editor and to put back.
+struct SavedRange {
+    bool analog;
+    double minVal, maxVal;
+    std::uint32_t minReg, maxReg;
+};
+
+template <class Signal> SavedRange RangeOf(const Signal& signal)
+{
+    return {signal.HasRange, signal.MinVal, signal.MaxVal, signal.MinReg, signal.MaxReg};
+}
+
 bool HasId(const std::vector<const BackupSignal*>& held, int id)
 {
     return std::any_of(held.begin(), held.end(), [id](const BackupSignal* b) { return b->id == id; });
@@ -288,11 +300,7 @@ void IoPageModel::EditInput()
     const IoPin savedPin = current->pin;
     const bool savedInvert = current->Invert;
     const std::string savedName = current->name;
-    const bool savedAnalog = current->HasRange;
-    const double savedMinVal = current->MinVal;
-    const double savedMaxVal = current->MaxVal;
-    const std::uint32_t savedMinReg = current->MinReg;
-    const std::uint32_t savedMaxReg = current->MaxReg;
+    const SavedRange saved = RangeOf(*current);
 
     if (id == 1 && !dynamic_cast<const MicroBrikModule*>(mapping_.FirstModule())) {
         config_.Questions().ShowMessage(
@@ -304,9 +312,9 @@ void IoPageModel::EditInput()
     }
     const auto restore = [&] {
         mapping_.UnassignInput(id);
-        const bool ok = savedAnalog ? mapping_.AssignInputModbus(id, savedPin, savedMinVal, savedMaxVal,
-                                                                 savedMinReg, savedMaxReg, savedName)
-                                    : mapping_.AssignInputPin(id, savedPin, savedInvert, savedName);
+        const bool ok = saved.analog ? mapping_.AssignInputModbus(id, savedPin, saved.minVal, saved.maxVal,
+                                                                  saved.minReg, saved.maxReg, savedName)
+                                     : mapping_.AssignInputPin(id, savedPin, savedInvert, savedName);
         if (!ok) {
             LogMessage(kLogRefusedRestore, "Edit Input: the stored assignment of input %d was refused", id);
             Refused(false, "Edit Input");
@@ -314,7 +322,7 @@ void IoPageModel::EditInput()
     };
 
     if (auto editor = MakeEditor()) {
-        editor->SetAnalogRange(savedAnalog, savedMinVal, savedMaxVal, savedMinReg, savedMaxReg);
+        editor->SetAnalogRange(saved.analog, saved.minVal, saved.maxVal, saved.minReg, saved.maxReg);
         int number = id;
         IoPin pin = savedPin;
         std::string description = savedName;
@@ -392,16 +400,12 @@ void IoPageModel::EditOutput()
     const IoPin savedPin =
         out->pins[static_cast<std::size_t>(outputs_[static_cast<std::size_t>(outputRow_)].slot)];
     const std::string savedName = out->name;
-    const bool savedAnalog = out->HasRange;
-    const double savedMinVal = out->MinVal;
-    const double savedMaxVal = out->MaxVal;
-    const std::uint32_t savedMinReg = out->MinReg;
-    const std::uint32_t savedMaxReg = out->MaxReg;
+    const SavedRange saved = RangeOf(*out);
     const int savedLevel = out->SafetyLevel;
 
     auto editor = MakeEditor();
     if (editor)
-        editor->SetAnalogRange(savedAnalog, savedMinVal, savedMaxVal, savedMinReg, savedMaxReg);
+        editor->SetAnalogRange(saved.analog, saved.minVal, saved.maxVal, saved.minReg, saved.maxReg);
     mapping_.UnassignOutputPin(id, savedPin);
     int number = id;
     IoPin pin = savedPin;
@@ -415,9 +419,9 @@ void IoPageModel::EditOutput()
         Refused(true, "Edit Output");
     }
     if (!assigned) {
-        const bool ok = savedAnalog ? mapping_.AssignOutputModbus(id, savedPin, savedMinVal, savedMaxVal,
-                                                                  savedMinReg, savedMaxReg, savedName)
-                                    : mapping_.AssignOutputPin(id, savedPin, savedName);
+        const bool ok = saved.analog ? mapping_.AssignOutputModbus(id, savedPin, saved.minVal, saved.maxVal,
+                                                                   saved.minReg, saved.maxReg, savedName)
+                                     : mapping_.AssignOutputPin(id, savedPin, savedName);
         if (!ok) {
             LogMessage(kLogRefusedRestore, "Edit Output: the stored pin of output %d was refused", id);
             Refused(true, "Edit Output");
