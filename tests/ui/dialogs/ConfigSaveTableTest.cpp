@@ -1,12 +1,11 @@
 // What "Save" writes: every row of the saving tables of the configuration dialog, each put by the
-// operator's steps on the demo mill, saved, and read back from its file. Rows of pages still to
-// come are skipped and named; each page's issue takes its tag out of the pending set when the
-// page lands, so that at the end every row runs.
+// operator's steps on the demo mill, saved, and read back from its file.
 #include "ConfigDialogFixture.h"
 
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 
@@ -957,22 +956,84 @@ protected:
     ModalAnswerer answerer_;
 };
 
+bool SameStep(const SaveStep& a, const SaveStep& b)
+{
+    return a.put == b.put && std::string(a.control) == b.control && std::string(a.value) == b.value;
+}
+
+// Rows of one page that put no control two ways and read different keys are put together into
+// one dialog: building and showing the configuration dialog costs far more than a row's steps.
+// A row that clicks a button or picks a list row stays alone; two radio buttons never share a
+// dialog, nor do rows that change the machine kind in different ways.
+std::vector<std::vector<const SaveRow*>> SaveBatches()
+{
+    std::vector<std::vector<const SaveRow*>> batches;
+    auto alone = [](const SaveStep& step) {
+        return step.put == SavePut::kClick || step.put == SavePut::kListRow;
+    };
+    auto joins = [&alone](const std::vector<const SaveRow*>& batch, const SaveRow& row) {
+        const SaveRow& first = *batch.front();
+        if (std::string(first.page) != row.page)
+            return false;
+        for (const SaveRow* other : batch) {
+            if (std::string(other->key) == row.key && std::string(other->file) == row.file)
+                return false;
+            for (const SaveStep& mine : row.steps) {
+                for (const SaveStep& theirs : other->steps) {
+                    if (alone(mine) || alone(theirs))
+                        return false;
+                    const bool sameControl = std::string(mine.control) == theirs.control;
+                    // Radio buttons of one group have controls of their own.
+                    const bool radios = mine.put == SavePut::kRadio && theirs.put == SavePut::kRadio;
+                    if (sameControl != SameStep(mine, theirs) || (radios && !sameControl))
+                        return false;
+                }
+            }
+        }
+        auto kind = [](const SaveRow& r) {
+            for (const SaveStep& step : r.steps)
+                if (std::string(step.control) == "ID_CHOICE2")
+                    return std::string(step.value);
+            return std::string();
+        };
+        return kind(first) == kind(row);
+    };
+    for (const SaveRow& row : kSaveRows) {
+        if (batches.empty() || !joins(batches.back(), row))
+            batches.emplace_back();
+        batches.back().push_back(&row);
+    }
+    return batches;
+}
+
 TEST_F(ConfigSaveTableTest, SaveStoresEveryRowOfTheSavingTables)
 {
-    int run = 0;
-    for (const SaveRow& row : kSaveRows) {
-        SCOPED_TRACE(testing::Message() << row.page << " " << row.control << " -> " << row.key);
+    size_t run = 0;
+    for (const std::vector<const SaveRow*>& batch : SaveBatches()) {
         LoadDemoMill();
-        EXPECT_NE(Stored(row.key, row.file), Expected(row)) << "the demo mill holds it already";
+        for (const SaveRow* row : batch) {
+            EXPECT_NE(Stored(row->key, row->file), Expected(*row))
+                << row->key << ": the demo mill holds it already";
+        }
         ConfigDialog dialog(nullptr);
-        for (const SaveStep& step : row.steps)
-            Apply(dialog, step);
-        ASSERT_TRUE(PressSave(dialog, &answerer_));
+        std::vector<const SaveStep*> applied;
+        for (const SaveRow* row : batch)
+            for (const SaveStep& step : row->steps) {
+                if (std::none_of(applied.begin(), applied.end(),
+                                 [&](const SaveStep* done) { return SameStep(*done, step); })) {
+                    Apply(dialog, step);
+                    applied.push_back(&step);
+                }
+            }
+        ASSERT_TRUE(PressSave(dialog, &answerer_)) << batch.front()->page << " " << batch.front()->control;
         dialog.SaveConfiguration();
-        EXPECT_EQ(Stored(row.key, row.file), Expected(row));
-        ++run;
+        for (const SaveRow* row : batch) {
+            SCOPED_TRACE(testing::Message() << row->page << " " << row->control << " -> " << row->key);
+            EXPECT_EQ(Stored(row->key, row->file), Expected(*row));
+            ++run;
+        }
     }
-    EXPECT_EQ(run + 0u, kSaveRows.size());
+    EXPECT_EQ(run, kSaveRows.size());
     EXPECT_EQ(answerer_.Pending(), 0u);
 }
 
