@@ -172,7 +172,9 @@ TEST_F(JogMovesTest, AContinuousJogEndsOnStopJogWithTheModuleHeldAndNoMessage)
     EXPECT_EQ(view_.GetVarByLetter('F'), 0);
     const AxisVector p = Actual();
     EXPECT_GT(p[0], 0.5);
-    EXPECT_LT(p[0], 100) << "stopped long before the soft limit";
+    // How far the module got before the hold depends on how soon the worker ran; a jog that
+    // the stop did not end runs on to the limit.
+    EXPECT_LT(p[0], view_.GetAxisMaxLimit(0) - 10) << "stopped before the soft limit";
     EXPECT_NEAR(m.NominalPosition()[0], p[0], 1e-9);
     EXPECT_EQ(Module(0).Gauge(), 0);
 
