@@ -396,6 +396,44 @@ TEST_F(EmulatorTest, SetCounterWrapsAtTheEndsOfTheRange)
     EXPECT_EQ(module.Inputs() & 0x1u, 0x1u);
 }
 
+// A handwheel module's potentiometers and selector in its last three words; an I/O extension
+// module's outputs read back in its first eight inputs.
+TEST_F(EmulatorTest, HandwheelChannelsAndPortixReadBack)
+{
+    ModuleIdentity wheelIdentity;
+    wheelIdentity.name = "NetRask4 Drevant";
+    wheelIdentity.mac = EmulatorMac(2);
+    wheelIdentity.handwheel = true;
+    EmulatedModule& wheel = emulator.AddModule(wheelIdentity);
+    ModuleIdentity portixIdentity;
+    portixIdentity.name = "NetPortix1 Drevant";
+    portixIdentity.mac = EmulatorMac(3);
+    EmulatedModule& portix = emulator.AddModule(portixIdentity);
+
+    auto exchange = [&](const MacBytes& to, uint16_t number, const std::vector<CommandRecord>& records) {
+        host.Packet(to, number, records);
+        return host.Next().value_or(Bytes(kLinkHeaderSize + 40, 0));
+    };
+    host.Rescom(wheelIdentity.mac);
+    ASSERT_TRUE(host.Next());
+    wheel.SetHandwheelCounter(-7, 3);
+    wheel.SetHandwheelChannels(995, 1000, 7);
+    Bytes answer = exchange(wheelIdentity.mac, 1, {records::Nop()});
+    ASSERT_EQ(answer[20], 8 + 4 * 6);
+    EXPECT_EQ(Int32At(answer, 30), -7);
+    EXPECT_EQ(Int32At(answer, 42), 995);
+    EXPECT_EQ(Int32At(answer, 46), 1000);
+    EXPECT_EQ(Int32At(answer, 50), 7);
+
+    host.Rescom(portixIdentity.mac);
+    ASSERT_TRUE(host.Next());
+    portix.SetInputs(0x1F0F);
+    EXPECT_EQ(portix.Inputs(), 0x1F00u);
+    answer = exchange(portixIdentity.mac, 1, {records::Outputs(1, 0x0114)});
+    EXPECT_EQ(portix.Inputs(), 0x1F14u);
+    EXPECT_EQ(ReadLe16(answer.data() + 27), 0x1F14);
+}
+
 TEST_F(EmulatorTest, InjectedFaults)
 {
     Connect();

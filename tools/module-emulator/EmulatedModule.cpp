@@ -253,6 +253,12 @@ void EmulatedModule::SetHandwheelCounter(int32_t counter, int32_t edgeTime)
     handwheelEdge_ = edgeTime;
 }
 
+void EmulatedModule::SetHandwheelChannels(int32_t feed, int32_t spindle, int32_t selector)
+{
+    std::lock_guard lock(mutex_);
+    handwheelChannels_ = {feed, spindle, selector};
+}
+
 void EmulatedModule::AddModbusDevice(uint8_t address)
 {
     std::lock_guard lock(mutex_);
@@ -797,12 +803,12 @@ std::vector<uint8_t> EmulatedModule::BuildReply(const FrameHeader& request, uint
                 PutLe32(payload, it == params_.end() ? 0 : it->second);
             }
         } else if (identity_.handwheel) {
-            // Counter, edge time, current time in 0.1 µs, and three words this emulator keeps 0.
+            // Counter, edge time, current time in 0.1 µs, feed and spindle potentiometers, selector.
             PutLe32(payload, handwheelCounter_);
             PutLe32(payload, handwheelEdge_);
             PutLe32(payload, static_cast<int32_t>(static_cast<uint32_t>(clock_.Now() * 10)));
-            for (int i = 0; i < 3; ++i)
-                PutLe32(payload, 0);
+            for (const int32_t channel : handwheelChannels_)
+                PutLe32(payload, channel);
         } else {
             for (int i = 0; i < std::clamp(identity_.axes, 0, 9); ++i)
                 PutLe32(payload, counts_[i]);

@@ -134,7 +134,8 @@ public:
 
     // The input word besides the switches' bits.
     void SetInputs(uint32_t bits);
-    // The word the module reports: the switches' bits over those of SetInputs.
+    // The word the module reports: the switches' bits over those of SetInputs; a NetPortix1
+    // reports its outputs 1..8 (bits 0..7 of record 9) back in bits 0..7.
     uint32_t Inputs();
     // A switch of drive channel 0..8 (a gantry's two channels have their own), or with kProbe the
     // module's probe, riding on that channel; a second one of the same role and channel replaces
@@ -158,6 +159,9 @@ public:
     int32_t Param(uint16_t index);
     void SetParam(uint16_t index, int32_t value);
     void SetHandwheelCounter(int32_t counter, int32_t edgeTime);
+    // A handwheel module's feed and spindle potentiometers (0..1000) and speed selector (0..7):
+    // the last three of its six status words.
+    void SetHandwheelChannels(int32_t feed, int32_t spindle, int32_t selector);
     // The handwheel jog of a motion module (records 25 and 26): on, and its velocity ratio now
     // (2^30 = the full speed of record 26's direction).
     bool HandwheelJogOn();
@@ -282,6 +286,7 @@ private:
     std::string display_;
     int32_t handwheelCounter_ = 0;
     int32_t handwheelEdge_ = 0;
+    std::array<int32_t, 3> handwheelChannels_{};
     struct HandwheelJog {
         bool on = false;
         int64_t ratioStep = 0; // the most the ratio changes per 5 ms

@@ -105,7 +105,11 @@ uint32_t EmulatedModule::InputWordLocked() const
     }
     // Switches sharing a pin: any active one pulls it to its active level.
     const uint32_t level = (active & ~closed) | (closed & ~active);
-    return (inputs_ & ~owned) | (level & owned);
+    const uint32_t word = (inputs_ & ~owned) | (level & owned);
+    // The I/O extension module's output pins read back as its first eight inputs.
+    if (NameStarts(identity_.name, "NetPortix1"))
+        return (word & ~0xFFu) | (outputs_ & 0xFFu);
+    return word;
 }
 
 void EmulatedModule::AxesMovedLocked()
