@@ -1,5 +1,6 @@
 #include "ui/dialogs/TestPortixDialog.h"
 
+#include "ui/dialogs/ModuleTestEnd.h"
 #include "ui/widgets/Led.h"
 #include "ui/widgets/UiText.h"
 
@@ -20,23 +21,6 @@ const wxColour kLedGrey(128, 128, 128);
 const wxColour kLedOn(0, 255, 0);
 const wxColour kLedOff(0, 64, 0);
 const wxSize kLedSize(16, 16);
-
-// Ends the test when the modal loop is left by any road, exceptions included.
-class EndOfTest {
-public:
-    EndOfTest(wxTimer& timer, PortixTest& test) : timer_(timer), test_(test) {}
-    ~EndOfTest()
-    {
-        timer_.Stop();
-        test_.End();
-    }
-    EndOfTest(const EndOfTest&) = delete;
-    EndOfTest& operator=(const EndOfTest&) = delete;
-
-private:
-    wxTimer& timer_;
-    PortixTest& test_;
-};
 
 } // namespace
 
@@ -111,7 +95,7 @@ TestPortixDialog::~TestPortixDialog()
 int TestPortixDialog::ShowModal(std::uint32_t moduleId)
 {
     test_.SetModule(moduleId);
-    EndOfTest end(timer_, test_);
+    ModuleTestEnd<PortixTest> end(timer_, test_);
     return wxDialog::ShowModal();
 }
 
