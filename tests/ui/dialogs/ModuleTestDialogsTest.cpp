@@ -6,6 +6,7 @@
 #include "ui/dialogs/TestRask4Dialog.h"
 
 #include "driver/DriverBench.h"
+#include "support/GuiTest.h"
 #include "support/ManualClock.h"
 #include "support/ModalScript.h"
 #include "ui/widgets/AngularMeter.h"
@@ -75,6 +76,15 @@ std::string Text(const char* behind)
 
 TEST_F(ModuleTestDialogsTest, HandwheelTestShowsKeysLightsTheParkLedAndWritesTheDisplay)
 {
+    // Made and destroyed without a run: the poll never reaches the module.
+    {
+        TestRask3Dialog unused(nullptr);
+        PumpEvents(120);
+    }
+    Flush(0);
+    EXPECT_EQ(rask3_->DisplayText(), "");
+    EXPECT_TRUE(rask3_->LastRecord(9).empty());
+
     TestRask3Dialog dialog(nullptr);
     rask3_->SetHandwheelCounter(7, 0);
     bool lampsLit = false;
