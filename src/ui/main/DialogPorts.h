@@ -87,6 +87,14 @@ public:
     virtual double GetAxisStep(int code) = 0;
 };
 
+// "Test PWM output", placed over the diagnostics outputs list: while it lives the PWM output
+// follows its slider; destroying it puts the PWM to 0 and a laser's bias back.
+class PwmTestDialogPort {
+public:
+    virtual ~PwmTestDialogPort() = default;
+    virtual int ShowModal() = 0;
+};
+
 // The MDI window: modeless, made once and kept; it runs nothing itself but hands each entered
 // line and the stop button's click to its two callbacks.
 class MdiDialogPort {
@@ -114,6 +122,7 @@ public:
     virtual std::unique_ptr<TrajectoryDialogPort> MakeTrajectoryDialog() = 0;
     virtual std::unique_ptr<MacroDialogPort> MakeMacroDialog() = 0;
     virtual std::unique_ptr<HotkeyDialogPort> MakeHotkeyDialog() = 0;
+    virtual std::unique_ptr<PwmTestDialogPort> MakePwmTestDialog() = 0;
     // At its stored position and size.
     virtual std::unique_ptr<MdiDialogPort> MakeMdiDialog(MdiDialogPort::Execute execute, MdiDialogPort::Stop stop) = 0;
 };

@@ -17,6 +17,7 @@
 #include "ui/dialogs/HotKeyDialog.h"
 #include "ui/dialogs/MacroDialog.h"
 #include "ui/dialogs/MdiDialog.h"
+#include "ui/dialogs/TestPwmDialog.h"
 #include "ui/dialogs/ToolChangeDialog.h"
 #include "ui/dialogs/ToolListDialog.h"
 #include "ui/dialogs/ToolSelectCtrl.h"
@@ -180,6 +181,22 @@ private:
     wxWindow* parent_;
     Hotkeys* table_;
     USB_HandWheel* device_;
+};
+
+// The PWM test centred over the outputs list; its restore runs when this is destroyed.
+class FramePwmTestDialog final : public PwmTestDialogPort {
+public:
+    FramePwmTestDialog(wxWindow* parent, wxWindow* over) : dialog_(parent)
+    {
+        if (over) {
+            const wxSize free = over->GetSize() - dialog_.GetSize();
+            dialog_.Move(over->GetScreenPosition() + wxPoint(free.x / 2, free.y / 2));
+        }
+    }
+    int ShowModal() override { return dialog_.ShowModal(); }
+
+private:
+    TestPwmDialog dialog_;
 };
 
 DirectActionParts MacroActionParts(Talvex2Frame& frame, FrameMacroSide& side)
@@ -416,6 +433,12 @@ std::unique_ptr<HotkeyDialogPort> FrameMacroSide::MakeHotkeyDialog()
     return dialogs_ ? dialogs_->MakeHotkeyDialog()
                     : std::make_unique<FrameHotkeyDialog>(&frame_, frame_.hotkeys.get(),
                                                           frame_.UsbHandwheel.get());
+}
+
+std::unique_ptr<PwmTestDialogPort> FrameMacroSide::MakePwmTestDialog()
+{
+    return dialogs_ ? dialogs_->MakePwmTestDialog()
+                    : std::make_unique<FramePwmTestDialog>(&frame_, frame_.checkListBox1);
 }
 
 std::unique_ptr<MdiDialogPort> FrameMacroSide::MakeMdiDialog(MdiDialogPort::Execute execute, MdiDialogPort::Stop stop)

@@ -63,6 +63,7 @@ public:
     std::unique_ptr<TrajectoryDialogPort> MakeTrajectoryDialog() override;
     std::unique_ptr<MacroDialogPort> MakeMacroDialog() override;
     std::unique_ptr<HotkeyDialogPort> MakeHotkeyDialog() override;
+    std::unique_ptr<PwmTestDialogPort> MakePwmTestDialog() override;
     std::unique_ptr<MdiDialogPort> MakeMdiDialog(MdiDialogPort::Execute execute, MdiDialogPort::Stop stop) override;
 
     // Tests put in their own dialogs; null returns to the window's.

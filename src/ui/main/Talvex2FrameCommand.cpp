@@ -8,8 +8,8 @@
 #include "machine/AxisParameters.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"
-#include "ui/dialogs/TestPwmDialog.h"
 #include "ui/main/FrameMachineSide.h"
+#include "ui/main/FrameMacroSide.h"
 #include "ui/main/FrameProgramSide.h"
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/Talvex2Frame.h"
@@ -166,12 +166,8 @@ void FrameCommandSide::OpenPwmTest()
 {
     ModalGuard::Scope modal(frame_.MachineSide().guard);
     LogMessage(0x13, "UserAction: PwmDoubleClick");
-    TestPwmDialog dialog(&frame_);
-    if (wxWindow* list = frame_.checkListBox1) {
-        const wxSize free = list->GetSize() - dialog.GetSize();
-        dialog.Move(list->GetScreenPosition() + wxPoint(free.x / 2, free.y / 2));
-    }
-    dialog.ShowModal();
+    if (const std::unique_ptr<PwmTestDialogPort> dialog = frame_.MacroSide().MakePwmTestDialog())
+        dialog->ShowModal();
 }
 
 // --- the window's members ------------------------------------------------------------------

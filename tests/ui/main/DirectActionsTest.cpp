@@ -400,6 +400,7 @@ public:
     std::unique_ptr<TrajectoryDialogPort> MakeTrajectoryDialog() override { return nullptr; }
     std::unique_ptr<MacroDialogPort> MakeMacroDialog() override { return nullptr; }
     std::unique_ptr<HotkeyDialogPort> MakeHotkeyDialog() override { return nullptr; }
+    std::unique_ptr<PwmTestDialogPort> MakePwmTestDialog() override { return nullptr; }
     std::unique_ptr<MdiDialogPort> MakeMdiDialog(MdiDialogPort::Execute run, MdiDialogPort::Stop stopIt) override
     {
         ++made;

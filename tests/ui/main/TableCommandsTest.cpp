@@ -137,6 +137,7 @@ public:
     {
         return std::make_unique<ScriptedDialog>(script, "hotkey");
     }
+    std::unique_ptr<PwmTestDialogPort> MakePwmTestDialog() override { return nullptr; }
     std::unique_ptr<MdiDialogPort> MakeMdiDialog(MdiDialogPort::Execute, MdiDialogPort::Stop) override
     {
         return nullptr;
