@@ -72,12 +72,17 @@ void Rask3Test::Tick()
     link_.SetOutputs(module_, static_cast<std::uint16_t>(mask_ >> 13));
 
     std::int32_t counter = 0;
-    if (link_.GetActPos(module_, &counter, 1))
+    if (ReadWheelCounter(counter))
         wheelGauge_ = counter % 400;
     else
         counter = 0;
     const std::string text = DisplayBytes(keyState_, counter);
     link_.WriteDisplay(module_, kDisplayTextValue, text.data(), static_cast<int>(text.size()));
+}
+
+bool Rask3Test::ReadWheelCounter(std::int32_t& counter)
+{
+    return link_.GetActPos(module_, &counter, 1);
 }
 
 void Rask3Test::TakePress(std::uint32_t pressed)

@@ -45,6 +45,8 @@ public:
     static std::string DisplayBytes(int keyState, std::int32_t counter);
 
 private:
+    // Position value 0 of the module.
+    bool ReadWheelCounter(std::int32_t& counter);
     void TakePress(std::uint32_t pressed);
 
     ModuleLink& link_;
