@@ -246,8 +246,9 @@ TEST_F(EmulatorTest, FullBufferDropsCountsAndLatchesTheOverrunBit)
             stream.push_back(records::Velocity(100));
         }
         answer = Exchange(stream);
-        if (packet == 50)
+        if (packet == 50) {
             EXPECT_EQ(answer[26] & kStatusOverrun, 0) << "512 records fit";
+        }
     }
     EXPECT_EQ(module.Gauge(), EmulatedModule::kBufferSize / 2);
     EXPECT_EQ(ReadLe16(answer.data() + 22), EmulatedModule::kBufferSize / 2) << "the gauge counts positions";

@@ -43,8 +43,9 @@ protected:
     void Tick(const std::optional<Pins>& held, std::optional<std::int32_t> counter = 0)
     {
         link_.inputs.push_back(held ? std::optional<std::uint32_t>(Rask3Word(*held)) : std::nullopt);
-        link_.positions.push_back(counter ? std::optional<std::vector<std::int32_t>>({*counter})
-                                          : std::nullopt);
+        link_.positions.push_back(
+            counter ? std::optional<std::vector<std::int32_t>>(std::vector<std::int32_t>{*counter})
+                    : std::nullopt);
         link_.calls.clear();
         test_.Tick();
     }
