@@ -76,6 +76,8 @@ public:
     // walks it from the cursor.
     void SetSectionEnd(int end) { sectionEnd_ = end; }
     int GetSectionEnd() const { return sectionEnd_; }
+    // The line NextLine reads next; with SetSectionEnd(GetCursor()) NextSection goes on from it.
+    int GetCursor() const { return cursor_; }
 
     int FindKey(std::string_view key);
 

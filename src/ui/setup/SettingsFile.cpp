@@ -1,0 +1,875 @@
+#include "ui/setup/SettingsFile.h"
+
+#include "core/Directories.h"
+#include "core/GuiParameters.h"
+#include "core/Logging.h"
+#include "core/NumberText.h"
+#include "core/ParaFile.h"
+#include "core/ParameterFiles.h"
+#include "core/Parameters.h"
+#include "core/Translate.h"
+#include "importers/DxfImportConfig.h"
+#include "input/Hotkeys.h"
+#include "io/IoMapping.h"
+#include "io/Modbus.h"
+#include "machine/AxisMap.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineSettings.h"
+#include "machine/SpindleMapping.h"
+#include "machine/ToolTable.h"
+#include "motion/base/LogicArray.h"
+#include "ui/setup/ParaGroups.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace talvex {
+
+namespace {
+
+constexpr int kSettingsLog = 0x13;
+constexpr int kHexBytesPerLine = 32;
+constexpr const char* kClearDirectory = "ClearDirectory";
+
+std::string KeyOf(const std::string& line)
+{
+    return line.substr(0, line.find('='));
+}
+
+std::string ValueOf(const std::string& line)
+{
+    const std::size_t eq = line.find('=');
+    return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+}
+
+std::string LowerText(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The extensions a settings file carries for each kind, in the order an export lists them.
+const std::vector<std::string>& Extensions(bool icons)
+{
+    static const std::vector<std::string> macros{".txt"};
+    static const std::vector<std::string> pictures{".png", ".jpg"};
+    return icons ? pictures : macros;
+}
+
+bool HasExtension(const std::string& name, const std::string& extension)
+{
+    return name.size() > extension.size() &&
+           LowerText(name.substr(name.size() - extension.size())) == extension;
+}
+
+bool IsCarriedName(const std::string& name, bool icons)
+{
+    if (name.empty() || name.front() == '.')
+        return false;
+    const auto& list = Extensions(icons);
+    return std::any_of(list.begin(), list.end(), [&](const std::string& e) { return HasExtension(name, e); });
+}
+
+// The regular files of the folder with the extension, hidden ones left out, sorted by name.
+std::vector<fs::path> ListFiles(const std::string& folder, const std::string& extension)
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.front() == '.' || !HasExtension(name, extension))
+            continue;
+        std::error_code typeError;
+        if (it->is_regular_file(typeError))
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Writes the bytes under a temporary name in the file's folder and puts them in place.
+bool WriteFileWhole(const fs::path& target, const std::string& bytes)
+{
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    const fs::path temp =
+        target.parent_path() / ("." + target.filename().string() + ".part" + std::to_string(::getpid()));
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+// Removes the files a settings file could bring back: non-hidden, of the kind's extensions.
+void ClearFolder(const std::string& folder, bool icons)
+{
+    std::error_code ec;
+    std::vector<fs::path> doomed;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        const fs::file_status status = it->symlink_status(typeError);
+        if (!IsCarriedName(name, icons) || fs::is_directory(status))
+            continue;
+        doomed.push_back(it->path());
+    }
+    for (const fs::path& file : doomed) {
+        std::error_code removeError;
+        fs::remove(file, removeError); // a link goes as a link
+        LogMessage(kSettingsLog, "ClearDirectory: %s removed", file.c_str());
+    }
+}
+
+// Reads the section's "Filename" line (after an optional "ClearDirectory") and checks the name.
+// Empty when the section is to be skipped.
+std::string EmbeddedName(ParaFile& in, bool icons, const std::string& folder)
+{
+    std::string line = in.NextLine();
+    if (KeyOf(line) == kClearDirectory) {
+        ClearFolder(folder, icons);
+        line = in.NextLine();
+    }
+    if (KeyOf(line) != "Filename")
+        return {};
+    const std::string given = ValueOf(line);
+    const std::string name = BareFileName(given);
+    if (name == "." || name == ".." || !IsCarriedName(name, icons)) {
+        LogMessage(kSettingsLog, "settings file: embedded file \"%s\" skipped", given.c_str());
+        return {};
+    }
+    return name;
+}
+
+// The count after "key=" of the next line; false (section skipped) when it is not a number.
+bool EmbeddedCount(ParaFile& in, const char* key, int& count)
+{
+    const std::string line = in.NextLine();
+    if (KeyOf(line) != key)
+        return false;
+    std::string text = ValueOf(line);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    if (!TextToIntClamped(text, count)) {
+        LogMessage(kSettingsLog, "settings file: %s \"%s\" is no number, section skipped", key, text.c_str());
+        return false;
+    }
+    return true;
+}
+
+void RemoveEmbedded(const fs::path& target)
+{
+    std::error_code ec;
+    if (fs::remove(target, ec))
+        LogMessage(kSettingsLog, "settings file: %s removed", target.c_str());
+}
+
+void ReportUnwritten(const fs::path& target, std::vector<std::string>* unwritten)
+{
+    LogMessage(kSettingsLog, "settings file: %s could not be written", target.c_str());
+    if (unwritten)
+        unwritten->push_back(target.string());
+}
+
+bool IsKnownHeader(const std::string& line)
+{
+    return line.size() >= 2 && line.front() == '[' && line.back() == ']' &&
+           ParaGroupFlag(std::string_view(line).substr(1, line.size() - 2)) != 0;
+}
+
+// Lexically normal, without a trailing separator.
+std::string NormalFolder(const std::string& folder)
+{
+    std::string text = fs::path(folder).lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+void WriteOrReport(ParaFile& file, std::vector<std::string>* unwritten)
+{
+    if (!file.Write() && unwritten)
+        unwritten->push_back(file.GetName().string());
+}
+
+} // namespace
+
+bool AcceptSettingsFolder(const std::string& folder, const std::string& current)
+{
+    const fs::path path(folder);
+    if (path.is_relative() && folder.find('\\') == std::string::npos) {
+        bool up = false;
+        for (const fs::path& step : path)
+            up = up || step == "..";
+        if (!up)
+            return true;
+    }
+    return NormalFolder(MakeConfigAbsolute(folder)) == NormalFolder(current);
+}
+
+// --- embedded files ----------------------------------------------------------------------------
+
+void ExportMacroFiles(ParaFile& out)
+{
+    for (const fs::path& file : ListFiles(GetMacroDir(), ".txt")) {
+        ParaFile macro(ParaFile::kSectionRead);
+        if (!macro.Open(file))
+            continue;
+        out.WriteSectionHeader(ParaGroupName(kParaMacros));
+        out.AddLine("Filename=" + file.filename().string());
+        out.AddLine("NumLines=" + std::to_string(macro.GetLineCount()));
+        for (std::size_t i = 0; i < macro.GetLineCount(); ++i)
+            out.AddLine(macro.GetLine(i));
+    }
+}
+
+void ExportIconFiles(ParaFile& out)
+{
+    static const char* const kHex = "0123456789ABCDEF";
+    for (const std::string& extension : Extensions(true)) {
+        for (const fs::path& file : ListFiles(GetIconDir(), extension)) {
+            std::ifstream in(file, std::ios::binary);
+            if (!in)
+                continue;
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (in.bad())
+                continue;
+            out.WriteSectionHeader(ParaGroupName(kParaIcons));
+            out.AddLine("Filename=" + file.filename().string());
+            out.AddLine("Filesize=" + std::to_string(bytes.size()));
+            for (std::size_t at = 0; at < bytes.size(); at += kHexBytesPerLine) {
+                std::string line;
+                for (std::size_t i = at; i < std::min(bytes.size(), at + kHexBytesPerLine); ++i) {
+                    const auto byte = static_cast<unsigned char>(bytes[i]);
+                    line += kHex[byte >> 4];
+                    line += kHex[byte & 0xf];
+                }
+                out.AddLine(line);
+            }
+        }
+    }
+}
+
+void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten)
+{
+    const std::string folder = GetMacroDir();
+    const std::string name = EmbeddedName(in, false, folder);
+    int count = 0;
+    if (name.empty() || !EmbeddedCount(in, "NumLines", count))
+        return;
+    if (count < 0) {
+        LogMessage(kSettingsLog, "settings file: macro %s with %d lines skipped", name.c_str(), count);
+        return;
+    }
+    const fs::path target = fs::path(folder) / name;
+    if (count == 0) {
+        RemoveEmbedded(target);
+        return;
+    }
+    // Counted lines, not the section: a macro line may begin with "[". Only the header of a
+    // known group ends the macro early; a count beyond the file stops at its end.
+    const int lines = static_cast<int>(in.GetLineCount());
+    in.SetSectionEnd(lines);
+    std::string text;
+    for (int read = 0; read < count && in.GetCursor() < lines; ++read) {
+        if (IsKnownHeader(in.GetLine(static_cast<std::size_t>(in.GetCursor())))) {
+            LogMessage(kSettingsLog, "settings file: macro %s ends at a section header after %d of %d lines", name.c_str(),
+                       read, count);
+            break;
+        }
+        text += in.NextLine();
+        text += '\n';
+    }
+    in.SetSectionEnd(in.GetCursor());
+    if (!WriteFileWhole(target, text))
+        ReportUnwritten(target, unwritten);
+}
+
+void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten)
+{
+    const std::string folder = GetIconDir();
+    const std::string name = EmbeddedName(in, true, folder);
+    int size = 0;
+    if (name.empty() || !EmbeddedCount(in, "Filesize", size))
+        return;
+    if (size < 0 || size > kMaxEmbeddedBytes) {
+        LogMessage(kSettingsLog, "settings file: icon %s of %d bytes skipped", name.c_str(), size);
+        return;
+    }
+    const fs::path target = fs::path(folder) / name;
+    if (size == 0) {
+        RemoveEmbedded(target);
+        return;
+    }
+    std::string bytes;
+    for (int remaining = size; remaining > 0; remaining -= kHexBytesPerLine) {
+        const std::string line = in.NextLine();
+        const int n = std::min({static_cast<int>(line.size() / 2), kHexBytesPerLine, remaining});
+        for (int i = 0; i < n; ++i)
+            bytes += static_cast<char>(HexTextToIntOr0(line.substr(static_cast<std::size_t>(2 * i), 2)));
+    }
+    if (!WriteFileWhole(target, bytes))
+        ReportUnwritten(target, unwritten);
+}
+
+// --- export ------------------------------------------------------------------------------------
+
+bool OpenSettingsFile(ParaFile& file, const std::string& path, std::string& error)
+{
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > kMaxSettingsFileBytes) {
+        error = Translate("The file is too large for a settings file.");
+        LogMessage(kSettingsLog, "settings file %s refused: %ju bytes", path.c_str(), size);
+        return false;
+    }
+    if (!file.Open(path)) {
+        error = file.LastError();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// A parameter file's lines appended as they stand.
+void CopyLines(ParaFile& from, ParaFile& out)
+{
+    for (std::size_t i = 0; i < from.GetLineCount(); ++i)
+        out.AddLine(from.GetLine(i));
+}
+
+void WriteSections(ParaFile& out, int mask, const SettingsTargets& targets)
+{
+    const bool addresses = (mask & kParaModuleAddresses) != 0;
+    if (mask & kParaMachine) {
+        out.WriteSectionHeader(ParaGroupName(kParaMachine));
+        GetMachineSettings().Save(out, addresses);
+        GetAxisMap().Write(out);
+        GetAxisParameters().Save(out);
+    }
+    if (mask & kParaOffsets) {
+        out.WriteSectionHeader(ParaGroupName(kParaOffsets));
+        GetAxisParameters().SaveOffsets(out);
+    }
+    if (mask & kParaToolList) {
+        out.WriteSectionHeader(ParaGroupName(kParaToolList));
+        GetToolTable().Save(out);
+    }
+    if (mask & kParaHotkeys) {
+        out.WriteSectionHeader(ParaGroupName(kParaHotkeys));
+        if (targets.hotkeys)
+            targets.hotkeys->ExportFile(false, out);
+        else
+            CopyLines(GetParameterFile(ParamFile::Hotkeys), out);
+    }
+    if (mask & kParaGuiParameters) {
+        out.WriteSectionHeader(ParaGroupName(kParaGuiParameters));
+        GetGuiParameters().Save(out);
+    }
+    if (mask & kParaUserVariables) {
+        out.WriteSectionHeader(ParaGroupName(kParaUserVariables));
+        if (targets.variables) {
+            Parameters::WriteGlobals(*targets.variables, out);
+        } else {
+            const auto lock = Parameters::VariableLock();
+            CopyLines(GetParameterFile(ParamFile::VariableTable), out);
+        }
+    }
+    if (mask & kParaIoMapping) {
+        out.WriteSectionHeader(ParaGroupName(kParaIoMapping));
+        GetIoMapping().WriteToFile(out, addresses);
+    }
+    if (mask & kParaMacros)
+        ExportMacroFiles(out);
+    if (mask & kParaIcons)
+        ExportIconFiles(out);
+    if (mask & kParaLogic) {
+        out.WriteSectionHeader(ParaGroupName(kParaLogic));
+        GetLogicArray().Save(out);
+    }
+    if (mask & kParaModbus) {
+        out.WriteSectionHeader(ParaGroupName(kParaModbus));
+        GetModbus().SaveTable(out);
+    }
+    if (mask & kParaPitchCompensation) {
+        out.WriteSectionHeader(ParaGroupName(kParaPitchCompensation));
+        SpindleMappingSaveAll(out);
+    }
+    if (mask & kParaImportFilter) {
+        out.WriteSectionHeader(ParaGroupName(kParaImportFilter));
+        DxfImportConfig config;
+        config.ReadFromFile(GetParameterFile(ParamFile::GuiSettings));
+        std::string ignored;
+        config.WriteToFile(out, ignored);
+    }
+}
+
+} // namespace
+
+bool ExportSettings(const std::string& path, int mask, const SettingsTargets& targets, std::string* error)
+{
+    // The writers that store their file on the way store the temporary one; the target is
+    // replaced only by a complete file.
+    const fs::path target(path);
+    const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::remove(temp, ec);
+    bool written = false;
+    std::string reason;
+    {
+        ParaFile out(ParaFile::kSequentialWrite);
+        if (!out.Create(temp)) {
+            reason = out.LastError();
+        } else {
+            WriteSections(out, mask, targets);
+            // An empty file is written all the same.
+            written = out.Write();
+            if (!written)
+                reason = out.LastError();
+        }
+    }
+    if (written) {
+        fs::rename(temp, target, ec);
+        if (ec) {
+            reason = ec.message();
+            written = false;
+        }
+    }
+    if (!written) {
+        fs::remove(temp, ec);
+        LogMessage(kSettingsLog, "settings export to %s failed: %s", path.c_str(), reason.c_str());
+        if (error)
+            *error = reason;
+    }
+    return written;
+}
+
+// --- interactive import ------------------------------------------------------------------------
+
+SettingsImport::SettingsImport(SettingsTargets targets, SettingsQuestionPort* question)
+    : targets_(targets), question_(question)
+{
+}
+
+void SettingsImport::WriteTarget(ParaFile& file)
+{
+    WriteOrReport(file, &unwritten_);
+}
+
+bool SettingsImport::ImportFile(const std::string& path, int mask)
+{
+    error_.clear();
+    if ((mask & kParaModuleAddresses) && GetMachineSettings().IsHardwareSearchMode() && question_ &&
+        !question_->AskYesNo(Translate("The file to import includes hardware module addresses.\nLoading them will "
+                                       "disconnect the current modules. Are\nyou sure you want to do that?\n"
+                                       "(Choosing NO will keep the connected modules)"),
+                             Translate("Import Parameters")))
+        mask &= ~kParaModuleAddresses;
+    if ((mask & ~kParaModuleAddresses & kParaAllGroups) == 0 && (mask & kParaModuleAddresses) == 0) {
+        error_ = Translate("Choose at least one group.");
+        return false;
+    }
+    ParaFile in(ParaFile::kSectionRead);
+    if (!OpenSettingsFile(in, path, error_))
+        return false;
+    for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection()) {
+        const int bit = ParaGroupFlag(name);
+        if (bit == 0) {
+            LogMessage(kSettingsLog, "settings file: section [%s] skipped", name.c_str());
+            continue;
+        }
+        const bool wanted = (mask & bit) || (bit == kParaIoMapping && (mask & kParaModuleAddresses));
+        if (!wanted)
+            continue;
+        imported_ |= bit;
+        ImportSection(in, bit, mask);
+    }
+    return true;
+}
+
+void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
+{
+    const bool addresses = (mask & kParaModuleAddresses) != 0;
+    const auto damaged = [this](int group) {
+        LogMessage(kSettingsLog, "settings file: section [%s] damaged, group kept", ParaGroupName(group).c_str());
+        damaged_.push_back(ParaGroupName(group));
+    };
+    switch (bit) {
+    case kParaMachine: {
+        MachineSettings& settings = GetMachineSettings();
+        const std::string macroDir = settings.MacroDir, iconDir = settings.IconDir;
+        const std::string macroPath = GetMacroDir(), iconPath = GetIconDir();
+        GetAxisMap().Read(in);
+        GetAxisParameters().Load(in);
+        settings.Load(in, addresses);
+        if (!AcceptSettingsFolder(settings.MacroDir, macroPath)) {
+            LogMessage(kSettingsLog, "settings file: macro folder %s not taken, %s kept", settings.MacroDir.c_str(),
+                       macroPath.c_str());
+            settings.MacroDir = macroDir;
+            SetMacroDir(macroDir);
+        }
+        if (!AcceptSettingsFolder(settings.IconDir, iconPath)) {
+            LogMessage(kSettingsLog, "settings file: icon folder %s not taken, %s kept", settings.IconDir.c_str(),
+                       iconPath.c_str());
+            settings.IconDir = iconDir;
+            SetIconDir(iconDir);
+        }
+        ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
+        GetAxisMap().Write(table);
+        GetAxisParameters().Save(table);
+        settings.Save(table, addresses);
+        WriteTarget(table);
+        GetAxisMap().Read(in);
+        break;
+    }
+    case kParaOffsets: {
+        GetAxisParameters().LoadOffsets(in);
+        ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
+        GetAxisParameters().SaveOffsets(table);
+        WriteTarget(table);
+        break;
+    }
+    case kParaToolList: {
+        ParaFile& file = GetParameterFile(ParamFile::ToolTable);
+        if (GetToolTable().Load(in)) {
+            if (!GetToolTable().Save(file))
+                unwritten_.push_back(file.GetName().string());
+        } else {
+            damaged(bit);
+            GetToolTable().Load(file);
+        }
+        break;
+    }
+    case kParaHotkeys:
+        if (targets_.hotkeys) {
+            ParaFile& file = GetParameterFile(ParamFile::Hotkeys);
+            if (targets_.hotkeys->ImportFile(false, in)) {
+                targets_.hotkeys->ExportFile(true, file);
+            } else {
+                damaged(bit);
+                targets_.hotkeys->ImportFile(false, file);
+            }
+        }
+        break;
+    case kParaGuiParameters:
+        if (targets_.mainWindow) {
+            // A settings file never chooses a program to run.
+            GuiParameters& gui = GetGuiParameters();
+            const bool editor = gui.externalEditor;
+            const std::string editorPath = gui.externalEditorPath;
+            gui.Load(in);
+            if (gui.externalEditor != editor || gui.externalEditorPath != editorPath) {
+                editorNotTaken_ = gui.externalEditorPath;
+                LogMessage(kSettingsLog, "settings file: external editor %s not taken over", gui.externalEditorPath.c_str());
+            }
+            gui.externalEditor = editor;
+            gui.externalEditorPath = editorPath;
+            ParaFile& file = GetParameterFile(ParamFile::GuiSettings);
+            gui.Save(file);
+            WriteTarget(file);
+        }
+        break;
+    case kParaUserVariables:
+        if (targets_.variables) {
+            Parameters::LoadVariables(*targets_.variables, in);
+            Parameters::WriteGlobals(*targets_.variables, GetParameterFile(ParamFile::VariableTable));
+        }
+        break;
+    case kParaIoMapping: {
+        IoMapping& io = GetIoMapping();
+        io.CloseModules();
+        if (addresses) {
+            io.LoadModuleList(in);
+            imported_ |= kParaModuleAddresses;
+        }
+        io.CheckModulesOpen();
+        io.ReadMapping(in);
+        io.WriteToFile(GetParameterFile(ParamFile::MappingTable), addresses);
+        break;
+    }
+    case kParaMacros:
+        ImportMacroFiles(in, &unwritten_);
+        break;
+    case kParaIcons:
+        ImportIconFiles(in, &unwritten_);
+        break;
+    case kParaLogic: {
+        GetLogicArray().Load(in);
+        ParaFile& file = GetParameterFile(ParamFile::LogicArray);
+        GetLogicArray().Save(file);
+        WriteTarget(file);
+        break;
+    }
+    case kParaModbus: {
+        GetModbus().LoadTable(in);
+        ParaFile& file = GetParameterFile(ParamFile::ModbusTable);
+        GetModbus().SaveTable(file);
+        WriteTarget(file);
+        break;
+    }
+    case kParaPitchCompensation: {
+        ParaFile& file = GetParameterFile(ParamFile::SpindleMapping);
+        if (SpindleMappingLoadAll(in)) {
+            if (!SpindleMappingSaveAll(file))
+                unwritten_.push_back(file.GetName().string());
+        } else {
+            damaged(bit);
+            SpindleMappingLoadAll(file);
+        }
+        break;
+    }
+    case kParaImportFilter: {
+        DxfImportConfig config;
+        config.ReadFromFile(in);
+        ParaFile& file = GetParameterFile(ParamFile::GuiSettings);
+        std::string error;
+        if (!config.WriteToFile(file, error))
+            unwritten_.push_back(file.GetName().string());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+std::string SettingsImport::ClosingNotice() const
+{
+    std::string text;
+    if (!damaged_.empty()) {
+        std::string names;
+        for (const std::string& name : damaged_)
+            names += (names.empty() ? "" : ", ") + name;
+        text += FormatTranslated("These groups were damaged in the file and have been kept: %s", names.c_str());
+    }
+    if (!unwritten_.empty()) {
+        std::string names;
+        for (const std::string& name : unwritten_)
+            names += "\n" + name;
+        text += (text.empty() ? "" : "\n\n") + FormatTranslated("These files could not be written:%s", names.c_str());
+    }
+    if (!editorNotTaken_.empty())
+        text += (text.empty() ? "" : "\n\n") +
+                FormatTranslated("The external editor \"%s\" named in the file has not been taken over.",
+                                 editorNotTaken_.c_str());
+    return text;
+}
+
+// --- start-up copy -----------------------------------------------------------------------------
+
+namespace {
+
+struct SectionLine {
+    std::string text;
+    std::string key;
+};
+
+// The rest of the current section's lines.
+std::vector<SectionLine> SectionLines(ParaFile& in)
+{
+    std::vector<SectionLine> lines;
+    const int end = std::min(in.GetSectionEnd(), static_cast<int>(in.GetLineCount()));
+    while (in.GetCursor() < end) {
+        std::string text = in.NextLine();
+        std::string key = KeyOf(text);
+        lines.push_back({std::move(text), std::move(key)});
+    }
+    return lines;
+}
+
+bool HasKey(const std::vector<SectionLine>& lines, const std::string& key)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const SectionLine& l) { return l.key == key; });
+}
+
+// "name_NN" with two or more digits.
+bool IsIndexedKey(const std::string& key, const std::string& name)
+{
+    if (key.size() < name.size() + 3 || key.compare(0, name.size() + 1, name + "_") != 0)
+        return false;
+    return std::all_of(key.begin() + static_cast<std::ptrdiff_t>(name.size() + 1), key.end(),
+                       [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+bool IsModuleKey(const std::string& key)
+{
+    return key == "moduleNum" || IsIndexedKey(key, "moduleAdr") || IsIndexedKey(key, "ModuleCacheName") ||
+           IsIndexedKey(key, "ModuleCacheMAC");
+}
+
+bool IsEditorKey(const std::string& key)
+{
+    return key == "ExternerEditor" || key == "ExternEditorPath";
+}
+
+// The target's lines whose key passes, kept for after the replacement.
+std::vector<std::string> KeptLines(ParaFile& target, bool (*keep)(const std::string&))
+{
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < target.GetLineCount(); ++i)
+        if (keep(KeyOf(target.GetLine(i))))
+            kept.push_back(target.GetLine(i));
+    return kept;
+}
+
+void Replace(ParaFile& target, const std::vector<SectionLine>& lines, bool (*drop)(const std::string&) = nullptr,
+             const std::vector<std::string>& kept = {})
+{
+    target.Clear();
+    for (const SectionLine& line : lines)
+        if (!drop || !drop(line.key))
+            target.AddLine(line.text);
+    for (const std::string& line : kept)
+        target.AddLine(line);
+    target.Write();
+}
+
+// Entries set by key: an existing one is replaced, otherwise the line is appended.
+void SetByKey(ParaFile& target, const std::vector<SectionLine>& lines)
+{
+    for (const SectionLine& line : lines) {
+        if (line.text.find('=') == std::string::npos)
+            continue;
+        target.SetRaw(line.key, ValueOf(line.text));
+    }
+    target.Write();
+}
+
+std::string StoredFolder(ParaFile& table, const char* key, const char* fallback)
+{
+    std::string value;
+    if (!table.GetRaw(key, value) || value.empty())
+        value = fallback;
+    return value;
+}
+
+} // namespace
+
+void ImportSettings(const std::string& path)
+{
+    ParaFile in(ParaFile::kSectionRead);
+    std::string error;
+    if (!OpenSettingsFile(in, path, error)) {
+        LogMessage(kSettingsLog, "settings file %s not copied: %s", path.c_str(), error.c_str());
+        return;
+    }
+    LogMessage(kSettingsLog, "settings file %s copied into the parameter files", path.c_str());
+    ParaFile& parameters = GetParameterFile(ParamFile::ParameterTable);
+    // The machine settings are not loaded yet: the folders are those stored.
+    const std::string macroDir = StoredFolder(parameters, "MacroDir", "macros");
+    const std::string iconDir = StoredFolder(parameters, "IconDir", "icons");
+    SetMacroDir(macroDir);
+    SetIconDir(iconDir);
+    for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection()) {
+        const int bit = ParaGroupFlag(name);
+        switch (bit) {
+        case kParaMachine: {
+            std::vector<SectionLine> lines = SectionLines(in);
+            const struct {
+                const char* key;
+                const std::string& stored;
+                void (*set)(std::string_view);
+                std::string (*current)();
+            } folders[] = {{"MacroDir", macroDir, &SetMacroDir, &GetMacroDir},
+                           {"IconDir", iconDir, &SetIconDir, &GetIconDir}};
+            for (const auto& folder : folders) {
+                for (SectionLine& line : lines) {
+                    if (line.key != folder.key)
+                        continue;
+                    const std::string value = ValueOf(line.text);
+                    if (AcceptSettingsFolder(value, folder.current())) {
+                        folder.set(value);
+                    } else {
+                        LogMessage(kSettingsLog, "settings file: folder %s not taken, %s kept", value.c_str(),
+                                   folder.stored.c_str());
+                        line.text = line.key + "=" + folder.stored;
+                    }
+                }
+            }
+            std::vector<std::string> kept;
+            if (!HasKey(lines, "ControllerAdr"))
+                kept = KeptLines(parameters, [](const std::string& key) { return key == "ControllerAdr"; });
+            Replace(parameters, lines, nullptr, kept);
+            break;
+        }
+        case kParaOffsets:
+            SetByKey(parameters, SectionLines(in));
+            break;
+        case kParaImportFilter:
+            SetByKey(GetParameterFile(ParamFile::GuiSettings), SectionLines(in));
+            break;
+        case kParaGuiParameters: {
+            ParaFile& gui = GetParameterFile(ParamFile::GuiSettings);
+            const std::vector<std::string> kept = KeptLines(gui, &IsEditorKey);
+            Replace(gui, SectionLines(in), &IsEditorKey, kept);
+            break;
+        }
+        case kParaIoMapping: {
+            ParaFile& mapping = GetParameterFile(ParamFile::MappingTable);
+            const std::vector<SectionLine> lines = SectionLines(in);
+            if (HasKey(lines, "moduleNum"))
+                Replace(mapping, lines);
+            else
+                Replace(mapping, lines, &IsModuleKey, KeptLines(mapping, &IsModuleKey));
+            break;
+        }
+        case kParaPitchCompensation: {
+            ParaFile& mapping = GetParameterFile(ParamFile::SpindleMapping);
+            const std::vector<SectionLine> lines = SectionLines(in);
+            const std::vector<std::string> kept =
+                KeptLines(mapping, [](const std::string& key) { return !SpindleMapping::IsPitchKey(key); });
+            mapping.Clear();
+            for (const std::string& line : kept)
+                mapping.AddLine(line);
+            for (const SectionLine& line : lines)
+                mapping.AddLine(line.text);
+            mapping.Write();
+            break;
+        }
+        case kParaToolList:
+            Replace(GetParameterFile(ParamFile::ToolTable), SectionLines(in));
+            break;
+        case kParaHotkeys:
+            Replace(GetParameterFile(ParamFile::Hotkeys), SectionLines(in));
+            break;
+        case kParaUserVariables: {
+            const auto lock = Parameters::VariableLock();
+            Replace(GetParameterFile(ParamFile::VariableTable), SectionLines(in));
+            break;
+        }
+        case kParaLogic:
+            Replace(GetParameterFile(ParamFile::LogicArray), SectionLines(in));
+            break;
+        case kParaModbus:
+            Replace(GetParameterFile(ParamFile::ModbusTable), SectionLines(in));
+            break;
+        case kParaMacros:
+            ImportMacroFiles(in);
+            break;
+        case kParaIcons:
+            ImportIconFiles(in);
+            break;
+        default:
+            LogMessage(kSettingsLog, "settings file: section [%s] skipped", name.c_str());
+            break;
+        }
+    }
+}
+
+} // namespace talvex

@@ -1,0 +1,111 @@
+#pragma once
+// Settings files: chosen groups of the configuration in one text file, a section per group
+// (ParaGroups.h), with the macro and icon files carried inside. The export writes one; the
+// interactive import reads one into the live objects, which then rewrite their own parameter
+// files; the start-up copy puts the sections' lines straight into the parameter files before
+// anything is loaded from them.
+//
+// Every settings file is outside input: embedded file names are cut to their base name and must
+// carry their kind's extension, line counts and sizes are bounded by the file and by
+// kMaxEmbeddedBytes, folders a file names are taken only when they stay below the configuration
+// folder, and the external editor a file names is never taken over. Nothing is written outside
+// the parameter files and the macro and icon folders. GUI thread only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace talvex {
+
+class Hotkeys;
+class ParaFile;
+class Parameters;
+
+// Settings files above this size are refused.
+inline constexpr std::uintmax_t kMaxSettingsFileBytes = 64u << 20;
+// Largest icon a section may announce.
+inline constexpr int kMaxEmbeddedBytes = 16 << 20;
+
+// The live objects that are not process-wide.
+struct SettingsTargets {
+    // The view whose global variables are exported and imported; without one "VariableTable.txt"
+    // is exported as it stands and "UserVariables" is not imported.
+    Parameters* variables = nullptr;
+    // The hotkey table while it exists; without it "Hotkeys.txt" is exported as it stands and
+    // "Hotkeys" is not imported.
+    Hotkeys* hotkeys = nullptr;
+    // The GUI settings are imported only once the main window is built.
+    bool mainWindow = false;
+};
+
+// The import's question before module addresses replace the connected modules.
+class SettingsQuestionPort {
+public:
+    virtual ~SettingsQuestionPort() = default;
+    // True for Yes.
+    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+};
+
+// Writes the groups of the mask into `path`: under a temporary name beside it, renamed over it
+// only when complete, so that a failure leaves an older file as it was. An empty mask (or 0x80
+// alone) gives an empty file. False, with the reason, when the file could not be written.
+bool ExportSettings(const std::string& path, int mask, const SettingsTargets& targets, std::string* error = nullptr);
+
+// Opens a settings file for reading by sections; false, with the reason, when it is too large or
+// cannot be read.
+bool OpenSettingsFile(ParaFile& file, const std::string& path, std::string& error);
+
+// The interactive import.
+class SettingsImport {
+public:
+    SettingsImport(SettingsTargets targets, SettingsQuestionPort* question);
+
+    // Reads the sections of the mask in file order into the live objects and their parameter
+    // files. With module addresses in the mask and the machine searching its hardware at start,
+    // the question comes first; No keeps the connected modules and the controller address.
+    // False, with the reason, when the mask is empty or the file cannot be read; nothing
+    // changed then. A section whose reader finds damage leaves its group as it was.
+    bool ImportFile(const std::string& path, int mask);
+
+    // The bits of every section processed, over all imports of this object.
+    int ImportedGroups() const { return imported_; }
+    const std::string& LastError() const { return error_; }
+    // What the operator must hear after the import: damaged groups, files not written, an
+    // external editor not taken over. Empty when there is nothing.
+    std::string ClosingNotice() const;
+
+    const std::vector<std::string>& DamagedGroups() const { return damaged_; }
+    const std::vector<std::string>& UnwrittenFiles() const { return unwritten_; }
+    const std::string& EditorNotTaken() const { return editorNotTaken_; }
+
+private:
+    void ImportSection(ParaFile& in, int bit, int mask);
+    void WriteTarget(ParaFile& file);
+
+    SettingsTargets targets_;
+    SettingsQuestionPort* question_;
+    int imported_ = 0;
+    std::string error_;
+    std::vector<std::string> damaged_;
+    std::vector<std::string> unwritten_;
+    std::string editorNotTaken_;
+};
+
+// The start-up copy of a settings file named on the command line: each known section's lines
+// into its parameter file (before the configuration is loaded from them), the macro and icon
+// files into their folders. An unreadable or too large file changes nothing.
+void ImportSettings(const std::string& path);
+
+// The embedded files on their own: the sections of the macro or icon folder appended to an
+// export file, and the file of the section `in` stands in re-created (the cursor just after the
+// header; afterwards NextSection goes on with the next section). `unwritten` gets the path of a
+// file that could not be written.
+void ExportMacroFiles(ParaFile& out);
+void ExportIconFiles(ParaFile& out);
+void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten = nullptr);
+void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten = nullptr);
+
+// A macro or icon folder a settings file names is taken when it is relative without a ".."
+// step, or when it is the folder in force (`current`, absolute).
+bool AcceptSettingsFolder(const std::string& folder, const std::string& current);
+
+} // namespace talvex

@@ -1,0 +1,429 @@
+// Settings files over the process-wide objects and parameter files of a private configuration
+// folder (the demo mill): the group table, the export, the interactive import with its question
+// faked, the start-up copy, and the hostile sections a file given from outside may hold.
+#include "ui/setup/SettingsFile.h"
+
+#include "SettingsFixture.h"
+
+#include "core/Directories.h"
+#include "core/GuiParameters.h"
+#include "core/ParaFile.h"
+#include "core/ParameterFiles.h"
+#include "core/Parameters.h"
+#include "io/IoMapping.h"
+#include "machine/AxisMap.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineSettings.h"
+#include "machine/SpindleMapping.h"
+#include "machine/ToolTable.h"
+#include "support/DemoMill.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/TempConfigDir.h"
+#include "ui/setup/ParaGroups.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace talvex::test {
+namespace {
+
+TEST(ParaGroupTable, EveryBitToItsNameAndBack)
+{
+    int all = 0;
+    for (int bit = 1; bit <= 0x4000; bit <<= 1) {
+        const std::string name = ParaGroupName(bit);
+        if (bit == 0x80 || bit == 0x100) {
+            EXPECT_EQ(name, "") << bit;
+            continue;
+        }
+        EXPECT_FALSE(name.empty()) << bit;
+        EXPECT_EQ(ParaGroupFlag(name), bit) << name;
+        all |= bit;
+    }
+    EXPECT_EQ(all | kParaModuleAddresses, kParaAllGroups);
+    EXPECT_EQ(ParaGroupName(0), "");
+    EXPECT_EQ(ParaGroupFlag("macros"), 0);
+    EXPECT_EQ(ParaGroupFlag(""), 0);
+}
+
+TEST_F(SettingsFileTest, ModuleAddressesOnlyWithTheirBit)
+{
+    GetMachineSettings().DemoMode = 0;
+    for (const bool addresses : {false, true}) {
+        SCOPED_TRACE(addresses);
+        const std::string file = Path("modules.ini");
+        ASSERT_TRUE(ExportSettings(file, kParaMachine | kParaIoMapping | (addresses ? kParaModuleAddresses : 0),
+                                   Targets()));
+        const auto sections = Sections(file);
+        ASSERT_EQ(sections.size(), 2u);
+        EXPECT_EQ(sections[0].first, "MachineParameters");
+        EXPECT_EQ(HasKey(sections[0].second, "ControllerAdr"), addresses);
+        EXPECT_EQ(sections[1].first, "ioMapping");
+        EXPECT_EQ(HasKey(sections[1].second, "moduleNum"), addresses);
+        EXPECT_EQ(HasKey(sections[1].second, "moduleAdr_00"), addresses);
+    }
+}
+
+TEST_F(SettingsFileTest, ExportWritesSectionsInTheirOrderAndNothingForModuleAddressesAlone)
+{
+    const std::string empty = Path("empty.ini");
+    ASSERT_TRUE(ExportSettings(empty, kParaModuleAddresses, Targets()));
+    EXPECT_EQ(TempConfigDir::Read(empty), "");
+
+    dirs_.Write("config/macros/M6.txt", "G0 X0\n");
+    dirs_.Write("config/icons/a.png", "png");
+    const std::string full = Path("full.ini");
+    ASSERT_TRUE(ExportSettings(full, kParaAllGroups, Targets()));
+    std::vector<std::string> names;
+    for (const auto& section : Sections(full))
+        if (names.empty() || names.back() != section.first)
+            names.push_back(section.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"MachineParameters", "Offsets", "ToolList", "Hotkeys", "GuiParameters",
+                                               "UserVariables", "ioMapping", "Macros", "Icons", "Logic", "Modbus",
+                                               "PitchCompensation", "Importfilter"}));
+}
+
+TEST_F(SettingsFileTest, EmbeddedFilesAreCarriedLineByLineAndSortedByName)
+{
+    dirs_.Write("config/macros/M7.TXT", "[X]\r\nG1 X1\r\n");
+    dirs_.Write("config/macros/M6.txt", "");
+    dirs_.Write("config/macros/.hidden.txt", "secret\n");
+    dirs_.Write("config/macros/notes.pdf", "pdf");
+    std::string bytes;
+    for (int i = 0; i < 70; ++i)
+        bytes += static_cast<char>(i * 3);
+    dirs_.Write("config/icons/b.png", bytes);
+    const std::string file = Path("macros.ini");
+    ASSERT_TRUE(ExportSettings(file, kParaMacros | kParaIcons, Targets()));
+    const std::vector<std::string> lines = Lines(TempConfigDir::Read(file).value_or(""));
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 9),
+              (std::vector<std::string>{"[Macros]", "Filename=M6.txt", "NumLines=0", "[Macros]", "Filename=M7.TXT",
+                                        "NumLines=2", "[X]", "G1 X1", "[Icons]"}));
+    EXPECT_EQ(lines[9], "Filename=b.png");
+    EXPECT_EQ(lines[10], "Filesize=70");
+    EXPECT_EQ(lines[11].size(), 64u);
+    EXPECT_EQ(lines[12].size(), 64u);
+    EXPECT_EQ(lines[13], "C0C3C6C9CCCF");
+
+    // Back in: the "[X]" line stays in its macro, the empty macro removes its file.
+    dirs_.Write("config/macros/M6.txt", "old\n");
+    fs::remove(MacroDir() / "M7.TXT");
+    fs::remove(fs::path(GetIconDir()) / "b.png");
+    SettingsImport import(Targets(), nullptr);
+    ASSERT_TRUE(import.ImportFile(file, kParaMacros | kParaIcons));
+    EXPECT_EQ(TempConfigDir::Read(MacroDir() / "M7.TXT"), "[X]\nG1 X1\n");
+    EXPECT_FALSE(fs::exists(MacroDir() / "M6.txt"));
+    EXPECT_EQ(TempConfigDir::Read(fs::path(GetIconDir()) / "b.png"), bytes);
+}
+
+TEST_F(SettingsFileTest, FailedExportLeavesTheOlderFileAndNoTemporaryOne)
+{
+    const fs::path folder = dirs_.Root() / "out";
+    const std::string old = "[ToolList]\r\nnumTools=0\r\n";
+    const fs::path file = dirs_.Write("out/settings.ini", old);
+    const auto answer = InReadOnlyFolder(folder, [&] {
+        return ExportSettings(file.string(), kParaAllGroups, SettingsTargets{}) ? "written" : "failed";
+    });
+    EXPECT_EQ(answer, "failed");
+    EXPECT_EQ(TempConfigDir::Read(file), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// --- hostile sections -------------------------------------------------------------------------
+
+struct HostileCase {
+    const char* name;
+    const char* section;
+    const char* expectPath; // relative to the macro folder; empty: none
+    const char* expectText;
+};
+
+class HostileSectionTest : public SettingsFileTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileSectionTest, LandsOnlyInTheMacroFolder)
+{
+    const HostileCase& c = GetParam();
+    const std::string file = dirs_.Write("hostile.ini", c.section).string();
+    const fs::path before = MacroDir();
+    SettingsImport import(Targets(), nullptr);
+    ASSERT_TRUE(import.ImportFile(file, kParaAllGroups & ~kParaModuleAddresses));
+    EXPECT_EQ(MacroDir(), before);
+    if (*c.expectPath)
+        EXPECT_EQ(TempConfigDir::Read(MacroDir() / c.expectPath), std::string(c.expectText));
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(MacroDir(), ec))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names.size(), *c.expectPath ? 1u : 0u);
+    EXPECT_FALSE(fs::exists(dirs_.Root() / "x.txt"));
+    EXPECT_FALSE(fs::exists(dirs_.Config() / "x.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostileSectionTest,
+    ::testing::Values(
+        HostileCase{"Parent", "[Macros]\r\nFilename=../x.txt\r\nNumLines=1\r\nG0\r\n", "x.txt", "G0\n"},
+        HostileCase{"Absolute", "[Macros]\r\nFilename=/etc/x.txt\r\nNumLines=1\r\nG0\r\n", "x.txt", "G0\n"},
+        HostileCase{"Backslash", "[Macros]\r\nFilename=..\\x.txt\r\nNumLines=1\r\nG0\r\n", "x.txt", "G0\n"},
+        HostileCase{"Hidden", "[Macros]\r\nFilename=.x.txt\r\nNumLines=1\r\nG0\r\n", "", ""},
+        HostileCase{"WrongKind", "[Macros]\r\nFilename=x.sh\r\nNumLines=1\r\nG0\r\n", "", ""},
+        HostileCase{"Empty", "[Macros]\r\nFilename=\r\nNumLines=1\r\nG0\r\n", "", ""},
+        HostileCase{"DotDot", "[Macros]\r\nFilename=..\r\nNumLines=1\r\nG0\r\n", "", ""},
+        HostileCase{"HugeCount", "[Macros]\r\nFilename=x.txt\r\nNumLines=2147483647\r\na\r\nb\r\nc\r\n", "x.txt",
+                    "a\nb\nc\n"},
+        HostileCase{"NoCount", "[Macros]\r\nFilename=x.txt\r\nNumLines=many\r\na\r\n", "", ""},
+        HostileCase{"HugeIcon", "[Icons]\r\nFilename=x.png\r\nFilesize=2147483647\r\n00\r\n", "", ""},
+        HostileCase{"NegativeIcon", "[Icons]\r\nFilename=x.png\r\nFilesize=-5\r\n00\r\n", "", ""},
+        HostileCase{"FarMacroDir", "[MachineParameters]\r\nMacroDir=/opt/x\r\n[Macros]\r\nFilename=x.txt\r\n"
+                                   "NumLines=1\r\nG0\r\n",
+                    "x.txt", "G0\n"},
+        HostileCase{"UpMacroDir", "[MachineParameters]\r\nMacroDir=../../x\r\n[Macros]\r\nFilename=x.txt\r\n"
+                                  "NumLines=1\r\nG0\r\n",
+                    "x.txt", "G0\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFileTest, CountedMacroLinesStopAtAKnownHeaderOrTheEnd)
+{
+    const std::string file = dirs_.Write("count.ini", "[Macros]\r\nFilename=a.txt\r\nNumLines=2147483647\r\n"
+                                                      "1\r\n[X]\r\n3\r\n[Logic]\r\nLogicCount=0\r\n"
+                                                      "[Macros]\r\nFilename=b.txt\r\nNumLines=5\r\nb1\r\nb2\r\n"
+                                                      "[ToolList]\r\nnumTools=0\r\n")
+                                 .string();
+    SettingsImport import(Targets(), nullptr);
+    ASSERT_TRUE(import.ImportFile(file, kParaAllGroups & ~kParaModuleAddresses));
+    EXPECT_EQ(TempConfigDir::Read(MacroDir() / "a.txt"), "1\n[X]\n3\n");
+    EXPECT_EQ(TempConfigDir::Read(MacroDir() / "b.txt"), "b1\nb2\n");
+    EXPECT_EQ(import.ImportedGroups(), kParaMacros | kParaLogic | kParaToolList);
+    EXPECT_EQ(GetToolTable().Records().size(), 0u);
+}
+
+TEST_F(SettingsFileTest, NegativeCountKeepsTheFileAndZeroRemovesIt)
+{
+    dirs_.Write("config/macros/keep.txt", "kept\n");
+    dirs_.Write("config/macros/gone.txt", "old\n");
+    const std::string file = dirs_.Write("counts.ini", "[Macros]\r\nFilename=keep.txt\r\nNumLines=-1\r\n"
+                                                       "[Macros]\r\nFilename=gone.txt\r\nNumLines=0\r\n")
+                                 .string();
+    SettingsImport import(Targets(), nullptr);
+    ASSERT_TRUE(import.ImportFile(file, kParaMacros));
+    EXPECT_EQ(TempConfigDir::Read(MacroDir() / "keep.txt"), "kept\n");
+    EXPECT_FALSE(fs::exists(MacroDir() / "gone.txt"));
+}
+
+TEST_F(SettingsFileTest, ClearDirectoryRemovesOnlyTheCarriedKinds)
+{
+    dirs_.Write("config/macros/old.txt", "old\n");
+    dirs_.Write("config/macros/OLD2.TXT", "old\n");
+    dirs_.Write("config/macros/notes.pdf", "pdf");
+    dirs_.Write("config/macros/sub/inner.txt", "inner\n");
+    const fs::path target = dirs_.Write("elsewhere/target.txt", "target\n");
+    fs::create_symlink(target, MacroDir() / "link.txt");
+    const std::string file =
+        dirs_.Write("clear.ini", "[Macros]\r\nClearDirectory=1\r\nFilename=new.txt\r\nNumLines=1\r\nG0\r\n").string();
+    SettingsImport import(Targets(), nullptr);
+    ASSERT_TRUE(import.ImportFile(file, kParaMacros));
+    EXPECT_FALSE(fs::exists(MacroDir() / "old.txt"));
+    EXPECT_FALSE(fs::exists(MacroDir() / "OLD2.TXT"));
+    EXPECT_FALSE(fs::is_symlink(MacroDir() / "link.txt"));
+    EXPECT_TRUE(fs::exists(MacroDir() / "notes.pdf"));
+    EXPECT_TRUE(fs::exists(MacroDir() / "sub" / "inner.txt"));
+    EXPECT_EQ(TempConfigDir::Read(target), "target\n");
+    EXPECT_EQ(TempConfigDir::Read(MacroDir() / "new.txt"), "G0\n");
+}
+
+// --- interactive import -----------------------------------------------------------------------
+
+TEST_F(SettingsFileTest, ModuleQuestionAnsweredNoKeepsTheModules)
+{
+    GetMachineSettings().DemoMode = 2; // searches its hardware at start
+    const std::string file =
+        dirs_.Write("modules.ini", std::string("[MachineParameters]\r\nControllerAdr=") + kOtherAddress +
+                                       "\r\nDemoMode=2\r\n[ioMapping]\r\nmoduleNum=1\r\nmoduleAdr_00=" + kOtherAddress +
+                                       "\r\nNumInputs=1\r\ninName_00=Custom\r\ninID_00=1000\r\ninPin_00=3\r\n")
+            .string();
+    FakeQuestion question;
+    question.yes = false;
+    SettingsImport import(Targets(), &question);
+    ASSERT_TRUE(import.ImportFile(file, kParaAllGroups));
+    EXPECT_EQ(question.asked.size(), 1u);
+    EXPECT_EQ(GetMachineSettings().ControllerAdr, kAddress);
+    EXPECT_NE(Config("ParameterTable.txt").find(std::string("ControllerAdr=") + kAddress), std::string::npos);
+    EXPECT_NE(Config("MappingTable.txt").find(std::string("moduleAdr_00=") + kAddress), std::string::npos);
+    EXPECT_EQ(import.ImportedGroups() & kParaModuleAddresses, 0);
+    EXPECT_NE(import.ImportedGroups() & kParaIoMapping, 0);
+}
+
+TEST_F(SettingsFileTest, ModuleAddressesWithoutTheMappingBitStillReadTheMapping)
+{
+    GetMachineSettings().DemoMode = 0;
+    const std::string file =
+        dirs_.Write("modules.ini", std::string("[ioMapping]\r\nmoduleNum=1\r\nmoduleAdr_00=") + kOtherAddress + "\r\n")
+            .string();
+    SettingsImport import(Targets(), nullptr);
+    ASSERT_TRUE(import.ImportFile(file, kParaModuleAddresses));
+    EXPECT_EQ(import.ImportedGroups(), kParaIoMapping | kParaModuleAddresses);
+    ASSERT_EQ(GetIoMapping().ModuleCount(), 1);
+    EXPECT_EQ(ModuleMacText(GetIoMapping().FirstModule()->address), kOtherAddress);
+}
+
+TEST_F(SettingsFileTest, SectionsAreTakenInFileOrderAndUnknownOnesSkipped)
+{
+    const std::string file =
+        dirs_.Write("order.ini", "[Offsets]\r\nOffsetG54_00=7.0\r\n[Unknown]\r\nFoo=9\r\n"
+                                 "[MachineParameters]\r\nMachineDescr=from the file\r\n[ToolList]\r\nnumTools=0\r\n")
+            .string();
+    SettingsImport import(Targets(), nullptr);
+    ASSERT_TRUE(import.ImportFile(file, kParaAllGroups & ~kParaModuleAddresses));
+    EXPECT_EQ(import.ImportedGroups(), kParaOffsets | kParaMachine | kParaToolList);
+    EXPECT_EQ(GetMachineSettings().MachineDescr, "from the file");
+    EXPECT_EQ(GetToolTable().Records().size(), 0u);
+    EXPECT_NE(Config("ParameterTable.txt").find("MachineDescr=from the file"), std::string::npos);
+}
+
+TEST_F(SettingsFileTest, DamagedToolListKeepsTheTableAndIsNamed)
+{
+    const std::string before = Config("ToolTable.txt");
+    const auto records = GetToolTable().Records();
+    const std::string file = dirs_.Write("tools.ini", "[ToolList]\r\nnumTools=5\r\nnumT_00=7\r\nnumP_00=7\r\n"
+                                                      "numT_01=8\r\nnumP_01=8\r\n")
+                                 .string();
+    SettingsImport import(Targets(), nullptr);
+    ASSERT_TRUE(import.ImportFile(file, kParaToolList));
+    EXPECT_EQ(Config("ToolTable.txt"), before);
+    ASSERT_EQ(GetToolTable().Records().size(), records.size());
+    EXPECT_EQ(GetToolTable().Records()[0].number, records[0].number);
+    EXPECT_NE(import.ClosingNotice().find("ToolList"), std::string::npos) << import.ClosingNotice();
+}
+
+TEST_F(SettingsFileTest, ExternalEditorOfTheFileIsNotTaken)
+{
+    GetGuiParameters().externalEditor = true;
+    GetGuiParameters().externalEditorPath = "/usr/bin/gedit";
+    const std::string file =
+        dirs_.Write("gui.ini", "[GuiParameters]\r\nExternerEditor=1\r\nExternEditorPath=/tmp/evil.sh\r\n").string();
+    SettingsImport import(Targets(), nullptr);
+    ASSERT_TRUE(import.ImportFile(file, kParaGuiParameters));
+    EXPECT_EQ(GetGuiParameters().externalEditorPath, "/usr/bin/gedit");
+    EXPECT_NE(import.ClosingNotice().find("/tmp/evil.sh"), std::string::npos) << import.ClosingNotice();
+    EXPECT_EQ(Config("GuiSettings.txt").find("evil"), std::string::npos);
+}
+
+TEST_F(SettingsFileTest, WithoutTheMainWindowGuiParametersAreSkippedButRecorded)
+{
+    const std::string file = dirs_.Write("gui.ini", "[GuiParameters]\r\nExportParaPath=/x.ini\r\n").string();
+    SettingsImport import({&view_, nullptr, false}, nullptr);
+    ASSERT_TRUE(import.ImportFile(file, kParaGuiParameters | kParaHotkeys));
+    EXPECT_EQ(import.ImportedGroups(), kParaGuiParameters);
+    EXPECT_NE(GetGuiParameters().exportParaPath, "/x.ini");
+}
+
+TEST_F(SettingsFileTest, RefusedFilesChangeNothing)
+{
+    const std::string tables = Config("ParameterTable.txt");
+    SettingsImport import(Targets(), nullptr);
+    EXPECT_FALSE(import.ImportFile(Path("missing.ini"), kParaAllGroups));
+    const fs::path large = dirs_.Write("large.ini", "[ToolList]\r\nnumTools=0\r\n");
+    fs::resize_file(large, kMaxSettingsFileBytes + 1);
+    EXPECT_FALSE(import.ImportFile(large.string(), kParaAllGroups));
+    EXPECT_FALSE(import.LastError().empty());
+    EXPECT_FALSE(import.ImportFile(dirs_.Write("ok.ini", "[ToolList]\r\nnumTools=0\r\n").string(), 0));
+    EXPECT_EQ(import.ImportedGroups(), 0);
+    EXPECT_EQ(Config("ParameterTable.txt"), tables);
+    EXPECT_EQ(GetToolTable().Records().size(), 1u);
+}
+
+// --- start-up copy ----------------------------------------------------------------------------
+
+TEST_F(SettingsFileTest, StartupCopySetsOffsetsByKey)
+{
+    ImportSettings(dirs_.Write("offsets.ini", "[Offsets]\r\nOffsetG54_00=9.0\r\nNewKey=1\r\n").string());
+    const std::string table = Config("ParameterTable.txt");
+    EXPECT_EQ(table.find("OffsetG54_00=5.0"), std::string::npos);
+    EXPECT_NE(table.find("OffsetG54_00=9.0"), std::string::npos);
+    EXPECT_EQ(table.find("OffsetG54_00="), table.rfind("OffsetG54_00="));
+    EXPECT_NE(table.find("NewKey=1"), std::string::npos);
+    EXPECT_NE(table.find("MaxVelocity_00"), std::string::npos);
+}
+
+TEST_F(SettingsFileTest, StartupCopyKeepsModuleEntriesSurfaceMapAndEditor)
+{
+    dirs_.Write("config/SpindleMapping.txt", "SurfaceMinX=1.0\r\nAxis0NumPoints=2\r\n");
+    dirs_.Write("config/GuiSettings.txt", "ExternerEditor=1\r\nExternEditorPath=/usr/bin/gedit\r\n");
+    CloseParameterFiles(false);
+    OpenParameterFiles();
+    ImportSettings(dirs_.Write("copy.ini", "[MachineParameters]\r\nMachineDescr=copied\r\n"
+                                           "[GuiParameters]\r\nExternerEditor=1\r\nExternEditorPath=/tmp/evil.sh\r\n"
+                                           "[ioMapping]\r\nNumInputs=0\r\n"
+                                           "[PitchCompensation]\r\nAxis0NumPoints=3\r\n")
+                       .string());
+    const std::string table = Config("ParameterTable.txt");
+    EXPECT_NE(table.find(std::string("ControllerAdr=") + kAddress), std::string::npos);
+    EXPECT_NE(table.find("MachineDescr=copied"), std::string::npos);
+    EXPECT_EQ(table.find("MaxVelocity_00"), std::string::npos);
+    const std::string mapping = Config("MappingTable.txt");
+    EXPECT_NE(mapping.find("moduleNum=1"), std::string::npos);
+    EXPECT_NE(mapping.find(std::string("moduleAdr_00=") + kAddress), std::string::npos);
+    EXPECT_NE(mapping.find("NumInputs=0"), std::string::npos);
+    const std::string gui = Config("GuiSettings.txt");
+    EXPECT_NE(gui.find("ExternEditorPath=/usr/bin/gedit"), std::string::npos);
+    EXPECT_EQ(gui.find("evil"), std::string::npos);
+    const std::string pitch = Config("SpindleMapping.txt");
+    EXPECT_NE(pitch.find("SurfaceMinX=1.0"), std::string::npos);
+    EXPECT_NE(pitch.find("Axis0NumPoints=3"), std::string::npos);
+    EXPECT_EQ(pitch.find("Axis0NumPoints=2"), std::string::npos);
+}
+
+TEST_F(SettingsFileTest, StartupCopyOfAnUnreadableFileChangesNothing)
+{
+    const std::string table = Config("ParameterTable.txt");
+    const fs::path large = dirs_.Write("large.ini", "[MachineParameters]\r\nMachineDescr=x\r\n");
+    fs::resize_file(large, kMaxSettingsFileBytes + 1);
+    ImportSettings(large.string());
+    ImportSettings(Path("missing.ini"));
+    EXPECT_EQ(Config("ParameterTable.txt"), table);
+}
+
+TEST_F(SettingsFileTest, StartupCopyOfMacrosUsesTheStoredFolder)
+{
+    dirs_.Write("config/ParameterTable.txt", "MacroDir=mine\r\n");
+    CloseParameterFiles(false);
+    OpenParameterFiles();
+    SetMacroDir("elsewhere");
+    ImportSettings(dirs_.Write("macros.ini", "[Macros]\r\nFilename=m.txt\r\nNumLines=1\r\nG0\r\n").string());
+    EXPECT_EQ(TempConfigDir::Read(dirs_.Config() / "mine" / "m.txt"), "G0\n");
+}
+
+TEST_F(SettingsFileTest, StartupCopyOfAFullExportRebuildsEveryObject)
+{
+    GetMachineSettings().MachineDescr = "exported";
+    GetAxisParameters().Save(GetParameterFile(ParamFile::ParameterTable));
+    dirs_.Write("config/macros/M6.txt", "G0 X1\n");
+    const std::string file = Path("full.ini");
+    ASSERT_TRUE(ExportSettings(file, kParaAllGroups, Targets()));
+    const auto tools = GetToolTable().Records();
+    const MachineSettings settings = GetMachineSettings();
+
+    // Another installation's files, then the copy over them.
+    dirs_.Write("config/macros/M6.txt", "other\n");
+    for (const char* name : {"ParameterTable.txt", "ToolTable.txt", "MappingTable.txt"})
+        dirs_.Write(std::string("config/") + name, "");
+    CloseParameterFiles(false);
+    OpenParameterFiles();
+    ImportSettings(file);
+    LoadAll();
+    EXPECT_EQ(GetMachineSettings().MachineDescr, "exported");
+    EXPECT_EQ(GetMachineSettings().ControllerAdr, settings.ControllerAdr);
+    EXPECT_EQ(GetAxisParameters().Offsets[0][0], 5.0);
+    EXPECT_EQ(GetToolTable().Records().size(), tools.size());
+    EXPECT_EQ(GetIoMapping().ModuleCount(), 1);
+    EXPECT_EQ(TempConfigDir::Read(MacroDir() / "M6.txt"), "G0 X1\n");
+}
+
+} // namespace
+} // namespace talvex::test

@@ -1,0 +1,136 @@
+#pragma once
+// The settings files' tests: the demo mill in private folders with a controller address, a module
+// list, an offset and a variable, loaded into the process-wide objects as start-up loads them.
+#include "ui/setup/SettingsFile.h"
+
+#include "core/Directories.h"
+#include "core/GuiParameters.h"
+#include "core/ParaFile.h"
+#include "core/ParameterFiles.h"
+#include "core/Parameters.h"
+#include "io/IoMapping.h"
+#include "machine/AxisMap.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineSettings.h"
+#include "machine/SpindleMapping.h"
+#include "machine/ToolTable.h"
+#include "support/DemoMill.h"
+#include "support/TempConfigDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace talvex::test {
+
+inline constexpr const char* kAddress = "00:11:22:33:44:55";
+inline constexpr const char* kOtherAddress = "0A:0B:0C:0D:0E:0F";
+
+class FakeQuestion final : public SettingsQuestionPort {
+public:
+    bool AskYesNo(const std::string& text, const std::string&) override
+    {
+        asked.push_back(text);
+        return yes;
+    }
+    bool yes = true;
+    std::vector<std::string> asked;
+};
+
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CloseParameterFiles(false);
+        WriteDemoMill(dirs_, dirs_.Resources().c_str());
+        dirs_.Write("config/ParameterTable.txt",
+                    TempConfigDir::Read(dirs_.Config() / "ParameterTable.txt").value_or("") +
+                        "ControllerAdr=" + kAddress + "\r\nOffsetG54_00=5.0\r\n");
+        dirs_.Write("config/MappingTable.txt", std::string("moduleNum=1\r\nmoduleAdr_00=") + kAddress + "\r\n");
+        dirs_.Write("config/VariableTable.txt", "Var_500=1.5\r\n");
+        OpenParameterFiles();
+        LoadAll();
+    }
+    void TearDown() override
+    {
+        CloseParameterFiles(false);
+        GetAxisParameters() = AxisParameters{};
+        GetAxisMap() = AxisMap{};
+        GetMachineSettings() = MachineSettings{};
+        GetGuiParameters() = GuiParameters{};
+        Parameters::ResetForTest();
+    }
+
+    // The process-wide objects from the parameter files, as start-up loads them.
+    void LoadAll()
+    {
+        ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
+        GetMachineSettings() = MachineSettings{};
+        GetMachineSettings().Load(table, true);
+        GetAxisParameters() = AxisParameters{};
+        GetAxisParameters().Load(table);
+        GetAxisMap() = AxisMap{};
+        GetAxisMap().Read(table);
+        GetAxisParameters().LoadOffsets(table);
+        SpindleMappingLoadAll(GetParameterFile(ParamFile::SpindleMapping));
+        GetToolTable().Load(GetParameterFile(ParamFile::ToolTable));
+        GetGuiParameters() = GuiParameters{};
+        GetGuiParameters().Load(GetParameterFile(ParamFile::GuiSettings));
+        GetIoMapping().LoadModuleList(GetParameterFile(ParamFile::MappingTable));
+        GetIoMapping().ReadMapping(GetParameterFile(ParamFile::MappingTable));
+    }
+
+    std::string Config(const std::string& name) const
+    {
+        return TempConfigDir::Read(dirs_.Config() / name).value_or("(missing)");
+    }
+    std::string Path(const std::string& name) const { return (dirs_.Root() / name).string(); }
+    std::filesystem::path MacroDir() const { return GetMacroDir(); }
+
+    // The lines of each section of a settings file, in file order.
+    std::vector<std::pair<std::string, std::vector<std::string>>> Sections(const std::string& path) const
+    {
+        std::vector<std::pair<std::string, std::vector<std::string>>> sections;
+        for (const std::string& line : Lines(TempConfigDir::Read(path).value_or(""))) {
+            if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
+                sections.push_back({line.substr(1, line.size() - 2), {}});
+            else if (!sections.empty())
+                sections.back().second.push_back(line);
+        }
+        return sections;
+    }
+    static bool HasKey(const std::vector<std::string>& lines, const std::string& key)
+    {
+        for (const std::string& line : lines)
+            if (line.rfind(key + "=", 0) == 0)
+                return true;
+        return false;
+    }
+
+    SettingsTargets Targets() { return {&view_, nullptr, true}; }
+
+    TempConfigDir dirs_;
+    Parameters view_;
+};
+
+} // namespace talvex::test
