@@ -249,7 +249,7 @@ void ConfigCommands::OnQuit()
 void ConfigCommands::OnExportSettings()
 {
     LogMessage(kLogConfigCommand, "UserAction: MenuExport");
-    if (port_.IsMachineRunning())
+    if (port_.IsMachineRunning() || !port_.CheckRight(Rights::MenuFileExportSettings, false))
         return;
     // The exported GUI settings hold the jog choices of the moment.
     if (GetMachineSettings().SaveJogSettings)
@@ -261,7 +261,7 @@ void ConfigCommands::OnExportSettings()
 void ConfigCommands::OnImportSettings()
 {
     LogMessage(kLogConfigCommand, "UserAction: MenuImport");
-    if (port_.IsMachineRunning())
+    if (port_.IsMachineRunning() || !port_.CheckRight(Rights::MenuFileImportSettings, false))
         return;
     InputDevicesSuspended guard(port_);
     bool toolList = false, userVariables = false;

@@ -5,6 +5,7 @@
 // configuration and the labels that follow the machine type. Without the toolkit; GUI thread only.
 #include "core/users/Rights.h"
 #include "ui/main/ConfigDialogPorts.h"
+#include "ui/setup/ParaGroups.h"
 
 #include <functional>
 #include <string>
@@ -96,19 +97,6 @@ struct ConfigCommandParts {
     std::function<MachineState*()> realView;
     std::function<BackEnd*()> backEnd;   // the active one
     std::function<MachineState*()> view; // the actual machine state
-};
-
-// Configuration groups of a settings file.
-enum ParaGroup : int {
-    kParaMachine = 0x1,
-    kParaToolList = 0x2,
-    kParaOffsets = 0x4,
-    kParaHotkeys = 0x8,
-    kParaUserVariables = 0x20,
-    kParaIoMapping = 0x40,
-    kParaModuleAddresses = 0x80,
-    kParaMacros = 0x200,
-    kParaAllGroups = 0x7fff,
 };
 
 class ConfigCommands {

@@ -5,6 +5,7 @@
 #include "core/users/UserManagement.h"
 #include "driver/LogClient.h"
 #include "driver/TalvDriver.h"
+#include "machine/MachineState.h"
 #include "motion/RealMachine.h"
 #include "ui/dialogs/ConfigDialog.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
@@ -14,6 +15,7 @@
 #include "ui/dialogs/MatrixDialog.h"
 #include "ui/dialogs/ModbusDialog.h"
 #include "ui/dialogs/OffsetDialog.h"
+#include "ui/dialogs/ParaFileDialog.h"
 #include "ui/dialogs/SpindleMapDialog.h"
 #include "ui/main/FrameCommandSide.h"
 #include "ui/main/FrameJogSide.h"
@@ -34,11 +36,8 @@ namespace talvex {
 
 namespace {
 
-// The dialogs whose own items are not built yet: each answers Cancel and changes nothing; an
-// import through it reads no group.
-class ConfigDialogStandIn final : public CalibPwmDialogPort,
-                                  public CamViewDialogPort,
-                                  public ParaFileDialogPort {
+// The dialogs whose own items are not built yet: each answers Cancel and changes nothing.
+class ConfigDialogStandIn final : public CalibPwmDialogPort, public CamViewDialogPort {
 public:
     explicit ConfigDialogStandIn(const char* name) : name_(name) {}
     int ShowModal() override
@@ -50,17 +49,30 @@ public:
     void RestoreGeometry(int) override {}
     void StoreGeometry(int) override {}
     void CloseCamera() override {}
-    void SetupImport() override { ShowModal(); }
-    void SetupExport(int) override { ShowModal(); }
-    bool IncludesModuleAddresses() override { return false; }
-    bool IncludesMachineOrIo() override { return false; }
-    bool IncludesMacros() override { return false; }
-    bool IncludesOffsets() override { return false; }
-    bool IncludesToolList() override { return false; }
-    bool IncludesUserVariables() override { return false; }
 
 private:
     const char* name_;
+};
+
+// The settings export and import with the main window as its parent, over the real machine's
+// variables and the window's hotkey table.
+class FrameParaFileDialog final : public ParaFileDialogPort {
+public:
+    explicit FrameParaFileDialog(Talvex2Frame& frame)
+        : dialog_(&frame, SettingsTargets{&RealState(), frame.hotkeys.get(), true})
+    {
+    }
+    void SetupImport() override { dialog_.SetupImport(); }
+    void SetupExport(int groups) override { dialog_.SetupExport(groups); }
+    bool IncludesModuleAddresses() override { return dialog_.Model().IncludesModuleAddresses(); }
+    bool IncludesMachineOrIo() override { return dialog_.Model().IncludesMachineOrIo(); }
+    bool IncludesMacros() override { return dialog_.Model().IncludesMacros(); }
+    bool IncludesOffsets() override { return dialog_.Model().IncludesOffsets(); }
+    bool IncludesToolList() override { return dialog_.Model().IncludesToolList(); }
+    bool IncludesUserVariables() override { return dialog_.Model().IncludesUserVariables(); }
+
+private:
+    ParaFileDialog dialog_;
 };
 
 // "Machine..." with the main window as its parent.
@@ -450,8 +462,7 @@ std::unique_ptr<CamViewDialogPort> FrameConfigSide::MakeCamViewDialog()
 
 std::unique_ptr<ParaFileDialogPort> FrameConfigSide::MakeParaFileDialog()
 {
-    return dialogs_ ? dialogs_->MakeParaFileDialog()
-                    : std::make_unique<ConfigDialogStandIn>("ParaFileDialog");
+    return dialogs_ ? dialogs_->MakeParaFileDialog() : std::make_unique<FrameParaFileDialog>(frame_);
 }
 
 std::unique_ptr<LogDialogPort> FrameConfigSide::MakeLogDialog()

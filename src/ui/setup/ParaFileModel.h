@@ -61,7 +61,7 @@ public:
     const std::string& FilePath() const { return filePath_; }
     void SetFilePath(const std::string& path) { filePath_ = path; }
     // A name whose folder exists; in import mode a readable settings file, whose sections then
-    // set the boxes. Enables OK or disables it; `Reason` says why it failed.
+    // set the boxes. Enables OK or disables it; CheckFailure says why it failed.
     bool CheckFile();
     bool IsOkEnabled() const { return okEnabled_; }
     const std::string& CheckFailure() const { return checkFailure_; }

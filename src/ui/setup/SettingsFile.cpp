@@ -482,7 +482,7 @@ bool SettingsImport::ImportFile(const std::string& path, int mask)
                                        "(Choosing NO will keep the connected modules)"),
                              Translate("Import Parameters")))
         mask &= ~kParaModuleAddresses;
-    if ((mask & ~kParaModuleAddresses & kParaAllGroups) == 0 && (mask & kParaModuleAddresses) == 0) {
+    if ((mask & kParaAllGroups) == 0) {
         error_ = Translate("Choose at least one group.");
         return false;
     }

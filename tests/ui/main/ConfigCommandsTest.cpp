@@ -700,6 +700,20 @@ TEST_F(ConfigCommandsTest, QuitAsksTheWindowToClose)
     EXPECT_TRUE(LogHas("UserAction: Quit"));
 }
 
+const std::string kExportRight = "right " + std::to_string(Rights::MenuFileExportSettings);
+const std::string kImportRight = "right " + std::to_string(Rights::MenuFileImportSettings);
+
+TEST_F(ConfigCommandsTest, SettingsExportAndImportWithoutTheirRightOpenNothing)
+{
+    window_.refuse = {"right"};
+    commands_->OnExportSettings();
+    commands_->OnImportSettings();
+    EXPECT_EQ(window_.calls, (CallList{kExportRight, kImportRight}));
+    EXPECT_EQ(window_.dialogsMade, 0);
+    EXPECT_EQ(guard_.Count(), 0);
+    EXPECT_TRUE(devices_.hotkeysOn);
+}
+
 TEST_F(ConfigCommandsTest, ExportStoresTheJogSettingsFirstOnlyWhenTheyAreKept)
 {
     for (bool keep : {false, true}) {
@@ -707,8 +721,9 @@ TEST_F(ConfigCommandsTest, ExportStoresTheJogSettingsFirstOnlyWhenTheyAreKept)
         window_.calls.clear();
         GetMachineSettings().SaveJogSettings = keep;
         commands_->OnExportSettings();
-        EXPECT_EQ(window_.calls,
-                  keep ? (CallList{"save jog settings", "export 0x7fff"}) : CallList{"export 0x7fff"});
+        const CallList expected = keep ? CallList{kExportRight, "save jog settings", "export 0x7eff"}
+                                       : CallList{kExportRight, "export 0x7eff"};
+        EXPECT_EQ(window_.calls, expected);
     }
 }
 
@@ -754,9 +769,10 @@ TEST_F(ConfigCommandsTest, AnImportReactsToTheGroupsItRead)
         window_.script.imported = c.groups;
         GetMachineSettings().ToolChangeMode = c.toolChangeMode;
         commands_->OnImportSettings();
-        ASSERT_FALSE(window_.calls.empty());
-        EXPECT_EQ(window_.calls.front(), "settings file dialog");
-        CallList calls(window_.calls.begin() + 1, window_.calls.end());
+        ASSERT_GE(window_.calls.size(), 2u);
+        EXPECT_EQ(window_.calls[0], kImportRight);
+        EXPECT_EQ(window_.calls[1], "settings file dialog");
+        CallList calls(window_.calls.begin() + 2, window_.calls.end());
         // The notices' long texts by their beginning.
         for (std::string& line : calls)
             for (const std::string& prefix : {automatic, other})

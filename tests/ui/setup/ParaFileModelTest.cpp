@@ -111,6 +111,11 @@ TEST_F(ParaFileModelTest, ImportFileSetsTheBoxesFromItsSections)
     EXPECT_FALSE(model.IsOkEnabled());
     model.SetFilePath((dirs_.Root() / "no such folder" / "x.ini").string());
     EXPECT_FALSE(model.CheckFile());
+    const fs::path large = dirs_.Write("large.ini", "[ToolList]\r\nnumTools=0\r\n");
+    fs::resize_file(large, kMaxSettingsFileBytes + 1);
+    model.SetFilePath(large.string());
+    EXPECT_FALSE(model.CheckFile());
+    EXPECT_EQ(model.CheckFailure(), "The file is too large for a settings file.");
 }
 
 TEST_F(ParaFileModelTest, SelectAllClearsFromSomeAndChecksFromNone)

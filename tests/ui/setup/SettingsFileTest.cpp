@@ -135,6 +135,59 @@ TEST_F(SettingsFileTest, FailedExportLeavesTheOlderFileAndNoTemporaryOne)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+TEST_F(SettingsFileTest, RoundTripRestoresEveryGroupAndItsFile)
+{
+    GetMachineSettings().DemoMode = 0;
+    Parameters::SetStartupComplete();
+    view_.SetVar(500, 1.5);
+    view_.SetVar(901, 9.0);
+    Parameters::WriteVariableFile(view_);
+    dirs_.Write("config/macros/M6.txt", "G0 X1\n[X]\n");
+    std::string icon;
+    for (int i = 0; i < 70; ++i)
+        icon += static_cast<char>(255 - i);
+    dirs_.Write("config/icons/M6.png", icon);
+    const std::string file = Path("all.ini");
+    ASSERT_TRUE(ExportSettings(file, kParaAllGroups, Targets()));
+
+    // Every group changed.
+    GetMachineSettings().MachineDescr = "changed";
+    GetAxisParameters().Offsets[0][0] = 99.0;
+    GetToolTable().Clear();
+    GetGuiParameters().exportParaPath = "/changed.ini";
+    view_.SetVar(500, 7.0);
+    view_.SetVar(901, 3.0);
+    Parameters::WriteVariableFile(view_); // the running machine's tool block
+    GetIoMapping().CloseModules();
+    dirs_.Write("config/macros/M6.txt", "changed\n");
+    dirs_.Write("config/icons/M6.png", "changed");
+
+    SettingsImport import(Targets(), nullptr);
+    ASSERT_TRUE(import.ImportFile(file, kParaAllGroups));
+    EXPECT_EQ(import.ClosingNotice(), "");
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(GetMachineSettings().MachineDescr, "3-axis mill");
+        EXPECT_EQ(GetMachineSettings().ControllerAdr, kAddress);
+        EXPECT_EQ(GetAxisParameters().Offsets[0][0], 5.0);
+        EXPECT_EQ(GetToolTable().Count(), 1);
+        EXPECT_EQ(GetIoMapping().ModuleCount(), 1);
+        EXPECT_EQ(view_.GetVar(500), 1.5);
+    };
+    check("live");
+    EXPECT_EQ(view_.GetVar(901), 3.0); // the tool block stays the running machine's
+    EXPECT_EQ(GetGuiParameters().exportParaPath, "");
+    EXPECT_EQ(TempConfigDir::Read(MacroDir() / "M6.txt"), "G0 X1\n[X]\n");
+    EXPECT_EQ(TempConfigDir::Read(std::filesystem::path(GetIconDir()) / "M6.png"), icon);
+
+    // The parameter files read back to the same objects.
+    CloseParameterFiles(false);
+    OpenParameterFiles();
+    LoadAll();
+    Parameters::LoadVariables(view_, GetParameterFile(ParamFile::VariableTable));
+    check("from the files");
+}
+
 // --- hostile sections -------------------------------------------------------------------------
 
 struct HostileCase {
