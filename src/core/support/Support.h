@@ -22,8 +22,8 @@ using SettingsExporter = std::function<SettingsExport(const std::string& path, i
 
 class Support : public encryptions {
 public:
-    // The group mask of a whole-configuration export.
-    static constexpr int kAllGroups = 0x7fff;
+    // The group mask of a whole-configuration export: every group of a settings file.
+    static constexpr int kAllGroups = 0x7eff;
     // Files longer than this are packed with their first this many bytes.
     static constexpr std::size_t kMaxEntryBytes = 1000000;
 

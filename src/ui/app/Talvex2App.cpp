@@ -24,8 +24,10 @@
 #include "ui/app/StarterMachine.h"
 #include "ui/dialogs/LanguageChooser.h"
 #include "ui/dialogs/LoginDialog.h"
+#include "ui/dialogs/ParaFileDialog.h"
 #include "ui/dialogs/UserDialog.h"
 #include "ui/main/Talvex2Frame.h"
+#include "ui/setup/SettingsFile.h"
 #include "views/view3d/GCodeGrafic.h"
 
 #include <filesystem>
@@ -181,9 +183,13 @@ bool Talvex2App::OnInit()
     wxLogMessage("load parameter files");
     bool filesExisted = OpenParameterFiles();
     std::string argument;
+    // A settings file named on the command line goes into the parameter files before anything
+    // is loaded from them; the main window reads its mapping and hotkeys from it as well.
+    wxString paramSetName;
     if (WasCalledWithArgument(argument)) {
-        LogMessage(kAppLogMessage, "settings import not built yet: %s not imported", argument.c_str());
-        argument.clear();
+        ImportSettings(argument);
+        filesExisted = true;
+        paramSetName = wxString::FromUTF8(argument);
     }
     if (filesExisted)
         GetMachineSettings().Load(GetParameterFile(ParamFile::ParameterTable), true);
@@ -208,9 +214,12 @@ bool Talvex2App::OnInit()
     // 16, 17: language and first start.
     ChooseLanguageIfNeeded(filesExisted);
     // The defaults chooser names the file it loaded; the starter machine comes from none.
-    const wxString paramSetName;
     if (!filesExisted) {
-        SetUpStarterMachine();
+        ParaFileDialog chooser(nullptr, SettingsTargets{&RealState(), nullptr, false});
+        if (chooser.LoadDefaults())
+            paramSetName = wxString::FromUTF8(chooser.GetDefaultsFile());
+        else
+            SetUpStarterMachine();
         MachineTimer timer;
         timer.Tick(false);
         timer.ClearMaintenance();

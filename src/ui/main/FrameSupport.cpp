@@ -6,9 +6,12 @@
 #include "core/Translate.h"
 #include "core/support/ProgUpdate.h"
 #include "core/support/Support.h"
+#include "machine/MachineState.h"
 #include "ui/dialogs/TextEditor.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/Talvex2Frame.h"
+#include "ui/setup/ParaGroups.h"
+#include "ui/setup/SettingsFile.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <algorithm>
@@ -120,6 +123,12 @@ private:
 void Talvex2Frame::CreateSupportObjects()
 {
     support = std::make_unique<Support>();
+    static_assert(Support::kAllGroups == kParaAllGroups);
+    support->SetSettingsExporter([this](const std::string& path, int groups) {
+        return ExportSettings(path, groups, SettingsTargets{&RealState(), hotkeys.get(), true})
+                   ? SettingsExport::Written
+                   : SettingsExport::Failed;
+    });
     SetSupportObject(support.get());
     UpdateAccount account;
     account.Load(GetParameterFile(ParamFile::Dealer));

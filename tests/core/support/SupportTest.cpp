@@ -157,7 +157,7 @@ TEST_F(SupportTest, PackageHoldsRequestSettingsLogAndTheAgreedProgram)
               "to send this file as attachment to the\nfollowing email address: help@example.org");
     const ZipEntries entries = ReadZip(Package());
     EXPECT_EQ(entries, (ZipEntries{{"message.txt", request},
-                                   {"config.ini", "[groups]\nmask=32767\n"},
+                                   {"config.ini", "[groups]\nmask=32511\n"},
                                    {"log.txt", "start of log\n"},
                                    {"part 1.nc", "G0 X1\n"}}));
     EXPECT_EQ(request, "\n\nUser needs support: \n\n\nThe user describes the problem as following:\n\n"

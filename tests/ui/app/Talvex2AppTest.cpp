@@ -4,6 +4,7 @@
 #include "ui/main/Talvex2Frame.h"
 #include "views/view3d/GCodeGrafic.h"
 
+#include "core/GuiParameters.h"
 #include "core/ParaFile.h"
 #include "core/lang/LanguageCatalog.h"
 #include "machine/AxisMap.h"
@@ -13,6 +14,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/TempConfigDir.h"
 #include "support/TextOrder.h"
+#include "ui/dialogs/TreeFileDialog.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -20,6 +22,7 @@
 #include <vector>
 #include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/treectrl.h>
 
 namespace talvex {
 namespace {
@@ -76,6 +79,7 @@ TEST(Talvex2App, FirstStartAsksForTheLanguageAndSetsUpAThreeAxisMill)
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
     dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
+    std::filesystem::create_directories(dir.Config() / "defaults"); // no preset: no chooser
     ModalAnswerer answerer;
     answerer.Answer(wxID_CANCEL);
     answerer.Answer(wxID_OK); // the two start-up notices
@@ -162,6 +166,91 @@ TEST(Talvex2App, AFolderArgumentIsRefusedAndTheFirstStartGoesOn)
     // The first start's machine is set up all the same, and the window gets no parameter set.
     EXPECT_TRUE(GetAxisMap().IsAxisUsed(2));
     EXPECT_EQ(app.ParamSetName, "");
+    test::StopApp();
+}
+
+TEST(Talvex2App, ANamedSettingsFileIsCopiedAndNamesTheParameterSet)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
+    dir.Write("config/defaults/mill.ini", "[MachineParameters]\r\nMachineDescr=preset\r\n");
+    const std::string file = dir.Write("shop.ini", "[MachineParameters]\r\nLanguage=English\r\n"
+                                                   "MachineDescr=from the file\r\nAxis#0=X\r\nAxis#1=Y\r\n")
+                                 .string();
+    const char* args[] = {"talvex", file.c_str(), nullptr};
+    auto& app = wxGetApp();
+    app.argc = 2;
+    app.argv.Init(2, const_cast<char**>(args));
+
+    ModalAnswerer answerer;
+    answerer.Answer(wxID_OK); // the two start-up notices, no preset chooser
+    answerer.Answer(wxID_OK);
+    ASSERT_TRUE(test::StartApp());
+    ASSERT_EQ(answerer.Seen().size(), 2u) << answerer.Seen().back().title;
+    EXPECT_EQ(app.ParamSetName, wxString::FromUTF8(file));
+    EXPECT_EQ(GetMachineSettings().MachineDescr, "from the file");
+    EXPECT_TRUE(GetAxisMap().IsAxisUsed(1));
+    EXPECT_FALSE(GetAxisMap().IsAxisUsed(2));
+    EXPECT_NE(TempConfigDir::Read(dir.Config() / "ParameterTable.txt").value_or("").find("from the file"),
+              std::string::npos);
+    test::StopApp();
+}
+
+// The first start's preset chooser: the one preset selected and OK.
+std::vector<test::ModalStep> ChoosePreset(wxDialog& dialog)
+{
+    auto& tree = static_cast<TreeFileDialog&>(dialog);
+    return {test::Do([&tree] {
+                wxTreeItemIdValue cookie;
+                tree.tree->SelectItem(tree.tree->GetFirstChild(tree.tree->GetRootItem(), cookie));
+            }),
+            test::Press(dialog, wxID_OK)};
+}
+
+TEST(Talvex2App, FirstStartImportsTheChosenPreset)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    const std::string preset =
+        dir.Write("config/defaults/four axes.ini",
+                  "[MachineParameters]\r\nMachineDescr=four axes\r\nAxis#0=X\r\nAxis#1=Y\r\nAxis#2=Z\r\n"
+                  "Axis#3=A\r\nDemoMode=1\r\n[GuiParameters]\r\nExportParaPath=/from/the/preset.ini\r\n")
+            .string();
+    ModalAnswerer answerer;
+    answerer.Answer(wxID_CANCEL); // the language chooser
+    answerer.Script(&ChoosePreset);
+    answerer.Answer(wxID_OK); // the two start-up notices
+    answerer.Answer(wxID_OK);
+    ASSERT_TRUE(test::StartApp());
+    ASSERT_EQ(answerer.Seen().size(), 4u) << answerer.Seen().back().title;
+    EXPECT_EQ(answerer.Seen()[1].title, "Predefined parameters");
+    EXPECT_EQ(wxGetApp().ParamSetName, wxString::FromUTF8(preset));
+    EXPECT_EQ(GetMachineSettings().MachineDescr, "four axes");
+    EXPECT_TRUE(GetAxisMap().IsAxisUsed(3));
+    // Before the main window the GUI settings are not taken.
+    EXPECT_NE(GetGuiParameters().exportParaPath, "/from/the/preset.ini");
+    ASSERT_NE(wxGetApp().MainFrame, nullptr);
+    test::StopApp();
+}
+
+TEST(Talvex2App, FirstStartWithThePresetChooserCancelledSetsUpTheThreeAxisMill)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    dir.Write("config/defaults/four axes.ini", "[MachineParameters]\r\nMachineDescr=four axes\r\nAxis#3=A\r\n");
+    ModalAnswerer answerer;
+    answerer.Answer(wxID_CANCEL); // the language chooser
+    answerer.Answer(wxID_CANCEL); // the preset chooser
+    answerer.Answer(wxID_OK);     // the two start-up notices
+    answerer.Answer(wxID_OK);
+    ASSERT_TRUE(test::StartApp());
+    ASSERT_EQ(answerer.Seen().size(), 4u) << answerer.Seen().back().title;
+    EXPECT_EQ(answerer.Seen()[1].title, "Predefined parameters");
+    EXPECT_EQ(wxGetApp().ParamSetName, "");
+    EXPECT_NE(GetMachineSettings().MachineDescr, "four axes");
+    EXPECT_TRUE(GetAxisMap().IsAxisUsed(2));
+    EXPECT_FALSE(GetAxisMap().IsAxisUsed(3));
     test::StopApp();
 }
 

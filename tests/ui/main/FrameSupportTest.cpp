@@ -7,8 +7,12 @@
 #include "ui/main/FrameMachineSide.h"
 #include "ui/widgets/myTextCtrl.h"
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <wx/filedlg.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 #include <wx/weakref.h>
 
 namespace talvex {
@@ -54,6 +58,42 @@ TEST_F(FrameSupportTest, SendRequestStopsWhereTheOperatorStopsAndKnowsTheLoadedP
 
     DestroyFrame();
     EXPECT_EQ(SupportObject(), nullptr);
+}
+
+// Takes every answer: no program, the package into `folder`.
+class PackageDialogs final : public SupportDialogs {
+public:
+    void Show(const std::string&, const std::string&) override {}
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
+    bool ChooseFolder(std::string& chosen) override
+    {
+        chosen = folder;
+        return true;
+    }
+    std::string folder;
+};
+
+TEST_F(FrameSupportTest, SupportPackageHoldsTheWholeConfiguration)
+{
+    Talvex2Frame& frame = Build();
+    PackageDialogs dialogs;
+    dialogs.folder = (dirs_.Root() / "out").string();
+    std::filesystem::create_directories(dialogs.folder);
+    frame.support->CreateSupportFile(Support::RequestText("x"), &dialogs);
+    wxFFileInputStream in(wxString::FromUTF8(dialogs.folder + "/supportfile.zip"));
+    ASSERT_TRUE(in.IsOk());
+    wxZipInputStream zip(in, wxConvUTF8);
+    std::string config;
+    while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()}) {
+        if (entry->GetName(wxPATH_UNIX) != "config.ini")
+            continue;
+        char buffer[65536];
+        while (zip.Read(buffer, sizeof buffer).LastRead() > 0)
+            config.append(buffer, zip.LastRead());
+    }
+    EXPECT_EQ(config.rfind("[MachineParameters]", 0), 0u) << config.substr(0, 200);
+    EXPECT_NE(config.find("[ToolList]"), std::string::npos);
+    EXPECT_NE(config.find("[Importfilter]"), std::string::npos);
 }
 
 TEST_F(FrameSupportTest, UpdateWithoutAServerSaysThereIsNoConnection)
