@@ -23,6 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -188,6 +193,32 @@ TEST_F(SettingsFileTest, RoundTripRestoresEveryGroupAndItsFile)
     check("from the files");
 }
 
+TEST_F(SettingsFileTest, ExportThatRunsOutOfSpaceKeepsTheOlderFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a small file system of its own needs a mount namespace";
+    const fs::path folder = dirs_.Root() / "small";
+    fs::create_directories(folder);
+    const std::string old = "[ToolList]\r\nnumTools=0\r\n";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 1;
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8k") == 0) {
+            const fs::path file = dirs_.Write("small/settings.ini", old);
+            const bool written = ExportSettings(file.string(), kParaAllGroups, Targets());
+            const bool kept = TempConfigDir::Read(file) == old;
+            const auto files = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+            code = (written ? 2 : 0) | (kept ? 0 : 4) | (files == 1 ? 0 : 8);
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 no file system, 2 written, 4 older file changed, 8 files left";
+}
+
 // --- hostile sections -------------------------------------------------------------------------
 
 struct HostileCase {
@@ -267,6 +298,20 @@ TEST_F(SettingsFileTest, NegativeCountKeepsTheFileAndZeroRemovesIt)
     ASSERT_TRUE(import.ImportFile(file, kParaMacros));
     EXPECT_EQ(TempConfigDir::Read(MacroDir() / "keep.txt"), "kept\n");
     EXPECT_FALSE(fs::exists(MacroDir() / "gone.txt"));
+}
+
+TEST_F(SettingsFileTest, MacroThatCannotBeWrittenIsNamedInTheNotice)
+{
+    dirs_.Write("config/macros/keep.txt", "old\n");
+    const std::string file =
+        dirs_.Write("macro.ini", "[Macros]\r\nFilename=keep.txt\r\nNumLines=1\r\nnew\r\n").string();
+    const auto notice = InReadOnlyFolder(MacroDir(), [&] {
+        SettingsImport import(Targets(), nullptr);
+        return import.ImportFile(file, kParaMacros) ? import.ClosingNotice() : "refused";
+    });
+    ASSERT_TRUE(notice);
+    EXPECT_NE(notice->find((MacroDir() / "keep.txt").string()), std::string::npos) << *notice;
+    EXPECT_EQ(TempConfigDir::Read(MacroDir() / "keep.txt"), "old\n");
 }
 
 TEST_F(SettingsFileTest, ClearDirectoryRemovesOnlyTheCarriedKinds)
