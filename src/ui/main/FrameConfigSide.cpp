@@ -2,6 +2,7 @@
 #include "ui/main/FrameConfigSide.h"
 
 #include "core/Logging.h"
+#include "core/ParameterFiles.h"
 #include "core/users/UserManagement.h"
 #include "driver/LogClient.h"
 #include "driver/TalvDriver.h"
@@ -24,6 +25,7 @@
 #include "ui/main/FrameProgramSide.h"
 #include "ui/main/Talvex2Frame.h"
 #include "ui/main/WxGuiPort.h"
+#include "views/camera/VideoCam.h"
 #include "views/view3d/GCodeGrafic.h"
 
 #include <wx/bmpbuttn.h>
@@ -348,7 +350,8 @@ bool FrameConfigSide::HasCamera()
 
 void FrameConfigSide::SaveCameraConfig()
 {
-    LogMessage(kLogAlways | 3, "VideoCam::SaveConfig: not built yet");
+    if (frame_.camera)
+        frame_.camera->SaveConfig(GetParameterFile(ParamFile::GuiSettings));
 }
 
 bool FrameConfigSide::AskYesNo(const std::string& text, const std::string& caption)

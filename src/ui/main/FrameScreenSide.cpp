@@ -17,7 +17,9 @@
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/Talvex2Frame.h"
 #include "ui/widgets/ImagePanel.h"
+#include "ui/widgets/ImagePanelTarget.h"
 #include "views/TextDisplay.h"
+#include "views/camera/VideoCam.h"
 #include "views/view3d/GCodeGrafic.h"
 
 #include <array>
@@ -295,8 +297,8 @@ void Talvex2Frame::ArrangeScreenPanels()
     wxSizer* column = programSizer->GetItem(std::size_t{0})->GetSizer();
     wxSizer* views = column->GetItem(std::size_t{0})->GetSizer();
     wxSizer* group = listCtrl4->GetContainingSizer();
-    // No camera is built into this program: the camera panel stays hidden.
-    const PanelLayout layout = LayOutScreenPanels({programListShown, graficShown, cameraShown}, false,
+    const bool cameraAvailable = camera && camera->GetDeviceCount() > 0;
+    const PanelLayout layout = LayOutScreenPanels({programListShown, graficShown, cameraShown}, cameraAvailable,
                                                   column->GetSize().y, group->GetSize().y);
     programListShown = layout.shown.programList;
     graficShown = layout.shown.grafic;
@@ -308,6 +310,21 @@ void Talvex2Frame::ArrangeScreenPanels()
         listCtrl4->SetMinSize(wxSize(-1, layout.codeListHeight));
     if (graficShown)
         glCanvas1->SetMinSize(wxSize(-1, layout.share));
+    if (camera) {
+        // Camera 1 shows in the panel while it is shown.
+        if (cameraShown) {
+            if (cameraDisplay < 0) {
+                camera->BeforeOpen(1);
+                cameraDisplay = camera->RegisterDisplay(1, cameraPanelTarget.get());
+            }
+            const wxSize panelSize = imagePanel1->GetSize();
+            camera->SetDisplayParams(cameraDisplay, panelSize.x, panelSize.y);
+        } else if (cameraDisplay >= 0) {
+            camera->BeforeClose(1);
+            camera->UnregisterDisplay(cameraDisplay);
+            cameraDisplay = -1;
+        }
+    }
     UpdateToolbarImages();
     group->Layout();
     views->Layout();
@@ -386,7 +403,8 @@ void Talvex2Frame::OpenMdi()
 
 void Talvex2Frame::UpdateCameraIdle()
 {
-    // No camera is built into this program: there is no picture to hand on.
+    if (camera)
+        camera->OnTimer();
 }
 
 void Talvex2Frame::UpdateHandwheelDisplay()

@@ -1,8 +1,6 @@
 // The main window's commands and operations whose items are not built yet: each logs its name
 // once per call and does nothing. Frame, mouse and page events go on to the toolkit's own
 // handling. Each item replaces its entries here.
-#include "ui/main/FrameStandIns.h"
-
 #include "core/Logging.h"
 #include "core/ParaFile.h"
 #include "ui/main/Talvex2Frame.h"

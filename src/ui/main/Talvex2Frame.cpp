@@ -31,6 +31,7 @@
 #include "machine/MachineTimer.h"
 #include "motion/RealMachine.h"
 #include "motion/Simulation.h"
+#include "platform/V4l2Capture.h"
 #include "ui/dialogs/AboutDialog.h"
 #include "ui/dialogs/AskPresenter.h"
 #include "ui/main/ControlIds.h"
@@ -40,8 +41,10 @@
 #include "ui/main/PageBlocks.h"
 #include "ui/widgets/EntryValidators.h"
 #include "ui/widgets/ImagePanel.h"
+#include "ui/widgets/ImagePanelTarget.h"
 #include "views/MessageList.h"
 #include "views/TextDisplay.h"
+#include "views/camera/VideoCam.h"
 #include "views/view3d/GCodeGrafic.h"
 
 #include <wx/artprov.h>
@@ -275,7 +278,10 @@ void Talvex2Frame::RunConstructionSequence()
     // 3, 4
     CreateSupportObjects();
     if (gui.camSupport) {
-        LogMessage(kLogAlways | 3, "camera not built yet: CAMSUPPORT is set, no camera made");
+        const auto maker = CameraCaptureMaker().Get();
+        camera = std::make_unique<VideoCam>(maker ? (*maker)() : std::make_unique<V4l2Capture>(),
+                                            GetParameterFile(ParamFile::GuiSettings));
+        cameraPanelTarget = std::make_unique<ImagePanelTarget>(imagePanel1);
     }
     // 6: window geometry of the main window's slot.
     RestoreWindowGeometry(false);

@@ -12,7 +12,6 @@
 #include "input/Hotkeys.h"
 #include "interp/GCodeParser.h"
 #include "ui/main/GuiPort.h"
-#include "ui/main/FrameStandIns.h"
 #include "views/CoordDisplay.h"
 
 #include <array>
@@ -55,6 +54,7 @@ class wxToolBarToolBase;
 namespace talvex {
 
 class GCodeGrafic;
+class ImagePanelTarget;
 class MessageList;
 class MessageMirror;
 class BackEnd;
@@ -65,6 +65,7 @@ class PageBuilder;
 class PrgExecState;
 class ProgUpdate;
 class Simulation;
+class VideoCam;
 class RealMachine;
 class TalvDriver;
 class FrameJogSide;
@@ -146,7 +147,10 @@ public:
     // ---- objects the construction creates -------------------------------------------------
     std::unique_ptr<Support> support; // published as SupportObject while the window exists
     std::unique_ptr<ProgUpdate> progUpdate;
-    std::unique_ptr<standin::VideoCam> camera; // only with "CAMSUPPORT"
+    std::unique_ptr<VideoCam> camera; // only with "CAMSUPPORT"
+    // The camera panel as camera 1's display, and its slot while it is shown (-1: none).
+    std::unique_ptr<ImagePanelTarget> cameraPanelTarget;
+    int cameraDisplay = -1;
     std::array<std::unique_ptr<CoordDisplay>, 4> coordDisplays;
     std::unique_ptr<Simulation> simulation;
     std::unique_ptr<RealMachine> realMachine;

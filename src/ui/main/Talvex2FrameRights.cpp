@@ -4,6 +4,7 @@
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/Talvex2Frame.h"
 #include "ui/main/UserRights.h"
+#include "views/camera/VideoCam.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/choice.h>
@@ -27,6 +28,9 @@ void Talvex2Frame::ApplyUserRights()
     controls.mdiButtons = {bitmapButton25, bitmapButton46};
     ApplyRightsTable(*gui, gui->FrameParts().menu, controls, GetGuiParameters().powerButtonShow);
     RestoreWindowGeometry(IsShown());
+    // The cameras are counted the first time; later calls only answer the count.
+    if (camera)
+        camera->EnumerateDevices();
     // A right granted or taken may change what the e-stop state allows.
     MachineSide().estop.UpdateEstop();
 }

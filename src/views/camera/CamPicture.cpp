@@ -4,6 +4,7 @@
 #include "core/Geometry.h"
 #include "views/camera/VideoCam.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace talvex {
@@ -25,6 +26,62 @@ void SetPixel(wxImage& picture, double column, double row, const CamColour& colo
     pixel[2] = colour.blue;
 }
 
+// Mirrors, the half turn and grey work in place, on a picture of its own: the refresh runs this
+// for every display at each new frame, and every full-size picture made and dropped costs as much
+// as the work on it.
+void MakeOwn(wxImage& picture)
+{
+    if (picture.GetRefData() && picture.GetRefData()->GetRefCount() > 1)
+        picture = picture.Copy();
+}
+
+void Swap3(unsigned char* a, unsigned char* b)
+{
+    std::swap(a[0], b[0]);
+    std::swap(a[1], b[1]);
+    std::swap(a[2], b[2]);
+}
+
+void FlipRows(wxImage& picture)
+{
+    const std::size_t row = static_cast<std::size_t>(picture.GetWidth()) * 3;
+    unsigned char* top = picture.GetData();
+    unsigned char* bottom = top + row * (picture.GetHeight() - 1);
+    for (; top < bottom; top += row, bottom -= row)
+        std::swap_ranges(top, top + row, bottom);
+}
+
+void MirrorRows(wxImage& picture)
+{
+    const int width = picture.GetWidth();
+    for (int y = 0; y < picture.GetHeight(); ++y) {
+        unsigned char* left = picture.GetData() + static_cast<std::size_t>(y) * width * 3;
+        unsigned char* right = left + (width - 1) * 3;
+        for (; left < right; left += 3, right -= 3)
+            Swap3(left, right);
+    }
+}
+
+void TurnHalf(wxImage& picture)
+{
+    unsigned char* first = picture.GetData();
+    unsigned char* last =
+        first + (static_cast<std::size_t>(picture.GetWidth()) * picture.GetHeight() - 1) * 3;
+    for (; first < last; first += 3, last -= 3)
+        Swap3(first, last);
+}
+
+// Grey by the ITU-R BT.601 luma weights, rounded.
+void MakeGrey(wxImage& picture)
+{
+    unsigned char* p = picture.GetData();
+    const std::size_t pixels = static_cast<std::size_t>(picture.GetWidth()) * picture.GetHeight();
+    for (std::size_t i = 0; i < pixels; ++i, p += 3) {
+        const auto grey = static_cast<unsigned char>((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000);
+        p[0] = p[1] = p[2] = grey;
+    }
+}
+
 } // namespace
 
 void ProcessCamPicture(const CamParams& params, wxImage& picture, int displayWidth, int displayHeight)
@@ -34,15 +91,19 @@ void ProcessCamPicture(const CamParams& params, wxImage& picture, int displayWid
     double x = params.crossX, y = params.crossY;
     const int flags = params.flags;
     if (flags & kCamMirrorY) {
-        picture = picture.Mirror(false);
+        MakeOwn(picture);
+        FlipRows(picture);
         y = 100.0 - y;
     }
     if (flags & kCamMirrorX) {
-        picture = picture.Mirror(true);
+        MakeOwn(picture);
+        MirrorRows(picture);
         x = 100.0 - x;
     }
-    if (flags & kCamGrey)
-        picture = picture.ConvertToGreyscale(0.299, 0.587, 0.114);
+    if (flags & kCamGrey) {
+        MakeOwn(picture);
+        MakeGrey(picture);
+    }
     if (flags & kCamTurnRight) {
         picture = picture.Rotate90(true);
         const double oldX = x;
@@ -56,7 +117,8 @@ void ProcessCamPicture(const CamParams& params, wxImage& picture, int displayWid
         y = 100.0 - oldX;
     }
     if (flags & kCamTurnHalf) {
-        picture = picture.Rotate180();
+        MakeOwn(picture);
+        TurnHalf(picture);
         x = 100.0 - x;
         y = 100.0 - y;
     }
@@ -79,6 +141,8 @@ void ProcessCamPicture(const CamParams& params, wxImage& picture, int displayWid
     if (!picture.IsOk())
         return;
 
+    if (params.crossOn || params.circleOn)
+        MakeOwn(picture);
     const int width = picture.GetWidth(), height = picture.GetHeight();
     // Kept as doubles: a position far outside the picture must not overflow an int.
     const double cx = std::trunc(width / 100.0 * x);

@@ -42,6 +42,12 @@ const char* const kCameraKeys[] = {
 
 } // namespace
 
+Hook<CaptureMaker>& CameraCaptureMaker()
+{
+    static Hook<CaptureMaker> maker;
+    return maker;
+}
+
 VideoCam::VideoCam(std::unique_ptr<CaptureInterface> capture, ParaFile& settings, TickSource ticks)
     : capture_(std::move(capture)), settings_(settings),
       ticks_(ticks ? std::move(ticks) : TickSource(SystemTicks))
@@ -242,7 +248,8 @@ void VideoCam::OnTimer()
         if (slot.shown && slot.shownFrame == frame.serial && slot.shownRevision == revision &&
             slot.shownWidth == width && slot.shownHeight == height)
             continue;
-        wxImage picture = frame.picture.Copy();
+        // Shares the camera's pixels until a step writes: processing copies them then.
+        wxImage picture = frame.picture;
         ProcessImage(slot.camera - 1, picture, width, height);
         slot.shown = true;
         slot.shownFrame = frame.serial;

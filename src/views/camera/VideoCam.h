@@ -6,6 +6,7 @@
 //
 // Cameras are numbered 1..N in the order their devices were counted; camera n keeps the device
 // index and frame record of its own device, so a device that refused to open shifts nothing.
+#include "core/Hook.h"
 #include "views/camera/CamParams.h"
 
 #include <array>
@@ -45,8 +46,14 @@ struct CamResolution {
     bool operator==(const CamResolution&) const = default;
 };
 
+// Makes the capture the application's camera model works with; unset, the window takes the
+// system's. Tests put a fake capture here.
+using CaptureMaker = std::function<std::unique_ptr<CaptureInterface>()>;
+Hook<CaptureMaker>& CameraCaptureMaker();
+
 // ProcessImage's work: transformations, overlays and scaling of one picture by a camera's
-// settings. A display of width or height 0 leaves the picture unscaled.
+// settings. A display of width or height 0 leaves the picture unscaled. A picture that shares its
+// pixels with another is never written into: the other keeps its pixels.
 void ProcessCamPicture(const CamParams& params, wxImage& picture, int displayWidth, int displayHeight);
 
 class VideoCam {

@@ -454,8 +454,7 @@ TEST_F(FrameAssemblyTest, SettingsDecideGuiModePowerButtonAndCamera)
         Talvex2Frame& frame = Build();
         EXPECT_EQ(frame.guiHandler->GetGuiMode(), c.guiMode);
         EXPECT_EQ(frame.bitmapButton62->IsShown(), c.powerButton);
-        EXPECT_EQ(frame.camera, nullptr);
-        EXPECT_EQ(LogLines("CAMSUPPORT"), c.camSupport ? 1 : 0);
+        EXPECT_EQ(frame.camera != nullptr, c.camSupport);
         DestroyFrame();
     }
     gui.powerButtonShow = false;

@@ -180,6 +180,20 @@ TEST(CamPictureTest, OverlaysOutsideThePictureAreLeftOut)
     }
 }
 
+TEST(CamPictureTest, APictureSharedWithTheCameraKeepsItsPixels)
+{
+    const wxImage camera = Picture(40, 30, 30, 20);
+    const wxImage before = camera.Copy();
+    for (int flags : {0, 1, 2, 0x40, 0x10, 4 | 1}) {
+        SCOPED_TRACE(flags);
+        wxImage picture = camera;
+        CamParams params = Params(flags, 0, 50, 50);
+        params.circleOn = true;
+        ProcessCamPicture(params, picture, 10, 10);
+        ASSERT_EQ(0, std::memcmp(camera.GetData(), before.GetData(), 40 * 30 * 3));
+    }
+}
+
 TEST(CamPictureTest, CircleRadiusIsAShareOfThePictureHeight)
 {
     for (int width : {400, 800}) {

@@ -177,6 +177,14 @@ TEST_F(VideoCamTest, GrabsAtTheIntervalAndProcessesOnlyWhatChanged)
     EXPECT_EQ(target.pictures.back().GetWidth(), 100);
     camera.OnTimer();
     EXPECT_EQ(target.pictures.size(), shown + 2);
+    // The camera's picture itself carries no overlay of an earlier refresh.
+    camera.SetFlags(1, 0, 0);
+    camera.SetCrossPosition(1, 10, 10);
+    target.width = target.height = 1000;
+    camera.OnTimer();
+    ASSERT_EQ(target.pictures.size(), shown + 3);
+    EXPECT_EQ(target.pictures.back().GetRed(320, 240), 0) << "no cross left at the middle";
+    EXPECT_EQ(target.pictures.back().GetRed(64, 300), 255) << "the cross at 10 %";
 }
 
 TEST_F(VideoCamTest, AFrameThatDoesNotFitIsDroppedAndALargerDeviceGetsALargerBuffer)
@@ -317,11 +325,13 @@ TEST_F(VideoCamTest, SavingWritesEveryCameraPropertiesIncluded)
     EXPECT_NE(log_.GetBuffer().Find("VideoCam::SaveConfig called"), wxNOT_FOUND);
 }
 
-TEST_F(VideoCamTest, BrightnessOutsideItsOwnRangeIsNotListed)
+TEST_F(VideoCamTest, PropertiesTheDeviceCannotAnswerAreNotListed)
 {
-    auto devices = Devices(1);
+    auto devices = Devices(2);
     devices[0].settings = Settings(3);
     devices[0].settings[0].defaultValue = 300;
+    devices[1].settings = Settings(10);
+    devices[1].failSettingQueries = true;
     VideoCam& camera = Make(devices);
     camera.EnumerateDevices();
     CamProperty property;
@@ -332,6 +342,12 @@ TEST_F(VideoCamTest, BrightnessOutsideItsOwnRangeIsNotListed)
     ASSERT_TRUE(camera.GetNextProperty(1, property));
     EXPECT_EQ(property.id, 2);
     EXPECT_FALSE(camera.GetNextProperty(1, property));
+
+    EXPECT_FALSE(camera.GetFirstProperty(2, property));
+    EXPECT_FALSE(camera.SetPropertyValue(2, 1, 5, 2));
+    camera.SaveConfig(file_);
+    EXPECT_EQ(Value("ParameterCnt:_01"), "0");
+    EXPECT_EQ(Value("Cam01-ID:_00"), "(missing)");
 }
 
 TEST_F(VideoCamTest, LoadingFollowsTheKeysFound)
