@@ -301,6 +301,7 @@ TEST_F(VideoCamTest, SavingWritesEveryCameraPropertiesIncluded)
     // The value the operator sets is the one saved.
     ASSERT_TRUE(camera.SetPropertyValue(1, 1, 77, kVideoSettingAuto));
     EXPECT_FALSE(camera.SetPropertyValue(2, 9, 1, 2)) << "camera 2 lists no gain";
+    camera.SetName(2, "Two\r\nlines");
     camera.SaveConfig(file_);
 
     EXPECT_EQ(Value("ParameterCnt:_00"), "10");
@@ -313,6 +314,7 @@ TEST_F(VideoCamTest, SavingWritesEveryCameraPropertiesIncluded)
     EXPECT_EQ(Value("Cam00-flag:_01"), "1");
     EXPECT_EQ(Value("Cam00-Name:_06"), "ColorEnable");
     EXPECT_EQ(Value("CamName:_00"), "Top camera ");
+    EXPECT_EQ(Value("CamName:_01"), "Two  lines");
     EXPECT_EQ(Value("HWResX:_00"), "640");
     EXPECT_EQ(Value("CamCross_R:_01"), "255");
     EXPECT_EQ(Value("CamCrossX:_01"), "50.0");
