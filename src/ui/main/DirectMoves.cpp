@@ -81,12 +81,15 @@ bool DirectMoves::StopAny()
 {
     BackEnd* backEnd = ActiveBackEnd();
     switch (state_.ActionState) {
-    case kActionNone: return false;
+    case kActionNone:
+        return false;
     case kActionMdi:
     case kActionHoming:
         // Their follow-up ends them; the state must stay until it has.
         return StopDirectAction(state_.ActionState, backEnd);
-    case kActionHandwheel: port_.EndHandwheelMode(); break;
+    case kActionHandwheel:
+        port_.EndHandwheelMode();
+        break;
     default:
         LogMessage(kLogUserActions | 3, "DirectMove stopped");
         if (backEnd)
@@ -221,22 +224,24 @@ void DirectMoves::MoveToZero(int axis)
     StartMove(level.ToMachine(work), false, false);
 }
 
-void DirectMoves::OnMoveToCamera(bool forward)
+bool DirectMoves::OnMoveToCamera(bool forward)
 {
     LogMessage(kLogUserActions | 3, "UserAction: MoveToCamera");
     if (state_.ActionState != kActionNone) {
         StopAny();
-        return;
+        return false;
     }
     AxisVector target;
     if (!CanStart(0, true, target))
-        return;
+        return false;
     const MachineState& view = ActiveState();
     const double sign = forward ? 1.0 : -1.0;
     target[0] += sign * view.GetVar(kCameraOffsetX);
     target[1] += sign * view.GetVar(kCameraOffsetY);
-    if (DirectMove(true, target))
-        state_.CameraMovePending = true;
+    if (!DirectMove(true, target))
+        return false;
+    state_.CameraMovePending = true;
+    return true;
 }
 
 } // namespace talvex

@@ -81,8 +81,9 @@ public:
     void OnZeroPos();
     // 0..8 starts a move of that axis to its work zero, negative stops.
     void MoveToZero(int axis);
-    // forward: by the camera offset, else back by it.
-    void OnMoveToCamera(bool forward);
+    // forward: by the camera offset, else back by it. True when the move started; a press while
+    // an action runs only stops it.
+    bool OnMoveToCamera(bool forward);
 
 private:
     bool StartMove(const AxisVector& target, bool onlyXY, bool lift);

@@ -170,14 +170,15 @@ TEST_F(DirectMovesTest, CameraThereAndBackReturnsToTheStart)
     view_.SetVar(DirectMoves::kCameraOffsetX, 30);
     view_.SetVar(DirectMoves::kCameraOffsetY, -20);
     backEnd_.actPos = At(100, 100, 10);
-    moves_.OnMoveToCamera(true);
+    EXPECT_TRUE(moves_.OnMoveToCamera(true)) << "the move started";
     EXPECT_TRUE(state_.CameraMovePending);
     ASSERT_EQ(Moves(), std::vector<std::string>{"MoveTo X130.0 Y80.0 Z10.0 F20.0 safeZ=10.0 direct=0"});
+    EXPECT_FALSE(moves_.OnMoveToCamera(false)) << "only stops the running move";
     // The poll saw the end.
     state_.ActionState = kActionNone;
     state_.CameraMovePending = false;
     backEnd_.actPos = At(130, 80, 10);
-    moves_.OnMoveToCamera(false);
+    EXPECT_TRUE(moves_.OnMoveToCamera(false));
     EXPECT_EQ(Moves().back(), "MoveTo X100.0 Y100.0 Z10.0 F20.0 safeZ=10.0 direct=0");
 }
 
@@ -189,7 +190,7 @@ TEST_F(DirectMovesTest, ATargetThatIsNoNumberNeverReachesTheBackEnd)
     window_.parkToggle = true;
     moves_.OnParkPos();
     view_.SetVar(DirectMoves::kCameraOffsetX, std::numeric_limits<double>::infinity());
-    moves_.OnMoveToCamera(true);
+    EXPECT_FALSE(moves_.OnMoveToCamera(true));
     EXPECT_TRUE(Moves().empty());
     EXPECT_EQ(window_.messages.size(), 2U);
     EXPECT_FALSE(window_.parkToggle);
