@@ -18,6 +18,7 @@
 #include <wx/dialog.h>
 #include <wx/slider.h>
 #include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/stattext.h>
 
 #include <set>

@@ -238,8 +238,9 @@ TEST_P(HostileSectionTest, LandsOnlyInTheMacroFolder)
     SettingsImport import(Targets(), nullptr);
     ASSERT_TRUE(import.ImportFile(file, kParaAllGroups & ~kParaModuleAddresses));
     EXPECT_EQ(MacroDir(), before);
-    if (*c.expectPath)
+    if (*c.expectPath) {
         EXPECT_EQ(TempConfigDir::Read(MacroDir() / c.expectPath), std::string(c.expectText));
+    }
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(MacroDir(), ec))

@@ -391,14 +391,16 @@ TEST_F(VideoCamTest, LoadingFollowsTheKeysFound)
         EXPECT_EQ(camera.GetCrossColour(1, colour), c.crossOn);
         EXPECT_EQ(colour.red, c.crossRed);
         EXPECT_EQ(camera.GetCircleColour(1, colour), c.circleOn);
-        if (!c.circleOn)
+        if (!c.circleOn) {
             EXPECT_EQ(colour, (CamColour{0, 255, 0, 255}));
+        }
         EXPECT_EQ(camera.GetCircleRadius(1), c.radius);
         double x = 0, y = 0;
         camera.GetCrossPosition(1, x, y);
         EXPECT_EQ(x, 50.0);
-        if (c.lines[0])
+        if (c.lines[0]) {
             EXPECT_EQ(fake_->Calls().back(), "setup 0 10000x10000") << "reopened at the largest size";
+        }
     }
 }
 
