@@ -1,16 +1,17 @@
 #include "ui/dialogs/ConfigAssignAxesPage.h"
 
-#include "core/Logging.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "ui/config/AssignAxesModel.h"
 #include "ui/config/ConfigFields.h"
 #include "ui/config/ConfigModel.h"
+#include "ui/dialogs/AxisOptionsDialog.h"
 #include "ui/dialogs/ConfigAxesPage.h"
 #include "ui/dialogs/ConfigDialog.h"
 #include "ui/dialogs/ConfigText.h"
 
 #include <initializer_list>
+#include <string>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dcmemory.h>
@@ -366,9 +367,21 @@ void ConfigAssignAxesPage::OnRowLetter(wxCommandEvent& event)
 
 void ConfigAssignAxesPage::OnAdvanced(wxCommandEvent& event)
 {
-    auto* button = wxDynamicCast(event.GetEventObject(), wxWindow);
-    LogMessage(kLogAlways | 3, "%s: advanced axis options not built yet",
-               button ? button->GetName().utf8_string().c_str() : "?");
+    int row = -1;
+    for (std::size_t r = 0; r < advancedButtons.size(); ++r)
+        if (event.GetEventObject() == advancedButtons[r])
+            row = static_cast<int>(r);
+    if (row < 0)
+        return;
+    AxisOptionsDialog options(&Dialog(), wxID_ANY);
+    options.SetAxis(row, std::to_string(row + 1) + ": " + RowLetterText(row));
+    if (options.ShowModal() != wxID_OK)
+        return;
+    // Saved at once, whatever becomes of this dialog; its own save keeps the homing option.
+    options.Save();
+    Model().Axes().AbsEncType = GetAxisParameters().AbsEncType;
+    UpdateAxisAssignment();
+    Model().SetModified();
 }
 
 } // namespace talvex

@@ -1,8 +1,8 @@
 #pragma once
 // The "Assign Axes" page of the machine configuration dialog: axis configuration, gantry, homing
 // order, gantry homing mode, backlash mode, W axis, XY orientation and the eight channel rows
-// with the fixed spindle row (AssignAxesModel). The rows' "Advanced..." buttons are there; the
-// advanced axis options come later.
+// with the fixed spindle row (AssignAxesModel). A row's "Advanced..." opens the advanced options
+// of its channel, which save themselves.
 #include "ui/dialogs/ConfigPage.h"
 #include "ui/widgets/AxisChoice.h"
 
@@ -32,7 +32,7 @@ public:
 
     // The text of row 0..7's letter ("-" without one).
     std::string RowLetterText(int row) const;
-    // The configuration applied again and the rows shown (after the advanced axis options).
+    // The configuration applied again and the rows shown, the Axes Config page read back first.
     void UpdateAxisAssignment();
     // The orientation picture shown: 0..3, -1 none.
     int ShownPicture() const { return shownPicture_; }

@@ -1,9 +1,11 @@
 #include "ui/dialogs/ConfigAxesPage.h"
 
-#include "core/Logging.h"
+#include "core/GuiParameters.h"
 #include "ui/config/ConfigModel.h"
+#include "ui/dialogs/CalcDrive.h"
 #include "ui/dialogs/ConfigDialog.h"
 #include "ui/dialogs/ConfigText.h"
+#include "ui/dialogs/StepCalcDlg.h"
 #include "ui/widgets/EntryValidators.h"
 #include "ui/widgets/myTextCtrl.h"
 
@@ -162,8 +164,8 @@ ConfigAxesPage::ConfigAxesPage(ConfigDialog& dialog, wxWindow* notebook)
     unitChoice->Bind(wxEVT_CHOICE, &ConfigAxesPage::OnSelectionChanged, this);
     inchingBox->Bind(wxEVT_CHECKBOX, &ConfigAxesPage::OnInching, this);
     homeSwitchChoice->Bind(wxEVT_CHOICE, &ConfigAxesPage::OnHomeSwitchMode, this);
-    calculatorButton->Bind(wxEVT_BUTTON, &ConfigAxesPage::OnCalculator, this);
-    stepCalculatorButton->Bind(wxEVT_BUTTON, &ConfigAxesPage::OnCalculator, this);
+    calculatorButton->Bind(wxEVT_BUTTON, &ConfigAxesPage::OnOpenCalculator, this);
+    stepCalculatorButton->Bind(wxEVT_BUTTON, &ConfigAxesPage::OnStepCalculator, this);
 }
 
 void ConfigAxesPage::Load()
@@ -255,11 +257,29 @@ void ConfigAxesPage::OnHomeSwitchMode(wxCommandEvent&)
     axes_.HomeSwitchModeChanged();
 }
 
-void ConfigAxesPage::OnCalculator(wxCommandEvent& event)
+void ConfigAxesPage::OnOpenCalculator(wxCommandEvent&)
 {
-    auto* button = wxDynamicCast(event.GetEventObject(), wxWindow);
-    LogMessage(kLogAlways | 3, "%s: calculator not built yet",
-               button ? button->GetName().utf8_string().c_str() : "?");
+    // A calculator only: the operator copies its results by hand.
+    CalcDrive calculator(&Dialog(), wxID_ANY);
+    calculator.ShowModal();
+}
+
+void ConfigAxesPage::OnStepCalculator(wxCommandEvent&)
+{
+    StepCalcDlg calculator(&Dialog(), wxID_ANY);
+    GuiParameters& gui = GetGuiParameters();
+    const WindowRestore restore = gui.LoadWindowPos(kStepCalcWindow, false);
+    if (restore.move)
+        calculator.Move(restore.x, restore.y);
+    wxTextCtrl* resolution = Field(kResolutionField);
+    calculator.SetResolution(resolution->GetValue());
+    if (calculator.ShowModal() == wxID_OK && calculator.GetNewResolution() != resolution->GetValue()) {
+        // Taken as typed: the field's filter and the read-back check it.
+        resolution->SetValue(calculator.GetNewResolution());
+        resolution->MarkDirty();
+    }
+    const wxRect rect = calculator.GetRect();
+    gui.SaveWindowPosAndSize(kStepCalcWindow, rect.width, rect.height, rect.x, rect.y, false);
 }
 
 } // namespace talvex

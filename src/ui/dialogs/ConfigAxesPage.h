@@ -1,7 +1,7 @@
 #pragma once
 // The "Axes Config" page of the machine configuration dialog: the record of one assigned axis,
-// chosen in "Select Axis", in mm or degrees and per second or per minute (AxesConfigModel). The
-// two calculator buttons are there; their calculators come later.
+// chosen in "Select Axis", in mm or degrees and per second or per minute (AxesConfigModel), and
+// the drive and step calculators.
 #include "ui/config/AxesConfigModel.h"
 #include "ui/dialogs/ConfigPage.h"
 #include "ui/widgets/AxisChoice.h"
@@ -50,7 +50,10 @@ private:
     void OnSelectionChanged(wxCommandEvent& event);
     void OnInching(wxCommandEvent& event);
     void OnHomeSwitchMode(wxCommandEvent& event);
-    void OnCalculator(wxCommandEvent& event);
+    // "Open Calculator": the drive calculator, nothing passed either way.
+    void OnOpenCalculator(wxCommandEvent& event);
+    // "Simple Step Calculator": its confirmed result replaces the text of "Resolution".
+    void OnStepCalculator(wxCommandEvent& event);
 
     std::array<wxTextCtrl*, kAxisFieldCount> fields_{};
     // The unit labels beside the fields, by the quantity they name.

@@ -203,18 +203,6 @@ TEST_F(ConfigAxisPagesTest, TheBacklashFieldIsEnabledExactlyWhileTheModeIsNotOff
     }
 }
 
-TEST_F(ConfigAxisPagesTest, TheButtonsOfDialogsStillToComeChangeNothing)
-{
-    ConfigDialog dialog(nullptr);
-    ModalAnswerer answerer;
-    for (const char* name : {"ID_BUTTON11", "ID_BUTTON14", "ID_BUTTON15", "ID_BUTTON22"})
-        Click(dialog, name);
-    EXPECT_EQ(Text(dialog, "ID_BUTTON11"), "Open Calculator");
-    EXPECT_EQ(Text(dialog, "ID_BUTTON14"), "Simple Step Calculator");
-    EXPECT_FALSE(dialog.Model().IsModified());
-    EXPECT_TRUE(Boxes(answerer).empty());
-}
-
 TEST_F(ConfigAxisPagesTest, StoredNumbersOutsideTheChoicesShowNothingAndAreSavedAgain)
 {
     AxisParameters& axes = GetAxisParameters();
