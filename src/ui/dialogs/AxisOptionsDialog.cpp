@@ -22,10 +22,11 @@ AxisOptionsDialog::AxisOptionsDialog(wxWindow* parent, wxWindowID id, RegisterPi
       pick_(pick ? std::move(pick) : RegisterPick(PickModbusRegister)), options_(*this)
 {
     const int kLabel = wxALL | wxALIGN_CENTER_VERTICAL;
-    const auto shown = [](wxWindow* parent, const char* name, int widthChars) {
+    // Read-only fields wide enough for the sample text with the entry's own frame.
+    const auto shown = [](wxWindow* parent, const char* name, const char* sample) {
         auto* field = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                      wxTE_READONLY, wxDefaultValidator, name);
-        field->SetMinSize(wxSize(field->GetCharWidth() * widthChars, -1));
+        field->SetMinSize(field->GetSizeFromTextSize(field->GetTextExtent(sample)));
         return field;
     };
     const auto radios = [](wxWindow* parent, std::initializer_list<const char*> labels, int firstName) {
@@ -42,7 +43,7 @@ AxisOptionsDialog::AxisOptionsDialog(wxWindow* parent, wxWindowID id, RegisterPi
     axisRow->Add(new wxStaticText(this, wxID_ANY, UiText("Selected Axis"), wxDefaultPosition, wxDefaultSize, 0,
                                   "ID_STATICTEXT1"),
                  0, kLabel, 5);
-    axisField = shown(this, "ID_TEXTCTRL1", 12);
+    axisField = shown(this, "ID_TEXTCTRL1", "00: XX");
     axisRow->Add(axisField, 1, kLabel, 5);
 
     auto* stepGroup = new wxStaticBoxSizer(wxVERTICAL, this, UiText("Step/Dir Signal Mode"));
@@ -63,10 +64,10 @@ AxisOptionsDialog::AxisOptionsDialog(wxWindow* parent, wxWindowID id, RegisterPi
     const auto label = [box](const char* english, const char* name) {
         return new wxStaticText(box, wxID_ANY, UiText(english), wxDefaultPosition, wxDefaultSize, 0, name);
     };
-    modbusFields[AxisOptions::kDeviceName] = shown(box, "ID_TEXTCTRL2", 20);
-    modbusFields[AxisOptions::kDeviceAddress] = shown(box, "ID_TEXTCTRL3", 6);
-    modbusFields[AxisOptions::kRegisterName] = shown(box, "ID_TEXTCTRL4", 20);
-    modbusFields[AxisOptions::kRegisterNumber] = shown(box, "ID_TEXTCTRL5", 6);
+    modbusFields[AxisOptions::kDeviceName] = shown(box, "ID_TEXTCTRL2", "MMMMMMMMMMMMMMMM");
+    modbusFields[AxisOptions::kDeviceAddress] = shown(box, "ID_TEXTCTRL3", "000");
+    modbusFields[AxisOptions::kRegisterName] = shown(box, "ID_TEXTCTRL4", "MMMMMMMMMMMMMMMM");
+    modbusFields[AxisOptions::kRegisterNumber] = shown(box, "ID_TEXTCTRL5", "000000");
     grid->Add(label("MODBUS Device", "ID_STATICTEXT2"), 0, kLabel, 5);
     grid->Add(modbusFields[AxisOptions::kDeviceName], 1, kLabel | wxEXPAND, 5);
     grid->Add(label("Address", "ID_STATICTEXT3"), 0, kLabel, 5);
@@ -79,7 +80,7 @@ AxisOptionsDialog::AxisOptionsDialog(wxWindow* parent, wxWindowID id, RegisterPi
                                 wxDefaultValidator, "ID_BUTTON1");
     changeButton->Disable();
     grid->Add(changeButton, 0, wxALL, 5);
-    modbusGroup->Add(grid, 1, wxEXPAND);
+    modbusGroup->Add(grid, 1, wxEXPAND | wxRIGHT, 5);
 
     auto* homingGroup = new wxStaticBoxSizer(wxVERTICAL, this, UiText("Homing Options"));
     const std::vector<wxRadioButton*> homing = radios(homingGroup->GetStaticBox(),
