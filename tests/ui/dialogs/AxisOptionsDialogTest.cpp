@@ -132,7 +132,10 @@ TEST_F(AxisOptionsDialogTest, AdvancedOpensTheRowsChannelAndItsSavedHomingOption
                     }),
                     Press(d, wxID_OK)};
         });
+        Type(dialog, "ID_TEXTCTRL7", "51"); // X's max. Velocity, read back before the rows refresh
         Click(dialog, "ID_BUTTON15");
+        EXPECT_EQ(dialog.Model().Axes().Axes[0].MaxVelocity, 51);
+        EXPECT_EQ(Find<wxTextCtrl>(dialog, "ID_TEXTCTRL7")->GetValue(), "51.0");
         EXPECT_EQ(GetAxisParameters().AbsEncType, 2);
         EXPECT_EQ(Stored("AbsEncType"), "2"); // on disk at once
         EXPECT_EQ(dialog.Model().Axes().AbsEncType, 2);
