@@ -96,6 +96,13 @@ TEST(MdiDialog, TypedLinesGoOnUpperCasedAndTheKeysWalkAndHide)
         EXPECT_TRUE(PumpUntil([&] { return entry->GetValue() == "M5"; })) << entry->GetValue();
         test::PressKey(WXK_DOWN);
         EXPECT_TRUE(PumpUntil([&] { return entry->GetValue().empty(); })) << entry->GetValue();
+        // Typing leaves the walk where it stands: the next Up goes on to the older line.
+        test::PressKey(WXK_UP);
+        EXPECT_TRUE(PumpUntil([&] { return entry->GetValue() == "M5"; })) << entry->GetValue();
+        test::TypeKeys("7");
+        EXPECT_TRUE(PumpUntil([&] { return entry->GetValue() == "M57"; })) << entry->GetValue();
+        test::PressKey(WXK_UP);
+        EXPECT_TRUE(PumpUntil([&] { return entry->GetValue() == "G0 X1"; })) << entry->GetValue();
 
         dialog->EnableStop(false);
         EXPECT_FALSE(dialog->StopButton()->IsEnabled());

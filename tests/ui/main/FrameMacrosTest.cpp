@@ -1,16 +1,29 @@
 // The user macro list of the "Custom" page in a real window: one row per existing macro file in
 // number order, its label, its item data and its own picture, also after a rebuild with gaps.
+// "Macros..." with and without its right, and the MDI window as the main window keeps it.
 #include "FrameFixture.h"
 
 #include "core/Directories.h"
+#include "core/users/UserManagement.h"
+#include "machine/BackEnd.h"
 #include "machine/ToolTable.h"
+#include "support/FakeBackEnd.h"
 #include "support/ModalAnswerer.h"
+#include "ui/dialogs/GCodeEditor.h"
+#include "ui/dialogs/MacroDialog.h"
+#include "ui/dialogs/MacroListCtrl.h"
+#include "ui/dialogs/MdiDialog.h"
 #include "ui/dialogs/ToolListCtrl.h"
 #include "ui/dialogs/ToolListDialog.h"
+#include "ui/main/ControlIds.h"
+#include "ui/main/FrameLifecycleSide.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameMacroSide.h"
 #include "ui/main/MainWindowState.h"
+#include "ui/widgets/myTextCtrl.h"
+#include "views/RichTextDisplay.h"
 
+#include <wx/button.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
 
@@ -22,6 +35,7 @@ protected:
     void SetUp() override
     {
         test::FrameFixture::SetUp();
+        GetMachineSettings().MacroDir = "macros";
         SetMacroDir((dirs_.Config() / "macros").string());
         SetIconDir((dirs_.Config() / "icons").string());
     }
@@ -30,6 +44,15 @@ protected:
         SetMacroDir("macros");
         SetIconDir("icons");
         test::FrameFixture::TearDown();
+        GetGuiParameters() = GuiParameters{};
+        GetUserManagement().SetLoginPort(nullptr);
+        GetUserManagement().InitSecurity(); // "Default User" again
+    }
+    // A menu command or a button of the window, as its click sends it.
+    static void Command(Talvex2Frame& frame, wxEventType type, const char* name)
+    {
+        wxCommandEvent event(type, ControlId(name));
+        frame.ProcessWindowEvent(event);
     }
     void WriteMacro(int number, const std::string& text)
     {
@@ -152,6 +175,200 @@ TEST_F(FrameMacrosTest, ToolsOpensTheToolListWhichWaitsForARunningAction)
     EXPECT_EQ(answerer.Seen()[2].message, "Please stop the machine, first.");
     EXPECT_EQ(ActiveState().GetVar(0), 17);
     EXPECT_EQ(toolsLeft, 1);
+}
+
+// The login dialog answered with "Administrator", who holds the configuration menu's rights.
+class AdministratorLogin : public LoginPort {
+public:
+    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>& offers, int) override
+    {
+        for (const LoginOffer& offer : offers)
+            if (offer.name == "Administrator")
+                return LoginAnswer{offer.position, ""};
+        return std::nullopt;
+    }
+};
+
+// The dialog writes files the interpreter runs: without the right the command only tells.
+TEST_F(FrameMacrosTest, MacrosWithoutItsRightOpensNothing)
+{
+    Talvex2Frame& frame = Build();
+    UserManagement& users = GetUserManagement();
+    users.InitSecurity();
+    ASSERT_FALSE(users.CheckRight(Rights::MenuConfigMacros, true)); // "Default User"
+    test::ModalAnswerer answerer;
+    EXPECT_EQ(LinesWhile("You have no rights", [&] { Command(frame, wxEVT_MENU, "ID_MENU_MACROS"); }), 1);
+    EXPECT_TRUE(answerer.Seen().empty());
+}
+
+// A macro saved from the editor stays when the dialog is cancelled, and the loaded program is
+// read again since it may call the macro.
+TEST_F(FrameMacrosTest, AMacroSavedBeforeCancelStaysAndTheProgramIsReadAgain)
+{
+    const std::string program = dirs_.Write("progs/part.nc", "G0 X1\nM30\n").string();
+    std::filesystem::create_directories(dirs_.Config() / "macros");
+    Talvex2Frame& frame = Build();
+    Show();
+    AdministratorLogin login;
+    GetUserManagement().SetLoginPort(&login);
+    ASSERT_TRUE(GetUserManagement().Login(-1));
+    ASSERT_TRUE(frame.LoadNcFile(program, ""));
+    test::ModalAnswerer answerer;
+    answerer.Script([&](wxDialog& shown) -> std::vector<test::ModalStep> {
+        auto* dialog = dynamic_cast<MacroDialog*>(&shown);
+        EXPECT_NE(dialog, nullptr) << shown.GetTitle();
+        if (!dialog)
+            return {test::Press(shown, wxID_CANCEL)};
+        return {test::Do([dialog] {
+                    dialog->List()->SetItemState(3, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED); // M6
+                }),
+                test::WaitFor([dialog] { return dialog->EditButton()->IsEnabled(); }), test::Do([&, dialog] {
+                    dirs_.Write("progs/part.nc", "G0 X7\nM30\n");
+                    dialog->EditMacro();
+                }),
+                test::Press(shown, wxID_CANCEL)};
+    });
+    answerer.Script([](wxDialog& shown) -> std::vector<test::ModalStep> {
+        auto* editor = dynamic_cast<GCodeEditor*>(&shown);
+        EXPECT_NE(editor, nullptr) << shown.GetTitle();
+        if (!editor)
+            return {test::Press(shown, wxID_CANCEL)};
+        return {test::Do([editor] { editor->Custom1->SetTextForEdit("#LABEL Careful\nM6\n"); }),
+                test::Press(shown, wxID_OK)};
+    });
+    Command(frame, wxEVT_MENU, "ID_MENU_MACROS");
+    EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_EQ(test::TempConfigDir::Read(dirs_.Config() / "macros" / "M6.txt"), "#LABEL Careful\nM6\n");
+    EXPECT_EQ(frame.parser.GetFileName(), program);
+    EXPECT_EQ(frame.listCtrl4->GetItemText(0).utf8_string(), "G0 X7");
+    EXPECT_EQ(GetMachineSettings().MacroDir, "macros");
+}
+
+// The one MDI window of the main window: made at the first opening allowed, at its stored place,
+// its lines run or wait in the window's queue, and put away by a user change and the
+// running-machine check; the window's close stores its place.
+class FrameMdiTest : public FrameMacrosTest {
+protected:
+    void SetUp() override
+    {
+        FrameMacrosTest::SetUp();
+        backEnd_.state = kStatusDemo; // no start-up macro
+        backEnd_.SetRunState(kRunDone);
+        GetUserManagement().InitSecurity(); // "Default User", who may open MDI
+    }
+    void TearDown() override
+    {
+        SetActiveBackEnd(nullptr);
+        ActiveState().SetModalFlag(9, false);
+        FrameMacrosTest::TearDown();
+    }
+    Talvex2Frame& Open()
+    {
+        Talvex2Frame& frame = Build();
+        Show();
+        SetActiveBackEnd(&backEnd_);
+        ActiveState().SetModalFlag(9, true); // homed
+        return frame;
+    }
+    static MdiDialog* FindMdi(Talvex2Frame& frame)
+    {
+        for (wxWindow* child : frame.GetChildren())
+            if (auto* mdi = dynamic_cast<MdiDialog*>(child))
+                return mdi;
+        return nullptr;
+    }
+    // Typed and Enter pressed.
+    static void Enter(MdiDialog& mdi, const char* text)
+    {
+        mdi.Entry()->ChangeValue(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, mdi.Entry()->GetId());
+        enter.SetEventObject(mdi.Entry());
+        enter.SetString(text);
+        mdi.Entry()->GetEventHandler()->ProcessEvent(enter);
+    }
+    // The window's poll ends the line the back end has done and starts the next one waiting.
+    static void WaitForTheLinesToEnd(Talvex2Frame& frame)
+    {
+        for (int i = 0; i < 100 && frame.MachineSide().state.ActionState != kActionNone; ++i)
+            test::PumpEvents(20);
+        EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
+    }
+    std::vector<std::string> MdiLines() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& call : backEnd_.Calls())
+            if (call.rfind("ExecuteMdi", 0) == 0)
+                lines.push_back(call);
+        return lines;
+    }
+
+    test::FakeBackEnd backEnd_;
+};
+
+TEST_F(FrameMdiTest, OpenedWithTheRightAtItsPlaceLinesRunOrWaitWhileTheUserMay)
+{
+    GetGuiParameters().SaveWindowPosAndSize(kMdiWindow, 420, 10, 30, 40, false);
+    Talvex2Frame& frame = Open();
+    UserManagement& users = GetUserManagement();
+    users.RemoveGrantsOfUser(users.GetCurrentUserId());
+    EXPECT_EQ(LinesWhile("You have no rights", [&] { Command(frame, wxEVT_BUTTON, "ID_BITMAPBUTTON25"); }), 1);
+    EXPECT_EQ(FindMdi(frame), nullptr);
+
+    users.InitSecurity();
+    Command(frame, wxEVT_BUTTON, "ID_BITMAPBUTTON46");
+    MdiDialog* mdi = FindMdi(frame);
+    ASSERT_NE(mdi, nullptr);
+    EXPECT_TRUE(mdi->IsShown());
+    EXPECT_EQ(mdi->GetSize(), wxSize(420, mdi->GetMinSize().y));
+
+    // The second line waits for the first; the window's poll starts it and then lets the window
+    // rest.
+    Enter(*mdi, "g0 x1");
+    Enter(*mdi, "g0 x2");
+    EXPECT_EQ(MdiLines(), std::vector<std::string>{"ExecuteMdi \"G0 X1\""});
+    EXPECT_EQ(frame.MacroSide().actions.Queue().size(), 1u);
+    EXPECT_TRUE(mdi->StopButton()->IsEnabled());
+    WaitForTheLinesToEnd(frame);
+    EXPECT_EQ(MdiLines(), (std::vector<std::string>{"ExecuteMdi \"G0 X1\"", "ExecuteMdi \"G0 X2\""}));
+    EXPECT_FALSE(mdi->StopButton()->IsEnabled());
+    EXPECT_TRUE(mdi->Entry()->IsEnabled());
+
+    // The right taken away while the window is open: the line is told off, not run, but kept.
+    users.RemoveGrantsOfUser(users.GetCurrentUserId());
+    EXPECT_EQ(LinesWhile("You have no rights", [&] { Enter(*mdi, "g0 x3"); }), 1);
+    EXPECT_EQ(MdiLines().size(), 2u);
+    EXPECT_TRUE(frame.MacroSide().actions.Queue().empty());
+    EXPECT_EQ(mdi->Lines().History().front(), "G0 X3");
+    users.InitSecurity();
+}
+
+TEST_F(FrameMdiTest, AUserChangeAndTheRunningCheckPutItAwayTheCloseStoresItsPlace)
+{
+    Talvex2Frame& frame = Open();
+    Command(frame, wxEVT_BUTTON, "ID_BITMAPBUTTON25");
+    MdiDialog* mdi = FindMdi(frame);
+    ASSERT_NE(mdi, nullptr);
+    Enter(*mdi, "m5");
+    WaitForTheLinesToEnd(frame);
+    frame.OnUserChanged();
+    EXPECT_FALSE(mdi->IsShown());
+
+    // Opened again: the same window with its history.
+    Command(frame, wxEVT_BUTTON, "ID_BITMAPBUTTON25");
+    EXPECT_EQ(FindMdi(frame), mdi);
+    EXPECT_TRUE(mdi->IsShown());
+    EXPECT_EQ(mdi->Lines().History().size(), 1u);
+    test::ModalAnswerer answerer; // no box expected: the machine rests
+    EXPECT_FALSE(frame.MachineSide().IsMachineRunning());
+    EXPECT_FALSE(mdi->IsShown());
+    EXPECT_TRUE(answerer.Seen().empty());
+
+    mdi->SetSize(mdi->GetMinSize().x + 30, mdi->GetSize().y);
+    GetGuiParameters().ResetWindowSlots();
+    frame.LifecycleSide().SaveWindowGeometry();
+    const WindowRestore stored = GetGuiParameters().LoadWindowPosAndSize(kMdiWindow, false);
+    EXPECT_TRUE(stored.resize);
+    EXPECT_EQ(stored.width, mdi->GetMinSize().x + 30);
 }
 
 } // namespace

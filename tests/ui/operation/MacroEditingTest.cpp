@@ -7,11 +7,13 @@
 #include "core/ParaFile.h"
 #include "interp/MacroTable.h"
 #include "machine/MachineStateFixture.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +121,28 @@ TEST_F(MacroEditingTest, AFailedWriteOffersTheTextAgainUntilCancelled)
     EXPECT_TRUE(editing.EditMacro(kM6));
     EXPECT_EQ(TempConfigDir::Read(path), "G0 X2\n");
     EXPECT_TRUE(editing.MacrosChanged());
+}
+
+// A folder that takes no new file: the file there stays as it was, the text is offered again.
+TEST_F(MacroEditingTest, AReadOnlyFolderKeepsTheFileAndOffersTheTextAgain)
+{
+    dir_.Write("config/macros/M6.txt", "old\n");
+    const std::optional<std::string> answer = InReadOnlyFolder(Macros(), [&] {
+        MacroEditing editing(port_);
+        port_.replies = {"new\n", std::nullopt};
+        const bool written = editing.EditMacro(kM6);
+        return std::string(written ? "written" : "kept") + (editing.MacrosChanged() ? " changed|" : "|") +
+               testing::PrintToString(port_.shown) + "|" + (port_.messages.empty() ? "" : port_.messages[0]);
+    });
+    ASSERT_TRUE(answer);
+    const std::string path = (Macros() / "M6.txt").string();
+    // The reason is the system's: a read-only mount for root, no permission otherwise.
+    const std::string told = "kept|{ \"old\\n\", \"new\\n\" }|Edit Macro: The macro file " + path +
+                             " could not be written: ";
+    EXPECT_EQ(answer->substr(0, told.size()), told);
+    EXPECT_GT(answer->size(), told.size());
+    EXPECT_EQ(TempConfigDir::Read(Macros() / "M6.txt"), "old\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Macros()), fs::directory_iterator()), 1);
 }
 
 // An existing file that cannot be read is not opened: a save of the empty editor would wipe it.
