@@ -1,7 +1,7 @@
 #include "ui/dialogs/MacroListCtrl.h"
 
-#include "core/Translate.h"
 #include "interp/MacroTable.h"
+#include "ui/widgets/UiText.h"
 
 namespace talvex {
 
@@ -15,9 +15,9 @@ MacroListCtrl::MacroListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos
 void MacroListCtrl::Fill()
 {
     ClearAll();
-    InsertColumn(0, wxString::FromUTF8(Translate("Name")), wxLIST_FORMAT_LEFT);
+    InsertColumn(0, UiText("Name"), wxLIST_FORMAT_LEFT);
     SetColumnWidth(0, 75);
-    InsertColumn(1, wxString::FromUTF8(Translate("Description")), wxLIST_FORMAT_LEFT, 250);
+    InsertColumn(1, UiText("Description"), wxLIST_FORMAT_LEFT, 250);
     for (int index = 0; index < kMacroCount; ++index) {
         const long row = InsertItem(index, wxString::FromUTF8(GetMacroName(index)));
         SetItem(row, 1, wxString::FromUTF8(GetMacroDescription(index)));
