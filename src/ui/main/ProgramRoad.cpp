@@ -7,6 +7,7 @@
 #include "core/MessageList.h"
 #include "core/ProgramConstants.h"
 #include "core/Translate.h"
+#include "importers/ProgramPreFilters.h"
 #include "interp/GCodeParser.h"
 #include "interp/PrgExecState.h"
 #include "machine/MachineCommand.h"
@@ -143,7 +144,13 @@ bool ProgramRoad::LoadNcFile(const std::string& name, const std::string& sourceN
         w.ShowMessage(FormatTranslated("Cannot open file %s", name.c_str()), RoadText("Open NC-File"));
         return false;
     }
-    PreviewStage::SetResolutionByFileSize(name);
+    // A ConstruCAM program may be converted into another file: that one is loaded, while the
+    // operator's name stays on the title, the status line and the recent files.
+    const PreFilterResult filtered = RunProgramPreFilters(name, sourceName);
+    if (!filtered.load)
+        return false;
+    const std::string& program = filtered.program;
+    PreviewStage::SetResolutionByFileSize(program);
     w.EnableControl(GuiKey::Rewind, false);
     w.AttachProgramList(false);
     w.SetListMode(0);
@@ -153,8 +160,8 @@ bool ProgramRoad::LoadNcFile(const std::string& name, const std::string& sourceN
     w.SetWindowTitle(
         FormatTranslated("%s - Program: %s", std::string(kProgramName).c_str(), BareFileName(name).c_str()));
     if (parts_.fileLoaded)
-        parts_.fileLoaded(name, sourceName);
-    parts_.parser->NewMainFile(name);
+        parts_.fileLoaded(filtered.watchFile, filtered.watchSource);
+    parts_.parser->NewMainFile(program);
     w.EnableControl(GuiKey::Edit, true);
     state_.RunFromLine = 0;
     parts_.parser->SetRunRange(0, 0);

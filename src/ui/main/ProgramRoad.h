@@ -153,8 +153,8 @@ struct ProgramRoadParts {
     std::function<FrontEnd*()> machineStage;
     WallSeconds clock;
     int* actionState = nullptr; // the window's ActionState
-    // Every program loaded, with the drawing it was made from (empty when none): the recent
-    // files and the watched folder follow it.
+    // Every program loaded, with the drawing it was made from (empty when none), or with the
+    // converted file loaded in its place: the recent files and the watched folder follow it.
     std::function<void(const std::string& name, const std::string& source)> fileLoaded;
     // The end of every program run; normalEnd when it ran without error (the job queue goes on).
     std::function<void(bool normalEnd)> runEnded;
@@ -178,7 +178,8 @@ public:
     ProgramRoad(ProgramRoadState& state, ProgramRoadParts parts);
 
     // ---- loading ---------------------------------------------------------------------------
-    // False, with a message and nothing changed, when the file cannot be read.
+    // False, with a message and nothing changed, when the file cannot be read or its
+    // pre-filter's conversion failed. A converted program is loaded in the file's place.
     bool LoadNcFile(const std::string& name, const std::string& sourceName);
     void CloseNcFile();
     bool HasProgram() const;

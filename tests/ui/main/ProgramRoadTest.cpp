@@ -6,8 +6,11 @@
 #include "core/Directories.h"
 #include "core/MessageBoxHook.h"
 #include "core/Translate.h"
+#include "importers/ImportDinIso.h"
 #include "interp/InterpreterFixture.h"
 #include "interp/PrgExecState.h"
+#include "machine/MachineSettings.h"
+#include "support/TempConfigDir.h"
 #include "support/FakeBackEnd.h"
 #include "ui/main/GuiKeys.h"
 #include "ui/main/MainWindowState.h"
@@ -18,7 +21,10 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <filesystem>
+#include <optional>
 #include <sstream>
+#include <tuple>
 
 namespace talvex::test {
 namespace {
@@ -225,6 +231,98 @@ TEST_F(ProgramRoadTest, AnUnreadableFileIsRefusedBeforeAnythingChanges)
     EXPECT_EQ(window_.title, before);
     EXPECT_NE(parser_.GetFileName().find("prog.nc"), std::string::npos);
     EXPECT_EQ(exec_.GetFlags(), PrgExecState::kReady);
+}
+
+// The pre-filters in front of the load, with the ConstruCAM question answered by the test.
+class PreFilteredLoadTest : public ProgramRoadTest {
+protected:
+    void SetUp() override
+    {
+        ProgramRoadTest::SetUp();
+        savedPrompt_ = SetConstruCamPrompt([this](wxWindow*, const ConstruCamOptions&) { return answer_; });
+        savedBox_ = SetMessageBoxHandler([this](std::string_view, std::string_view text) { boxes_.emplace_back(text); });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(savedBox_);
+        SetConstruCamPrompt(savedPrompt_);
+        GetMachineSettings().DefaultFeed = savedFeed_;
+        ProgramRoadTest::TearDown();
+    }
+    std::string Write(const std::string& name, const std::string& text) { return dir_.Write(name, text).string(); }
+    std::string Path(const std::string& name) const { return (dir_.Root() / name).string(); }
+    // A ConstruCAM program: its two marks, then the body.
+    static std::string ConstruCam(const std::string& body)
+    {
+        return "(ConstruCAM-3D V2.1)\n(Datum)\n(Export \"ZozOZ-ED / PC-NC\")\n%\n" + body;
+    }
+
+    std::optional<ConstruCamOptions> answer_; // none: cancelled
+    std::vector<std::string> boxes_;
+
+private:
+    ConstruCamPrompt savedPrompt_;
+    MessageBoxHandler savedBox_;
+    double savedFeed_ = GetMachineSettings().DefaultFeed;
+};
+
+TEST_F(PreFilteredLoadTest, AConvertedProgramIsLoadedUnderTheNameTheOperatorChose)
+{
+    const std::string file = Write("part.din", ConstruCam("G1 X1 F20\nG1 X2 F30\nM30\n"));
+    ConstruCamOptions options;
+    options.feed = ConstruCamOptions::Feed::kConstant;
+    options.feedValue = 800;
+    answer_ = options;
+    ASSERT_TRUE(road_->LoadNcFile(file, ""));
+    EXPECT_EQ(parser_.GetFileName(), Path("part.converted"));
+    EXPECT_NE(window_.title.find("- Program: part.din"), std::string::npos);
+    EXPECT_EQ(window_.status[0], "File loaded: " + file);
+    EXPECT_EQ(loaded_, std::vector<std::string>{file + " < " + Path("part.converted")});
+    EXPECT_EQ(GetMachineSettings().DefaultFeed, 800);
+    const std::optional<std::string> converted = TempConfigDir::Read(Path("part.converted"));
+    ASSERT_TRUE(converted);
+    EXPECT_NE(converted->find("G1 X2 F800.0"), std::string::npos);
+    EXPECT_EQ(exec_.GetFlags(), PrgExecState::kReady);
+}
+
+TEST_F(PreFilteredLoadTest, CancelledOptionsLoadTheFileUnchanged)
+{
+    const std::string file = Write("part.din", ConstruCam("G1 X1 F20\nM30\n"));
+    ASSERT_TRUE(road_->LoadNcFile(file, "/drawings/part.dxf"));
+    EXPECT_EQ(parser_.GetFileName(), file);
+    EXPECT_EQ(loaded_, std::vector<std::string>{file + " < /drawings/part.dxf"});
+    EXPECT_FALSE(std::filesystem::exists(Path("part.converted")));
+}
+
+TEST_F(PreFilteredLoadTest, AFailedConversionLoadsNothingAndSaysWhy)
+{
+    Load("G0 X1\nM30\n");
+    loaded_.clear();
+    const std::string before = window_.title;
+    const std::string file = Write("part.din", ConstruCam("G1 X1 F20\nM30\n"));
+    std::filesystem::create_directory(Path("part.converted"));
+    answer_ = ConstruCamOptions{ConstruCamOptions::Feed::kMmPerSecond};
+    EXPECT_FALSE(road_->LoadNcFile(file, ""));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find(file), std::string::npos);
+    EXPECT_EQ(parser_.GetFileName(), Path("prog.nc"));
+    EXPECT_EQ(window_.title, before);
+    EXPECT_TRUE(loaded_.empty());
+}
+
+TEST_F(PreFilteredLoadTest, OrdinaryProgramsLoadThemselvesAndOnlyNcpProgramsGetACheckFile)
+{
+    for (const auto& [name, text, checked] :
+         {std::tuple{"plain.nc", "%\nG0 X1\nM30\n", false},
+          std::tuple{"part.ncp", "IMF_PBL_V1.0\n%\nG0 X1\nM30\n", true}}) {
+        SCOPED_TRACE(name);
+        const std::string file = Write(name, text);
+        ASSERT_TRUE(road_->LoadNcFile(file, ""));
+        EXPECT_EQ(parser_.GetFileName(), file);
+        const std::string check = Path(std::filesystem::path(name).stem().string() + ".converted");
+        EXPECT_EQ(std::filesystem::exists(check), checked);
+    }
+    EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(ProgramRoadTest, TheProgressWindowOpensForMoreThan2000Lines)
