@@ -2,9 +2,8 @@
 // temporary folder, with the import settings of a "GuiSettings.txt"-form file or the defaults,
 // runs the program through the preview chain on the bench machine and prints what came out, one
 // "name: value" a line. The way to check the importers against drawings from other programs.
-// Without --kind the drawing import's chain decides, and a file no member accepts is tried as a
-// Gerber photoplot (which the chain does not offer); kinds built so far: dxf, smartwop, hpgl,
-// gerber, horseshoe. A horseshoe list takes its model (".stl") and outline program (".din") from
+// Without --kind the drawing import's chain decides and the kind it names is printed; kinds built
+// so far: dxf, smartwop, hpgl, gerber, horseshoe. A horseshoe list takes its model (".stl") and outline program (".din") from
 // beside it.
 #include "../PrivateFolder.h"
 #include "../interp/ProgramRunner.h"
@@ -411,15 +410,16 @@ int Run(const std::string& file, const std::string& settingsFile, const std::str
                       return std::make_unique<KindProbe>(
                           std::make_unique<Horseshoe_Import>(name, nullptr, &settings));
                   });
+        chain.Set(ImporterSlot::kGerber, [](const std::string& name) -> std::unique_ptr<DrawingImporter> {
+            return std::make_unique<KindProbe>(std::make_unique<Gerber_RS274X>(name));
+        });
         const DrawingImportResult result = chain.Import(copy.string(), nullptr);
         SetMessageBoxHandler(previousBox);
         if (result.outcome == DrawingImportResult::Outcome::kNoFilter) {
-            if (Gerber_RS274X(copy.string()).Load() > 0) {
-                program = ImportGerber(copy.string());
-            } else {
-                std::printf("kind: none\n");
-                errors.push_back("No matching import filter found.");
-            }
+            std::printf("kind: none\n");
+            errors.push_back("No matching import filter found.");
+        } else if (result.importer == ImporterSlot::kGerber) {
+            program = ImportGerber(copy.string());
         } else if (result.importer == ImporterSlot::kHpgl) {
             program = ImportHpgl(copy.string(), settings);
         } else if (result.importer == ImporterSlot::kHorseshoe) {

@@ -1,6 +1,6 @@
 #pragma once
 // The drawing import: a drawing file is offered to the importers in a fixed order (bitmap,
-// HPGL, SmartWOP, DXF, horseshoe); the first that accepts it converts it, after its dialog if it
+// HPGL, SmartWOP, DXF, horseshoe, Gerber); the first that accepts it converts it, after its dialog if it
 // has one, into a G-code program for the loader. The window side (file chooser, busy cursor,
 // hot-wire dialog, input devices, GUI mode) belongs to the main window.
 #include <array>
@@ -27,9 +27,10 @@ public:
     virtual std::string ConversionError() const { return {}; }
 };
 
-// The places of the importers, in the order they are tried.
-enum class ImporterSlot { kBitmap, kHpgl, kSmartWop, kDxf, kHorseshoe };
-inline constexpr int kImporterSlotCount = 5;
+// The places of the importers, in the order they are tried. The Gerber reader comes last, so
+// that it only sees files no other importer takes.
+enum class ImporterSlot { kBitmap, kHpgl, kSmartWop, kDxf, kHorseshoe, kGerber };
+inline constexpr int kImporterSlotCount = 6;
 
 // Constructs an importer for the file.
 using ImporterFactory = std::function<std::unique_ptr<DrawingImporter>(const std::string& fileName)>;

@@ -651,6 +651,16 @@ bool Gerber_RS274X::ConvertWithDefaults()
     return WriteProgram();
 }
 
+bool Gerber_RS274X::Convert(wxWindow*)
+{
+    return ConvertWithDefaults();
+}
+
+ImporterFactory GerberImporterFactory()
+{
+    return [](const std::string& name) { return std::make_unique<Gerber_RS274X>(name); };
+}
+
 void Gerber_RS274X::SetDirectionOutput(bool state, std::string& out)
 {
     if (state == directionOutput)

@@ -2,13 +2,15 @@
 // A Gerber RS-274X photoplot of a circuit board turned into a paste-dispenser program: the needle
 // goes over every pad, a grid of dots covers the pad, and each dot lowers Z, drives the dispenser
 // with the A axis and lifts Z again. Pads are the flashed apertures; areas painted with draws (and
-// regions) are joined into rectangular pads first. Nothing of the drawing import reaches it.
+// regions) are joined into rectangular pads first. The drawing import tries it last.
 //
 // The reader takes the blocks by their grammar: line ends and blanks between blocks are dropped,
 // FS, MO and AD are read by their syntax with bounds, coordinates and D codes are modal. What it
 // cannot turn into pads (arcs, flashes of apertures without a size, draws before any aperture) is
 // counted, not guessed. A file it cannot read correctly (trailing-zero or incremental coordinates,
 // an extended block that never closes, a bad format or aperture) ends the reading with an error.
+#include "importers/DrawingImport.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,13 +48,18 @@ struct GerberSkips {
     std::int64_t ignoredBlocks = 0;    // blocks without meaning for pads (attributes, macros, G04...)
 };
 
-class Gerber_RS274X {
+class Gerber_RS274X : public DrawingImporter {
 public:
     explicit Gerber_RS274X(std::string fileName);
-    virtual ~Gerber_RS274X();
+    ~Gerber_RS274X() override;
 
     // Reads the file: 100 when it was read and holds at least one aperture and one pad, else 0.
-    int Load();
+    int Load() override;
+    // Without a window: the program with the settings the dialog starts with.
+    bool Convert(wxWindow* parent) override;
+    // The written program, once Convert has written it.
+    std::string GetOutputName() override { return fileName; }
+    std::string ConversionError() const override { return error_; }
     // The whole text as Load reads it; false with the reason in GetError.
     bool ParseText(std::string_view text);
     // The settings as the dialog starts with them, taken as its OK takes them (the PCB height
@@ -108,5 +115,8 @@ private:
     std::int32_t aPosition = 0;
     bool directionOutput = false;
 };
+
+// The factory for the chain's Gerber slot, converting without a window.
+ImporterFactory GerberImporterFactory();
 
 } // namespace talvex

@@ -59,7 +59,7 @@ protected:
     // Fills the slots named in `behaviours`; the others stay empty.
     DrawingImportChain Chain(const std::map<ImporterSlot, FakeBehaviour>& behaviours)
     {
-        static const char* const kNames[] = {"bitmap", "hpgl", "smartwop", "dxf", "horseshoe"};
+        static const char* const kNames[] = {"bitmap", "hpgl", "smartwop", "dxf", "horseshoe", "gerber"};
         DrawingImportChain chain;
         for (const auto& [slot, behaviour] : behaviours) {
             const std::string name = kNames[static_cast<int>(slot)];

@@ -11,6 +11,8 @@
 #include "machine/MachineSettings.h"
 #include "ui/dialogs/DxfImportRoad.h"
 #include "ui/dialogs/GCodeEditor.h"
+#include "ui/dialogs/GerberImportRoad.h"
+#include "ui/dialogs/HotwireDialog.h"
 #include "ui/dialogs/HpglImportRoad.h"
 #include "ui/dialogs/ImageParser.h"
 #include "ui/main/FrameMachineSide.h"
@@ -128,6 +130,8 @@ FrameFileSide::FrameFileSide(Talvex2Frame& frame)
     chain_.Set(ImporterSlot::kDxf, DxfDialogImporterFactory());
     // HP-GL plots through theirs.
     chain_.Set(ImporterSlot::kHpgl, HpglDialogImporterFactory());
+    // Gerber photoplots through the dispenser dialog.
+    chain_.Set(ImporterSlot::kGerber, GerberDialogImporterFactory());
     settleTimer_.Bind(wxEVT_TIMER, &FrameFileSide::OnSettleTimer, this);
     editorTimer_.Bind(wxEVT_TIMER, &FrameFileSide::OnEditorTimer, this);
 }
@@ -224,7 +228,9 @@ std::optional<FileCommandPort::Chosen> FrameFileSide::ChooseDrawing(const std::s
 
 void FrameFileSide::ShowHotwireDialog()
 {
-    LogMessage(kLogAlways | 3, "HotwireDialog: not built yet");
+    // Nothing comes of it yet: no program is made from it.
+    HotwireDialog dialog(&frame_);
+    dialog.ShowModal();
 }
 
 void FrameFileSide::SetBusy(bool busy)

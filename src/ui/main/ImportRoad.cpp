@@ -4,6 +4,7 @@
 #include "core/Logging.h"
 #include "core/ParameterFiles.h"
 #include "importers/DXF_Parser.h"
+#include "importers/Gerber_RS274X.h"
 #include "importers/Horseshoe_Import.h"
 #include "importers/SmartWOP_Parser.h"
 #include "importers/importhpgl.h"
@@ -18,6 +19,7 @@ DrawingImportChain StandardImportChain(HorseshoeView* view)
     chain.Set(ImporterSlot::kSmartWop, SmartWopImporterFactory());
     chain.Set(ImporterSlot::kDxf, DxfImporterFactory());
     chain.Set(ImporterSlot::kHorseshoe, HorseshoeImporterFactory(view));
+    chain.Set(ImporterSlot::kGerber, GerberImporterFactory());
     return chain;
 }
 

@@ -34,6 +34,7 @@
 #include "platform/V4l2Capture.h"
 #include "ui/dialogs/AboutDialog.h"
 #include "ui/dialogs/AskPresenter.h"
+#include "ui/dialogs/ImportConstruCam.h"
 #include "ui/main/ControlIds.h"
 #include "ui/main/FrameBindings.h"
 #include "ui/main/GUI_Handler.h"
@@ -173,6 +174,7 @@ Talvex2Frame::~Talvex2Frame()
         SetSupportObject(nullptr);
     prgExecState.reset();
     InstallAskPresenter(nullptr);
+    SetConstruCamPrompt({});
     if (GetGuiHandler() == guiHandler.get())
         SetGuiHandler(nullptr);
     g_frameDestroyed = true;
@@ -392,6 +394,11 @@ void Talvex2Frame::RunConstructionSequence()
     // 43
     ApplySpecialGuiMode();
     InstallAskPresenter(this);
+    // The loader asks without a parent; the watched folder reaches it without a guard of its own.
+    SetConstruCamPrompt([this](wxWindow* parent, const ConstruCamOptions& initial) {
+        ModalGuard::Scope guard(MachineSide().guard);
+        return AskConstruCamOptions(parent, initial);
+    });
 }
 
 void Talvex2Frame::ReadHotkeys()

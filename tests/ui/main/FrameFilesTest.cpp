@@ -2,6 +2,7 @@
 // DXF drawing, editing in an external editor, and the toolkit's folder watcher under real
 // writers.
 #include "ui/dialogs/HPGL_Import.h"
+#include "ui/dialogs/ImportConstruCam.h"
 #include "ui/dialogs/ImportSetup.h"
 #include "ui/main/ControlIds.h"
 #include "ui/main/FrameFileSide.h"
@@ -14,6 +15,8 @@
 #include "core/ParameterFiles.h"
 #include "importers/DxfFixtures.h"
 #include "interp/GCodeParser.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
@@ -24,6 +27,7 @@
 #include <wx/button.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/radiobut.h>
 #include <wx/statusbr.h>
 
 #include <fcntl.h>
@@ -154,6 +158,116 @@ TEST_F(FrameFilesTest, ImportedPlotGoesThroughTheHpglDialogAndItsProgramIsLoaded
     }
     EXPECT_EQ(stored(), before);
     EXPECT_NE(TempConfigDir::Read(plot + ".nc").value_or("").find("Z-3"), std::string::npos);
+}
+
+TEST_F(FrameFilesTest, ConstruCamProgramsAreLoadedAsTheOptionsDialogSays)
+{
+    const std::string program =
+        dirs_.Write("progs/part.din", "(ConstruCAM-3D V2.1)\n(Datum)\n(Export \"ZozOZ-ED / PC-NC\")\n%\n"
+                                      "G1 X1 F20\nG1 X2 F30 S100\nM30\n")
+            .string();
+    const std::string converted = dirs_.Root().string() + "/progs/part.converted";
+    Talvex2Frame& frame = Build();
+    Show();
+    MachineSettings& settings = GetMachineSettings();
+    const double savedFeed = settings.DefaultFeed, savedFeedMax = GetAxisParameters().PathFeedMax;
+    settings.DefaultFeed = 1000;
+    GetAxisParameters().PathFeedMax = 100;
+    using Pick = std::function<wxRadioButton*(ImportConstruCam&)>;
+    // Loads the program with the radio buttons picked and the feed typed; Cancel without picks.
+    auto load = [&](std::vector<Pick> picks, const char* feed, std::string* shownFeed = nullptr) {
+        ModalAnswerer answerer;
+        answerer.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+            auto& dialog = static_cast<ImportConstruCam&>(d);
+            std::vector<ModalStep> steps{WaitFor([&d] { return d.IsShownOnScreen(); }), Do([&] {
+                                             if (shownFeed)
+                                                 *shownFeed = dialog.FeedField()->GetValue().utf8_string();
+                                             for (const Pick& pick : picks)
+                                                 pick(dialog)->SetValue(true);
+                                             if (feed)
+                                                 dialog.FeedField()->ChangeValue(feed);
+                                         })};
+            steps.push_back(Press(d, picks.empty() ? wxID_CANCEL : wxID_OK));
+            return steps;
+        });
+        EXPECT_TRUE(frame.LoadNcFile(program, ""));
+        EXPECT_EQ(answerer.Seen().size(), 1u);
+        EXPECT_EQ(frame.MachineSide().guard.Count(), 0);
+    };
+    std::string shown;
+    load({[](ImportConstruCam& d) { return d.ConstantFButton(); }}, "800", &shown);
+    EXPECT_EQ(shown, "1000.0");
+    EXPECT_EQ(frame.parser.GetFileName(), converted);
+    EXPECT_NE(frame.GetTitle().utf8_string().find("part.din"), std::string::npos);
+    EXPECT_EQ(frame.recentFiles->List().Entries().front().path, program);
+    const std::string text = TempConfigDir::Read(converted).value_or("");
+    EXPECT_NE(text.find("G1 X1 F800.0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("G1 X2 F800.0 S100\n"), std::string::npos) << text;
+    EXPECT_EQ(settings.DefaultFeed, 800);
+
+    // Leaving both words, and Cancel: the file itself; the next opening shows the new default.
+    fs::remove(converted);
+    load({[](ImportConstruCam& d) { return d.LeaveFButton(); }, [](ImportConstruCam& d) { return d.LeaveSButton(); }},
+         nullptr, &shown);
+    EXPECT_EQ(shown, "800.0");
+    EXPECT_EQ(frame.parser.GetFileName(), program);
+    load({}, nullptr);
+    EXPECT_EQ(frame.parser.GetFileName(), program);
+    EXPECT_FALSE(fs::exists(converted));
+    EXPECT_EQ(settings.DefaultFeed, 800);
+    settings.DefaultFeed = savedFeed;
+    GetAxisParameters().PathFeedMax = savedFeedMax;
+}
+
+TEST_F(FrameFilesTest, ImportedPhotoplotGoesThroughTheDispenserDialog)
+{
+    const std::string plot =
+        dirs_.Write("cad/board.gbr", "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*X10000Y10000D03*\nM02*\n").string();
+    Talvex2Frame& frame = Build();
+    Show();
+    {
+        ModalAnswerer answerer;
+        answerer.Script([](wxDialog& d) -> std::vector<ModalStep> { return {Press(d, wxID_CANCEL)}; });
+        std::string name = plot;
+        EXPECT_FALSE(frame.ImportDrawing(name));
+        ASSERT_EQ(answerer.Seen().size(), 1u);
+        EXPECT_EQ(answerer.Seen()[0].title, "Gerber Dispenser Import");
+    }
+    EXPECT_FALSE(fs::exists(plot + ".nc"));
+    EXPECT_TRUE(frame.parser.GetFileName().empty());
+    {
+        ModalAnswerer answerer;
+        answerer.Script([](wxDialog& d) -> std::vector<ModalStep> { return {Press(d, wxID_OK)}; });
+        std::string name = plot;
+        ASSERT_TRUE(frame.ImportDrawing(name));
+        EXPECT_EQ(answerer.Seen().size(), 1u);
+    }
+    EXPECT_EQ(frame.parser.GetFileName(), plot + ".nc");
+    EXPECT_NE(TempConfigDir::Read(plot + ".nc").value_or("").find("Z1.810"), std::string::npos);
+}
+
+TEST_F(FrameFilesTest, AFoamCutterImportsThroughTheHotwireDialogAndLoadsNothing)
+{
+    const std::string drawing = dirs_.Write("cad/wing.dxf", DxfDrawing(DxfLayer("CUT"), DxfLine("CUT", 0, 0, 40, 0)))
+                                    .string();
+    Talvex2Frame& frame = Build();
+    Show();
+    const int savedType = GetMachineSettings().MachineType;
+    GetMachineSettings().MachineType = ImportRoad::kFoamCutter;
+    ModalAnswerer answerer;
+    wxWindow* parent = nullptr;
+    answerer.Script([&parent](wxDialog& d) -> std::vector<ModalStep> {
+        parent = d.GetParent();
+        return {WaitFor([&d] { return d.IsShownOnScreen(); }), Press(d, wxID_OK)};
+    });
+    std::string name = drawing;
+    EXPECT_FALSE(frame.ImportDrawing(name));
+    GetMachineSettings().MachineType = savedType;
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].title, "Hotwire cutting cam");
+    EXPECT_EQ(parent, &frame);
+    EXPECT_TRUE(frame.parser.GetFileName().empty());
+    EXPECT_FALSE(fs::exists(drawing + ".nc"));
 }
 
 TEST_F(FrameFilesTest, ImportedPictureGoesThroughTheBitmapDialogAndItsProgramIsLoaded)
