@@ -30,7 +30,8 @@ std::string ConstruCamModel::SpeedText() const
     return FormatFixed(initial_.speedValue, 9, true);
 }
 
-ConstruCamModel::Answer ConstruCamModel::Accept(const std::string& feedText, const std::string& speedText) const
+ConstruCamModel::Answer ConstruCamModel::Accept(const std::string& feedText,
+                                                const std::string& speedText) const
 {
     ConstruCamOptions options;
     options.feed = feed;

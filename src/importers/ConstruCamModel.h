@@ -14,7 +14,8 @@ namespace talvex {
 class ConstruCamModel {
 public:
     // `initial` holds the machine's default feed and speed; maxAxisVelocity is in mm/s.
-    ConstruCamModel(const ConstruCamOptions& initial, double maxAxisVelocity, double minSpeed, double maxSpeed);
+    ConstruCamModel(const ConstruCamOptions& initial, double maxAxisVelocity, double minSpeed,
+                    double maxSpeed);
     // With the ranges of the machine's settings.
     static ConstruCamModel ForMachine(const ConstruCamOptions& initial);
 

@@ -32,10 +32,14 @@ bool GerberImportModel::IsWhole(GerberField field)
 GerberTexts GerberImportModel::Texts(const Gerber_RS274X& f)
 {
     // "." as the point in every locale.
-    return {FormatFixed(f.pcbHeight, 3, false), FormatFixed(f.needleDiameter, 2, false),
-            FormatFixed(f.zDispense, 3, false), FormatFixed(f.zTravel, 3, false),
-            FormatInt(f.dotSize),               FormatInt(f.dotRetract),
-            FormatInt(f.dotSpeed),              FormatInt(f.approach),
+    return {FormatFixed(f.pcbHeight, 3, false),
+            FormatFixed(f.needleDiameter, 2, false),
+            FormatFixed(f.zDispense, 3, false),
+            FormatFixed(f.zTravel, 3, false),
+            FormatInt(f.dotSize),
+            FormatInt(f.dotRetract),
+            FormatInt(f.dotSpeed),
+            FormatInt(f.approach),
             FormatInt(f.retract)};
 }
 

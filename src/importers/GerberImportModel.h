@@ -12,7 +12,17 @@ namespace talvex {
 
 class Gerber_RS274X;
 
-enum class GerberField { PcbHeight, NeedleDiameter, ZDispense, ZTravel, DotSize, DotRetract, DotSpeed, Approach, Retract };
+enum class GerberField {
+    PcbHeight,
+    NeedleDiameter,
+    ZDispense,
+    ZTravel,
+    DotSize,
+    DotRetract,
+    DotSpeed,
+    Approach,
+    Retract
+};
 inline constexpr std::size_t kGerberFieldCount = 9;
 
 using GerberTexts = std::array<std::string, kGerberFieldCount>;

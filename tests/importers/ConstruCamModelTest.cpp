@@ -34,8 +34,9 @@ TEST(ConstruCamModel, StartsConvertingFWithTheDefaultsAsTheFieldsShowThem)
 TEST(ConstruCamModel, EachChoiceGivesItsOptions)
 {
     for (const auto& [feed, constantSpeed] :
-         {std::tuple{Feed::kLeave, false}, std::tuple{Feed::kMmPerSecond, false}, std::tuple{Feed::kConstant, false},
-          std::tuple{Feed::kLeave, true}, std::tuple{Feed::kMmPerSecond, true}, std::tuple{Feed::kConstant, true}}) {
+         {std::tuple{Feed::kLeave, false}, std::tuple{Feed::kMmPerSecond, false},
+          std::tuple{Feed::kConstant, false}, std::tuple{Feed::kLeave, true},
+          std::tuple{Feed::kMmPerSecond, true}, std::tuple{Feed::kConstant, true}}) {
         SCOPED_TRACE(static_cast<int>(feed) * 10 + constantSpeed);
         ConstruCamModel model = Model();
         model.feed = feed;

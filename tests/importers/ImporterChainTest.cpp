@@ -47,7 +47,8 @@ class ImporterChainTest : public ::testing::Test {
 protected:
     ImporterChainTest()
     {
-        savedBox_ = SetMessageBoxHandler([this](std::string_view, std::string_view text) { boxes_.emplace_back(text); });
+        savedBox_ = SetMessageBoxHandler(
+            [this](std::string_view, std::string_view text) { boxes_.emplace_back(text); });
         auto probe = [this](ImporterSlot slot, const char* name, ImporterFactory factory) {
             chain_.Set(slot, [this, name, factory](const std::string& file) {
                 return std::make_unique<Probe>(factory(file), name, asked_);
@@ -86,8 +87,10 @@ TEST_F(ImporterChainTest, GerberPhotoplotsReachOnlyTheLastReader)
     for (const std::string& plot :
          {kGerberHead + "D10*X10000Y10000D03*\nM02*\n",
           std::string("%FSLAX24Y24*%\n%ADD10C,0.01*%\nD10*\nX123456Y1234D03*\n"),
-          kGerberHead + "%ADD123C,0.3*%\r\nG54D123*\r\nX10000Y\r\n20000D03*\r\nX30000*\r\nD02*\r\nD03*\r\nM02*\r\n",
-          kGerberHead + "D11*X10000Y10000D03*X30000Y10000D03*D10*X20000Y20000D03*X0Y0D02*X20000Y0D01*\nM02*\n"}) {
+          kGerberHead +
+              "%ADD123C,0.3*%\r\nG54D123*\r\nX10000Y\r\n20000D03*\r\nX30000*\r\nD02*\r\nD03*\r\nM02*\r\n",
+          kGerberHead +
+              "D11*X10000Y10000D03*X30000Y10000D03*D10*X20000Y20000D03*X0Y0D02*X20000Y0D01*\nM02*\n"}) {
         SCOPED_TRACE(plot);
         for (const char* name : {"board.gbr", "board.txt"}) {
             EXPECT_EQ(Taker(name, plot), "gerber");
@@ -106,11 +109,12 @@ TEST_F(ImporterChainTest, OtherDrawingsNeverReachTheGerberReader)
     };
     const std::vector<Case> cases{
         {"plate.plt", "IN;SP1;PU0,0;PD4000,0,4000,2000,0,2000,0,0;PU;\n", "hpgl"},
-        {"part.dxf", DxfDrawing(DxfLayer("CUT"), DxfLine("CUT", 0, 0, 40, 0) + DxfCircle("CUT", 20, 12, 6)), "dxf"},
+        {"part.dxf", DxfDrawing(DxfLayer("CUT"), DxfLine("CUT", 0, 0, 40, 0) + DxfCircle("CUT", 20, 12, 6)),
+         "dxf"},
         {"job.dxf",
          DxfGroups({{999, "created by SMARTWOP"}}) +
-             DxfDrawing(DxfLayer("W_FM10000FZ2000S18000ZW15") + DxfLayer("WERKSTK_19_5") + DxfLayer("Z5F2000") +
-                            DxfLayer("W_D8ZP5ZF3AB20"),
+             DxfDrawing(DxfLayer("W_FM10000FZ2000S18000ZW15") + DxfLayer("WERKSTK_19_5") +
+                            DxfLayer("Z5F2000") + DxfLayer("W_D8ZP5ZF3AB20"),
                         DxfLine("Z5F2000", 0, 0, 50, 0)),
          "smartwop"},
     };
@@ -124,7 +128,8 @@ TEST_F(ImporterChainTest, OtherDrawingsNeverReachTheGerberReader)
 
 TEST_F(ImporterChainTest, AFileNoReaderTakesIsStillNoMatch)
 {
-    for (const std::string& bytes : {std::string("just some notes\n"), kGerberHead + "M02*\n", std::string()}) {
+    for (const std::string& bytes :
+         {std::string("just some notes\n"), kGerberHead + "M02*\n", std::string()}) {
         boxes_.clear();
         EXPECT_EQ(Taker("notes.txt", bytes), "none");
         EXPECT_EQ(asked_.back(), "gerber");

@@ -5,8 +5,8 @@
 namespace talvex {
 
 WxFileChooser::WxFileChooser(wxWindow* parent, const wxString& message)
-    : dialog_(new wxFileDialog(parent, message, wxEmptyString, wxEmptyString, wxFileSelectorDefaultWildcardStr,
-                               wxFD_DEFAULT_STYLE))
+    : dialog_(new wxFileDialog(parent, message, wxEmptyString, wxEmptyString,
+                               wxFileSelectorDefaultWildcardStr, wxFD_DEFAULT_STYLE))
 {
 }
 

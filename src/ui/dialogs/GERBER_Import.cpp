@@ -46,8 +46,8 @@ GERBER_Import::GERBER_Import(wxWindow* parent, Gerber_RS274X& filter)
     const GerberTexts texts = GerberImportModel::Texts(filter_);
     for (const FieldNames& f : kFields) {
         const auto index = static_cast<std::size_t>(f.field);
-        grid->Add(new wxStaticText(panel, wxID_ANY, UiText(GerberImportModel::Label(f.field)), wxDefaultPosition,
-                                   wxDefaultSize, 0, f.label),
+        grid->Add(new wxStaticText(panel, wxID_ANY, UiText(GerberImportModel::Label(f.field)),
+                                   wxDefaultPosition, wxDefaultSize, 0, f.label),
                   0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
         fields_[index] = new myTextCtrl(panel, wxID_ANY, wxString::FromUTF8(texts[index]), wxDefaultPosition,
                                         wxDefaultSize, 0, wxDefaultValidator, f.text);
@@ -74,7 +74,8 @@ void GERBER_Import::OnOk(wxCommandEvent&)
         texts[i] = fields_[i]->GetValue().utf8_string();
     const std::string refusal = GerberImportModel::Accept(texts, filter_);
     if (!refusal.empty()) {
-        wxMessageBox(wxString::FromUTF8(refusal), UiText("Gerber Dispenser Import"), wxOK | wxICON_ERROR, this);
+        wxMessageBox(wxString::FromUTF8(refusal), UiText("Gerber Dispenser Import"), wxOK | wxICON_ERROR,
+                     this);
         return;
     }
     EndModal(wxID_OK);

@@ -87,16 +87,17 @@ HotwireDialog::~HotwireDialog()
 void HotwireDialog::BuildFilesPage(wxWindow* page)
 {
     auto* stack = new wxBoxSizer(wxVERTICAL);
-    auto side = [page, stack](const char* title, const char* typeName, std::initializer_list<const char*> types,
-                              const char* buttonName, const char* labelName, wxRadioBox*& type, wxButton*& open,
+    auto side = [page, stack](const char* title, const char* typeName,
+                              std::initializer_list<const char*> types, const char* buttonName,
+                              const char* labelName, wxRadioBox*& type, wxButton*& open,
                               wxStaticText*& file) {
         auto* box = new wxStaticBoxSizer(wxHORIZONTAL, page, UiText(title));
         wxWindow* parent = box->GetStaticBox();
         wxArrayString choices;
         for (const char* t : types)
             choices.Add(t);
-        type = new wxRadioBox(parent, wxID_ANY, UiText("File type"), wxDefaultPosition, wxDefaultSize, choices, 1,
-                              wxRA_SPECIFY_COLS, wxDefaultValidator, typeName);
+        type = new wxRadioBox(parent, wxID_ANY, UiText("File type"), wxDefaultPosition, wxDefaultSize,
+                              choices, 1, wxRA_SPECIFY_COLS, wxDefaultValidator, typeName);
         box->Add(type, 0, wxALL, 5);
         auto* column = new wxBoxSizer(wxVERTICAL);
         open = new wxButton(parent, wxID_ANY, UiText("Open file"), wxDefaultPosition, wxDefaultSize, 0,
@@ -112,7 +113,8 @@ void HotwireDialog::BuildFilesPage(wxWindow* page)
          eastFile_);
     side("West side", "ID_RADIOBOX2", {"none", "dxf", "dat"}, "ID_BUTTON2", "ID_STATICTEXT2", westType_,
          westOpen_, westFile_);
-    westType_->SetToolTip(UiText("If \"none\" is selected, the same file as for East side was used for West side."));
+    westType_->SetToolTip(
+        UiText("If \"none\" is selected, the same file as for East side was used for West side."));
     westOpen_->Disable();
     page->SetSizer(stack);
 }

@@ -36,8 +36,8 @@ ImportConstruCam::ImportConstruCam(wxWindow* parent, ConstruCamModel& model)
     auto fieldRow = [](wxStaticBoxSizer* group, wxTextCtrl* f, const char* unit, const char* name) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(f, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-        row->Add(new wxStaticText(group->GetStaticBox(), wxID_ANY, UiText(unit), wxDefaultPosition, wxDefaultSize,
-                                  0, name),
+        row->Add(new wxStaticText(group->GetStaticBox(), wxID_ANY, UiText(unit), wxDefaultPosition,
+                                  wxDefaultSize, 0, name),
                  0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
         group->Add(row, 0, wxEXPAND);
     };
@@ -85,13 +85,15 @@ ImportConstruCam::ImportConstruCam(wxWindow* parent, ConstruCamModel& model)
 void ImportConstruCam::OnOk(wxCommandEvent&)
 {
     using Feed = ConstruCamOptions::Feed;
-    model_.feed = constantF_->GetValue() ? Feed::kConstant : mmPerSecond_->GetValue() ? Feed::kMmPerSecond : Feed::kLeave;
+    model_.feed = constantF_->GetValue()     ? Feed::kConstant
+                  : mmPerSecond_->GetValue() ? Feed::kMmPerSecond
+                                             : Feed::kLeave;
     model_.constantSpeed = constantS_->GetValue();
     const ConstruCamModel::Answer answer =
         model_.Accept(feedField_->GetValue().utf8_string(), speedField_->GetValue().utf8_string());
     if (!answer.options) {
-        wxMessageBox(wxString::FromUTF8(answer.refusal), UiText("ConstruCam Import Filter"), wxOK | wxICON_ERROR,
-                     this);
+        wxMessageBox(wxString::FromUTF8(answer.refusal), UiText("ConstruCam Import Filter"),
+                     wxOK | wxICON_ERROR, this);
         speedField_->SetFocus();
         return;
     }

@@ -77,7 +77,8 @@ TEST_F(ImportOptionDialogsTest, ConstruCamStartsConvertingFAndRefusesAConstantSp
                         d.ConstantSButton()->SetValue(true);
                         d.SpeedField()->ChangeValue("0");
                     }),
-                    Press(d, wxID_OK), Do([&openAfterRefusal, dialog] { openAfterRefusal = dialog->IsShown(); }), Do([&d] {
+                    Press(d, wxID_OK),
+                    Do([&openAfterRefusal, dialog] { openAfterRefusal = dialog->IsShown(); }), Do([&d] {
                         d.SpeedField()->ChangeValue("9000");
                         d.LeaveFButton()->SetValue(true);
                     }),
@@ -100,14 +101,16 @@ TEST_F(ImportOptionDialogsTest, ConstruCamStartsConvertingFAndRefusesAConstantSp
 TEST_F(ImportOptionDialogsTest, GerberShowsTheDefaultsAndRefusesUnusableFields)
 {
     const std::string file =
-        dirs_.Write("board.gbr", "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*X10000Y10000D03*\nM02*\n").string();
+        dirs_.Write("board.gbr", "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*X10000Y10000D03*\nM02*\n")
+            .string();
     std::vector<std::string> texts;
     std::vector<bool> openAfter;
     std::vector<SeenDialog> seen;
     auto refuse = [&openAfter](GERBER_Import& d, GerberField field, const char* text) {
         wxDialog* dialog = &d;
         return std::vector<ModalStep>{Do([&d, field, text] { d.Field(field)->ChangeValue(text); }),
-                                      Press(d, wxID_OK), Do([&openAfter, dialog] { openAfter.push_back(dialog->IsShown()); })};
+                                      Press(d, wxID_OK),
+                                      Do([&openAfter, dialog] { openAfter.push_back(dialog->IsShown()); })};
     };
     const bool converted = Import<GerberDialogImport>(
         file,
@@ -131,7 +134,8 @@ TEST_F(ImportOptionDialogsTest, GerberShowsTheDefaultsAndRefusesUnusableFields)
         },
         &seen);
     EXPECT_FALSE(converted);
-    EXPECT_EQ(texts, (std::vector<std::string>{"1.600", "0.30", "0.210", "2.000", "20", "0", "3000", "100", "0"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"1.600", "0.30", "0.210", "2.000", "20", "0", "3000", "100", "0"}));
     EXPECT_EQ(openAfter, (std::vector<bool>{true, true, true}));
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[1].message, "\"Dispenser Dot Size\" needs a whole number.");

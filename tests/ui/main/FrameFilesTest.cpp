@@ -207,7 +207,8 @@ TEST_F(FrameFilesTest, ConstruCamProgramsAreLoadedAsTheOptionsDialogSays)
 
     // Leaving both words, and Cancel: the file itself; the next opening shows the new default.
     fs::remove(converted);
-    load({[](ImportConstruCam& d) { return d.LeaveFButton(); }, [](ImportConstruCam& d) { return d.LeaveSButton(); }},
+    load({[](ImportConstruCam& d) { return d.LeaveFButton(); },
+          [](ImportConstruCam& d) { return d.LeaveSButton(); }},
          nullptr, &shown);
     EXPECT_EQ(shown, "800.0");
     EXPECT_EQ(frame.parser.GetFileName(), program);
@@ -222,7 +223,8 @@ TEST_F(FrameFilesTest, ConstruCamProgramsAreLoadedAsTheOptionsDialogSays)
 TEST_F(FrameFilesTest, ImportedPhotoplotGoesThroughTheDispenserDialog)
 {
     const std::string plot =
-        dirs_.Write("cad/board.gbr", "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*X10000Y10000D03*\nM02*\n").string();
+        dirs_.Write("cad/board.gbr", "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*X10000Y10000D03*\nM02*\n")
+            .string();
     Talvex2Frame& frame = Build();
     Show();
     {
@@ -248,8 +250,8 @@ TEST_F(FrameFilesTest, ImportedPhotoplotGoesThroughTheDispenserDialog)
 
 TEST_F(FrameFilesTest, AFoamCutterImportsThroughTheHotwireDialogAndLoadsNothing)
 {
-    const std::string drawing = dirs_.Write("cad/wing.dxf", DxfDrawing(DxfLayer("CUT"), DxfLine("CUT", 0, 0, 40, 0)))
-                                    .string();
+    const std::string drawing =
+        dirs_.Write("cad/wing.dxf", DxfDrawing(DxfLayer("CUT"), DxfLine("CUT", 0, 0, 40, 0))).string();
     Talvex2Frame& frame = Build();
     Show();
     const int savedType = GetMachineSettings().MachineType;

@@ -22,6 +22,7 @@
 #include "ui/main/MainWindowState.h"
 #include "ui/widgets/myTextCtrl.h"
 #include "views/RichTextDisplay.h"
+#include "views/TextDisplay.h"
 
 #include <wx/button.h>
 #include <wx/image.h>

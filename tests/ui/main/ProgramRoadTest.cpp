@@ -240,7 +240,8 @@ protected:
     {
         ProgramRoadTest::SetUp();
         savedPrompt_ = SetConstruCamPrompt([this](wxWindow*, const ConstruCamOptions&) { return answer_; });
-        savedBox_ = SetMessageBoxHandler([this](std::string_view, std::string_view text) { boxes_.emplace_back(text); });
+        savedBox_ = SetMessageBoxHandler(
+            [this](std::string_view, std::string_view text) { boxes_.emplace_back(text); });
     }
     void TearDown() override
     {
@@ -249,7 +250,10 @@ protected:
         GetMachineSettings().DefaultFeed = savedFeed_;
         ProgramRoadTest::TearDown();
     }
-    std::string Write(const std::string& name, const std::string& text) { return dir_.Write(name, text).string(); }
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        return dir_.Write(name, text).string();
+    }
     std::string Path(const std::string& name) const { return (dir_.Root() / name).string(); }
     // A ConstruCAM program: its two marks, then the body.
     static std::string ConstruCam(const std::string& body)

@@ -315,8 +315,9 @@ TEST_F(AxisOptionsTest, AFileThatCannotBeWrittenIsReportedOnceAndTheValuesStayIn
         EXPECT_EQ(GetModbus().GetAxisStepMode(0), 1);
         EXPECT_EQ(GetModbus().GetAxisRegister(0), read_);
         EXPECT_EQ(GetAxisParameters().AbsEncType, 2);
-        if (!both)
+        if (!both) {
             EXPECT_EQ(Stored("ParameterTable.txt", "AbsEncType"), "2");
+        }
         for (const char* file : {"ModbusTable.txt", "ParameterTable.txt"})
             std::filesystem::remove_all(dirs_.Config() / file);
     }
