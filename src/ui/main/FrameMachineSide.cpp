@@ -24,6 +24,7 @@
 #include "motion/Simulation.h"
 #include "platform/NetDevice.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
+#include "ui/dialogs/HardwareDialog.h"
 #include "ui/dialogs/InformeDialog.h"
 #include "ui/dialogs/MaintenanceDialog.h"
 #include "ui/main/Talvex2Frame.h"
@@ -287,8 +288,8 @@ void FrameMachineSide::RequestClose()
 bool FrameMachineSide::OpenHardwareDialog()
 {
     CloseSplash();
-    LogMessage(0x13, "hardware dialog not built yet: no module chosen");
-    return false;
+    HardwareDialog dialog(&frame_);
+    return dialog.RunModal() && dialog.PrimaryChanged();
 }
 
 bool FrameMachineSide::TakeDriverError(DriverErrorRecord& record)

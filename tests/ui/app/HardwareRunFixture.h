@@ -234,7 +234,10 @@ protected:
     // A board named `name` answers at the module's address, alone or beside the CncBrik: a line
     // saying why it is refused, the question, and on "Demo mode" the simulation, with nothing of
     // the real back end open or active.
-    void ExpectRefused(const char* name, bool besideOurs, const char* line, const char* firmware = "Sw V1.45")
+    // tooOld: the start opens the hardware selection, after the firmware message of the
+    // configured module; Cancel there leaves demo mode.
+    void ExpectRefused(const char* name, bool besideOurs, const char* line, const char* firmware = "Sw V1.45",
+                       bool tooOld = false)
     {
         emu::ModuleIdentity other;
         other.mac = emu::EmulatorMac(kModuleId);
@@ -243,10 +246,18 @@ protected:
         other.firmware = firmware;
         emulator_->AddModuleSharingAddress(other);
         module_->SetSilent(!besideOurs);
-        answerer_.Answer(wxID_CANCEL); // "Hardware problem": Demo mode
+        if (tooOld)
+            answerer_.Answer(wxID_OK);
+        answerer_.Answer(wxID_CANCEL); // "Hardware problem" or the hardware selection: Demo mode
         Start();
-        ASSERT_GE(answerer_.Seen().size(), 1u);
-        EXPECT_EQ(answerer_.Seen().front().title, "Hardware problem");
+        if (tooOld) {
+            ASSERT_EQ(answerer_.Seen().size(), 2u);
+            EXPECT_NE(answerer_.Seen()[0].message.find("obsolete Firmware"), std::string::npos);
+            EXPECT_EQ(answerer_.Seen()[1].title, "Select Controller Hardware");
+        } else {
+            ASSERT_GE(answerer_.Seen().size(), 1u);
+            EXPECT_EQ(answerer_.Seen().front().title, "Hardware problem");
+        }
         EXPECT_EQ(Said(line), 1) << Messages();
         EXPECT_EQ(Said("Program runs in DEMO MODE"), 1) << Messages();
         EXPECT_EQ(Said("Hardware connected: "), 0);

@@ -129,6 +129,7 @@ TEST_F(HardwareRunNetTest, JogAndHomeTheXAxis)
 
     // "Hardware..." connects again: the machine counts as unhomed until it is homed again.
     wxCommandEvent hardware(wxEVT_MENU, frame_->menuHardware->GetId());
+    answerer_.Answer(wxID_CANCEL); // "Select Controller Hardware": the configuration in force
     frame_->OnMenuHardware(hardware);
     EXPECT_EQ(Said("Hardware connected: "), 2) << Messages();
     EXPECT_EQ(ActiveBackEnd(), static_cast<BackEnd*>(frame_->realMachine.get()));
@@ -189,7 +190,8 @@ TEST_F(HardwareRunNetTest, AModuleOfAnotherTypeIsNamedAndDemoModeOffered)
 
 TEST_F(HardwareRunNetTest, AModuleWithTooOldFirmwareIsNamedAndDemoModeOffered)
 {
-    ExpectRefused("CncBrik Fennick-Electronics", false, "Module 02:00:24:20:00:00: firmware 1.20 of ", "Sw V1.20");
+    ExpectRefused("CncBrik Fennick-Electronics", false, "Module 02:00:24:20:00:00: firmware 1.20 of ", "Sw V1.20",
+                  true);
 }
 
 TEST_F(HardwareRunNetTest, TwoModulesWithOneAddressAreNamedAndDemoModeOffered)

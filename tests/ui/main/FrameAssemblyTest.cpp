@@ -303,7 +303,11 @@ TEST_F(FrameAssemblyTest, EventsReachTheirHandlersByTheSendersId)
     frame.ProcessWindowEvent(showToolbar);
     EXPECT_EQ(frame.GetMenuBar(), nullptr);
     wxCommandEvent hardware(wxEVT_MENU, ControlId("ID_MENU_HARDWARE"));
+    ModalAnswerer answers;
+    answers.Answer(wxID_CANCEL);
     EXPECT_EQ(LinesWhile("UserAction: MenuHardware", [&] { frame.ProcessWindowEvent(hardware); }), 1);
+    ASSERT_EQ(answers.Seen().size(), 1u);
+    EXPECT_EQ(answers.Seen()[0].title, "Select Controller Hardware");
 }
 
 // The class a control needs for the events connected to it.

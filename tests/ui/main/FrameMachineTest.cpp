@@ -36,6 +36,8 @@ TEST_F(FrameMachineTest, FreshStartRunsInDemoModeAndShowsEachNoticeUntilSilenced
     Show();
 
     ModalAnswerer answerer;
+    // Nothing chosen: the hardware selection opens first; its Cancel leaves demo mode.
+    answerer.Answer(wxID_CANCEL);
     // The first notice is ticked "don't show again", the second only confirmed.
     answerer.Script([](wxDialog& box) -> std::vector<ModalStep> {
         return {Do([&box] { static_cast<DontAnoyMsgBox&>(box).GetDontShowBox()->SetValue(true); }),
@@ -49,9 +51,10 @@ TEST_F(FrameMachineTest, FreshStartRunsInDemoModeAndShowsEachNoticeUntilSilenced
     EXPECT_EQ(ActiveBackEnd(), frame.simulation.get());
     EXPECT_EQ(&ActiveState(), &SimState());
     EXPECT_EQ(GetMachineSettings().DemoMode, 1);
-    ASSERT_EQ(answerer.Seen().size(), 2u);
-    EXPECT_EQ(answerer.Seen()[0].title, "Important information");
-    EXPECT_EQ(answerer.Seen()[1].title, "Additional hint");
+    ASSERT_EQ(answerer.Seen().size(), 3u);
+    EXPECT_EQ(answerer.Seen()[0].title, "Select Controller Hardware");
+    EXPECT_EQ(answerer.Seen()[1].title, "Important information");
+    EXPECT_EQ(answerer.Seen()[2].title, "Additional hint");
     // The status pictures on every page show the demo state.
     for (const char* name : {"ID_STATICBITMAP2", "ID_STATICBITMAP5", "ID_STATICBITMAP3", "ID_STATICBITMAP8"}) {
         wxStaticBitmap* picture = frame.FindControl<wxStaticBitmap>(name);
@@ -62,8 +65,8 @@ TEST_F(FrameMachineTest, FreshStartRunsInDemoModeAndShowsEachNoticeUntilSilenced
     // A second start-up shows only the notice that was not silenced.
     answerer.Script([](wxDialog& box) -> std::vector<ModalStep> { return {Press(box, wxID_OK)}; });
     frame.InitMachine();
-    ASSERT_EQ(answerer.Seen().size(), 3u);
-    EXPECT_EQ(answerer.Seen()[2].title, "Additional hint");
+    ASSERT_EQ(answerer.Seen().size(), 4u);
+    EXPECT_EQ(answerer.Seen()[3].title, "Additional hint");
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_EQ(frame.MachineSide().guard.Count(), 0);
 }

@@ -1,0 +1,367 @@
+// The hardware selection and the safety test in real windows, on the driver with emulated
+// modules as the process's; the configuration files in a private folder, the questions, the name
+// prompt and the notices answered by the modal answerer.
+#include "ui/dialogs/EstopTestDialog.h"
+#include "ui/dialogs/HardwareDialog.h"
+
+#include "core/GuiParameters.h"
+#include "core/ParaFile.h"
+#include "core/ParameterFiles.h"
+#include "core/users/UserManagement.h"
+#include "io/ModuleLine.h"
+#include "io/ModuleType.h"
+#include "machine/MachineSettings.h"
+#include "support/GuiTest.h"
+#include "support/ModalAnswerer.h"
+#include "support/TempConfigDir.h"
+#include "ui/dialogs/DontAnoyMsgBox.h"
+#include "ui/dialogs/SingleLine.h"
+#include "ui/widgets/myTextCtrl.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <string>
+#include <vector>
+
+namespace talvex::test {
+namespace {
+
+const char* const kBrik = "CncBrik Fennick-Electronics";
+const char* const kRask = "NetRask3 Fennick-Electronics";
+
+void Select(wxListBox* list, int index)
+{
+    list->SetSelection(index);
+    wxCommandEvent event(wxEVT_LISTBOX, list->GetId());
+    event.SetEventObject(list);
+    event.SetInt(index);
+    list->GetEventHandler()->ProcessEvent(event);
+}
+
+// Logs the named account in; it has no password yet.
+class LoginByName : public LoginPort {
+public:
+    explicit LoginByName(std::string name) : name_(std::move(name)) {}
+    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>& offers, int) override
+    {
+        for (const LoginOffer& offer : offers)
+            if (offer.name == name_)
+                return LoginAnswer{offer.position, ""};
+        return std::nullopt;
+    }
+
+private:
+    std::string name_;
+};
+
+std::vector<std::string> Items(const wxListBox* list)
+{
+    std::vector<std::string> items;
+    for (const wxString& item : list->GetStrings())
+        items.push_back(item.utf8_string());
+    return items;
+}
+
+class HardwareDialogTest : public ::testing::Test {
+protected:
+    HardwareDialogTest()
+    {
+        OpenParameterFiles();
+        GetGuiParameters().ClearDontAnoyFlags();
+        GetIoMapping().ClearModules();
+        SetActiveDriver(bench.driver.get());
+    }
+    ~HardwareDialogTest() override
+    {
+        GetIoMapping().ClearModules();
+        SetActiveDriver(nullptr);
+        GetMachineSettings() = savedSettings;
+        GetUserManagement().InitSecurity();
+        CloseParameterFiles(false);
+    }
+
+    // A module of the configuration in force, opened.
+    emu::EmulatedModule& Configured(std::uint32_t id, const char* name = kBrik)
+    {
+        emu::EmulatedModule& module = AddListed(bench, GetIoMapping(), {id, name});
+        EXPECT_GE(GetIoMapping().CheckModulesOpen(), 2);
+        return module;
+    }
+    emu::EmulatedModule& Free(std::uint32_t id, const char* name = kBrik)
+    {
+        emu::ModuleIdentity identity;
+        identity.name = name;
+        identity.mac = emu::EmulatorMac(id);
+        identity.handwheel = std::string(name).rfind("NetRask", 0) == 0;
+        return bench.emulator->AddModule(identity);
+    }
+    static ModuleInfoRecord Record(std::uint32_t id, const char* name = kBrik)
+    {
+        ModuleInfoRecord r;
+        r.id = id;
+        CopyField(r.name, name);
+        r.mac = emu::EmulatorMac(id);
+        return r;
+    }
+    static std::string MacText(std::uint32_t id)
+    {
+        MacAddress mac;
+        mac.Set(emu::EmulatorMac(id).data());
+        return ModuleMacText(mac);
+    }
+    // Both files on disk name the configuration in force.
+    void WriteStartFiles(std::uint32_t primary)
+    {
+        MachineSettings& settings = GetMachineSettings();
+        settings.DemoMode = 2;
+        settings.ControllerAdr = MacText(primary);
+        ParaFile& parameters = GetParameterFile(ParamFile::ParameterTable);
+        settings.Save(parameters, true);
+        ASSERT_TRUE(parameters.Write());
+        ParaFile& mapping = GetParameterFile(ParamFile::MappingTable);
+        GetIoMapping().ReadMapping(mapping); // the signals of the modules' pin models
+        mapping.Clear();
+        GetIoMapping().WriteToFile(mapping, true);
+    }
+    std::string Disk(const char* name) const { return TempConfigDir::Read(dir.Config() / name).value_or("?"); }
+    std::uint32_t FirstOpenId() const
+    {
+        const IoModule* m = GetIoMapping().FirstModule();
+        return m ? m->GetModuleId() : 0;
+    }
+    static std::uint32_t Released() { return 1u << emu::InputBitOfPin(kBrik, 11); }
+
+    TempConfigDir dir;
+    MachineSettings savedSettings = GetMachineSettings();
+    ManualClock clock;
+    DriverBench bench{clock, 0, ModuleLine::kScanCycle};
+    ModalAnswerer answers;
+};
+
+TEST_F(HardwareDialogTest, ListsSelectionsButtonsAndTheNetworkNotice)
+{
+    {
+        // Nothing configured, nothing found; the scan of the construction shows no notice.
+        HardwareDialog dialog(nullptr);
+        EXPECT_EQ(Items(dialog.DetectedList()), std::vector<std::string>{"-- none found --"});
+        EXPECT_FALSE(dialog.DetectedList()->IsEnabled());
+        EXPECT_TRUE(Items(dialog.ConnectedList()).empty());
+        EXPECT_EQ(dialog.ScanResult()->GetLabel(), "No hardware found,\nProgram will run in DEMO mode.");
+        EXPECT_TRUE(dialog.DemoBox()->GetValue());
+        EXPECT_FALSE(dialog.DemoBox()->IsEnabled());
+        EXPECT_TRUE(dialog.ScanButton()->IsEnabled());
+        EXPECT_FALSE(dialog.ConnectButton()->IsEnabled());
+        EXPECT_TRUE(answers.Seen().empty());
+    }
+
+    Configured(0x101);
+    Free(0x102);
+    Free(0x103, kRask);
+    HardwareDialog dialog(nullptr);
+    dialog.Show();
+    const IoMapping& mapping = GetIoMapping();
+    const std::string a = mapping.ModuleDescription(Record(0x101)), b = mapping.ModuleDescription(Record(0x102)),
+                      c = mapping.ModuleDescription(Record(0x103, kRask));
+    EXPECT_EQ(Items(dialog.ConnectedList()), std::vector<std::string>{a});
+    EXPECT_EQ(Items(dialog.DetectedList()), (std::vector<std::string>{b, c}));
+    // The open module is counted, though left out as connected.
+    EXPECT_EQ(dialog.ScanResult()->GetLabel(), "3 modules found");
+    EXPECT_TRUE(dialog.DemoBox()->IsEnabled());
+    EXPECT_FALSE(dialog.DemoBox()->GetValue());
+
+    struct Case {
+        wxListBox* list;
+        int index;
+        // identify, test, update, rename, connect, up, down, disconnect
+        std::vector<bool> enabled;
+    };
+    auto states = [&] {
+        std::vector<bool> s;
+        for (wxButton* button : {dialog.IdentifyButton(), dialog.TestButton(), dialog.UpdateButton(),
+                                 dialog.RenameButton(), dialog.ConnectButton(), dialog.UpButton(),
+                                 dialog.DownButton(), dialog.DisconnectButton()})
+            s.push_back(button->IsEnabled());
+        return s;
+    };
+    for (const Case& c : {Case{dialog.DetectedList(), 0, {1, 0, 1, 1, 1, 0, 0, 0}},
+                          Case{dialog.DetectedList(), 1, {1, 1, 1, 1, 1, 0, 0, 0}},
+                          Case{dialog.ConnectedList(), 0, {0, 0, 0, 1, 0, 0, 0, 1}}}) {
+        SCOPED_TRACE(c.list->GetName().utf8_string() + " " + std::to_string(c.index));
+        Select(c.list, c.index);
+        EXPECT_EQ(states(), c.enabled);
+        wxListBox* other = c.list == dialog.DetectedList() ? dialog.ConnectedList() : dialog.DetectedList();
+        EXPECT_EQ(other->GetSelection(), wxNOT_FOUND) << "a selection in one list clears the other";
+    }
+
+    // The NetRask3, then the second CncBrik: its name prompt cancelled, connected all the same.
+    Select(dialog.DetectedList(), 1);
+    ClickButton(dialog.ConnectButton());
+    answers.Answer(wxID_CANCEL);
+    Select(dialog.DetectedList(), 0);
+    ClickButton(dialog.ConnectButton());
+    EXPECT_EQ(Items(dialog.ConnectedList()), (std::vector<std::string>{a, c, b}));
+    EXPECT_EQ(dialog.ConnectedList()->GetSelection(), 2);
+    // [axis controller, extension, axis controller]: the axis controller stays first.
+    Select(dialog.ConnectedList(), 1);
+    EXPECT_FALSE(dialog.UpButton()->IsEnabled());
+    Select(dialog.ConnectedList(), 0);
+    EXPECT_FALSE(dialog.DownButton()->IsEnabled());
+    // With a second axis controller beside it, the first may change.
+    Select(dialog.ConnectedList(), 2);
+    ClickButton(dialog.UpButton());
+    EXPECT_EQ(Items(dialog.ConnectedList()), (std::vector<std::string>{a, b, c}));
+    EXPECT_EQ(dialog.ConnectedList()->GetSelection(), 1);
+    Select(dialog.ConnectedList(), 0);
+    EXPECT_TRUE(dialog.DownButton()->IsEnabled());
+
+    // Every module found is connected: the notice, once its box is ticked never again.
+    answers.Script([](wxDialog& box) -> std::vector<ModalStep> {
+        EXPECT_EQ(box.GetTitle(), "Network problem");
+        return {Do([&box] { static_cast<DontAnoyMsgBox&>(box).GetDontShowBox()->SetValue(true); }),
+                Press(box, wxID_OK)};
+    });
+    ClickButton(dialog.ScanButton());
+    EXPECT_EQ(dialog.ScanResult()->GetLabel(), "3 modules found");
+    EXPECT_TRUE(Items(dialog.DetectedList()).empty());
+    const std::size_t seen = answers.Seen().size();
+    ClickButton(dialog.ScanButton());
+    EXPECT_EQ(answers.Seen().size(), seen);
+    EXPECT_EQ(answers.Pending(), 0u);
+}
+
+TEST_F(HardwareDialogTest, TheNamePromptsAliasStaysAfterCancel)
+{
+    Configured(0x111);
+    Free(0x112);
+    WriteStartFiles(0x111);
+    const ModuleInfoRecord second = Record(0x112);
+    HardwareDialog dialog(nullptr);
+    std::string shown;
+    answers.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+        return {Do([&] {
+                    Select(dialog.DetectedList(), 0);
+                    ClickButton(dialog.ConnectButton());
+                    shown = Items(dialog.ConnectedList()).back();
+                }),
+                Press(d, wxID_CANCEL)};
+    });
+    answers.Script([](wxDialog& d) -> std::vector<ModalStep> {
+        auto& prompt = static_cast<SingleLine&>(d);
+        EXPECT_EQ(prompt.StaticText1->GetLabel(),
+                  "When connecting more than one module it is\nrecommended to assign a unique name to each.");
+        return {Do([&prompt] { prompt.TextCtrl1->ChangeValue("Gantry"); }), Press(d, wxID_OK)};
+    });
+    EXPECT_FALSE(dialog.RunModal());
+    EXPECT_EQ(shown, "CncBrik Gantry");
+    EXPECT_EQ(GetIoMapping().ModuleAlias(second), "Gantry");
+    EXPECT_EQ(FirstOpenId(), 0x111u) << "the configuration in force is open again";
+}
+
+TEST_F(HardwareDialogTest, ANewPrimaryIsTakenOnlyAfterTheSafetyTest)
+{
+    Configured(0x121);
+    emu::EmulatedModule& next = Free(0x122);
+    next.SetInputs(Released());
+    WriteStartFiles(0x121);
+    const std::string mappingAtStart = Disk("MappingTable.txt"), parametersAtStart = Disk("ParameterTable.txt");
+
+    // The axis controller in force out (asked), the other one in, then Save.
+    auto choose = [&](HardwareDialog& dialog) {
+        return [&dialog](wxDialog& d) -> std::vector<ModalStep> {
+            return {Do([&dialog] {
+                        Select(dialog.ConnectedList(), 0);
+                        ClickButton(dialog.DisconnectButton());
+                        Select(dialog.DetectedList(), 0);
+                        ClickButton(dialog.ConnectButton());
+                    }),
+                    Press(d, wxID_OK)};
+        };
+    };
+    std::string prompt;
+    bool down = false;
+    {
+        HardwareDialog dialog(nullptr);
+        answers.Script(choose(dialog));
+        answers.Answer(wxID_OK); // "After removing the axis controller ..."
+        answers.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+            auto& test = static_cast<EstopTestDialog&>(d);
+            prompt = test.Prompt()->GetLabel().utf8_string();
+            down = test.ArrowPointsDown();
+            return {Press(d, wxID_CANCEL)};
+        });
+        EXPECT_FALSE(dialog.RunModal());
+        EXPECT_FALSE(dialog.PrimaryChanged());
+    }
+    EXPECT_EQ(prompt, "Please PRESS the emergency stop button at the machine");
+    EXPECT_TRUE(down);
+    EXPECT_EQ(Disk("MappingTable.txt"), mappingAtStart);
+    EXPECT_EQ(Disk("ParameterTable.txt"), parametersAtStart);
+    EXPECT_EQ(GetMachineSettings().ControllerAdr, MacText(0x121));
+    EXPECT_EQ(FirstOpenId(), 0x121u);
+
+    // Pressed, then released at the machine: the poll ends each phase.
+    {
+        HardwareDialog dialog(nullptr);
+        answers.Script(choose(dialog));
+        answers.Answer(wxID_OK);
+        answers.Script([&](wxDialog&) -> std::vector<ModalStep> { return {Do([&] { next.SetInputs(0); })}; });
+        answers.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+            auto& test = static_cast<EstopTestDialog&>(d);
+            prompt = test.Prompt()->GetLabel().utf8_string();
+            down = test.ArrowPointsDown();
+            return {Do([&] { next.SetInputs(Released()); })};
+        });
+        EXPECT_TRUE(dialog.RunModal());
+        EXPECT_TRUE(dialog.PrimaryChanged());
+    }
+    EXPECT_EQ(prompt, "Please RELEASE the emergency stop button at the machine");
+    EXPECT_FALSE(down);
+    EXPECT_EQ(answers.Pending(), 0u);
+    EXPECT_NE(Disk("ParameterTable.txt").find("ControllerAdr=" + MacText(0x122)), std::string::npos);
+    EXPECT_NE(Disk("MappingTable.txt").find("moduleNum=1"), std::string::npos);
+    EXPECT_EQ(FirstOpenId(), 0x122u);
+}
+
+TEST_F(HardwareDialogTest, AnAdministratorMayOverrideOnARedundantCircuit)
+{
+    emu::EmulatedModule& module = Configured(0x131);
+    module.SetInputs(Released());
+    GetMachineSettings().RedundantCircuit = 1;
+    UserManagement& users = GetUserManagement();
+    users.InitSecurity();
+    users.SetHashCost(1);
+    LoginByName admin("Administrator");
+    users.SetLoginPort(&admin);
+    ASSERT_TRUE(users.Login(-1));
+    users.SetLoginPort(nullptr);
+    ASSERT_TRUE(users.SetPassword(users.GetCurrentUserId(), "Korvel-7"));
+
+    EstopTestDialog test(nullptr);
+    bool fieldBeforeTick = true;
+    answers.Script([&](wxDialog&) -> std::vector<ModalStep> {
+        return {Do([&] {
+                    fieldBeforeTick = test.PasswordField()->IsEnabled();
+                    test.RedundantBox()->SetValue(true);
+                    wxCommandEvent click(wxEVT_CHECKBOX, test.RedundantBox()->GetId());
+                    click.SetEventObject(test.RedundantBox());
+                    click.SetInt(1);
+                    test.RedundantBox()->GetEventHandler()->ProcessEvent(click);
+                    test.PasswordField()->ChangeValue("Korvel-7");
+                    wxCommandEvent enter(wxEVT_TEXT_ENTER, test.PasswordField()->GetId());
+                    enter.SetEventObject(test.PasswordField());
+                    test.PasswordField()->GetEventHandler()->ProcessEvent(enter);
+                })};
+    });
+    EXPECT_TRUE(test.RunPhase(true)) << "the button is released: only the override passes";
+    EXPECT_FALSE(fieldBeforeTick);
+    EXPECT_TRUE(test.PasswordField()->HasFlag(wxTE_PASSWORD));
+    EXPECT_EQ(answers.Pending(), 0u);
+}
+
+} // namespace
+} // namespace talvex::test
