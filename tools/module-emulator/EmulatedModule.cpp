@@ -297,6 +297,30 @@ std::map<uint16_t, std::vector<uint8_t>> EmulatedModule::FlashBlocks()
     return flash_;
 }
 
+void EmulatedModule::SetUpdateAccepted(bool accepted)
+{
+    std::lock_guard lock(mutex_);
+    updateAccepted_ = accepted;
+}
+
+void EmulatedModule::SetFirmwareAfterUpdate(const std::string& firmware)
+{
+    std::lock_guard lock(mutex_);
+    firmwareAfterUpdate_ = firmware;
+}
+
+bool EmulatedModule::FlashCompleteLocked() const
+{
+    constexpr size_t kImageSize = 32800;
+    size_t covered = 0;
+    for (const auto& [address, data] : flash_) {
+        if (address > covered)
+            return false;
+        covered = std::max(covered, address + data.size());
+    }
+    return covered >= kImageSize;
+}
+
 // ---- frames ----
 
 void EmulatedModule::HandleFrameLocked(const FrameHeader& header, std::span<const uint8_t> frame, bool answer,
@@ -308,6 +332,9 @@ void EmulatedModule::HandleFrameLocked(const FrameHeader& header, std::span<cons
     if (marker == kRescomLength) {
         link_.Reset();
         update_ = false;
+        if (imageAccepted_ && !firmwareAfterUpdate_.empty())
+            identity_.firmware = firmwareAfterUpdate_;
+        imageAccepted_ = false;
         paramPacket_.reset();
         modbusPacket_.reset();
         if (answer)
@@ -788,11 +815,18 @@ std::vector<uint8_t> EmulatedModule::BuildReply(const FrameHeader& request, uint
         if (replyKind_ == ReplyKind::kParams)
             cmd = 23;
         payload = {0, cmd};
-        const uint16_t gauge = GaugeWordLocked();
+        uint16_t gauge = GaugeWordLocked();
+        auto reference = static_cast<uint16_t>(lastRef_);
+        // A complete image is taken: the update's answers say so with both words at the top.
+        if (update_ && updateAccepted_ && FlashCompleteLocked()) {
+            gauge = 4095;
+            reference = 32767;
+            imageAccepted_ = true;
+        }
         payload.push_back(static_cast<uint8_t>(gauge));
         payload.push_back(static_cast<uint8_t>(gauge >> 8));
-        payload.push_back(static_cast<uint8_t>(lastRef_));
-        payload.push_back(static_cast<uint8_t>(static_cast<uint16_t>(lastRef_) >> 8));
+        payload.push_back(static_cast<uint8_t>(reference));
+        payload.push_back(static_cast<uint8_t>(reference >> 8));
         payload.push_back(StatusLocked());
         const uint32_t inputs = InputWordLocked();
         for (int i = 0; i < 3; ++i)

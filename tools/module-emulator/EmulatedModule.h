@@ -179,6 +179,12 @@ public:
 
     // Flash blocks of a firmware update by address.
     std::map<uint16_t, std::vector<uint8_t>> FlashBlocks();
+    // Whether a complete image is accepted (the default): its status answers then carry buffer
+    // level 4095 and reference 32767; refused, they stay as they are.
+    void SetUpdateAccepted(bool accepted);
+    // The firmware line of the identity after the first RESCOM that follows an accepted image,
+    // as after the power cycle (empty: unchanged).
+    void SetFirmwareAfterUpdate(const std::string& firmware);
 
 private:
     friend class ModuleEmulator;
@@ -213,6 +219,8 @@ private:
     void CheckStopCondition();
     // The reported input word (EmulatedSwitches.cpp); and the stop check after the axes moved.
     uint32_t InputWordLocked() const;
+    // The flash blocks cover the whole image, 0..32799, without a gap.
+    bool FlashCompleteLocked() const;
     void AxesMovedLocked();
     void RunModbusBatch(std::span<const uint8_t> batch);
     std::vector<uint8_t> BuildReply(const FrameHeader& request, uint16_t sn);
@@ -223,7 +231,7 @@ private:
     bool BadRecord(std::span<const uint8_t> record);
 
     ModuleEmulator& owner_;
-    const ModuleIdentity identity_;
+    ModuleIdentity identity_; // the firmware line changes after an accepted update
     std::mutex& mutex_;
     DriverClock& clock_;
     ModuleLink link_;
@@ -306,6 +314,9 @@ private:
     bool modbusHung_ = false;
 
     std::map<uint16_t, std::vector<uint8_t>> flash_;
+    bool updateAccepted_ = true;
+    bool imageAccepted_ = false;
+    std::string firmwareAfterUpdate_;
 
     // What the answer to the packet being handled carries.
     ReplyKind replyKind_ = ReplyKind::kStatus;
