@@ -291,4 +291,22 @@ void HardwareSelectionModel::Down()
         SwapConnected(connectedSel_, connectedSel_ + 1);
 }
 
+void HardwareSelectionModel::Rename(const std::function<std::optional<std::string>(const std::string&)>& ask)
+{
+    const bool detected = detectedSel_ >= 0;
+    if (!detected && connectedSel_ < 0)
+        return;
+    const ModuleInfoRecord record = detected ? detected_[detectedSel_] : connected_[connectedSel_];
+    const std::string old = ports_.alias(record);
+    const std::optional<std::string> typed = ask(old);
+    if (!typed)
+        return;
+    if (*typed != old && !typed->empty())
+        ports_.setAlias(record, *typed);
+    if (detected)
+        detectedItems_[detectedSel_] = ports_.description(record);
+    else
+        ConnectedEntryText(record, connectedItems_[connectedSel_]);
+}
+
 } // namespace talvex

@@ -55,6 +55,9 @@ public:
     void Disconnect();
     void Up();
     void Down();
+    // "Rename": the selected module of either list gets the text `ask` answers for its alias
+    // (none on Cancel; an empty text keeps the alias), and its item shows the stored alias.
+    void Rename(const std::function<std::optional<std::string>(const std::string& oldAlias)>& ask);
 
     const std::vector<ModuleInfoRecord>& DetectedModules() const { return detected_; }
     const std::vector<ModuleInfoRecord>& ConnectedModules() const { return connected_; }

@@ -293,5 +293,40 @@ TEST_F(HardwareSelectionModelTest, ButtonStatesFollowTheSelection)
     EXPECT_EQ(tuple(m->ButtonStates()), (std::vector<bool>{false, false, false, true, false, false, false, true}));
 }
 
+TEST_F(HardwareSelectionModelTest, RenameStoresTheAliasAndShowsTheStoredOne)
+{
+    network = {Module(kBrik, 2), Module(kRask, 3)};
+    auto m = Make({Known(Module(kBrik, 1))});
+    std::vector<std::string> offered;
+    auto answer = [&](std::optional<std::string> text) {
+        return [&offered, text](const std::string& old) {
+            offered.push_back(old);
+            return text;
+        };
+    };
+    // Detected entry: the alias is stored and the item shows it.
+    m->SelectDetected(0);
+    m->Rename(answer("Left"));
+    EXPECT_EQ(m->DetectedItems()[0], "CncBrik Left");
+    // Cancel and an empty text keep it.
+    m->Rename(answer(std::nullopt));
+    m->Rename(answer(""));
+    EXPECT_EQ(mapping.ModuleAlias(Module(kBrik, 2)), "Left");
+    EXPECT_EQ(m->DetectedItems()[0], "CncBrik Left");
+    EXPECT_EQ(offered, (std::vector<std::string>{"", "Left", "Left"}));
+    // Connected entry: an alias another module has gets a number from the cache.
+    m->SelectConnected(0);
+    m->Rename(answer("Left"));
+    const std::string stored = mapping.ModuleAlias(Module(kBrik, 1));
+    EXPECT_NE(stored, "Left");
+    EXPECT_EQ(stored.rfind("Left", 0), 0u);
+    EXPECT_EQ(m->ConnectedItems()[0], "CncBrik " + stored);
+    EXPECT_TRUE(m->ConfigValid());
+    // Nothing selected: nothing asked.
+    m->SelectDetected(-1);
+    m->Rename(answer("Right"));
+    EXPECT_EQ(offered.size(), 4u);
+}
+
 } // namespace
 } // namespace talvex
