@@ -3,11 +3,15 @@
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
 #include "io/IoMapping.h"
+#include "io/ModuleType.h"
 #include "machine/MachineSettings.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
+#include "ui/dialogs/BrikUpdate.h"
 #include "ui/dialogs/EstopTestDialog.h"
+#include "ui/dialogs/ModuleTestRunner.h"
 #include "ui/dialogs/SingleLine.h"
 #include "ui/hardware/HardwareApply.h"
+#include "ui/hardware/ModuleActions.h"
 #include "ui/hardware/ModuleScan.h"
 #include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
@@ -147,6 +151,11 @@ HardwareDialog::HardwareDialog(wxWindow* parent, wxWindowID id, const wxPoint& p
     up_->Bind(wxEVT_BUTTON, &HardwareDialog::OnUp, this);
     down_->Bind(wxEVT_BUTTON, &HardwareDialog::OnDown, this);
     demoBox_->Bind(wxEVT_CHECKBOX, &HardwareDialog::OnDemoMode, this);
+    identify_->Bind(wxEVT_BUTTON, &HardwareDialog::OnIdentify, this);
+    test_->Bind(wxEVT_BUTTON, &HardwareDialog::OnTest, this);
+    update_->Bind(wxEVT_BUTTON, &HardwareDialog::OnUpdate, this);
+    rename_->Bind(wxEVT_BUTTON, &HardwareDialog::OnRename, this);
+    Bind(wxEVT_TIMER, &HardwareDialog::OnIdentifyTimer, this, identifyTimer.GetId());
 
     {
         wxBusyCursor busy;
@@ -265,6 +274,81 @@ void HardwareDialog::OnDown(wxCommandEvent&)
 void HardwareDialog::OnDemoMode(wxCommandEvent&)
 {
     model_->SetDemoChecked(demoBox_->GetValue());
+}
+
+void HardwareDialog::OnIdentify(wxCommandEvent&)
+{
+    const int sel = model_->DetectedSel();
+    if (sel < 0)
+        return;
+    const ModuleInfoRecord record = model_->DetectedModules()[static_cast<std::size_t>(sel)];
+    DriverModuleActionLink link;
+    ModuleUse use(link, record);
+    if (use.Usable())
+        identifyTimer.Start(100);
+    wxMessageBox(HwText(IdentifyText(record, use.Usable())), UiText("Identify Module"), wxOK, this);
+    identifyTimer.Stop();
+}
+
+void HardwareDialog::OnIdentifyTimer(wxTimerEvent&)
+{
+    const int sel = model_->DetectedSel();
+    if (sel >= 0)
+        DriverModuleActionLink().SendNop(model_->DetectedModules()[static_cast<std::size_t>(sel)].id);
+}
+
+void HardwareDialog::OnTest(wxCommandEvent&)
+{
+    const int sel = model_->DetectedSel();
+    if (sel < 0)
+        return;
+    const ModuleInfoRecord record = model_->DetectedModules()[static_cast<std::size_t>(sel)];
+    const int type = ModuleTypeOf(record);
+    if (type != kModuleNetRask3 && type != kModuleNetRask4 && type != kModuleNetPortix1)
+        return;
+    DriverModuleActionLink link;
+    ModuleUse use(link, record);
+    if (!use.Usable()) {
+        wxMessageBox(HwText(FormatTranslated("The module %s cannot be opened for the test.",
+                                             GetIoMapping().ModuleDescription(record).c_str())),
+                     UiText("Test"), wxOK | wxCENTRE, this);
+        return;
+    }
+    RunModuleTest(this, record.id, type);
+}
+
+void HardwareDialog::OnUpdate(wxCommandEvent&)
+{
+    const int sel = model_->DetectedSel();
+    if (sel < 0)
+        return;
+    int result = 0;
+    {
+        BrikUpdate update(this);
+        update.SetModule(&model_->DetectedModules()[static_cast<std::size_t>(sel)]);
+        result = update.ShowModal();
+    }
+    if (result == BrikUpdate::kUpdated) {
+        {
+            wxBusyCursor busy;
+            model_->ScanNetwork();
+        }
+        ShowModel();
+    }
+}
+
+void HardwareDialog::OnRename(wxCommandEvent&)
+{
+    model_->Rename([this](const std::string& old) -> std::optional<std::string> {
+        SingleLine prompt(this);
+        prompt.StaticText1->SetLabel(UiText("Enter name for module"));
+        prompt.TextCtrl1->ChangeValue(HwText(old));
+        prompt.Fit();
+        if (prompt.ShowModal() != wxID_OK)
+            return std::nullopt;
+        return prompt.TextCtrl1->GetValue().utf8_string();
+    });
+    ShowModel();
 }
 
 bool HardwareDialog::RunSafetyTest()

@@ -28,6 +28,8 @@ public:
     bool RunModal();
     // The applied primary module is another one than at the start.
     bool PrimaryChanged() const { return primaryChanged_; }
+    // Identify's fast blinking runs.
+    bool IsIdentifying() const { return identifyTimer.IsRunning(); }
 
     HardwareSelectionModel& Model() { return *model_; }
     wxListBox* DetectedList() const { return detectedList_; }
@@ -59,6 +61,11 @@ private:
     void OnUp(wxCommandEvent& event);
     void OnDown(wxCommandEvent& event);
     void OnDemoMode(wxCommandEvent& event);
+    void OnIdentify(wxCommandEvent& event);
+    void OnIdentifyTimer(wxTimerEvent& event);
+    void OnTest(wxCommandEvent& event);
+    void OnUpdate(wxCommandEvent& event);
+    void OnRename(wxCommandEvent& event);
 
     wxTimer identifyTimer;
     std::unique_ptr<HardwareSelectionModel> model_;

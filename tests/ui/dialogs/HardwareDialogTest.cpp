@@ -1,9 +1,12 @@
 // The hardware selection and the safety test in real windows, on the driver with emulated
 // modules as the process's; the configuration files in a private folder, the questions, the name
 // prompt and the notices answered by the modal answerer.
+#include "ui/dialogs/BrikUpdate.h"
 #include "ui/dialogs/EstopTestDialog.h"
 #include "ui/dialogs/HardwareDialog.h"
 
+#include "core/Directories.h"
+#include "core/Encryptions.h"
 #include "core/GuiParameters.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
@@ -16,6 +19,8 @@
 #include "support/TempConfigDir.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
 #include "ui/dialogs/SingleLine.h"
+#include "ui/dialogs/TestPortixDialog.h"
+#include "ui/hardware/FirmwareFile.h"
 #include "ui/widgets/myTextCtrl.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +366,103 @@ TEST_F(HardwareDialogTest, AnAdministratorMayOverrideOnARedundantCircuit)
     EXPECT_FALSE(fieldBeforeTick);
     EXPECT_TRUE(test.PasswordField()->HasFlag(wxTE_PASSWORD));
     EXPECT_EQ(answers.Pending(), 0u);
+}
+
+// A good firmware file: the image's CRC-32 and a key word before the image.
+std::string FirmwareImage()
+{
+    std::string bytes(kFirmwareFileSize, '\0');
+    for (std::size_t i = 8; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i % 253);
+    const std::uint32_t crc = encryptions::Crc32(0, bytes.data() + 8, kFirmwareImageSize);
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
+    return bytes;
+}
+
+TEST_F(HardwareDialogTest, IdentifyTestRenameAndUpdateActOnTheDetectedModule)
+{
+    Configured(0x151);
+    emu::EmulatedModule& brik = Free(0x152);
+    Free(0x153, "NetPortix1 Fennick-Electronics");
+    brik.SetFirmwareAfterUpdate("Sw V1.40");
+    dir.Write("resources/update/CncBrik Fennick-Electronics V135.rom", FirmwareImage());
+    auto held = [&](std::uint32_t id) {
+        ModuleInfoRecord r;
+        return bench.driver->GetModuleInfo(id, &r) && (r.state == STAT_CONNECTED || r.state == STAT_UPDATE);
+    };
+    HardwareDialog dialog(nullptr);
+    dialog.Show();
+
+    // Identify: blinking while its box is open, released after it.
+    Select(dialog.DetectedList(), 0);
+    answers.Answer(wxID_OK);
+    ClickButton(dialog.IdentifyButton());
+    ASSERT_EQ(answers.Seen().size(), 1u);
+    EXPECT_EQ(answers.Seen()[0].title, "Identify Module");
+    EXPECT_NE(answers.Seen()[0].message.find("\n\nModule can be identified by fast blinking."), std::string::npos);
+    EXPECT_FALSE(dialog.IsIdentifying());
+    EXPECT_FALSE(held(0x152));
+
+    // Test on the I/O extension module: its dialog on the opened link, "Done", the link closed.
+    Select(dialog.DetectedList(), 1);
+    std::string title;
+    bool heldInTest = false;
+    answers.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+        title = d.GetTitle().utf8_string();
+        heldInTest = held(0x153);
+        return {Press(d, wxID_OK)};
+    });
+    ClickButton(dialog.TestButton());
+    EXPECT_EQ(title, "IO extension module test");
+    EXPECT_TRUE(heldInTest);
+    EXPECT_FALSE(held(0x153));
+
+    // Rename through the prompt.
+    Select(dialog.DetectedList(), 1);
+    answers.Script([](wxDialog& d) -> std::vector<ModalStep> {
+        auto& prompt = static_cast<SingleLine&>(d);
+        EXPECT_EQ(prompt.StaticText1->GetLabel(), "Enter name for module");
+        return {Do([&prompt] { prompt.TextCtrl1->ChangeValue("Door"); }), Press(d, wxID_OK)};
+    });
+    ClickButton(dialog.RenameButton());
+    EXPECT_EQ(Items(dialog.DetectedList())[1], "NetPortix1 Door");
+
+    // Update: the module's newest file proposed; Yes to the warning, success confirmed, 4 and
+    // a rescan that shows the new firmware. The link Identify closed is down until a scan.
+    ClickButton(dialog.ScanButton());
+    Select(dialog.DetectedList(), 0);
+    std::string info, path;
+    bool updateEnabled = false;
+    answers.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+        auto& update = static_cast<BrikUpdate&>(d);
+        return {Do([&] {
+            info = update.InfoText()->GetLabel().utf8_string();
+            path = update.PathField()->GetValue().utf8_string();
+            updateEnabled = update.UpdateButton()->IsEnabled() && update.BrowseButton()->IsEnabled();
+            ClickButton(update.UpdateButton());
+        })};
+    });
+    answers.Answer(wxID_YES); // "Update - Warning"
+    answers.Answer(wxID_OK);  // "Update successful"
+    ClickButton(dialog.UpdateButton());
+    EXPECT_EQ(info.rfind("Name: CncBrik Fennick-Electronics\nHardware: Hw V1.00\nSoftware: Sw V1.35\nMAC No: ", 0), 0u);
+    EXPECT_EQ(path, GetUpdateDir() + "CncBrik Fennick-Electronics V135.rom");
+    EXPECT_TRUE(updateEnabled);
+    EXPECT_EQ(answers.Pending(), 0u);
+    ASSERT_GE(answers.Seen().size(), 6u);
+    EXPECT_EQ(answers.Seen()[4].title, "Update - Warning");
+    EXPECT_EQ(answers.Seen()[5].title, "Update successful");
+    EXPECT_EQ(dialog.Model().DetectedSel(), -1);
+    bool found = false;
+    for (const ModuleInfoRecord& r : dialog.Model().DetectedModules()) {
+        if (r.id == 0x152) {
+            found = true;
+            EXPECT_EQ(FieldText(r.swVersion), "Sw V1.40");
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(brik.FlashBlocks().size(), 147u);
 }
 
 } // namespace
