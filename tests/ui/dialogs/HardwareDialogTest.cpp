@@ -465,5 +465,44 @@ TEST_F(HardwareDialogTest, IdentifyTestRenameAndUpdateActOnTheDetectedModule)
     EXPECT_EQ(brik.FlashBlocks().size(), 147u);
 }
 
+TEST_F(HardwareDialogTest, TheUpdateDialogStaysOpenAfterNoOrAFailure)
+{
+    emu::EmulatedModule& brik = Free(0x162);
+    dir.Write("resources/update/CncBrik Fennick-Electronics V135.rom", FirmwareImage());
+    dir.Write("resources/update/CncBrik Fennick-Electronics V136.rom", "too short");
+    std::vector<ModuleInfoRecord> found = {};
+    for (std::uint32_t id = bench.driver->SearchFreeModule(); id != 0; id = bench.driver->NextFreeModule(id)) {
+        ModuleInfoRecord r;
+        if (bench.driver->GetModuleInfo(id, &r))
+            found.push_back(r);
+    }
+    ASSERT_EQ(found.size(), 1u);
+    BrikUpdate update(nullptr);
+    update.SetModule(&found[0]);
+    std::string path;
+    int attempts = 0;
+    answers.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+        return {Do([&] {
+                    path = update.PathField()->GetValue().utf8_string();
+                    ClickButton(update.UpdateButton()); // No to the warning
+                    ClickButton(update.UpdateButton()); // Yes: the proposed file is too short
+                    attempts = 2;
+                }),
+                Press(d, wxID_CANCEL)};
+    });
+    answers.Answer(wxID_NO);
+    answers.Answer(wxID_YES);
+    answers.Answer(wxID_OK); // "Update failed"
+    EXPECT_EQ(update.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(path, GetUpdateDir() + "CncBrik Fennick-Electronics V136.rom") << "the greatest name";
+    ASSERT_EQ(answers.Seen().size(), 4u);
+    EXPECT_EQ(answers.Seen()[1].title, "Update - Warning");
+    EXPECT_EQ(answers.Seen()[3].title, "Update failed");
+    EXPECT_EQ(answers.Seen()[3].message, "Not a valid firmware update file");
+    EXPECT_TRUE(brik.FlashBlocks().empty());
+    EXPECT_FALSE(brik.InUpdate());
+}
+
 } // namespace
 } // namespace talvex::test
