@@ -8,6 +8,8 @@
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/users/UserManagement.h"
+#include "io/IoMapping.h"
+#include "io/IoModule.h"
 #include "io/Modbus.h"
 #include "machine/AxisConfig.h"
 #include "machine/AxisMap.h"
@@ -329,6 +331,28 @@ TEST_F(FrameConfigTest, ModbusWithoutTheHardwareRightOpensNothing)
     EXPECT_EQ(refusals, 1);
     EXPECT_TRUE(answerer.Seen().empty());
     EXPECT_EQ(frame_->MachineSide().guard.Count(), 0);
+    users.InitSecurity();
+}
+
+TEST_F(FrameConfigTest, HardwareWithoutItsRightOpensNothingAndClosesNothing)
+{
+    Build();
+    UserManagement& users = GetUserManagement();
+    users.InitSecurity();
+    users.RemoveGrantsOfUser(users.GetCurrentUserId());
+    frame_->ApplyUserRights();
+    IoMapping& mapping = GetIoMapping();
+    mapping.ClearModules();
+    auto module = std::make_unique<IoModule>();
+    module->SetModuleId(5);
+    mapping.AddModule(std::move(module));
+    ModalAnswerer answerer;
+    const int refusals = LinesWhile("You have no rights", [&] { Menu("ID_MENU_HARDWARE"); });
+    EXPECT_EQ(refusals, 1);
+    EXPECT_TRUE(answerer.Seen().empty()) << "no hardware selection";
+    ASSERT_NE(mapping.FirstModule(), nullptr);
+    EXPECT_EQ(mapping.FirstModule()->GetModuleId(), 5u) << "the modules stay open";
+    mapping.ClearModules();
     users.InitSecurity();
 }
 
