@@ -30,6 +30,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -384,7 +385,7 @@ TEST_F(HardwareDialogTest, IdentifyTestRenameAndUpdateActOnTheDetectedModule)
 {
     Configured(0x151);
     emu::EmulatedModule& brik = Free(0x152);
-    Free(0x153, "NetPortix1 Fennick-Electronics");
+    emu::EmulatedModule& portix = Free(0x153, "NetPortix1 Fennick-Electronics");
     brik.SetFirmwareAfterUpdate("Sw V1.40");
     dir.Write("resources/update/CncBrik Fennick-Electronics V135.rom", FirmwareImage());
     auto held = [&](std::uint32_t id) {
@@ -463,6 +464,16 @@ TEST_F(HardwareDialogTest, IdentifyTestRenameAndUpdateActOnTheDetectedModule)
     }
     EXPECT_TRUE(found);
     EXPECT_EQ(brik.FlashBlocks().size(), 147u);
+
+    // Test on a module that no longer answers: told, not silently dropped.
+    portix.SetSilent(true);
+    const auto& detected = dialog.Model().DetectedModules();
+    const auto at = std::find_if(detected.begin(), detected.end(), [](const ModuleInfoRecord& r) { return r.id == 0x153; });
+    ASSERT_NE(at, detected.end());
+    Select(dialog.DetectedList(), static_cast<int>(at - detected.begin()));
+    answers.Answer(wxID_OK);
+    ClickButton(dialog.TestButton());
+    EXPECT_EQ(answers.Seen().back().message, "The module NetPortix1 Door cannot be opened for the test.");
 }
 
 TEST_F(HardwareDialogTest, TheUpdateDialogStaysOpenAfterNoOrAFailure)
@@ -502,6 +513,18 @@ TEST_F(HardwareDialogTest, TheUpdateDialogStaysOpenAfterNoOrAFailure)
     EXPECT_EQ(answers.Seen()[3].message, "Not a valid firmware update file");
     EXPECT_TRUE(brik.FlashBlocks().empty());
     EXPECT_FALSE(brik.InUpdate());
+
+    // A record without a module id never enables "Update".
+    ModuleInfoRecord unread = found[0];
+    unread.id = 0;
+    BrikUpdate second(nullptr);
+    second.SetModule(&unread);
+    bool enabled = true;
+    answers.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+        return {Do([&] { enabled = second.UpdateButton()->IsEnabled(); }), Press(d, wxID_CANCEL)};
+    });
+    second.ShowModal();
+    EXPECT_FALSE(enabled);
 }
 
 } // namespace
