@@ -46,6 +46,7 @@ TEST(Talvex2AppHotkeys, KeysRunTheirActionsAndTextFieldsKeepTheirLetters)
     TempConfigDir dir;
     ModalAnswerer answerer;
     answerer.Answer(wxID_CANCEL); // the language chooser
+    answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet
     answerer.Answer(wxID_OK);     // the two start-up notices
     answerer.Answer(wxID_OK);
     ASSERT_TRUE(test::StartApp());

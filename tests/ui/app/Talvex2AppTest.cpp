@@ -82,16 +82,18 @@ TEST(Talvex2App, FirstStartAsksForTheLanguageAndSetsUpAThreeAxisMill)
     std::filesystem::create_directories(dir.Config() / "defaults"); // no preset: no chooser
     ModalAnswerer answerer;
     answerer.Answer(wxID_CANCEL);
-    answerer.Answer(wxID_OK); // the two start-up notices
+    answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet
+    answerer.Answer(wxID_OK);     // the two start-up notices
     answerer.Answer(wxID_OK);
     ASSERT_TRUE(test::StartApp());
 
     ASSERT_GE(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0].className, "wxSingleChoiceDialog");
     EXPECT_EQ(answerer.Seen()[0].title, "Talvex2T translation");
-    ASSERT_EQ(answerer.Seen().size(), 3u) << answerer.Seen().back().title << ": " << answerer.Seen().back().message;
-    EXPECT_EQ(answerer.Seen()[1].title, "Important information");
-    EXPECT_EQ(answerer.Seen()[2].title, "Additional hint");
+    ASSERT_EQ(answerer.Seen().size(), 4u) << answerer.Seen().back().title << ": " << answerer.Seen().back().message;
+    EXPECT_EQ(answerer.Seen()[1].title, "Select Controller Hardware");
+    EXPECT_EQ(answerer.Seen()[2].title, "Important information");
+    EXPECT_EQ(answerer.Seen()[3].title, "Additional hint");
     EXPECT_EQ(GetMachineSettings().Language, "");
     EXPECT_EQ(ActiveLanguageCatalog(), "");
 
@@ -132,11 +134,13 @@ TEST(Talvex2App, NextStartLoadsTheStoredLanguageWithoutAsking)
     for (const char* name : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
         dir.Write(std::string("config/") + name, "");
     ModalAnswerer answerer;
-    answerer.Answer(wxID_OK); // the two start-up notices, and nothing else
+    answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet
+    answerer.Answer(wxID_OK);     // the two start-up notices, and nothing else
     answerer.Answer(wxID_OK);
     ASSERT_TRUE(test::StartApp());
-    ASSERT_EQ(answerer.Seen().size(), 2u) << answerer.Seen().back().title;
-    EXPECT_EQ(answerer.Seen()[0].title, "Important information");
+    ASSERT_EQ(answerer.Seen().size(), 3u) << answerer.Seen().back().title;
+    EXPECT_EQ(answerer.Seen()[0].title, "Select Controller Hardware");
+    EXPECT_EQ(answerer.Seen()[1].title, "Important information");
     EXPECT_EQ(ActiveLanguageCatalog(), "English");
     EXPECT_EQ(GetMachineSettings().Language, "English");
     ASSERT_NE(wxGetApp().MainFrame, nullptr);
@@ -156,10 +160,11 @@ TEST(Talvex2App, AFolderArgumentIsRefusedAndTheFirstStartGoesOn)
     ModalAnswerer answerer;
     answerer.Answer(wxID_OK);     // the invalid-argument message
     answerer.Answer(wxID_CANCEL); // the language chooser
+    answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet
     answerer.Answer(wxID_OK);     // the two start-up notices
     answerer.Answer(wxID_OK);
     ASSERT_TRUE(test::StartApp());
-    ASSERT_EQ(answerer.Seen().size(), 4u);
+    ASSERT_EQ(answerer.Seen().size(), 5u);
     EXPECT_EQ(answerer.Seen()[0].message, "Program was called with invalid argument: " + folder +
                                               "\nParameters will default to previous settings.");
     EXPECT_EQ(answerer.Seen()[1].title, "Talvex2T translation");
