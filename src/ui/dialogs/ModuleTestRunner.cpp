@@ -1,8 +1,9 @@
 #include "ui/dialogs/ModuleTestRunner.h"
 
-#include "core/Logging.h"
 #include "io/ModuleType.h"
 #include "ui/dialogs/TestPortixDialog.h"
+#include "ui/dialogs/TestRask3Dialog.h"
+#include "ui/dialogs/TestRask4Dialog.h"
 
 namespace talvex {
 
@@ -14,10 +15,16 @@ void RunModuleTest(wxWindow* parent, std::uint32_t moduleId, int kind)
         dialog.ShowModal(moduleId);
         break;
     }
-    case kModuleNetRask3:
-    case kModuleNetRask4:
-        LogMessage(0x13, "handwheel module test not available yet (module type %d)", kind);
+    case kModuleNetRask3: {
+        TestRask3Dialog dialog(parent);
+        dialog.ShowModal(moduleId);
         break;
+    }
+    case kModuleNetRask4: {
+        TestRask4Dialog dialog(parent);
+        dialog.ShowModal(moduleId);
+        break;
+    }
     default: break;
     }
 }

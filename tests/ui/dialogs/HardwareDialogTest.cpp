@@ -386,6 +386,7 @@ TEST_F(HardwareDialogTest, IdentifyTestRenameAndUpdateActOnTheDetectedModule)
     Configured(0x151);
     emu::EmulatedModule& brik = Free(0x152);
     emu::EmulatedModule& portix = Free(0x153, "NetPortix1 Fennick-Electronics");
+    Free(0x154, "NetRask4 Fennick-Electronics");
     brik.SetFirmwareAfterUpdate("Sw V1.40");
     dir.Write("resources/update/CncBrik Fennick-Electronics V135.rom", FirmwareImage());
     auto held = [&](std::uint32_t id) {
@@ -474,6 +475,19 @@ TEST_F(HardwareDialogTest, IdentifyTestRenameAndUpdateActOnTheDetectedModule)
     answers.Answer(wxID_OK);
     ClickButton(dialog.TestButton());
     EXPECT_EQ(answers.Seen().back().message, "The module NetPortix1 Door cannot be opened for the test.");
+
+    // Test on a handwheel module: its own test dialog.
+    const auto rask = std::find_if(detected.begin(), detected.end(),
+                                   [](const ModuleInfoRecord& r) { return r.id == 0x154; });
+    ASSERT_NE(rask, detected.end());
+    Select(dialog.DetectedList(), static_cast<int>(rask - detected.begin()));
+    title.clear();
+    answers.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+        title = d.GetTitle().utf8_string();
+        return {Press(d, wxID_OK)};
+    });
+    ClickButton(dialog.TestButton());
+    EXPECT_EQ(title, "Rask4 test");
 }
 
 TEST_F(HardwareDialogTest, TheUpdateDialogStaysOpenAfterNoOrAFailure)
