@@ -59,13 +59,7 @@ TestRask3Dialog::TestRask3Dialog(wxWindow* parent, wxWindowID id, const wxPoint&
     grid->SetSizeHints(panel);
     sizer->Add(panel, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
 
-    auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, UiText("Done")));
-    buttons->Realize();
-    sizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    SetSizer(sizer);
-    sizer->Fit(this);
-    sizer->SetSizeHints(this);
+    FinishModuleTestLayout(*this, sizer);
 
     Bind(wxEVT_TIMER, &TestRask3Dialog::OnTimer, this, timer_.GetId());
     timer_.Start(50);
