@@ -118,16 +118,22 @@ void ConfigCommands::OnMenuOffsets()
 void ConfigCommands::OnMenuCalibPwm()
 {
     LogMessage(kLogConfigCommand, "UserAction: MenuCalibPwm");
-    if (port_.IsMachineRunning())
+    // The dialog drives the spindle output: not only the menu item asks.
+    if (port_.IsMachineRunning() || !port_.CheckRight(Rights::MenuConfigPWM, false))
         return;
     InputDevicesSuspended guard(port_);
     // The calibration measures the unscaled output, whatever the user may override.
     port_.ResetSpindleOverride();
-    const std::unique_ptr<CalibPwmDialogPort> dialog = parts_.dialogs->MakeCalibPwmDialog();
-    if (dialog->ShowModal() == kDialogOk)
-        dialog->SaveCalibration();
+    bool written = true;
+    {
+        const std::unique_ptr<CalibPwmDialogPort> dialog = parts_.dialogs->MakeCalibPwmDialog();
+        if (dialog->ShowModal() == kDialogOk)
+            written = dialog->SaveCalibration();
+    }
     if (BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr)
         backEnd->SetAnalogOutput(kPwmOutput, 0.0);
+    if (!written)
+        ReportParameterWriteFailure();
 }
 
 void ConfigCommands::OnMenuAxisScale()

@@ -32,7 +32,8 @@ class CalibPwmDialogPort {
 public:
     virtual ~CalibPwmDialogPort() = default;
     virtual int ShowModal() = 0;
-    virtual void SaveCalibration() = 0;
+    // False when "ParameterTable.txt" could not be written; the values are in force all the same.
+    virtual bool SaveCalibration() = 0;
 };
 
 // "Axis Compensation Matrix".

@@ -8,6 +8,7 @@
 #include "driver/TalvDriver.h"
 #include "machine/MachineState.h"
 #include "motion/RealMachine.h"
+#include "ui/dialogs/CalibPwmDialog.h"
 #include "ui/dialogs/ConfigDialog.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
 #include "ui/dialogs/GUISettings.h"
@@ -39,7 +40,7 @@ namespace talvex {
 namespace {
 
 // The dialogs whose own items are not built yet: each answers Cancel and changes nothing.
-class ConfigDialogStandIn final : public CalibPwmDialogPort, public CamViewDialogPort {
+class ConfigDialogStandIn final : public CamViewDialogPort {
 public:
     explicit ConfigDialogStandIn(const char* name) : name_(name) {}
     int ShowModal() override
@@ -47,7 +48,6 @@ public:
         LogMessage(kLogAlways | 3, "%s: not built yet", name_);
         return kDialogCancel;
     }
-    void SaveCalibration() override {}
     void RestoreGeometry(int) override {}
     void StoreGeometry(int) override {}
     void CloseCamera() override {}
@@ -100,6 +100,17 @@ public:
 
 private:
     OffsetDialog dialog_;
+};
+
+// "PWM Output Calibration" with the main window as its parent.
+class FrameCalibPwmDialog final : public CalibPwmDialogPort {
+public:
+    explicit FrameCalibPwmDialog(wxWindow* parent) : dialog_(parent) {}
+    int ShowModal() override { return dialog_.ShowModal(); }
+    bool SaveCalibration() override { return dialog_.SaveCalibration(); }
+
+private:
+    CalibPwmDialog dialog_;
 };
 
 // "Axis Compensation Matrix" with the main window as its parent.
@@ -433,8 +444,7 @@ std::unique_ptr<OffsetDialogPort> FrameConfigSide::MakeOffsetDialog()
 
 std::unique_ptr<CalibPwmDialogPort> FrameConfigSide::MakeCalibPwmDialog()
 {
-    return dialogs_ ? dialogs_->MakeCalibPwmDialog()
-                    : std::make_unique<ConfigDialogStandIn>("CalibPwmDialog");
+    return dialogs_ ? dialogs_->MakeCalibPwmDialog() : std::make_unique<FrameCalibPwmDialog>(&frame_);
 }
 
 std::unique_ptr<MatrixDialogPort> FrameConfigSide::MakeMatrixDialog()

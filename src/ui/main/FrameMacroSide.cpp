@@ -21,6 +21,7 @@
 #include "ui/dialogs/ToolChangeDialog.h"
 #include "ui/dialogs/ToolListDialog.h"
 #include "ui/dialogs/ToolSelectCtrl.h"
+#include "ui/dialogs/TrajectoryDialog.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameOffsetSide.h"
 #include "ui/main/FrameProgramSide.h"
@@ -101,16 +102,23 @@ private:
     FrameToolListWindow window_;
 };
 
-// Dialogs whose own items are not built yet: each answers Cancel and changes nothing.
-class TrajectoryDialogStandIn final : public TrajectoryDialogPort {
+// "Trajectory Settings" with the main window as its parent; the tool checks reach its 3-D view.
+class FrameTrajectoryDialog final : public TrajectoryDialogPort {
 public:
-    int ShowModal() override
+    explicit FrameTrajectoryDialog(Talvex2Frame& frame) : frame_(frame), dialog_(&frame) {}
+    int ShowModal() override { return dialog_.ShowModal() == wxID_OK ? kDialogOk : kDialogCancel; }
+    bool IsChanged() override { return dialog_.IsChanged(); }
+    void ApplyToolChecks() override
     {
-        LogMessage(kLogAlways | 3, "TrajectoryDialog: not built yet");
-        return kDialogCancel;
+        if (!frame_.glCanvas1)
+            return;
+        for (const auto& [tool, visible] : dialog_.ToolChecks())
+            frame_.glCanvas1->SetToolVisible(tool, visible);
     }
-    bool IsChanged() override { return false; }
-    void ApplyToolChecks() override {}
+
+private:
+    Talvex2Frame& frame_;
+    TrajectoryDialog dialog_;
 };
 
 class FrameMacroDialog final : public MacroDialogPort {
@@ -420,7 +428,7 @@ std::unique_ptr<ToolListDialogPort> FrameMacroSide::MakeToolListDialog()
 
 std::unique_ptr<TrajectoryDialogPort> FrameMacroSide::MakeTrajectoryDialog()
 {
-    return dialogs_ ? dialogs_->MakeTrajectoryDialog() : std::make_unique<TrajectoryDialogStandIn>();
+    return dialogs_ ? dialogs_->MakeTrajectoryDialog() : std::make_unique<FrameTrajectoryDialog>(frame_);
 }
 
 std::unique_ptr<MacroDialogPort> FrameMacroSide::MakeMacroDialog()

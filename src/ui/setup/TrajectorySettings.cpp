@@ -203,13 +203,9 @@ void TrajectorySettings::CheckLine(std::size_t line, bool on)
     lines_.at(line).checked = on;
 }
 
-bool TrajectorySettings::OpenTool(std::size_t line, ToolOverrideForm& form) const
+bool TrajectorySettings::MayEditTools() const
 {
-    if (line >= lines_.size() || !holds_(Rights::ActionTrajectoryChangeToolAssign))
-        return false;
-    const ToolLine& l = lines_[line];
-    form.SetTool(l.number, l.overrideF, l.overrideS);
-    return true;
+    return holds_(Rights::ActionTrajectoryChangeToolAssign);
 }
 
 void TrajectorySettings::ConfirmTool(std::size_t index, const ToolOverrideForm& form, const FieldEntry& feed,

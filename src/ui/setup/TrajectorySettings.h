@@ -99,13 +99,13 @@ public:
     void CheckLine(std::size_t line, bool on);
     const Enabled& Enables() const { return enabled_; }
 
-    // "Tool Settings" for a line, when the user holds the right to change the tool assignment
-    // (asked again); false leaves the form alone.
-    bool OpenTool(std::size_t line, ToolOverrideForm& form) const;
+    // "Tool Settings" may open: the right to change the tool assignment, asked again.
+    bool MayEditTools() const;
     // The form confirmed: the line's flags, and when the table holds the tool its F and S (read
     // within the form's ranges once edited) into the table at once, the line rewritten and
     // checked when a flag is set.
-    void ConfirmTool(std::size_t line, const ToolOverrideForm& form, const FieldEntry& feed, const FieldEntry& speed);
+    void ConfirmTool(std::size_t line, const ToolOverrideForm& form, const FieldEntry& feed,
+                     const FieldEntry& speed);
 
     bool IsChanged() const { return changed_; }
 

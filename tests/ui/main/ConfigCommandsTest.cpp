@@ -32,7 +32,7 @@ struct ConfigScript {
     int imported = 0; // the groups an import reads
     Matrix3x3 matrix;
     int mask = 0, priority = 0;
-    bool written = true; // "ParameterTable.txt" by SaveOffsets
+    bool written = true; // "ParameterTable.txt" by SaveOffsets and SaveCalibration
     std::function<void()> onShow;
     std::vector<std::string>* journal = nullptr;
 };
@@ -62,7 +62,11 @@ public:
         Add("save offsets");
         return s_.written;
     }
-    void SaveCalibration() override { Add("save calibration"); }
+    bool SaveCalibration() override
+    {
+        Add("save calibration");
+        return s_.written;
+    }
     void SetMatrix(const Matrix3x3& matrix) override { preset = matrix; }
     Matrix3x3 GetMatrix() override { return s_.matrix; }
     void TransferFromControls() override { Add("transfer controls"); }
@@ -458,7 +462,7 @@ TEST_F(ConfigCommandsTest, PwmCalibrationStartsAt100PercentAndEndsWithTheOutputO
         const std::size_t before = active_.Calls().size();
         window_.script.result = result;
         commands_->OnMenuCalibPwm();
-        CallList expected = {"spindle override 100", "pwm dialog"};
+        CallList expected = {"right " + std::to_string(Rights::MenuConfigPWM), "spindle override 100", "pwm dialog"};
         if (result == kDialogOk)
             expected.push_back("save calibration");
         EXPECT_EQ(window_.calls, expected);
@@ -466,6 +470,23 @@ TEST_F(ConfigCommandsTest, PwmCalibrationStartsAt100PercentAndEndsWithTheOutputO
         EXPECT_EQ(CallList(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end()),
                   CallList{"SetAnalogOutput 5 0.0"});
     }
+}
+
+TEST_F(ConfigCommandsTest, PwmCalibrationWithoutItsRightOpensNothingAndAFailedWriteIsReported)
+{
+    window_.refuse = {"right"};
+    commands_->OnMenuCalibPwm();
+    EXPECT_EQ(window_.calls, CallList{"right " + std::to_string(Rights::MenuConfigPWM)});
+    EXPECT_EQ(window_.dialogsMade, 0);
+    EXPECT_TRUE(active_.Calls().empty());
+    EXPECT_EQ(guard_.Count(), 0);
+
+    window_.refuse.clear();
+    window_.calls.clear();
+    window_.script.written = false;
+    commands_->OnMenuCalibPwm();
+    EXPECT_EQ(window_.calls.back(), "message System error!: Could not write Parameterfile.");
+    EXPECT_EQ(active_.Calls().back(), "SetAnalogOutput 5 0.0");
 }
 
 TEST_F(ConfigCommandsTest, AxisScaleStoresTheMatrixOnlyOnOk)

@@ -20,6 +20,7 @@
 #include "machine/Transformation.h"
 #include "support/FakeBackEnd.h"
 #include "support/ModalAnswerer.h"
+#include "ui/dialogs/CalibPwmDialog.h"
 #include "ui/dialogs/ConfigDialog.h"
 #include "ui/dialogs/LogDialog.h"
 #include "ui/dialogs/MaintenanceDialog.h"
@@ -424,6 +425,49 @@ TEST_F(FrameConfigTest, ModbusKeepsPollingOffWhileOpenAndKeepsOrDropsTheChanges)
 
     master.ClearAll();
     master.SetDisplayHex(true);
+    SetActiveBackEnd(previous);
+    users.SetLoginPort(nullptr);
+    users.InitSecurity();
+}
+
+// The close box ends the modal loop like Cancel: the command destroys the dialog once.
+TEST_F(FrameConfigTest, PwmCalibrationClosedByItsCloseBoxEndsCleanly)
+{
+    GetMachineSettings().DemoMode = 1;
+    GetMachineSettings().MachineType = kLaserEngraver;
+    GetMachineSettings().LaserBias = 20;
+    Build();
+    UserManagement& users = GetUserManagement();
+    AdministratorLogin login;
+    users.SetLoginPort(&login);
+    ASSERT_TRUE(users.Login(-1));
+    BackEnd* previous = ActiveBackEnd();
+    FakeBackEnd backEnd;
+    SetActiveBackEnd(&backEnd);
+    ModalAnswerer answerer;
+    answerer.Script([](wxDialog& dialog) -> std::vector<ModalStep> {
+        auto& calibration = dynamic_cast<CalibPwmDialog&>(dialog);
+        return {Do([&calibration] {
+                    calibration.M3Box()->SetValue(true);
+                    wxCommandEvent tick(wxEVT_CHECKBOX, calibration.M3Box()->GetId());
+                    tick.SetInt(1);
+                    tick.SetEventObject(calibration.M3Box());
+                    calibration.M3Box()->GetEventHandler()->ProcessEvent(tick);
+                }),
+                Do([&dialog] { dialog.Close(); })};
+    });
+    Menu("ID_MENU_CALIB_PWM");
+    std::vector<std::string> calls = backEnd.Calls();
+    std::erase_if(calls, [](const std::string& call) {
+        return call.rfind("SetAnalogOutput 5", 0) != 0 && call.rfind("SetPwmBias", 0) != 0 &&
+               call.rfind("SetOutputNow 3", 0) != 0;
+    });
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetAnalogOutput 5 0.0", "SetPwmBias -1.0",
+                                                         "SetOutputNow 3 1", "SetOutputNow 3 0",
+                                                         "SetPwmBias 0.2", "SetAnalogOutput 5 0.0"}));
+    EXPECT_FALSE(RealState().TestModalBit(kModalSpindleCw));
+    EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_EQ(frame_->MachineSide().guard.Count(), 0);
     SetActiveBackEnd(previous);
     users.SetLoginPort(nullptr);
     users.InitSecurity();

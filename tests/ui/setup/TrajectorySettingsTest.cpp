@@ -67,7 +67,9 @@ protected:
     static void Confirm(T& t, std::size_t line, bool f, bool s, const char* feed, const char* speed)
     {
         ToolOverrideForm form;
-        ASSERT_TRUE(t.OpenTool(line, form));
+        ASSERT_TRUE(t.MayEditTools());
+        const T::ToolLine& l = t.Lines().at(line);
+        form.SetTool(l.number, l.overrideF, l.overrideS);
         form.replaceF = f;
         form.replaceS = s;
         t.ConfirmTool(line, form, {feed, true}, {speed, true});
@@ -265,14 +267,13 @@ TEST_F(TrajectorySettingsTest, EachMissingRightDisablesItsOwnControls)
     const T::Enabled& e = f.Enables();
     EXPECT_TRUE(e.replaceF);
     EXPECT_FALSE(e.cv || e.replaceS || e.drumActive || e.tools);
-    ToolOverrideForm form;
-    EXPECT_FALSE(f.OpenTool(0, form));
+    EXPECT_FALSE(f.MayEditTools());
 
     const T all = Make({Rights::ActionTrajectory});
     const T::Enabled& a = all.Enables();
     EXPECT_TRUE(a.cv && a.replaceF && a.replaceS && a.drumActive && a.tools);
-    EXPECT_TRUE(all.OpenTool(0, form));
-    EXPECT_TRUE(Make({Rights::ActionTrajectoryChangeToolAssign}).OpenTool(0, form));
+    EXPECT_TRUE(all.MayEditTools());
+    EXPECT_TRUE(Make({Rights::ActionTrajectoryChangeToolAssign}).MayEditTools());
 }
 
 TEST_F(TrajectorySettingsTest, ToolSettingsShowTheToolOrItsDefaults)
@@ -300,7 +301,7 @@ TEST_F(TrajectorySettingsTest, AToolMissingFromTheTableKeepsOnlyItsFlags)
     T t = Make({Rights::ActionTrajectoryChangeToolAssign});
     ToolOverrideForm form;
     GetToolTable().Remove(4, 1);
-    ASSERT_TRUE(t.OpenTool(0, form));
+    form.SetTool(4, true, true);
     EXPECT_EQ(form.label, "Tool");
     EXPECT_EQ(form.feedText, "");
     EXPECT_EQ(form.speedText, "");
