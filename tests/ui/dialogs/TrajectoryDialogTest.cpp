@@ -14,6 +14,7 @@
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace talvex::test {

@@ -255,8 +255,9 @@ TEST_F(PwmCalibrationTest, TheInversionIsLiveAndOnlySaveKeepsIt)
         EXPECT_TRUE(GetMachineSettings().InvertPwm);
         EXPECT_EQ(Sent(), Calls{"SetAnalogOutput 5 20.0"}); // the duty before any inversion
         c.Exit(save);
-        if (save)
+        if (save) {
             EXPECT_TRUE(c.SaveCalibration());
+        }
         EXPECT_EQ(GetMachineSettings().InvertPwm, save);
     }
     EXPECT_NE(OnDisk().find("InvertPwm=1"), std::string::npos);
