@@ -189,10 +189,12 @@ TEST(Talvex2App, ANamedSettingsFileIsCopiedAndNamesTheParameterSet)
     app.argv.Init(2, const_cast<char**>(args));
 
     ModalAnswerer answerer;
-    answerer.Answer(wxID_OK); // the two start-up notices, no preset chooser
+    answerer.Answer(wxID_CANCEL); // the hardware selection: the file chooses no module
+    answerer.Answer(wxID_OK);     // the two start-up notices, no preset chooser
     answerer.Answer(wxID_OK);
     ASSERT_TRUE(test::StartApp());
-    ASSERT_EQ(answerer.Seen().size(), 2u) << answerer.Seen().back().title;
+    ASSERT_EQ(answerer.Seen().size(), 3u) << answerer.Seen().back().title;
+    EXPECT_EQ(answerer.Seen()[0].title, "Select Controller Hardware");
     EXPECT_EQ(app.ParamSetName, wxString::FromUTF8(file));
     EXPECT_EQ(GetMachineSettings().MachineDescr, "from the file");
     EXPECT_TRUE(GetAxisMap().IsAxisUsed(1));
@@ -247,11 +249,13 @@ TEST(Talvex2App, FirstStartWithThePresetChooserCancelledSetsUpTheThreeAxisMill)
     ModalAnswerer answerer;
     answerer.Answer(wxID_CANCEL); // the language chooser
     answerer.Answer(wxID_CANCEL); // the preset chooser
+    answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet
     answerer.Answer(wxID_OK);     // the two start-up notices
     answerer.Answer(wxID_OK);
     ASSERT_TRUE(test::StartApp());
-    ASSERT_EQ(answerer.Seen().size(), 4u) << answerer.Seen().back().title;
+    ASSERT_EQ(answerer.Seen().size(), 5u) << answerer.Seen().back().title;
     EXPECT_EQ(answerer.Seen()[1].title, "Predefined parameters");
+    EXPECT_EQ(answerer.Seen()[2].title, "Select Controller Hardware");
     EXPECT_EQ(wxGetApp().ParamSetName, "");
     EXPECT_NE(GetMachineSettings().MachineDescr, "four axes");
     EXPECT_TRUE(GetAxisMap().IsAxisUsed(2));
