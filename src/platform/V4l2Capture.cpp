@@ -476,16 +476,34 @@ bool V4l2Capture::CopyPixels(int device, std::uint8_t* buffer, std::size_t buffe
     return found && buffer && found->Copy(buffer, bufferSize);
 }
 
-bool V4l2Capture::GetVideoSetting(int device, int property, VideoSetting& setting)
+// An open device's enabled control for a property, with its limits.
+struct V4l2Capture::OpenControl {
+    Device* found;
+    VideoControl control;
+    v4l2_queryctrl query;
+};
+
+std::optional<V4l2Capture::OpenControl> V4l2Capture::FindControl(int device, int property) const
 {
     Device* found = Find(device);
     const std::optional<VideoControl> control = VideoControlFor(property);
     if (!found || !found->IsOpen() || !control)
-        return false;
+        return std::nullopt;
     v4l2_queryctrl query{};
     query.id = control->id;
     if (Ioctl(found->Fd(), VIDIOC_QUERYCTRL, &query) == -1 || (query.flags & V4L2_CTRL_FLAG_DISABLED))
+        return std::nullopt;
+    return OpenControl{found, *control, query};
+}
+
+bool V4l2Capture::GetVideoSetting(int device, int property, VideoSetting& setting)
+{
+    const std::optional<OpenControl> open = FindControl(device, property);
+    if (!open)
         return false;
+    Device* found = open->found;
+    const VideoControl* control = &open->control;
+    const v4l2_queryctrl& query = open->query;
     v4l2_control current{};
     current.id = control->id;
     if (Ioctl(found->Fd(), VIDIOC_G_CTRL, &current) == -1)
@@ -508,14 +526,12 @@ bool V4l2Capture::GetVideoSetting(int device, int property, VideoSetting& settin
 bool V4l2Capture::SetVideoSetting(int device, int property, std::int32_t value, std::int32_t flags,
                                   bool useDefault)
 {
-    Device* found = Find(device);
-    const std::optional<VideoControl> control = VideoControlFor(property);
-    if (!found || !found->IsOpen() || !control)
+    const std::optional<OpenControl> open = FindControl(device, property);
+    if (!open)
         return false;
-    v4l2_queryctrl query{};
-    query.id = control->id;
-    if (Ioctl(found->Fd(), VIDIOC_QUERYCTRL, &query) == -1 || (query.flags & V4L2_CTRL_FLAG_DISABLED))
-        return false;
+    Device* found = open->found;
+    const VideoControl* control = &open->control;
+    const v4l2_queryctrl& query = open->query;
     const bool automatic = flags == kVideoSettingAuto;
     if (control->autoId) {
         v4l2_control mode{};

@@ -84,7 +84,9 @@ public:
 
 private:
     class Device;
+    struct OpenControl;
     Device* Find(int device) const;
+    std::optional<OpenControl> FindControl(int device, int property) const;
     void Say(const std::string& text) const;
 
     std::filesystem::path folder_;
