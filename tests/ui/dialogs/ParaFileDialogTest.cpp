@@ -24,20 +24,13 @@ protected:
     void SetUp() override
     {
         SettingsFileTest::SetUp();
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("HOME", (dirs_.Root() / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dirs_.Root() / "home" / ".config").c_str(), 1);
-        fs::create_directories(dirs_.Root() / "home" / "Desktop");
+        home_.emplace(dirs_.Root() / "home");
         fs::create_directories(dirs_.Data());
     }
     void TearDown() override
     {
         PumpEvents(10);
-        for (const auto& [name, value] : saved_)
-            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+        home_.reset();
         SettingsFileTest::TearDown();
     }
 
@@ -59,7 +52,7 @@ protected:
                (Find<wxTextCtrl>(dialog, "ID_TEXTCTRL2")->IsShown() ? "icon" : "-");
     }
 
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::optional<PrivateHome> home_;
 };
 
 TEST_F(ParaFileDialogTest, ExportLayoutAndTheDesktopIcon)

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +58,32 @@ inline std::vector<std::string> Lines(const std::string& text)
     }
     return lines;
 }
+
+// HOME and XDG_CONFIG_HOME in a private folder (with a "Desktop") while it lives, for the
+// desktop icon; both put back at its end.
+class PrivateHome {
+public:
+    explicit PrivateHome(const std::filesystem::path& home)
+    {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        std::filesystem::create_directories(home / "Desktop");
+    }
+    ~PrivateHome()
+    {
+        for (const auto& [name, value] : saved_)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    }
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 class SettingsFileTest : public ::testing::Test {
 protected:
