@@ -1,5 +1,9 @@
 # Talvex: the two commands (make run, make test) and the benchmarks (make bench).
 JOBS ?= $(shell nproc)
+# Test cases spend much of their time waiting on virtual displays, timers and the emulated
+# module rather than computing: two more cases than cores keep the cores busy (on 2 cores the
+# tests end in about two thirds of the time).
+TEST_JOBS ?= $(shell echo $$(($(JOBS) + 2)))
 # Lets ccache share results between clones in other folders.
 export CCACHE_BASEDIR := $(CURDIR)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
@@ -34,7 +38,7 @@ net-access:
 test: deps
 	@cmake -S . -B build/test -G "$(GENERATOR)" $(COMPILERS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_SANITIZE=ON >/dev/null
 	@$(BUILD_ENV) cmake --build build/test -j $(JOBS)
-	@cd build/test && ctest --output-on-failure -j $(JOBS)
+	@cd build/test && ctest --output-on-failure -j $(TEST_JOBS)
 
 bench: deps
 	@cmake -S . -B build/bench -G "$(GENERATOR)" $(COMPILERS) -DCMAKE_BUILD_TYPE=Release -DTALVEX_TESTS=OFF -DTALVEX_BENCH=ON >/dev/null
