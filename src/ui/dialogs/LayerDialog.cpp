@@ -11,6 +11,7 @@
 #include <wx/panel.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 namespace talvex {

@@ -1,7 +1,7 @@
 #pragma once
 // The setup dialogs of the "Configuration", "&File" and "Support" menus as their commands see
 // them: each is shown modally and asked for its answers before it is destroyed. The window makes
-// them; until a dialog's own item exists its stand-in answers Cancel (an import reads nothing).
+// them.
 #include "core/Matrix3x3.h"
 #include "ui/main/DialogPorts.h"
 

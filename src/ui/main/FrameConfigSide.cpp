@@ -1,7 +1,6 @@
 // The main window's configuration commands, the settings export and import and the log options.
 #include "ui/main/FrameConfigSide.h"
 
-#include "core/Logging.h"
 #include "core/ParameterFiles.h"
 #include "core/users/UserManagement.h"
 #include "driver/LogClient.h"
@@ -9,6 +8,7 @@
 #include "machine/MachineState.h"
 #include "motion/RealMachine.h"
 #include "ui/dialogs/CalibPwmDialog.h"
+#include "ui/dialogs/CamView.h"
 #include "ui/dialogs/ConfigDialog.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
 #include "ui/dialogs/GUISettings.h"
@@ -38,23 +38,6 @@
 namespace talvex {
 
 namespace {
-
-// The dialogs whose own items are not built yet: each answers Cancel and changes nothing.
-class ConfigDialogStandIn final : public CamViewDialogPort {
-public:
-    explicit ConfigDialogStandIn(const char* name) : name_(name) {}
-    int ShowModal() override
-    {
-        LogMessage(kLogAlways | 3, "%s: not built yet", name_);
-        return kDialogCancel;
-    }
-    void RestoreGeometry(int) override {}
-    void StoreGeometry(int) override {}
-    void CloseCamera() override {}
-
-private:
-    const char* name_;
-};
 
 // The settings export and import with the main window as its parent, over the real machine's
 // variables and the window's hotkey table.
@@ -470,7 +453,10 @@ std::unique_ptr<GuiSettingsDialogPort> FrameConfigSide::MakeGuiSettingsDialog()
 
 std::unique_ptr<CamViewDialogPort> FrameConfigSide::MakeCamViewDialog()
 {
-    return dialogs_ ? dialogs_->MakeCamViewDialog() : std::make_unique<ConfigDialogStandIn>("CamView");
+    if (dialogs_)
+        return dialogs_->MakeCamViewDialog();
+    // Opened only while the camera model exists.
+    return std::make_unique<CamView>(&frame_, *frame_.camera, wxID_ANY);
 }
 
 std::unique_ptr<ParaFileDialogPort> FrameConfigSide::MakeParaFileDialog()
