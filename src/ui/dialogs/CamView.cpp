@@ -273,7 +273,7 @@ wxWindow* CamView::BuildCrossPage()
     column->Add(grid, 0, wxEXPAND);
 
     column->Add(new wxStaticText(page, wxID_ANY, UiText("Circle Diameter:")), 0, kAll, 5);
-    circleSlider = new wxSlider(page, wxID_ANY, 10, 0, 100, wxDefaultPosition, wxSize(251, 45),
+    circleSlider = new wxSlider(page, wxID_ANY, 10, 0, 100, wxDefaultPosition, wxSize(251, -1),
                                 wxSL_HORIZONTAL | wxSL_VALUE_LABEL | wxSL_MIN_MAX_LABELS);
     column->Add(circleSlider, 0, kAll, 5);
 
@@ -443,9 +443,9 @@ void CamView::AddPropertyRow(const CamProperty& property)
     if (row.kind == CamRowKind::Slider) {
         controls.layout = new wxBoxSizer(wxHORIZONTAL);
         controls.label = new wxStaticText(picturePage, wxID_ANY, name);
-        controls.layout->Add(controls.label, 1, wxALIGN_CENTER_VERTICAL);
+        controls.layout->Add(controls.label, 1, wxLEFT | wxALIGN_CENTER_VERTICAL, 5);
         controls.slider = new wxSlider(picturePage, wxID_ANY, property.value, property.minimum, property.maximum,
-                                       wxDefaultPosition, wxSize(150, 30),
+                                       wxDefaultPosition, wxSize(150, -1),
                                        wxSL_HORIZONTAL | wxSL_VALUE_LABEL | wxSL_MIN_MAX_LABELS);
         controls.slider->SetTick(property.step);
         controls.layout->Add(controls.slider, 0);

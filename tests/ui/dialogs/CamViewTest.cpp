@@ -13,6 +13,7 @@
 #include "ui/widgets/myTextCtrl.h"
 
 #include <filesystem>
+#include <optional>
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -271,6 +272,11 @@ TEST_F(CamViewTest, DeactivateModulePurgesTheCamerasAndSwitchesTheModuleOff)
 {
     VideoCam& camera = Make(TwoCameras());
     GetGuiParameters().camSupport = true;
+    ParaFile& settings = GetParameterFile(ParamFile::GuiSettings);
+    camera.SaveConfig(settings);
+    const std::filesystem::path file = folders_.Config() / "GuiSettings.txt";
+    const std::optional<std::string> saved = test::TempConfigDir::Read(file);
+    ASSERT_TRUE(saved && saved->find("CamName:") != std::string::npos);
     CamView view(nullptr, camera);
     test::ModalAnswerer answerer;
     answerer.Answer(wxID_OK);
@@ -283,6 +289,10 @@ TEST_F(CamViewTest, DeactivateModulePurgesTheCamerasAndSwitchesTheModuleOff)
     EXPECT_FALSE(view.RowSlider(0)->IsEnabled());
     EXPECT_FALSE(GetGuiParameters().camSupport);
     EXPECT_EQ(camera.GetDeviceCount(), 0);
+    // The keys are gone from the lines in memory only: the next save writes them.
+    std::string name;
+    EXPECT_FALSE(settings.GetStringIdx("CamName:", 0, name));
+    EXPECT_EQ(test::TempConfigDir::Read(file), saved);
 }
 
 } // namespace
