@@ -10,6 +10,7 @@
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
 #include "machine/SurfaceMapping.h"
+#include "ui/main/FrameCameraWindow.h"
 #include "ui/main/FrameCommandSide.h"
 #include "ui/main/FrameMacroSide.h"
 #include "ui/main/FrameMachineSide.h"
@@ -193,6 +194,8 @@ void FrameLifecycleSide::SaveWindowGeometry()
                                             frame_.IsMaximized());
     if (frame_.macroSide)
         frame_.macroSide->mdi.StoreGeometry();
+    if (frame_.cameraWindow)
+        frame_.cameraWindow->StoreGeometry();
 }
 
 void FrameLifecycleSide::SaveJogSettings()

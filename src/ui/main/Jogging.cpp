@@ -347,25 +347,25 @@ bool Jogging::HasJogRights(const JogMotion& motion, JogRoad road)
     return true;
 }
 
-void Jogging::JogStart(int axis, bool positive, int speedIndex, int axis2, bool positive2, JogRoad road)
+bool Jogging::JogStart(int axis, bool positive, int speedIndex, int axis2, bool positive2, JogRoad road)
 {
     LogMessage(kLogJog, "Hotkey_JogStart a=%d", actionState_);
     if (actionState_ != kActionNone)
-        return;
+        return false;
     if (axis < 0 || axis >= 9 || axis2 >= 9)
-        return;
+        return false;
     const JogMotion motion{axis, positive, axis2, positive2};
     if (!HasJogRights(motion, road))
-        return;
+        return false;
     if (!port_.CheckMotionAllowed(true, true))
-        return;
+        return false;
     const double speed = speedIndex < 0 ? actJogSpeed_ : JogSpeedOfIndex(speedIndex);
     // The homing question ends this press whatever the answer; the next press jogs.
     if ((speed > kUnhomedJogLimit || speed == 0) && !port_.CheckHoming(false))
-        return;
+        return false;
     BackEnd* backEnd = ActiveBackEnd();
     if (!backEnd)
-        return;
+        return false;
     port_.ResetHandWheel();
     port_.StartTimer1();
     const bool rounding = port_.RoundPosition();
@@ -375,6 +375,7 @@ void Jogging::JogStart(int axis, bool positive, int speedIndex, int axis2, bool 
         backEnd->JogTwoAxes(axis, positive, axis2, positive2, actJogStep_, speed, rounding);
     actionState_ = kActionJog;
     port_.MarkMoved();
+    return true;
 }
 
 void Jogging::JogStop()

@@ -141,8 +141,9 @@ public:
     void SetJogStep(double step);
 
     // --- jogs ----------------------------------------------------------------------------
-    // direction 1 positive, 0 negative; speedIndex -1 the current speed; axis2 -1 none.
-    void JogStart(int axis, bool positive, int speedIndex, int axis2, bool positive2, JogRoad road);
+    // direction 1 positive, 0 negative; speedIndex -1 the current speed; axis2 -1 none. True
+    // when the jog started.
+    bool JogStart(int axis, bool positive, int speedIndex, int axis2, bool positive2, JogRoad road);
     void JogStop();
     // A left-button press inside a jog button (also when the start is refused: the release
     // then stops whatever direct move runs).

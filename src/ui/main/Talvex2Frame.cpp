@@ -1,5 +1,6 @@
 #include "ui/main/Talvex2Frame.h"
 
+#include "ui/main/FrameCameraWindow.h"
 #include "ui/main/FrameCommandSide.h"
 #include "ui/main/FrameConfigSide.h"
 #include "ui/main/FrameFileSide.h"
@@ -149,6 +150,8 @@ Talvex2Frame::~Talvex2Frame()
     // No tick and no activation reaches what goes below.
     timer1.Stop();
     timer2.Stop();
+    // The camera display gives its display slot back while the camera model exists.
+    cameraWindow.reset();
     // The device's reader thread reaches the active back end: it stops before the back ends go.
     UsbHandwheel.reset();
     Unbind(wxEVT_ACTIVATE, &Talvex2Frame::OnActivate, this);

@@ -68,6 +68,7 @@ class Simulation;
 class VideoCam;
 class RealMachine;
 class TalvDriver;
+class FrameCameraWindow;
 class FrameJogSide;
 class Support;
 class FrameMachineSide;
@@ -151,6 +152,8 @@ public:
     // The camera panel as camera 1's display, and its slot while it is shown (-1: none).
     std::unique_ptr<ImagePanelTarget> cameraPanelTarget;
     int cameraDisplay = -1;
+    // The camera display window, made by the camera button's first press.
+    std::unique_ptr<FrameCameraWindow> cameraWindow;
     std::array<std::unique_ptr<CoordDisplay>, 4> coordDisplays;
     std::unique_ptr<Simulation> simulation;
     std::unique_ptr<RealMachine> realMachine;
@@ -288,6 +291,10 @@ public:
     void ShowSurfaceMap(bool);
     // "Startup.txt", once per run or after every release of the emergency stop.
     void RunStartupMacro();
+
+    // ---- the camera display window (FrameCameraWindow.cpp) -----------------------------------
+    // True when the screen point lies on the button's rectangle on the screen, edges included.
+    static bool IsPointInButton(const wxWindow* button, int x, int y);
 
     // ---- screens, toolbar panels, user commands and small actions (FrameScreenSide.cpp) ------
     FrameScreenSide& ScreenSide();

@@ -1,13 +1,18 @@
 // The main window's camera: made with "CAMSUPPORT", counted once at the rights, camera 1 in the
-// camera panel while the panel is shown, and its keys saved into "GuiSettings.txt".
+// camera panel while the panel is shown, its keys saved into "GuiSettings.txt", and the camera
+// display window the camera button shows and hides.
 #include "ui/main/FrameFixture.h"
 
 #include "core/ParaFile.h"
 #include "support/FakeCapture.h"
+#include "ui/main/FrameCameraWindow.h"
 #include "ui/main/FrameConfigSide.h"
+#include "ui/main/FrameLifecycleSide.h"
+#include "ui/main/GUI_Handler.h"
 #include "ui/widgets/ImagePanel.h"
 #include "views/camera/VideoCam.h"
 
+#include <wx/bmpbuttn.h>
 #include <wx/toolbar.h>
 
 namespace talvex::test {
@@ -37,6 +42,14 @@ protected:
     {
         wxCommandEvent event(wxEVT_TOOL, frame.toolCam->GetId());
         frame.ProcessWindowEvent(event);
+    }
+
+    void PressCameraButton(Talvex2Frame& frame)
+    {
+        wxCommandEvent event(wxEVT_BUTTON, frame.bitmapButton33->GetId());
+        event.SetEventObject(frame.bitmapButton33);
+        frame.bitmapButton33->GetEventHandler()->ProcessEvent(event);
+        PumpEvents(20);
     }
 
     FakeCapture* fake_ = nullptr;
@@ -80,6 +93,57 @@ TEST_F(FrameCameraTest, CameraOnePicturesTheCameraPanelWhileItIsShown)
     EXPECT_TRUE(settings.GetStringIdx("CamName:", 0, name));
     EXPECT_EQ(name, "Spindle camera");
     EXPECT_FALSE(settings.IsModified()) << "written to disk";
+}
+
+TEST_F(FrameCameraTest, TheCameraButtonMakesTheDisplayOnceAndKeepsItsPlaceInSlotNine)
+{
+    OpenParameterFiles();
+    GetGuiParameters().camSupport = true;
+    GetGuiParameters().SaveWindowPosAndSize(kCamDisplayWindow, 520, 430, 40, 30, false);
+    Build();
+    Talvex2Frame& frame = Show();
+    // The start-up login enables the camera button and counts the cameras.
+    frame.ApplyUserRights();
+    GUI_Handler& gui = *GetGuiHandler();
+
+    PressCameraButton(frame);
+    ASSERT_NE(frame.cameraWindow, nullptr);
+    CamDisplay* display = frame.cameraWindow->Window();
+    ASSERT_NE(display, nullptr);
+    EXPECT_TRUE(display->IsShown());
+    EXPECT_TRUE(gui.GetControlState(GUI_Handler::KeyCamera));
+    EXPECT_EQ(display->GetSize(), wxSize(520, 430)) << "restored from slot 9";
+    EXPECT_EQ(display->GetParent(), &frame);
+    EXPECT_EQ(display->cameraChoice->GetString(0), "Bench camera");
+    EXPECT_GE(display->DisplaySlot(), 0);
+
+    display->SetSize(480, 400);
+    PressCameraButton(frame);
+    EXPECT_FALSE(display->IsShown());
+    EXPECT_FALSE(gui.GetControlState(GUI_Handler::KeyCamera));
+    EXPECT_EQ(GetGuiParameters().Slot(kCamDisplayWindow).width, 480);
+    EXPECT_EQ(GetGuiParameters().Slot(kCamDisplayWindow).height, 400);
+    EXPECT_GE(display->DisplaySlot(), 0) << "hidden, the camera model keeps refreshing it";
+
+    PressCameraButton(frame);
+    EXPECT_EQ(frame.cameraWindow->Window(), display) << "made once";
+    EXPECT_TRUE(display->IsShown());
+    EXPECT_EQ(display->GetSize(), wxSize(480, 400));
+
+    // Shutdown stores the place of the window as it stands.
+    display->SetSize(460, 380);
+    frame.LifecycleSide().SaveWindowGeometry();
+    EXPECT_EQ(GetGuiParameters().Slot(kCamDisplayWindow).width, 460);
+
+    // A button's rectangle on the screen, edges included.
+    const wxRect rect = frame.bitmapButton33->GetScreenRect();
+    EXPECT_TRUE(Talvex2Frame::IsPointInButton(frame.bitmapButton33, rect.x, rect.y));
+    EXPECT_TRUE(Talvex2Frame::IsPointInButton(frame.bitmapButton33, rect.x + rect.width, rect.y + rect.height));
+    EXPECT_FALSE(Talvex2Frame::IsPointInButton(frame.bitmapButton33, rect.x - 1, rect.y));
+    EXPECT_FALSE(Talvex2Frame::IsPointInButton(frame.bitmapButton33, rect.x, rect.y + rect.height + 1));
+
+    // The shown window goes with the frame, its slot given back before the camera model goes.
+    DestroyFrame();
 }
 
 } // namespace

@@ -144,13 +144,13 @@ TEST_F(JoggingTest, JogStartGuards)
     jog_.FillJogSpeedLists(); // 400 per minute: below the unhomed limit
     // Busy: nothing asked, nothing sent.
     actionState_ = kActionMdi;
-    jog_.JogStart(0, true, -1, -1, true, JogRoad::Other);
+    EXPECT_FALSE(jog_.JogStart(0, true, -1, -1, true, JogRoad::Other));
     EXPECT_EQ(backEnd_.Text(), "");
     EXPECT_FALSE(port_.motionAsked);
     actionState_ = kActionNone;
 
     port_.motionAllowed = false;
-    jog_.JogStart(0, true, -1, -1, true, JogRoad::Other);
+    EXPECT_FALSE(jog_.JogStart(0, true, -1, -1, true, JogRoad::Other));
     EXPECT_TRUE(port_.motionAsked);
     EXPECT_EQ(backEnd_.Text(), "");
     EXPECT_EQ(actionState_, kActionNone);
@@ -158,7 +158,7 @@ TEST_F(JoggingTest, JogStartGuards)
 
     // 16.6 per second jogs unhomed without a question; 16.7 and rapid ask and start nothing.
     jog_.SetJogSpeed(16.6);
-    jog_.JogStart(2, false, -1, -1, true, JogRoad::Other);
+    EXPECT_TRUE(jog_.JogStart(2, false, -1, -1, true, JogRoad::Other));
     EXPECT_EQ(port_.homingAsked, 0);
     EXPECT_EQ(backEnd_.Text(), "Jog 2 - step=0.0 speed=16.6 snap=1\n");
     EXPECT_EQ(actionState_, kActionJog);
@@ -167,7 +167,7 @@ TEST_F(JoggingTest, JogStartGuards)
     EXPECT_EQ(actionState_, kActionNone);
 
     jog_.SetJogSpeed(16.7);
-    jog_.JogStart(2, false, -1, -1, true, JogRoad::Other);
+    EXPECT_FALSE(jog_.JogStart(2, false, -1, -1, true, JogRoad::Other));
     GetAxisParameters().JogRapid = true;
     jog_.FillJogSpeedLists();
     jog_.JogStart(2, false, 3, -1, true, JogRoad::Other); // the rapid entry
