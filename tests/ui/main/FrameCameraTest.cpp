@@ -4,15 +4,19 @@
 #include "ui/main/FrameFixture.h"
 
 #include "core/ParaFile.h"
+#include "machine/BackEnd.h"
+#include "support/FakeBackEnd.h"
 #include "support/FakeCapture.h"
 #include "ui/main/FrameCameraWindow.h"
 #include "ui/main/FrameConfigSide.h"
 #include "ui/main/FrameLifecycleSide.h"
+#include "ui/main/FrameMachineSide.h"
 #include "ui/main/GUI_Handler.h"
 #include "ui/widgets/ImagePanel.h"
 #include "views/camera/VideoCam.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/tglbtn.h>
 #include <wx/toolbar.h>
 
 namespace talvex::test {
@@ -50,6 +54,14 @@ protected:
         event.SetEventObject(frame.bitmapButton33);
         frame.bitmapButton33->GetEventHandler()->ProcessEvent(event);
         PumpEvents(20);
+    }
+
+    // The back end's calls without the status polls that come between.
+    static std::vector<std::string> Motion(const FakeBackEnd& backEnd)
+    {
+        std::vector<std::string> calls = backEnd.Calls();
+        std::erase(calls, "PollIdle");
+        return calls;
     }
 
     FakeCapture* fake_ = nullptr;
@@ -144,6 +156,67 @@ TEST_F(FrameCameraTest, TheCameraButtonMakesTheDisplayOnceAndKeepsItsPlaceInSlot
 
     // The shown window goes with the frame, its slot given back before the camera model goes.
     DestroyFrame();
+}
+
+// The window's actions reach the machine through the main window: the move by the camera offset
+// and its stop, and a Z jog while the left button is held on "up".
+TEST_F(FrameCameraTest, TheDisplaysActionsMoveTheMachine)
+{
+    OpenParameterFiles();
+    GetGuiParameters().camSupport = true;
+    Build();
+    Talvex2Frame& frame = Show();
+    frame.ApplyUserRights();
+    FakeBackEnd backEnd;
+    SetActiveBackEnd(&backEnd);
+    for (AxisRecord& axis : GetAxisParameters().Axes) {
+        axis.MinPosition = -500;
+        axis.MaxPosition = 500;
+    }
+    ActiveState().SetModalFlag(9, true); // homed
+    ActiveState().SetVar(978, 10);
+    ActiveState().SetVar(979, 5);
+    backEnd.SetRunState(kRunExecuting);
+    PressCameraButton(frame);
+    ASSERT_NE(frame.cameraWindow, nullptr);
+    CamDisplay& display = *frame.cameraWindow->Window();
+
+    auto toggle = [&] {
+        display.moveToggle->SetValue(!display.moveToggle->GetValue());
+        wxCommandEvent event(wxEVT_TOGGLEBUTTON, display.moveToggle->GetId());
+        event.SetEventObject(display.moveToggle);
+        display.moveToggle->GetEventHandler()->ProcessEvent(event);
+    };
+    toggle();
+    EXPECT_NE(backEnd.Text().find("MoveTo X10.0 Y5.0"), std::string::npos) << backEnd.Text();
+    EXPECT_TRUE(display.moveToggle->GetValue());
+    // A press while the move runs only stops it: the way back is still to come.
+    toggle();
+    EXPECT_EQ(Motion(backEnd).back(), "StopJog");
+    EXPECT_TRUE(display.moveToggle->GetValue());
+    ASSERT_EQ(frame.MachineSide().state.ActionState, kActionNone);
+
+    display.upButton->WarpPointer(4, 4);
+    PumpEvents(20);
+    auto mouse = [&](wxEventType type) {
+        wxMouseEvent event(type);
+        event.SetEventObject(display.upButton);
+        display.upButton->GetEventHandler()->ProcessEvent(event);
+    };
+    mouse(wxEVT_LEFT_DOWN);
+    const std::vector<std::string> calls = Motion(backEnd);
+    ASSERT_GE(calls.size(), 3U);
+    EXPECT_EQ(calls[calls.size() - 2], "StopJog");
+    EXPECT_EQ(calls.back().rfind("Jog 2 + ", 0), 0U) << calls.back();
+    EXPECT_EQ(frame.MachineSide().state.ActionState, kActionJog);
+    mouse(wxEVT_LEFT_UP);
+    EXPECT_EQ(Motion(backEnd).back(), "StopJog");
+    EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
+
+    SetActiveBackEnd(nullptr);
+    ActiveState().SetVar(978, 0);
+    ActiveState().SetVar(979, 0);
+    ActiveState().SetModalFlag(9, false);
 }
 
 } // namespace
