@@ -16,6 +16,7 @@
 #include "views/camera/VideoCam.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/choice.h>
 #include <wx/tglbtn.h>
 #include <wx/toolbar.h>
 
