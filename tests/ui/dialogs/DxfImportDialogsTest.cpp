@@ -9,6 +9,7 @@
 #include "ui/dialogs/PickTool.h"
 #include "ui/dialogs/dxfDrawPanel.h"
 
+#include "ImportDialogsFixture.h"
 #include "core/MessageBoxHook.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
@@ -19,8 +20,8 @@
 #include "importers/PostProcessor.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
-#include "ImportDialogsFixture.h"
 #include "support/GuiTest.h"
+#include "support/LoginByName.h"
 #include "support/ModalAnswerer.h"
 #include "support/TempConfigDir.h"
 
@@ -43,6 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Do;
+using test::LoginByName;
 using test::ModalAnswerer;
 using test::ModalStep;
 using test::Press;
@@ -59,21 +61,6 @@ wxTextCtrl* Text(DXF_Import& d, DxfControl c)
     return static_cast<wxTextCtrl*>(d.Control(c));
 }
 
-class LoginAs : public LoginPort {
-public:
-    explicit LoginAs(std::string name) : name_(std::move(name)) {}
-    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>& offers, int) override
-    {
-        for (const LoginOffer& offer : offers)
-            if (offer.name == name_)
-                return LoginAnswer{offer.position, ""};
-        return std::nullopt;
-    }
-
-private:
-    std::string name_;
-};
-
 class DxfImportDialogsTest : public test::ImportDialogsFixture {
 protected:
     void SetUp() override
@@ -81,7 +68,7 @@ protected:
         ImportDialogsFixture::SetUp();
         UserManagement& users = GetUserManagement();
         users.InitSecurity();
-        LoginAs admin("Administrator");
+        LoginByName admin("Administrator");
         users.SetLoginPort(&admin);
         ASSERT_TRUE(users.Login(-1));
         users.SetLoginPort(nullptr);

@@ -15,6 +15,7 @@
 #include "io/ModuleType.h"
 #include "machine/MachineSettings.h"
 #include "support/GuiTest.h"
+#include "support/LoginByName.h"
 #include "support/ModalAnswerer.h"
 #include "support/TempConfigDir.h"
 #include "ui/dialogs/DontAnoyMsgBox.h"
@@ -48,22 +49,6 @@ void Select(wxListBox* list, int index)
     event.SetInt(index);
     list->GetEventHandler()->ProcessEvent(event);
 }
-
-// Logs the named account in; it has no password yet.
-class LoginByName : public LoginPort {
-public:
-    explicit LoginByName(std::string name) : name_(std::move(name)) {}
-    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>& offers, int) override
-    {
-        for (const LoginOffer& offer : offers)
-            if (offer.name == name_)
-                return LoginAnswer{offer.position, ""};
-        return std::nullopt;
-    }
-
-private:
-    std::string name_;
-};
 
 std::vector<std::string> Items(const wxListBox* list)
 {

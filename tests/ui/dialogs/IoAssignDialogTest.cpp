@@ -11,6 +11,7 @@
 #include "io/IoMapping.h"
 #include "io/Modbus.h"
 #include "motion/base/LogicArray.h"
+#include "support/LoginByName.h"
 #include "support/ManualClock.h"
 #include "support/ModalAnswerer.h"
 #include "support/TempConfigDir.h"
@@ -34,21 +35,6 @@ IoPin ModulePin(int n)
 {
     return IoPin(IoPin::kModulePin, n, 0, 0, 0);
 }
-
-class LoginAs : public LoginPort {
-public:
-    explicit LoginAs(std::string name) : name_(std::move(name)) {}
-    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>& offers, int) override
-    {
-        for (const LoginOffer& offer : offers)
-            if (offer.name == name_)
-                return LoginAnswer{offer.position, ""};
-        return std::nullopt;
-    }
-
-private:
-    std::string name_;
-};
 
 void LoadLogic(const char* line)
 {
@@ -272,7 +258,7 @@ TEST_F(IoAssignDialogTest, AnOutputSwitchedFromTheListIsSwitchedBackOnCancel)
     OpenParameterFiles();
     UserManagement& users = GetUserManagement();
     users.InitSecurity();
-    LoginAs admin("Administrator");
+    LoginByName admin("Administrator");
     users.SetLoginPort(&admin);
     ASSERT_TRUE(users.Login(-1));
     users.SetLoginPort(nullptr);

@@ -5,6 +5,7 @@
 
 #include "core/users/UserManagement.h"
 #include "machine/MachineStateFixture.h"
+#include "support/LoginByName.h"
 #include "support/ModalAnswerer.h"
 #include "support/ModalScript.h"
 #include "ui/dialogs/ToolOvrFSDialog.h"
@@ -21,18 +22,6 @@ namespace talvex::test {
 namespace {
 
 using TS = TrajectorySettings;
-
-// The login dialog answered with "Administrator", who holds the trajectory rights.
-class AdministratorLogin : public LoginPort {
-public:
-    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>& offers, int) override
-    {
-        for (const LoginOffer& offer : offers)
-            if (offer.name == "Administrator")
-                return LoginAnswer{offer.position, ""};
-        return std::nullopt;
-    }
-};
 
 class TrajectoryDialogTest : public MachineStateFixture {
 protected:
@@ -77,7 +66,7 @@ protected:
         });
     }
 
-    AdministratorLogin login_;
+    LoginByName login_{"Administrator"};
     ModalAnswerer answerer_;
 };
 

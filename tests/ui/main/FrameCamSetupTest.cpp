@@ -7,6 +7,7 @@
 #include "core/ParameterFiles.h"
 #include "core/users/UserManagement.h"
 #include "support/FakeCapture.h"
+#include "support/LoginByName.h"
 #include "support/ModalAnswerer.h"
 #include "ui/dialogs/CamView.h"
 #include "ui/main/ControlIds.h"
@@ -20,18 +21,6 @@
 
 namespace talvex::test {
 namespace {
-
-// The login dialog answered with "Administrator", who holds the configuration menu's rights.
-class CamSetupAdministratorLogin : public LoginPort {
-public:
-    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>& offers, int) override
-    {
-        for (const LoginOffer& offer : offers)
-            if (offer.name == "Administrator")
-                return LoginAnswer{offer.position, ""};
-        return std::nullopt;
-    }
-};
 
 class FrameCamSetupTest : public FrameFixture {
 protected:
@@ -62,7 +51,7 @@ TEST_F(FrameCamSetupTest, OkStoresTheSlotGivesTheDisplayBackAndSavesTheCameras)
     Build();
     Talvex2Frame& frame = Show();
     UserManagement& users = GetUserManagement();
-    CamSetupAdministratorLogin login;
+    LoginByName login{"Administrator"};
     users.SetLoginPort(&login);
     ASSERT_TRUE(users.Login(-1));
     ASSERT_NE(frame.camera, nullptr);

@@ -19,6 +19,7 @@
 #include "machine/SurfaceMapping.h"
 #include "machine/Transformation.h"
 #include "support/FakeBackEnd.h"
+#include "support/LoginByName.h"
 #include "support/ModalAnswerer.h"
 #include "ui/dialogs/CalibPwmDialog.h"
 #include "ui/dialogs/ConfigDialog.h"
@@ -130,24 +131,12 @@ void PickMachineKind(wxDialog& dialog, int kind)
     choice->GetEventHandler()->ProcessEvent(event);
 }
 
-// The login dialog answered with "Administrator", who holds the configuration menu's rights.
-class AdministratorLogin : public LoginPort {
-public:
-    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>& offers, int) override
-    {
-        for (const LoginOffer& offer : offers)
-            if (offer.name == "Administrator")
-                return LoginAnswer{offer.position, ""};
-        return std::nullopt;
-    }
-};
-
 TEST_F(FrameConfigTest, MachineOpensTheConfigurationSaveAppliesItCancelDropsIt)
 {
     GetMachineSettings().DemoMode = 1;
     Build();
     UserManagement& users = GetUserManagement();
-    AdministratorLogin login;
+    LoginByName login{"Administrator"};
     users.SetLoginPort(&login);
     ASSERT_TRUE(users.Login(-1));
     ModalAnswerer answerer;
@@ -269,7 +258,7 @@ protected:
         return TempConfigDir::Read(dirs_.Config() / "SpindleMapping.txt").value_or("");
     }
 
-    AdministratorLogin login_;
+    LoginByName login_{"Administrator"};
 };
 
 TEST_F(FrameSpindleMappingTest, CancelRestoresEveryEditedTableAsStored)
@@ -362,7 +351,7 @@ TEST_F(FrameConfigTest, ModbusKeepsPollingOffWhileOpenAndKeepsOrDropsTheChanges)
     GetMachineSettings().DemoMode = 1;
     Build();
     UserManagement& users = GetUserManagement();
-    AdministratorLogin login;
+    LoginByName login{"Administrator"};
     users.SetLoginPort(&login);
     ASSERT_TRUE(users.Login(-1));
     EXPECT_TRUE(frame_->menuModbus->IsEnabled());
@@ -438,7 +427,7 @@ TEST_F(FrameConfigTest, PwmCalibrationClosedByItsCloseBoxEndsCleanly)
     GetMachineSettings().LaserBias = 20;
     Build();
     UserManagement& users = GetUserManagement();
-    AdministratorLogin login;
+    LoginByName login{"Administrator"};
     users.SetLoginPort(&login);
     ASSERT_TRUE(users.Login(-1));
     BackEnd* previous = ActiveBackEnd();
@@ -510,7 +499,7 @@ TEST_F(FrameConfigTest, OffsetsAndAxisScaleOpenTheirDialogs)
     GetMachineSettings().DemoMode = 1;
     Build();
     UserManagement& users = GetUserManagement();
-    AdministratorLogin login;
+    LoginByName login{"Administrator"};
     users.SetLoginPort(&login);
     ASSERT_TRUE(users.Login(-1));
     ModalAnswerer answerer;
@@ -538,7 +527,7 @@ TEST_F(FrameConfigTest, TheMaintenanceButtonStaysPressedOnlyAfterTheConfirmedWar
     Talvex2Frame& frame = Build();
     Show();
     UserManagement& users = GetUserManagement();
-    AdministratorLogin login;
+    LoginByName login{"Administrator"};
     users.SetLoginPort(&login);
     ASSERT_TRUE(users.Login(-1));
     const auto click = [&frame] {

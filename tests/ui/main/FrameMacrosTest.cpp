@@ -8,6 +8,7 @@
 #include "machine/BackEnd.h"
 #include "machine/ToolTable.h"
 #include "support/FakeBackEnd.h"
+#include "support/LoginByName.h"
 #include "support/ModalAnswerer.h"
 #include "ui/dialogs/GCodeEditor.h"
 #include "ui/dialogs/MacroDialog.h"
@@ -178,18 +179,6 @@ TEST_F(FrameMacrosTest, ToolsOpensTheToolListWhichWaitsForARunningAction)
     EXPECT_EQ(toolsLeft, 1);
 }
 
-// The login dialog answered with "Administrator", who holds the configuration menu's rights.
-class AdministratorLogin : public LoginPort {
-public:
-    std::optional<LoginAnswer> AskLogin(const std::vector<LoginOffer>& offers, int) override
-    {
-        for (const LoginOffer& offer : offers)
-            if (offer.name == "Administrator")
-                return LoginAnswer{offer.position, ""};
-        return std::nullopt;
-    }
-};
-
 // The dialog writes files the interpreter runs: without the right the command only tells.
 TEST_F(FrameMacrosTest, MacrosWithoutItsRightOpensNothing)
 {
@@ -210,7 +199,7 @@ TEST_F(FrameMacrosTest, AMacroSavedBeforeCancelStaysAndTheProgramIsReadAgain)
     std::filesystem::create_directories(dirs_.Config() / "macros");
     Talvex2Frame& frame = Build();
     Show();
-    AdministratorLogin login;
+    test::LoginByName login{"Administrator"};
     GetUserManagement().SetLoginPort(&login);
     ASSERT_TRUE(GetUserManagement().Login(-1));
     ASSERT_TRUE(frame.LoadNcFile(program, ""));
