@@ -37,6 +37,15 @@ std::vector<std::string> FakeBackEnd::Calls() const
     return calls_;
 }
 
+std::vector<std::string> FakeBackEnd::CallsStartingWith(std::string_view prefix) const
+{
+    std::vector<std::string> found;
+    for (const std::string& call : Calls())
+        if (call.starts_with(prefix))
+            found.push_back(call);
+    return found;
+}
+
 std::string FakeBackEnd::Text() const
 {
     std::string text;

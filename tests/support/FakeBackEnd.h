@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvex::test {
@@ -71,6 +72,8 @@ public:
     void SetRunState(std::uint32_t bits) { runState = bits; }
     std::uint32_t RunState() const { return runState; }
     std::vector<std::string> Calls() const;
+    // The calls whose text starts with `prefix` ("ExecuteMdi" gives the MDI lines).
+    std::vector<std::string> CallsStartingWith(std::string_view prefix) const;
     // The calls so far, each ended by "\n".
     std::string Text() const;
 

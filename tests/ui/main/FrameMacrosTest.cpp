@@ -283,14 +283,7 @@ protected:
             test::PumpEvents(20);
         EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
     }
-    std::vector<std::string> MdiLines() const
-    {
-        std::vector<std::string> lines;
-        for (const std::string& call : backEnd_.Calls())
-            if (call.rfind("ExecuteMdi", 0) == 0)
-                lines.push_back(call);
-        return lines;
-    }
+    std::vector<std::string> MdiLines() const { return backEnd_.CallsStartingWith("ExecuteMdi"); }
 
     test::FakeBackEnd backEnd_;
 };

@@ -69,14 +69,7 @@ protected:
         frame.MacroSide().commands.OnToolChange();
         EXPECT_EQ(answerer_.Pending(), 0u);
     }
-    std::vector<std::string> MdiLines() const
-    {
-        std::vector<std::string> lines;
-        for (const std::string& call : backEnd_.Calls())
-            if (call.rfind("ExecuteMdi", 0) == 0)
-                lines.push_back(call);
-        return lines;
-    }
+    std::vector<std::string> MdiLines() const { return backEnd_.CallsStartingWith("ExecuteMdi"); }
 
     test::FakeBackEnd backEnd_;
     test::ModalAnswerer answerer_;
