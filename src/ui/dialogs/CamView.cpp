@@ -52,7 +52,7 @@ private:
     wxProgressDialog dialog_;
 };
 
-// A 32 x 32 arrow in two colours, pointing up turned clockwise by quarter turns: drawn here, so
+// A 32 x 32 arrow, pointing up turned clockwise by quarter turns: drawn here, so
 // that the pad looks the same under every icon theme.
 wxBitmap ArrowIcon(int quarterTurns)
 {
@@ -76,6 +76,8 @@ wxBitmap ArrowIcon(int quarterTurns)
                 image.SetRGB(x, y, 0, 0, 160);
         }
     }
+    // The button's own face shows around the arrow.
+    image.SetMaskColour(255, 255, 255);
     return wxBitmap(image);
 }
 
