@@ -6,14 +6,14 @@ JOBS ?= $(shell nproc)
 TEST_JOBS ?= $(shell echo $$(($(JOBS) + 2)))
 # Lets ccache share results between clones in other folders.
 export CCACHE_BASEDIR := $(CURDIR)
-GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 # All builds compile with clang when it is installed (scripts/install-deps installs it), so the
 # tests test what ships: the sanitized test build takes about a third less CPU time than with GCC.
 # Without it all fall back to the default compiler. Full paths, so that a configured tree sees the
-# same compiler again and keeps its cache.
-CLANG := $(shell command -v clang-16 2>/dev/null)
-CLANGXX := $(shell command -v clang++-16 2>/dev/null)
-COMPILERS := $(if $(and $(CLANG),$(CLANGXX)),-DCMAKE_C_COMPILER=$(CLANG) -DCMAKE_CXX_COMPILER=$(CLANGXX))
+# same compiler again and keeps its cache. The generator and the compiler are looked up by the
+# shell when a recipe runs, after `deps` has installed them: a variable of make would be decided
+# when the Makefile is read, and a first run would compile with the default compiler.
+CONFIGURE = cmake -S . -B $(1) -G "$$(command -v ninja >/dev/null 2>&1 && echo Ninja || echo 'Unix Makefiles')" \
+	$$(c=$$(command -v clang-16) && cxx=$$(command -v clang++-16) && echo "-DCMAKE_C_COMPILER=$$c -DCMAKE_CXX_COMPILER=$$cxx")
 # A compiler takes its memory from malloc in many small steps, each new page a fault in the kernel;
 # with this setting malloc asks for transparent huge pages, and a cold build spends about a third
 # less time in the kernel (a kernel that offers none on request ignores it).
@@ -25,7 +25,7 @@ deps:
 	@scripts/install-deps
 
 run: deps
-	@cmake -S . -B build/release -G "$(GENERATOR)" $(COMPILERS) -DCMAKE_BUILD_TYPE=Release -DTALVEX_TESTS=OFF >/dev/null
+	@$(call CONFIGURE,build/release) -DCMAKE_BUILD_TYPE=Release -DTALVEX_TESTS=OFF >/dev/null
 	@$(BUILD_ENV) cmake --build build/release -j $(JOBS) --target talvex
 	@TALVEX_RESOURCES_DIR=$${TALVEX_RESOURCES_DIR:-$(CURDIR)/resources} build/release/src/ui/talvex
 
@@ -36,11 +36,11 @@ net-access:
 	@scripts/net-access build/release/src/ui/talvex
 
 test: deps
-	@cmake -S . -B build/test -G "$(GENERATOR)" $(COMPILERS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_SANITIZE=ON >/dev/null
+	@$(call CONFIGURE,build/test) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_SANITIZE=ON >/dev/null
 	@$(BUILD_ENV) cmake --build build/test -j $(JOBS)
 	@cd build/test && ctest --output-on-failure -j $(TEST_JOBS)
 
 bench: deps
-	@cmake -S . -B build/bench -G "$(GENERATOR)" $(COMPILERS) -DCMAKE_BUILD_TYPE=Release -DTALVEX_TESTS=OFF -DTALVEX_BENCH=ON >/dev/null
+	@$(call CONFIGURE,build/bench) -DCMAKE_BUILD_TYPE=Release -DTALVEX_TESTS=OFF -DTALVEX_BENCH=ON >/dev/null
 	@$(BUILD_ENV) cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
