@@ -328,7 +328,10 @@ void RealMachine::RefreshParameters()
     thcAvailable_ = settings.MachineType == kPlasmaCutter && primary && primary->HasThc();
     thcZMin_ = lookahead_.GetAxisMinLimit(2);
     thcZMax_ = lookahead_.GetAxisMaxLimit(2);
-    mistHalfWidth_ = settings.MistNozzles == 1 ? 90 : settings.MistNozzles == 2 ? 0 : 45;
+    {
+        std::lock_guard lock(mistMutex_);
+        mistHalfWidth_ = settings.MistNozzles == 1 ? 90 : settings.MistNozzles == 2 ? 0 : 45;
+    }
 }
 
 } // namespace talvex

@@ -392,6 +392,7 @@ void RealMachine::InternalDelay(double seconds, const Condition* until, bool wai
 
 void RealMachine::UpdateMistNozzles(const AxisVector& movement)
 {
+    std::lock_guard lock(mistMutex_);
     const double length = std::hypot(movement[0], movement[1]);
     const bool on = InterpreterView().TestModalBit(kModalCoolantMist);
     if (length == 0 && on && mistOutput_ != 0)

@@ -270,7 +270,11 @@ protected:
     void UpdateMistNozzles(const AxisVector& movement);
     // Set by a probing move: a stop by its switch keeps the outputs on.
     void SetProbingMove(bool on) { probingMove_ = on; }
-    int MistOutput() const { return mistOutput_; }
+    int MistOutput() const
+    {
+        std::lock_guard lock(mistMutex_);
+        return mistOutput_;
+    }
     int ModuleStatus() const { return moduleStatus_.load(); }
 
     // ---- seams -----------------------------------------------------------------------------
@@ -640,6 +644,9 @@ private:
     bool ioUpdating_ = false;
     AxisVector prevActPos_;
     bool prevActValid_ = false;
+    // The worker's position poll and other callers switch the nozzles: one at a time, or two
+    // outputs could be left on.
+    mutable std::mutex mistMutex_;
     int mistOutput_ = 0;
     int mistAngle_ = 0;
     std::atomic<int> lubeCount_{0};

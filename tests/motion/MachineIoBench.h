@@ -206,15 +206,28 @@ protected:
     void Fresh()
     {
         Clear();
+        answering_.clear();
         bench_ = std::make_unique<DriverBench>(driverClock_, 0, kScanCycle);
         SetActiveDriver(bench_->driver.get());
     }
-    emu::EmulatedModule& Add(const EmulatedSpec& spec) { return AddListed(*bench_, GetIoMapping(), spec); }
+    emu::EmulatedModule& Add(const EmulatedSpec& spec)
+    {
+        if (!spec.silent)
+            answering_.push_back(emu::EmulatorMac(spec.id));
+        return AddListed(*bench_, GetIoMapping(), spec);
+    }
     // The modules opened and the predefined signals in place, for the test to map. The
     // e-stop has no pin and is not inverted: an inverted one without a pin reads pressed.
     void OpenList()
     {
-        GetIoMapping().CheckModulesOpen();
+        // Finding and opening a module give it a few scan cycles of real time to answer, and on
+        // a busy machine the wire's thread may answer later: the modules that answer are opened
+        // however many rounds that takes.
+        for (int round = 0; round < 20; ++round) {
+            GetIoMapping().CheckModulesOpen();
+            if (AnsweringOpen())
+                break;
+        }
         GetIoMapping().BuildDefaultSignals();
         GetIoMapping().AssignInputPin(safety_signal::kInEstop, IoPin(), false, "emergency stop");
     }
@@ -261,6 +274,22 @@ protected:
     std::unique_ptr<BenchMachine> machine_;
 
 private:
+    std::vector<MacBytes> answering_;
+
+    bool AnsweringOpen() const
+    {
+        const IoMapping& mapping = GetIoMapping();
+        return std::all_of(answering_.begin(), answering_.end(), [&](const MacBytes& mac) {
+            for (const IoModule* m = mapping.FirstModule(); m; m = mapping.NextModule(m)) {
+                MacBytes bytes{};
+                m->address.CopyTo(bytes.data());
+                if (m->address.valid && bytes == mac)
+                    return m->GetModuleId() != 0;
+            }
+            return true;
+        });
+    }
+
     void Clear()
     {
         machine_.reset();
