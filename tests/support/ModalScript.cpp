@@ -7,9 +7,12 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 namespace talvex::test {
 
@@ -95,6 +98,21 @@ void FlushDisplay()
         XSync(display, False);
 }
 
+// Without a window manager the X server sends keys to the window under the pointer, wherever an
+// earlier test left it: the keys go to the top-level window of the focused one instead.
+void KeysToFocusedWindow()
+{
+    Display* display = wxGetX11Display();
+    wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* top = focus ? wxGetTopLevelParent(focus) : nullptr;
+    GtkWidget* widget = top ? static_cast<GtkWidget*>(top->GetHandle()) : nullptr;
+    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!display || !window || !GDK_IS_X11_WINDOW(window))
+        return;
+    XSetInputFocus(display, gdk_x11_window_get_xid(window), RevertToParent, CurrentTime);
+    XSync(display, False);
+}
+
 } // namespace
 
 ModalStep Click(wxWindow* window)
@@ -140,12 +158,14 @@ std::vector<ModalStep> Steps(std::initializer_list<std::vector<ModalStep>> parts
 
 void TypeKeys(const char* text)
 {
+    KeysToFocusedWindow();
     wxUIActionSimulator().Text(text);
     FlushDisplay();
 }
 
 void PressKey(int keyCode)
 {
+    KeysToFocusedWindow();
     wxUIActionSimulator().Char(keyCode);
     FlushDisplay();
 }

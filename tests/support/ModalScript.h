@@ -2,7 +2,8 @@
 // Drives a modal dialog from inside its own event loop: a timer works through the steps while
 // ShowModal runs. A step returns true when it is done; one that waits for something returns
 // false until it holds and is asked again on the next tick. A script that has not ended the
-// dialog by the deadline fails the test and ends it with wxID_ABORT, so nothing hangs.
+// dialog by the deadline fails the test and ends it with wxID_ABORT, so nothing hangs; the
+// deadline only catches a hang, as a busy machine may take many times an idle one's time.
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -20,7 +21,7 @@ using ModalStep = std::function<bool()>;
 // when the dialog enters its loop); stops with the object.
 class ModalDriver {
 public:
-    ModalDriver(wxDialog& dialog, std::vector<ModalStep> steps, int deadlineMs = 10000);
+    ModalDriver(wxDialog& dialog, std::vector<ModalStep> steps, int deadlineMs = 120000);
     ~ModalDriver();
     ModalDriver(const ModalDriver&) = delete;
     ModalDriver& operator=(const ModalDriver&) = delete;
@@ -31,7 +32,7 @@ private:
 };
 
 // ShowModal's result.
-int RunModal(wxDialog& dialog, std::vector<ModalStep> steps, int deadlineMs = 10000);
+int RunModal(wxDialog& dialog, std::vector<ModalStep> steps, int deadlineMs = 120000);
 
 // Steps that act once, and steps that wait until their condition holds.
 ModalStep Do(std::function<void()> action);
