@@ -138,7 +138,9 @@ struct Row {
     int error = kOk; // of the program's interpreter at the end
 };
 
-const char* const kLongRun = "%\nG1 X100 F600\n";
+// Virtual time runs as fast as the worker goes, and a busy machine may leave the test thread
+// waiting a long while: a run that only a stop may end lasts minutes of it.
+const char* const kLongRun = "%\nG1 X100 F60\n";
 const char* const kHeldRun = "%\nG1 X1 F600\nM0\nG1 X2\n";
 
 const Row kRows[] = {
