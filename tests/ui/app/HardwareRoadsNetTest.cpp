@@ -126,7 +126,8 @@ TEST_F(HardwareRoadsNetTest, MdiLinesQueueAndMacrosRunOnTheModule)
     EXPECT_TRUE(frame_->MacroSide().actions.Queue().empty());
 
     // The stop button ends a running macro where it is; the next line runs as usual.
-    WriteMacro("User02.txt", "%\nG1 X50 F1200\n");
+    // Slow, so that a busy machine's window still finds it running: 25 s to the end.
+    WriteMacro("User02.txt", "%\nG1 X50 F120\n");
     frame_->InvokeUserMacro(2);
     ASSERT_TRUE(PumpUntil([&] { return ModuleMm(0) > 3; }, 10)) << Messages();
     wxCommandEvent stop(wxEVT_BUTTON);

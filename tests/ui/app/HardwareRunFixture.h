@@ -156,11 +156,12 @@ protected:
     }
     // Started on the module with the program loaded and started (without homing), followed until
     // the list reaches the line.
-    // The module runs at a quarter of its speed, so the run is still going when the case acts
-    // on it however loaded the machine is.
+    // The module runs at a twentieth of its speed, so the run is still going when the case acts
+    // on it however loaded the machine is (at a quarter, a busy machine's window once reached
+    // the stop only after the program's end).
     void StartProgramTo(int line)
     {
-        emulator_->SetTimeScale(0.25);
+        emulator_->SetTimeScale(0.05);
         Start();
         ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
         Open("program.nc", kProgram);
