@@ -323,6 +323,12 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
         reached = p;
     }
     const bool tangential = IsKnifeToolActive();
+    // The flag goes with these pieces alone, also when one of them fails.
+    struct MoveEnd {
+        bool& flag;
+        ~MoveEnd() { flag = false; }
+    } moveEnd{new_.continuesMove};
+    new_.continuesMove = false;
     for (const AxisVector& p : pieces) {
         new_.delta = p - pending_.end;
         new_.length = new_.delta.Length();
@@ -334,6 +340,7 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
         new_.velocity = velocity;
         new_.tangential = tangential;
         AddSegment();
+        new_.continuesMove = true;
     }
 }
 
@@ -384,7 +391,14 @@ void RealMachine::AddSegment()
     AxisVector newDelta = new_.delta;
     if (new_.isArc)
         newDelta = cv ? new_.startDir * (new_.velocity * filterTime_ * 0.5) : new_.startDir;
-    double vCorn = MaxCornerVelocity(pending_.delta, pending_.end, newDelta, new_.velocity, cv);
+    // Exact stops belong to the program's corners. Between the pieces of a mapped move the path
+    // turns by the map's bend over a cycle's travel, where the jerk rule (without MaxJumpVel,
+    // at any turn) stopped at every piece: each stop's last fraction of a cycle went out as a
+    // whole position or, rounded onto the counts already sent, as none, and the move ran off
+    // its feed. The move runs through its bends at its feed, as an arc does along its curve.
+    double vCorn = !cv && new_.continuesMove ? std::numeric_limits<double>::max()
+                                              : MaxCornerVelocity(pending_.delta, pending_.end, newDelta,
+                                                                  new_.velocity, cv);
     // The filter spreads a corner over velocity x filterTime of the path: when the pending move
     // is shorter than that, the corner before it and this one are one turn to the module, from
     // the move before it to the new one. Slower than its length over filterTime they are apart.

@@ -383,6 +383,9 @@ protected:
         double length = 0;
         bool isArc = false;
         bool tangential = false;
+        // A piece of a mapped move after its first: the joint to the pending piece is a bend
+        // of the map inside one programmed move, not a corner of the program.
+        bool continuesMove = false;
         double radius = 0;
         Vector3D centre;
         int normalAxis = 2;
