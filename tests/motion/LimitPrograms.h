@@ -32,6 +32,8 @@ struct LimitMove {
     bool cv = true;  // G64
     // Arcs in X-Y: centre, radius, start angle and signed span in radians.
     double cx = 0, cy = 0, radius = 0, start = 0, span = 0;
+    // Its stretch of the program's path: the points from its start to its end.
+    std::size_t pathFrom = 0, pathTo = 0;
 };
 
 class LimitProgram {
@@ -56,6 +58,7 @@ public:
         m.cv = cv_;
         moves.push_back(m);
         path.push_back(Machine(to));
+        EndMove();
         at_ = to;
         return *this;
     }
@@ -76,6 +79,7 @@ public:
         } else {
             path.push_back(Machine(to));
         }
+        EndMove();
         at_ = to;
         return *this;
     }
@@ -105,6 +109,7 @@ public:
         moves.push_back(m);
         for (const AxisVector& p : ArcPoints(m, 0.0005))
             path.push_back(p);
+        EndMove();
         at_ = to;
         return *this;
     }
@@ -171,6 +176,12 @@ public:
     const AxisVector& At() const { return at_; }
 
 private:
+    // The move pushed last ends at the path's last point and starts where the one before ended.
+    void EndMove()
+    {
+        moves.back().pathFrom = moves.size() > 1 ? moves[moves.size() - 2].pathTo : 0;
+        moves.back().pathTo = path.size() - 1;
+    }
     static void AddPiece(std::vector<BoundPiece>& chain, std::vector<AxisVector>& directions,
                          const AxisVector& d, double feed)
     {

@@ -2,7 +2,8 @@
 // systems write them run through the planner into an emulated module in profile mode, in virtual
 // time, on a machine with equal axes and on one with a slow Z and a slow rotary A, at 100 % and
 // at 150 % (the most the operator can set). The module's samples are held against each axis's
-// limits and the path; the run must end without a record lost.
+// limits and the path; the run must end without a record lost, take no less than the least time
+// the axes allow, and run no slow move faster than its feed at the override.
 #include "LimitPrograms.h"
 
 #include "driver/CommandRecords.h"
@@ -30,6 +31,102 @@ ProfileCheck AxesCheck()
         checked.push_back({i, i, 1000, r.MaxVelocity, r.WorkAcceler});
     }
     return ProfileCheck(checked);
+}
+
+// The distance of each of the path's points from its start, along the path.
+std::vector<double> PathLengths(const std::vector<AxisVector>& path)
+{
+    std::vector<double> along(path.size(), 0.0);
+    for (std::size_t j = 1; j < path.size(); ++j)
+        along[j] = along[j - 1] + (path[j] - path[j - 1]).Length();
+    return along;
+}
+
+// Where each sample stands along the path: the distance from the path's start to the path's
+// point nearest to it. The run goes forward along the path, so each sample is looked for from
+// the piece the one before it was nearest to, as far ahead as the axes moved.
+std::vector<double> AlongPath(const std::vector<emu::ProfileSample>& samples, const std::vector<AxisVector>& path)
+{
+    constexpr int kAxes = 4;
+    const auto at = [&](std::size_t k) {
+        AxisVector p;
+        for (int i = 0; i < kAxes; ++i)
+            p[i] = samples[k].position[static_cast<std::size_t>(i)] / 1000;
+        return p;
+    };
+    const std::vector<double> along = PathLengths(path);
+    std::vector<double> where(samples.size(), 0.0);
+    std::size_t cursor = 0;
+    AxisVector before = at(0);
+    for (std::size_t k = 0; k < samples.size() && path.size() > 1; ++k) {
+        const AxisVector p = at(k);
+        const double reach = along[cursor + 1] + 4 * (p - before).Length() + 0.01;
+        double best = 1e300;
+        for (std::size_t j = cursor; j + 1 < path.size() && along[j] <= reach; ++j) {
+            const AxisVector piece = path[j + 1] - path[j];
+            const double length2 = piece.Length() * piece.Length();
+            double t = 0;
+            if (length2 > 0) {
+                double dot = 0;
+                for (int i = 0; i < kAxes; ++i)
+                    dot += (p[i] - path[j][i]) * piece[i];
+                t = std::clamp(dot / length2, 0.0, 1.0);
+            }
+            const double d = (p - (path[j] + piece * t)).Length();
+            // A piece that runs back over the one before (a retract) takes the tie.
+            if (d <= best) {
+                best = d;
+                cursor = j;
+                where[k] = along[j] + t * std::sqrt(length2);
+            }
+        }
+        before = p;
+    }
+    return where;
+}
+
+// A feed slower than this is a slow move: its samples are apart from those of the rapids and
+// feeds around it.
+constexpr double kSlowSpeed = 0.5;
+
+// Each stretch of slow moves at one feed: its mean speed along the path, from the first sample
+// a count inside it to the last one a count before its end, may not exceed the feed at the
+// override. The counts are whole, so a sample stands up to about a count from the path and
+// its place along it is as far off: the two ends' count is taken off the distance. The mean
+// takes in the stops at the stretch's corners, which the module makes at its own ramps.
+void ExpectSlowMovesKeepTheirFeed(const LimitProgram& program, const std::vector<emu::ProfileSample>& samples,
+                                  double overridePercent)
+{
+    constexpr double kCount = 0.001;
+    const double share = overridePercent / 100;
+    const std::vector<double> where = AlongPath(samples, program.path);
+    const std::vector<double> along = PathLengths(program.path);
+    const std::vector<LimitMove>& moves = program.moves;
+    for (std::size_t first = 0; first < moves.size();) {
+        const double feed = moves[first].feed;
+        if (moves[first].kind == LimitMove::Kind::kRapid || !(feed * share < kSlowSpeed)) {
+            ++first;
+            continue;
+        }
+        std::size_t last = first;
+        while (last + 1 < moves.size() && moves[last + 1].kind != LimitMove::Kind::kRapid &&
+               moves[last + 1].feed == feed)
+            ++last;
+        SCOPED_TRACE(::testing::Message() << "the moves " << first << " to " << last << " at F" << feed * 60);
+        const double from = along[moves[first].pathFrom] + kCount;
+        const double to = along[moves[last].pathTo] - kCount;
+        std::size_t k1 = 0;
+        while (k1 < where.size() && where[k1] < from)
+            ++k1;
+        std::size_t k2 = k1;
+        for (std::size_t k = k1; k < where.size() && where[k] <= to; ++k)
+            k2 = k;
+        ASSERT_GT(k2, k1) << "the run went along the moves";
+        const double speed =
+            (where[k2] - where[k1] - 2 * kCount) / (static_cast<double>(k2 - k1) * kTrajectorySampleSeconds);
+        EXPECT_LE(speed, feed * share) << "mean speed along the path";
+        first = last + 1;
+    }
 }
 
 struct LimitCase {
@@ -70,7 +167,13 @@ TEST_P(MotionLimits, EveryAxisStaysWithinItsLimitsOnThePathAndTheRunEnds)
     const ProfileCheck check = AxesCheck();
     check.Expect(check.Measure(samples, program.path), GetMachineSettings().TrajectTol + check.HalfCount());
     const MovingSpan span = MovingSamples(samples);
-    RecordProperty("planned_over_bound", std::to_string(span.Seconds() / program.Bound(c.override)));
+    const double bound = program.Bound(c.override);
+    RecordProperty("planned_over_bound", std::to_string(span.Seconds() / bound));
+    // The span is counted in whole 5 ms samples and the module's velocity changes in ticks of
+    // 1.25 ms, so a run at the bound may measure a little under it: two samples of slack, far
+    // less than a plan gains that runs a slow move faster than its feed.
+    EXPECT_GE(span.Seconds(), bound - 2 * kTrajectorySampleSeconds) << "the run against the least time it can take";
+    ExpectSlowMovesKeepTheirFeed(program, samples, c.override);
 }
 
 std::vector<LimitCase> Cases()
