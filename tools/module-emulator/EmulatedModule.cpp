@@ -76,6 +76,12 @@ void EmulatedModule::SetSilent(bool silent)
     silent_ = silent;
 }
 
+bool EmulatedModule::Silent()
+{
+    std::lock_guard lock(mutex_);
+    return silent_;
+}
+
 int EmulatedModule::Gauge()
 {
     std::lock_guard lock(mutex_);
@@ -151,6 +157,19 @@ void EmulatedModule::SetInputs(uint32_t bits)
     inputs_ = bits & 0xFFFFFF;
     CheckStopCondition();
     owner_.ChangedLocked();
+}
+
+bool EmulatedModule::SetInputPin(int pin, bool on)
+{
+    const int bit = InputBitOfPin(identity_.name, pin);
+    if (bit < 0 || bit >= 24)
+        return false;
+    std::lock_guard lock(mutex_);
+    AdvanceLocked();
+    inputs_ = on ? inputs_ | 1u << bit : inputs_ & ~(1u << bit);
+    CheckStopCondition();
+    owner_.ChangedLocked();
+    return true;
 }
 
 uint32_t EmulatedModule::Inputs()

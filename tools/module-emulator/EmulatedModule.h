@@ -106,6 +106,7 @@ public:
     // Faults of the module itself: a silent module neither executes nor answers anything (as
     // when it is switched off); one that does not answer executes but sends nothing.
     void SetSilent(bool silent);
+    bool Silent();
     // Profile mode: the path velocity follows the commanded velocity (record 4) with the
     // acceleration of record 3, planned over the buffer so that every velocity command is met
     // where it stands and the end of the buffer is reached at rest; the axes follow the path
@@ -134,6 +135,9 @@ public:
 
     // The input word besides the switches' bits.
     void SetInputs(uint32_t bits);
+    // Sets or clears the bit of a local pin in that word (InputBitOfPin of the module's name);
+    // false, and nothing changes, when the pin is no input of the module's type.
+    bool SetInputPin(int pin, bool on);
     // The word the module reports: the switches' bits over those of SetInputs; a NetPortix1
     // reports its outputs 1..8 (bits 0..7 of record 9) back in bits 0..7.
     uint32_t Inputs();

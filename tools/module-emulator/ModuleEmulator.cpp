@@ -130,7 +130,7 @@ std::vector<HostFrame> ModuleEmulator::Frames()
 size_t ModuleEmulator::FrameCount()
 {
     std::lock_guard lock(mutex_);
-    return frames_.size();
+    return frameCount_;
 }
 
 int ModuleEmulator::CopiesOf(uint16_t sn)
@@ -265,6 +265,7 @@ void ModuleEmulator::Deliver(const FrameHeader& header, std::span<const uint8_t>
         }
     }
     // Every frame of the host is kept, also those to modules that are not here.
+    ++frameCount_;
     if (recording_)
         frames_.push_back({header, std::vector<uint8_t>(frame.begin(), frame.end()), clock_.Now()});
     ChangedLocked();

@@ -74,6 +74,7 @@ public:
     void SetRecording(bool on);
 
     std::vector<HostFrame> Frames();
+    // Frames of the host received, kept or not.
     size_t FrameCount();
     // Frames of this host sn (numbered packets) received so far.
     int CopiesOf(uint16_t sn);
@@ -140,6 +141,7 @@ private:
     bool recording_ = true;
     std::deque<Pending> pending_;
     std::vector<HostFrame> frames_;
+    size_t frameCount_ = 0;
     std::vector<std::vector<uint8_t>> records_;
     size_t recordCount_ = 0;
     size_t duplicates_ = 0;

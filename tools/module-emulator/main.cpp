@@ -2,10 +2,15 @@
 // without hardware. See README.md beside this file.
 #include "driver/EtherFrame.h"
 #include "driver/PcapTransport.h"
+#include "module-emulator/EmulatorCommands.h"
 #include "module-emulator/ModuleEmulator.h"
 #include "platform/NetDevice.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,7 +18,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -25,9 +29,9 @@ void OnSignal(int)
     quit = true;
 }
 
-void Usage()
+void Usage(FILE* to = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "usage: talvex-module-emulator --interface DEVICE [options]\n"
                  "  --module NAME|HW|FW|MAC  an emulated module (repeatable); MAC as XX:XX:XX:XX:XX:XX\n"
                  "                           default: one CncBrik with the adapter's own MAC\n"
@@ -37,8 +41,48 @@ void Usage()
                  "  --duplicate IN,OUT       share of frames duplicated\n"
                  "  --delay-ms N             answers leave N ms late\n"
                  "  --seed N                 seed of the loss and duplication draws\n"
-                 "  --modbus-hung            the modules' Modbus lines hang: batches are never answered\n");
+                 "  --modbus-hung            the modules' Modbus lines hang: batches are never answered\n"
+                 "  --help                   this text\n"
+                 "Once a second each module's line: link, buffer level, last reference, status,\n"
+                 "positions executed, dry runs and the axis counts.\n");
+    std::fputs(talvex::emu::CommandHelp(), to);
 }
+
+// Standard input: the complete lines read so far run as commands; at its end no more is read.
+class CommandInput {
+public:
+    // Waits at most `ms` for input (a signal ends the wait early).
+    void Poll(talvex::emu::ModuleEmulator& emulator, int ms)
+    {
+        pollfd in{fd_, POLLIN, 0};
+        if (fd_ < 0) {
+            poll(nullptr, 0, ms);
+            return;
+        }
+        if (poll(&in, 1, ms) <= 0)
+            return;
+        char bytes[512];
+        const ssize_t n = read(fd_, bytes, sizeof bytes);
+        if (n <= 0) {
+            if (n == 0 || errno != EINTR)
+                fd_ = -1;
+            return;
+        }
+        pending_.append(bytes, static_cast<size_t>(n));
+        for (size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+            const std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            const talvex::emu::CommandResult result = talvex::emu::RunCommandLine(emulator, line);
+            if (!result.text.empty())
+                std::fprintf(result.ok ? stdout : stderr, "%s\n", result.text.c_str());
+            std::fflush(result.ok ? stdout : stderr);
+        }
+    }
+
+private:
+    int fd_ = STDIN_FILENO;
+    std::string pending_;
+};
 
 std::optional<talvex::MacBytes> ParseMac(const std::string& text)
 {
@@ -90,6 +134,10 @@ int main(int argc, char** argv)
             ++i;
             return value;
         };
+        if (arg == "--help") {
+            Usage(stdout);
+            return 0;
+        }
         if (arg == "--interface")
             device = needs();
         else if (arg == "--module")
@@ -166,16 +214,18 @@ int main(int argc, char** argv)
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    CommandInput input;
+    auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!quit) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        for (size_t i = 0; i < emulator.ModuleCount(); ++i) {
-            emu::EmulatedModule& m = emulator.Module(i);
-            const emu::MotionStats s = m.Motion();
-            std::printf("%s link=%s level=%d ref=%d status=%02X positions=%llu dry=%llu\n",
-                        MacText(m.Identity().mac).c_str(), m.LinkOpen() ? "open" : "closed", m.Gauge(),
-                        m.LastRef(), m.Status(), static_cast<unsigned long long>(s.positionsExecuted),
-                        static_cast<unsigned long long>(s.dryRuns));
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next) {
+            input.Poll(emulator,
+                       static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count()));
+            continue;
         }
+        next += std::chrono::seconds(1);
+        for (size_t i = 0; i < emulator.ModuleCount(); ++i)
+            std::printf("%s\n", emu::StatusLine(emulator.Module(i)).c_str());
         std::fflush(stdout);
     }
     return 0;
