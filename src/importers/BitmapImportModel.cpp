@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace talvex {
 
@@ -27,21 +28,34 @@ std::string Pixels(double value)
 
 } // namespace
 
-BMP_Settings LoadBmpSettings(ParaFile& file)
+BMP_Settings LoadBmpSettings(ParaFile& file, double maxFeed)
 {
     BMP_Settings s;
-    file.GetDouble("BMP_workpieceX", s.BMP_workpieceX);
-    file.GetDouble("BMP_workpieceY", s.BMP_workpieceY);
+    // A value the field could not show or hold keeps the default: shown as "OVFL" or limited into
+    // the field's range, it would become a program the operator never set.
+    const auto read = [&file](const char* key, double& value, double minimum, double maximum) {
+        std::string raw;
+        double stored = 0.0;
+        if (file.GetRaw(key, raw) && TextToDouble(raw, stored) && stored >= minimum && stored <= maximum)
+            value = stored;
+    };
+    read("BMP_workpieceX", s.BMP_workpieceX, 1.0, 999999.9);
+    read("BMP_workpieceY", s.BMP_workpieceY, 1.0, 999999.9);
     file.GetBool("BMP_keepAspect", s.BMP_keepAspect);
     file.GetBool("BMP_useOriginalSize", s.BMP_useOriginalSize);
-    file.GetDouble("BMP_pwrWhite", s.BMP_pwrWhite);
-    file.GetDouble("BMP_pwrBlack", s.BMP_pwrBlack);
-    file.GetDouble("BMP_pwrSkip", s.BMP_pwrSkip);
-    file.GetDouble("BMP_noiseReduction", s.BMP_noiseReduction);
-    file.GetDouble("BMP_lineDist", s.BMP_lineDist);
-    file.GetDouble("BMP_workFeed", s.BMP_workFeed);
-    file.GetDouble("BMP_calibOffs", s.BMP_calibOffs);
-    file.GetDouble("BMP_gamma", s.BMP_gamma);
+    read("BMP_pwrWhite", s.BMP_pwrWhite, 0.0, 100.0);
+    read("BMP_pwrBlack", s.BMP_pwrBlack, 0.0, 100.0);
+    read("BMP_pwrSkip", s.BMP_pwrSkip, 0.0, 20.0);
+    read("BMP_noiseReduction", s.BMP_noiseReduction, 0.0, 30.0);
+    read("BMP_lineDist", s.BMP_lineDist, 0.01, 100.0);
+    read("BMP_workFeed", s.BMP_workFeed, 1.0, maxFeed);
+    // The delay time is shown as the distance it causes at the feed, in its field's range.
+    const double calibOffs = s.BMP_calibOffs;
+    read("BMP_calibOffs", s.BMP_calibOffs, -std::numeric_limits<double>::max(),
+         std::numeric_limits<double>::max());
+    if (!(std::fabs(2.0 * BmpDelayOffset(s)) <= 100.0))
+        s.BMP_calibOffs = calibOffs;
+    read("BMP_gamma", s.BMP_gamma, 0.2, 5.0);
     // A choice shows one of its items: an index it does not have keeps the default.
     int index = 0;
     if (file.GetInt("BMP_origin", index) && index >= 0 && index <= 1)
@@ -103,7 +117,7 @@ BitmapImportModel::BitmapImportModel(double accel, double maxFeed)
 
 void BitmapImportModel::LoadSettings(ParaFile& file)
 {
-    settings = LoadBmpSettings(file);
+    settings = LoadBmpSettings(file, Rule(BmpField::kWorkFeed).Maximum());
     lastSaved = settings;
 }
 

@@ -7,6 +7,7 @@
 #include "importers/RasterEngraver.h"
 
 #include <array>
+#include <limits>
 #include <string>
 
 namespace talvex {
@@ -29,9 +30,10 @@ enum class BmpField : int {
 };
 inline constexpr int kBmpFieldCount = 11;
 
-// The settings from the file; a missing key, or a stored choice index that names no item, keeps
-// its default.
-BMP_Settings LoadBmpSettings(ParaFile& file);
+// The settings from the file; a missing key, a number that is not finite or lies outside its
+// field's range (the work feed's up to `maxFeed`), or a stored choice index that names no item,
+// keeps its default.
+BMP_Settings LoadBmpSettings(ParaFile& file, double maxFeed = std::numeric_limits<double>::max());
 // Writes the 15 keys, in memory only.
 void SaveBmpSettings(ParaFile& file, const BMP_Settings& settings);
 

@@ -97,6 +97,31 @@ TEST_F(BitmapImportModelTest, StoredSettingsRoundTripAndBadChoicesKeepTheirDefau
         EXPECT_EQ(LoadBmpSettings(*file_).BMP_scanDir, 0) << keys;
         EXPECT_EQ(LoadBmpSettings(*file_).BMP_origin, 0) << keys;
     }
+
+    // Numbers that are none, not finite or outside their field's range: the defaults.
+    const struct {
+        const char* keys;
+        double BMP_Settings::*setting;
+        BmpField field;
+        const char* shown;
+    } unusable[] = {
+        {"BMP_workpieceX=1e308", &BMP_Settings::BMP_workpieceX, BmpField::kWorkpieceX, "150.0"},
+        {"BMP_keepAspect=0\r\nBMP_workpieceY=0.5", &BMP_Settings::BMP_workpieceY, BmpField::kWorkpieceY, "100.0"},
+        {"BMP_lineDist=-1", &BMP_Settings::BMP_lineDist, BmpField::kLineDist, "0.25"},
+        {"BMP_workFeed=nan", &BMP_Settings::BMP_workFeed, BmpField::kWorkFeed, "2500.0"},
+        {"BMP_workFeed=60001", &BMP_Settings::BMP_workFeed, BmpField::kWorkFeed, "2500.0"},
+        {"BMP_gamma=abc", &BMP_Settings::BMP_gamma, BmpField::kGamma, "2.0"},
+        {"BMP_gamma=inf", &BMP_Settings::BMP_gamma, BmpField::kGamma, "2.0"},
+        {"BMP_pwrBlack=100.5", &BMP_Settings::BMP_pwrBlack, BmpField::kPwrBlack, "100.0"},
+        {"BMP_pwrSkip=1e999", &BMP_Settings::BMP_pwrSkip, BmpField::kPwrSkip, "2.0"},
+        // The delay time is shown as the distance it causes at the work feed.
+        {"BMP_calibOffs=1e300", &BMP_Settings::BMP_calibOffs, BmpField::kDelayCalib, "1.25"},
+    };
+    for (const auto& c : unusable) {
+        BitmapImportModel& loaded = Open(c.keys);
+        EXPECT_EQ(loaded.settings.*(c.setting), defaults.*(c.setting)) << c.keys;
+        EXPECT_EQ(Text(c.field), c.shown) << c.keys;
+    }
 }
 
 TEST_F(BitmapImportModelTest, LastSavedBringsBackTheOpeningValuesAndDefaultsTheTable)
