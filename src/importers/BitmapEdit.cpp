@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 namespace talvex {
 
@@ -155,7 +156,86 @@ std::optional<Size> JpegSize(std::ifstream& in)
     return std::nullopt;
 }
 
+// Long comments are allowed, a header beyond this is not.
+constexpr std::size_t kMaxPnmHeader = 64 * 1024;
+
+struct PnmHeader {
+    enum class Read { kNotPnm, kUnusable, kGood };
+    Read read = Read::kNotPnm;
+    std::uint32_t width = 0, height = 0, maxval = 0;
+};
+
+bool IsPnmBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The header of a grey or colour PNM picture as the toolkit's decoder reads it: comment lines
+// before the magic number, the rest of the magic number's line ignored, comment lines after it,
+// then width, height and maxval as blank-separated words. A word that is not all digits, or a
+// number beyond its field, makes the header unusable: the decoder would read 0 or a truncated
+// value there.
+PnmHeader ReadPnmHeader(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text(kMaxPnmHeader, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+
+    std::size_t at = 0;
+    const auto skipLine = [&] {
+        while (at < text.size() && text[at] != '\n' && text[at] != '\r')
+            ++at;
+        if (text.compare(at, 2, "\r\n") == 0)
+            ++at;
+        if (at < text.size())
+            ++at;
+    };
+    const auto skipComments = [&] {
+        while (at < text.size() && text[at] == '#')
+            skipLine();
+    };
+    skipComments();
+    if (at + 1 >= text.size() || text[at] != 'P' ||
+        std::string_view("2356").find(text[at + 1]) == std::string_view::npos)
+        return {};
+    skipLine();
+    skipComments();
+
+    const auto word = [&](std::uint32_t largest) -> std::optional<std::uint32_t> {
+        while (at < text.size() && IsPnmBlank(text[at]))
+            ++at;
+        const std::size_t start = at;
+        std::uint64_t value = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+            value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+            if (value > largest)
+                return std::nullopt;
+        }
+        if (at == start || (at < text.size() && !IsPnmBlank(text[at])))
+            return std::nullopt;
+        return static_cast<std::uint32_t>(value);
+    };
+    PnmHeader header;
+    header.read = PnmHeader::Read::kUnusable;
+    const auto width = word(0xFFFFFFFFu);
+    const auto height = width ? word(0xFFFFFFFFu) : std::nullopt;
+    const auto maxval = height ? word(65535u) : std::nullopt;
+    if (!maxval || *maxval == 0)
+        return header;
+    header.read = PnmHeader::Read::kGood;
+    header.width = *width;
+    header.height = *height;
+    header.maxval = *maxval;
+    return header;
+}
+
 } // namespace
+
+bool PnmHeaderUnusable(const std::string& path)
+{
+    return ReadPnmHeader(path).read == PnmHeader::Read::kUnusable;
+}
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> PictureHeaderSize(const std::string& path)
 {
@@ -185,6 +265,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> PictureHeaderSize(const s
     }
     if (got >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF)
         return JpegSize(in);
+    if (const PnmHeader pnm = ReadPnmHeader(path); pnm.read == PnmHeader::Read::kGood)
+        return Size{pnm.width, pnm.height};
     return std::nullopt;
 }
 

@@ -188,14 +188,51 @@ TEST_F(BitmapImportTest, PictureThatWouldBeOverwrittenOrIsTooLargeIsRefusedBefor
     const std::string huge =
         dirs_.Write("pictures/huge.png", std::string(reinterpret_cast<const char*>(header), sizeof header))
             .string();
-    ImageParser large(huge);
-    EXPECT_EQ(large.Load(), 100);
-    EXPECT_FALSE(large.GetImage().IsOk());
-    EXPECT_FALSE(large.RunDialog(nullptr));
-    EXPECT_NE(large.ConversionError().find("40000 x 40000"), std::string::npos) << large.ConversionError();
+    // A 30-byte PGM claiming 20000 x 20000, refused by its header; and a run-length TGA of a few
+    // hundred kilobytes whose header is not read before decoding, refused once decoded.
+    const std::string pgm =
+        dirs_.Write("pictures/huge.pgm", "P5\n20000 20000\n255\n" + std::string(10, 'x')).string();
+    std::string tga = {0, 0, 11, 0,      0,      0,      0,      0, 0,
+                       0, 0, 0,  '\x40', '\x1F', '\x6B', '\x18', 8, 0}; // 8000 x 6251
+    for (int packet = 0; packet < 8000 * 6251 / 128; ++packet)
+        tga += "\xFF\x80";
+    tga += std::string("\xBF\x80", 2); // the last 64 pixels
+    const std::string decoded = dirs_.Write("pictures/huge.tga", tga).string();
+    const struct {
+        std::string file, size;
+    } large[] = {{huge, "40000 x 40000"}, {pgm, "20000 x 20000"}, {decoded, "8000 x 6251"}};
+    for (const auto& c : large) {
+        ImageParser parser(c.file);
+        EXPECT_EQ(parser.Load(), 100);
+        EXPECT_FALSE(parser.GetImage().IsOk());
+        EXPECT_FALSE(parser.RunDialog(nullptr));
+        EXPECT_NE(parser.ConversionError().find(c.size), std::string::npos) << parser.ConversionError();
+    }
     PumpEvents(20);
     EXPECT_TRUE(answerer.Seen().empty());
     EXPECT_FALSE(fs::exists(dirs_.Root() / "pictures" / "huge.nc"));
+}
+
+TEST_F(BitmapImportTest, PnmPictureWithALargestValueOfZeroIsRefusedBeforeDecoding)
+{
+    // The decoder divides each sample by the header's largest value.
+    ModalAnswerer answerer;
+    for (const std::string& bytes :
+         {"P5\n4 3\n0\n" + std::string(12, 'x'), std::string("P2\n2 1\n0\n0 0\n"),
+          "P6\n1 1\n0\n" + std::string(3, 'x'), "P5\n4 3\n65536\n" + std::string(12, 'x')}) {
+        ImageParser parser(dirs_.Write("pictures/zero.pnm", bytes).string());
+        EXPECT_EQ(parser.Load(), 100) << bytes;
+        EXPECT_FALSE(parser.GetImage().IsOk());
+        EXPECT_FALSE(parser.RunDialog(nullptr));
+        EXPECT_EQ(parser.ConversionError(),
+                  "The picture's header states no usable size or largest value: it cannot be read.");
+    }
+    // A sound header still loads.
+    ImageParser sound(dirs_.Write("pictures/grey.pgm", "P5\n4 3\n255\n" + std::string(12, '\x80')).string());
+    EXPECT_EQ(sound.Load(), 100);
+    EXPECT_EQ(sound.GetImage().GetWidth(), 4);
+    PumpEvents(20);
+    EXPECT_TRUE(answerer.Seen().empty());
 }
 
 TEST_F(BitmapImportTest, CancelSavesAndWritesNothing)
