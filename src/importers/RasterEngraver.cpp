@@ -316,7 +316,9 @@ namespace {
 // One program line, put together on the stack and appended at once.
 class WordLine {
 public:
-    explicit WordLine(std::string_view code) { Put(code); }
+    explicit WordLine(std::string_view code) : codeSize_(code.size()) { Put(code); }
+
+    bool HasWords() const { return size_ > codeSize_; }
 
     // A word's number: trailing zeros dropped down to one decimal, never "-0.0".
     void Word(char letter, double value, int decimals)
@@ -346,6 +348,7 @@ private:
     // A code, six words of at most 18 characters and the line end.
     char buffer_[128];
     std::size_t size_ = 0;
+    std::size_t codeSize_;
 };
 
 } // namespace
@@ -379,7 +382,9 @@ void RasterEngraver::EmitMove(bool force)
         line.Word('S', m.s, 1);
     if (m.f != writtenMove_.f)
         line.Word('F', m.f, 1);
-    line.AppendTo(program_);
+    // A move to where the head already is, at the same power and feed, says nothing.
+    if (line.HasWords())
+        line.AppendTo(program_);
     writtenMove_ = pendingMove_;
     pendingMove_ = nextMove_;
 }

@@ -130,6 +130,9 @@ protected:
         EXPECT_EQ(lines[4], "M3 S0.0");
         EXPECT_THAT(std::vector<std::string>(lines.end() - 3, lines.end()),
                     ElementsAreArray({"M5", "G28", "M30"}));
+        // Every move says something beyond its code.
+        for (auto line = lines.begin() + 5; line != lines.end() - 3; ++line)
+            EXPECT_NE(line->find(' '), std::string::npos) << "a bare line: " << *line;
         return {lines.begin() + 5, lines.end() - 3};
     }
 
@@ -226,8 +229,8 @@ TEST_F(RasterEngraverTest, LineEndsRunOutAndBack)
          true,
          0,
          {kBlack, kWhite, kBlack},
-         {"G0 X-2.0 Y0.5 F2500.0", "G1 X0.0", "G1 X10.0 S1000.0", "G1", "G1 X12.0 S0.0", "G0 X-2.0 Y2.5",
-          "G1 X0.0", "G1 X10.0 S1000.0", "G1 X12.0 S0.0"}},
+         {"G0 X-2.0 Y0.5 F2500.0", "G1 X0.0", "G1 X10.0 S1000.0", "G1 X12.0 S0.0", "G0 X-2.0 Y2.5", "G1 X0.0",
+          "G1 X10.0 S1000.0", "G1 X12.0 S0.0"}},
         {"centre origin: X and Y shift, I and J do not",
          true,
          1,
@@ -252,11 +255,11 @@ TEST_F(RasterEngraverTest, BottomLeftPixelOfThePictureIsTheWorkpiecesLowerLeftCo
 {
     std::vector<std::uint8_t> levels(100, kWhite);
     levels[90] = kBlack; // first pixel of the picture's bottom row
-    EXPECT_THAT(Body(Grey(10, 10, levels)), ElementsAreArray({"G0 X-2.0 Y0.5 F2500.0", "G1 X0.0",
-                                                              "G1 X1.0 S1000.0", "G1", "G1 X3.0 S0.0"}));
+    EXPECT_THAT(Body(Grey(10, 10, levels)),
+                ElementsAreArray({"G0 X-2.0 Y0.5 F2500.0", "G1 X0.0", "G1 X1.0 S1000.0", "G1 X3.0 S0.0"}));
     job_.settings.BMP_origin = 1;
     EXPECT_THAT(Body(Grey(10, 10, levels)), ElementsAreArray({"G0 X-7.0 Y-4.5 F2500.0", "G1 X-5.0",
-                                                              "G1 X-4.0 S1000.0", "G1", "G1 X-2.0 S0.0"}));
+                                                              "G1 X-4.0 S1000.0", "G1 X-2.0 S0.0"}));
 }
 
 TEST_F(RasterEngraverTest, VerticalLinesRunUpAndDown)
