@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -153,6 +154,14 @@ TEST(StlBoundsViewTest, ReadsEitherFormAndAFailedLoadLeavesNoBox)
     expectBox({}, {});
     EXPECT_EQ(view.Triangles(), 0);
     EXPECT_DOUBLE_EQ(view.Offset().z, 3);
+
+    // A model without a usable triangle gives no box to place the program by.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const std::string& empty : {BinaryStl({}), BinaryStl({{nan, -3, 0, 20, -3, 2, 0, 10, 12}})}) {
+        ASSERT_TRUE(view.LoadWorkpieceModel(dir.Write("binary.stl", kShoeModel).string()));
+        EXPECT_FALSE(view.LoadWorkpieceModel(dir.Write("empty.stl", empty).string()));
+        expectBox({}, {});
+    }
 }
 
 TEST(HoleRecords, FieldsAreReadInOrderAndBadOnesDropTheRecord)

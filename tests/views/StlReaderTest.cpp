@@ -226,6 +226,8 @@ TEST_F(StlReaderTest, BinaryReadsOnlyTheRecordsTheFileHolds)
          StlStatus::Ok, 10},
         {"a header beginning with solid", Binary(1, {Flat(0)}, 0, "solid binary"), StlStatus::Ok, 1},
         {"count 2 with more records", Binary(2, {Flat(0), Flat(1), Flat(2)}), StlStatus::Ok, 2},
+        {"count 0 with 2 records", Binary(0, {Flat(0), Flat(1)}), StlStatus::Ok, 2},
+        {"count 0 without records", Binary(0, {}), StlStatus::NoTriangle, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,12 +242,6 @@ TEST_F(StlReaderTest, BinaryReadsOnlyTheRecordsTheFileHolds)
     EXPECT_EQ(mesh_.max, (std::array<float, 3>{5, 1, 2}));
     EXPECT_EQ(mesh_.triangles[1].normal, (std::array<float, 3>{0, 0, 1}));
 
-    // A count of 0: an empty model with a zero box, not the previous one.
-    ASSERT_TRUE(ReadStlBinary(Write("e.stl", Binary(0, {})), mesh_).Ok());
-    EXPECT_TRUE(mesh_.empty);
-    EXPECT_EQ(mesh_.max, (std::array<float, 3>{}));
-    EXPECT_EQ(mesh_.size, (std::array<float, 3>{}));
-
     // A NaN vertex leaves its triangle out.
     Tri nan = Flat(0);
     nan[4] = std::nanf("");
@@ -256,6 +252,18 @@ TEST_F(StlReaderTest, BinaryReadsOnlyTheRecordsTheFileHolds)
     EXPECT_EQ(mesh_.triangles.size(), 1u);
     EXPECT_EQ(mesh_.min[0], 3);
     EXPECT_TRUE(Mentions(lines, "n.stl"));
+
+    // Nothing usable: refused with a zero box, not the previous one, and a line saying why.
+    for (const std::string& bytes : {Binary(0, {}), Binary(2, {nan, nan})}) {
+        ASSERT_TRUE(ReadStlBinary(Write("b.stl", Binary(1, {Flat(0)})), mesh_).Ok());
+        const auto why = Logged([&] { r = ReadStlBinary(Write("e.stl", bytes), mesh_); });
+        EXPECT_EQ(r.status, StlStatus::NoTriangle);
+        EXPECT_TRUE(mesh_.empty);
+        EXPECT_EQ(mesh_.max, (std::array<float, 3>{}));
+        EXPECT_EQ(mesh_.size, (std::array<float, 3>{}));
+        ASSERT_EQ(why.size(), 1u);
+        EXPECT_TRUE(Mentions(why, "e.stl")) << why[0];
+    }
 }
 
 // A text file padded with blanks to the size of a binary one of `records` records.
@@ -269,6 +277,8 @@ TEST_F(StlReaderTest, FileFormIsDecidedByTheFileAndOtherFilesAreRefused)
 {
     const std::string facet = Facet("0 0 1", {"0 0 0", "1 0 0", "0 1 0"});
     const std::string broken = "solid m\n" + Facet("0 0 1", {"0 0 0", "1 x 0", "0 1 0"});
+    const std::string upper =
+        "FACET NORMAL 0 0 1\nOUTER LOOP\nVERTEX 0 0 0\nVERTEX 1 0 0\nVERTEX 0 1 0\nENDLOOP\nENDFACET\n";
     struct Case {
         const char* name;
         std::string bytes;
@@ -278,13 +288,24 @@ TEST_F(StlReaderTest, FileFormIsDecidedByTheFileAndOtherFilesAreRefused)
     const Case cases[] = {
         {"text", "solid t\n" + facet + facet + "endsolid t\n", StlStatus::Ok, 2},
         {"binary", Binary(2, {Flat(0), Flat(4)}), StlStatus::Ok, 2},
-        {"binary with a header beginning with solid", Binary(1, {Flat(0)}, 0, "solid binary"), StlStatus::Ok, 1},
+        {"binary with a header beginning with solid", Binary(1, {Flat(0)}, 0, "solid binary"), StlStatus::Ok,
+         1},
         {"binary announcing more than it holds", Binary(5, {Flat(0), Flat(1)}), StlStatus::Ok, 2},
+        {"binary with a count of 0", Binary(0, {Flat(0), Flat(1)}), StlStatus::Ok, 2},
+        {"binary with a header beginning with solid and a count of 0", Binary(0, {Flat(0)}, 0, "solid x"),
+         StlStatus::Ok, 1},
+        {"text in capitals", "SOLID T\n" + upper + upper + "ENDSOLID T\n", StlStatus::Ok, 2},
+        {"text after blanks", "  \tsolid t\n" + facet + "endsolid t\n", StlStatus::Ok, 1},
+        {"text after a byte-order mark", "\xEF\xBB\xBFsolid t\n" + facet + "endsolid t\n", StlStatus::Ok, 1},
+        {"binary without records", Binary(0, {}), StlStatus::NoTriangle, 0},
+        {"text of no finite triangle", "solid n\n" + Facet("0 0 1", {"nan 0 0", "1 0 0", "0 1 0"}),
+         StlStatus::NoTriangle, 0},
         {"malformed text of a binary size", PaddedToBinarySize(broken, 300), StlStatus::Malformed, 0},
         {"malformed text", broken, StlStatus::Malformed, 0},
         {"records and a stray half", Binary(1, {Flat(0)}, 25), StlStatus::NotStl, 0},
         {"solid without facets", "solid x\nouter loop\n", StlStatus::NotStl, 0},
-        {"solid header with a count the size denies", Binary(7, {Flat(0)}, 0, "solid x"), StlStatus::NotStl, 0},
+        {"solid header with a count the size denies", Binary(7, {Flat(0)}, 0, "solid x"), StlStatus::NotStl,
+         0},
         {"an empty file", "", StlStatus::NotStl, 0},
         {"a picture", "\x89PNG\r\n\x1a\n" + std::string(200, 'x'), StlStatus::NotStl, 0},
     };

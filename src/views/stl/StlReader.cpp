@@ -111,9 +111,31 @@ std::string ReadTriple(Tokens& tokens, std::array<float, 3>& out)
     return {};
 }
 
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Keywords are read in either case: some writers put them in capitals.
+bool SameWord(std::string_view token, std::string_view keyword)
+{
+    return token.size() == keyword.size() && std::equal(token.begin(), token.end(), keyword.begin(),
+                                                        [](char a, char b) { return LowerAscii(a) == b; });
+}
+
 bool ContainsWord(const std::string& line, std::string_view word)
 {
-    return line.find(word) != std::string::npos;
+    return std::search(line.begin(), line.end(), word.begin(), word.end(),
+                       [](char a, char b) { return LowerAscii(a) == b; }) != line.end();
+}
+
+// What precedes the text of a file: a UTF-8 byte-order mark and blanks.
+std::size_t TextStart(std::string_view head)
+{
+    std::size_t at = head.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    while (at < head.size() && (head[at] == ' ' || head[at] == '\t'))
+        ++at;
+    return at;
 }
 
 StlReadResult Fail(StlStatus status, std::string error)
@@ -135,6 +157,17 @@ StlReadResult OutOfMemory(const char* logText, const char* userText, const std::
 StlReadResult ExtentNotFinite(const std::string& path)
 {
     StlReadResult r = Fail(StlStatus::Malformed, "the model's extent is not finite");
+    LogMessage(kStlLog, "STLImport: %s: %s", path.c_str(), r.error.c_str());
+    return r;
+}
+
+// A model of no triangle has no box to place anything by.
+StlReadResult NoTriangle(const std::string& path, const StlReadResult& read)
+{
+    StlReadResult r =
+        Fail(StlStatus::NoTriangle, read.skipped > 0 ? "every triangle has a coordinate that is not a number"
+                                                     : "the model holds no triangle");
+    r.skipped = read.skipped;
     LogMessage(kStlLog, "STLImport: %s: %s", path.c_str(), r.error.c_str());
     return r;
 }
@@ -168,17 +201,17 @@ public:
             ++lineNumber_;
             Tokens tokens(line);
             const std::string_view keyword = tokens.Next();
-            if (keyword == "facet") {
+            if (SameWord(keyword, "facet")) {
                 if (!CloseFacet())
                     return result_;
-                if (tokens.Next() != "normal")
+                if (!SameWord(tokens.Next(), "normal"))
                     return Malformed("\"facet\" without \"normal\"");
                 if (std::string e = ReadTriple(tokens, facet_.triangle.normal); !e.empty())
                     return Malformed("facet normal: " + e);
                 facet_.open = true;
                 facet_.vertices = 0;
                 facet_.line = lineNumber_;
-            } else if (keyword == "vertex") {
+            } else if (SameWord(keyword, "vertex")) {
                 if (!facet_.open)
                     return Malformed("vertex outside a facet");
                 if (facet_.vertices == 3)
@@ -187,12 +220,12 @@ public:
                 if (std::string e = ReadTriple(tokens, v); !e.empty())
                     return Malformed("vertex: " + e);
                 ++facet_.vertices;
-            } else if (keyword == "endfacet") {
+            } else if (SameWord(keyword, "endfacet")) {
                 if (!facet_.open)
                     return Malformed("\"endfacet\" without \"facet\"");
                 if (!CloseFacet())
                     return result_;
-            } else if (keyword == "endsolid") {
+            } else if (SameWord(keyword, "endsolid")) {
                 break;
             }
             // Anything else ("solid", "outer loop", "endloop", blank lines) carries nothing.
@@ -318,6 +351,8 @@ StlReadResult ReadStlText(const std::string& path, int solid, StlMesh& mesh)
             mesh.Clear();
             return r;
         }
+        if (mesh.triangles.empty())
+            return NoTriangle(path, r);
         if (!mesh.Finish()) {
             mesh.Clear();
             return ExtentNotFinite(path);
@@ -350,9 +385,10 @@ StlReadResult ReadStlBinary(const std::string& path, StlMesh& mesh)
         static_cast<std::uint32_t>(header[82]) << 16 | static_cast<std::uint32_t>(header[83]) << 24;
     const auto held =
         static_cast<std::uint64_t>(fileSize - static_cast<std::streamoff>(kBinaryHeader)) / kBinaryRecord;
-    const std::uint64_t records = std::min<std::uint64_t>(count, held);
+    // Some writers leave the count at 0: the file's size says how many records it holds.
+    const std::uint64_t records = count == 0 ? held : std::min<std::uint64_t>(count, held);
     StlReadResult result;
-    result.incomplete = static_cast<std::size_t>(count - records);
+    result.incomplete = count == 0 ? 0 : static_cast<std::size_t>(count - records);
     if (records > kMaxStlTriangles) {
         result = Fail(StlStatus::TooLarge, "more than " + std::to_string(kMaxStlTriangles) + " triangles");
         LogMessage(kStlLog, "STLimport: %s: %s", path.c_str(), result.error.c_str());
@@ -389,6 +425,8 @@ StlReadResult ReadStlBinary(const std::string& path, StlMesh& mesh)
         mesh.Clear();
         return OutOfMemory("STLimport: out of memory", "Grafic: out of memory importing stl", path);
     }
+    if (mesh.triangles.empty())
+        return NoTriangle(path, result);
     if (!mesh.Finish()) {
         mesh.Clear();
         return ExtentNotFinite(path);
@@ -411,8 +449,9 @@ StlReadResult ReadStlFile(const std::string& path, int solid, StlMesh& mesh)
     in.seekg(0);
     in.read(head, static_cast<std::streamsize>(std::min<std::streamoff>(fileSize, kBinaryHeader)));
     in.close();
-    const std::string_view start(head, static_cast<std::size_t>(std::min<std::streamoff>(fileSize, 5)));
-    const bool solidWord = start == "solid";
+    const std::string_view read(head,
+                                static_cast<std::size_t>(std::min<std::streamoff>(fileSize, kBinaryHeader)));
+    const bool solidWord = SameWord(read.substr(TextStart(read), 5), "solid");
 
     StlReadResult text;
     if (solidWord) {
@@ -427,11 +466,12 @@ StlReadResult ReadStlFile(const std::string& path, int solid, StlMesh& mesh)
             count = count << 8 | static_cast<unsigned char>(head[80 + i]);
         const auto held =
             static_cast<std::uint64_t>(fileSize - static_cast<std::streamoff>(kBinaryHeader)) / kBinaryRecord;
-        if (!solidWord || count == held)
+        // A count of 0 (four NUL bytes, which no text holds) is a writer that leaves it unset.
+        if (!solidWord || count == held || count == 0)
             return ReadStlBinary(path, mesh);
     }
     // A text file that failed has said why (file, line, reason) already.
-    if (text.status == StlStatus::Malformed)
+    if (text.status == StlStatus::Malformed || text.status == StlStatus::NoTriangle)
         return text;
     StlReadResult r = Fail(StlStatus::NotStl,
                            solidWord ? "begins with \"solid\" but holds no facets, and its " +

@@ -3,9 +3,9 @@
 // into a display list afterwards (a hidden view has no GL context to compile into).
 //
 // Both readers refuse rather than guess: a malformed text file, a binary file shorter than its
-// header, a model beyond kMaxStlTriangles or one whose extent a float cannot hold gives an error
-// and an empty mesh; a triangle with a normal or vertex coordinate that is not finite is left out
-// and counted. The readers log their own failures.
+// header, a model beyond kMaxStlTriangles, one without a usable triangle or one whose extent a
+// float cannot hold gives an error and an empty mesh; a triangle with a normal or vertex
+// coordinate that is not finite is left out and counted. The readers log their own failures.
 #include <array>
 #include <cstddef>
 #include <string>
@@ -44,6 +44,7 @@ enum class StlStatus {
     TooLarge,    // more than kMaxStlTriangles; logged
     OutOfMemory, // logged and shown
     NotStl,      // ReadStlFile: neither text nor binary; logged
+    NoTriangle,  // read, but no triangle, or none whose coordinates are all finite; logged
 };
 
 struct StlReadResult {
@@ -56,18 +57,21 @@ struct StlReadResult {
 };
 
 // The text form: "solid", then per triangle "facet normal n n n", "outer loop", three
-// "vertex x y z", "endloop", "endfacet", up to "endsolid". Numbers are blank-separated and read
-// without regard to the locale. A second line without "facet" means the file is not text.
+// "vertex x y z", "endloop", "endfacet", up to "endsolid", the keywords in either case. Numbers
+// are blank-separated and read without regard to the locale. A second line without "facet"
+// means the file is not text.
 // `solid` n > 0 skips the first n solids of a file that holds several.
 StlReadResult ReadStlText(const std::string& path, int solid, StlMesh& mesh);
 
 // The binary form: an 80-byte header, a little-endian 32-bit triangle count and 50-byte records.
-// Only the complete records the file holds are read, whatever the count says.
+// Only the complete records the file holds are read, whatever the count says; a count of 0 reads
+// them all.
 StlReadResult ReadStlBinary(const std::string& path, StlMesh& mesh);
 
-// Either form, decided by the file: a file beginning with "solid" that reads as text is text;
-// otherwise a file of 84 + 50 n bytes is binary (one beginning with "solid" only when its count
-// is n, so a broken text file is never read as records); anything else is refused as NotStl.
+// Either form, decided by the file: a file beginning with "solid" in either case (after a UTF-8
+// byte-order mark and blanks) that reads as text is text; otherwise a file of 84 + 50 n bytes is
+// binary (one beginning with "solid" only when its count is n or 0, so a broken text file is
+// never read as records); anything else is refused as NotStl.
 // `solid` as for ReadStlText.
 StlReadResult ReadStlFile(const std::string& path, int solid, StlMesh& mesh);
 
