@@ -25,6 +25,8 @@ namespace {
 
 // Longer files are refused before reading: 10000 points of long lines stay well below it.
 constexpr std::streamoff kMaxCsvBytes = 4 << 20;
+// The largest magnitude the fixed-point writer writes as a number.
+constexpr double kLargestCsvValue = 4294967295.0;
 
 const AxisRecord& RecordOfChannel(int channel)
 {
@@ -359,8 +361,10 @@ bool SpindleMapEditor::TakeFitRequest()
 bool SpindleMapEditor::ReadCsvField(std::string& line, double& value)
 {
     const std::size_t end = line.find(';');
-    const std::string field = line.substr(0, end);
+    std::string field = line.substr(0, end);
     line = end == std::string::npos ? std::string() : line.substr(end + 1);
+    // Blanks before the number are read; those after it are cut here.
+    field.erase(field.find_last_not_of(" \t") + 1);
     return TextToDouble(field, value);
 }
 
@@ -434,24 +438,48 @@ void SpindleMapEditor::ImportFrom(const std::string& path)
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
         bytes.erase(0, 3);
 
+    // A value the table cannot use is refused rather than skipped: left out, the table would
+    // silently lack a point; taken, it would be exported as "OVFL" and lost on the next import.
+    const AxisRecord& axis = RecordOfChannel(channel_);
+    const double stroke = std::max(std::fabs(axis.MaxPosition - axis.MinPosition), 1.0);
+    const double lowest = std::min(axis.MinPosition, axis.MaxPosition) - stroke;
+    const double highest = std::max(axis.MinPosition, axis.MaxPosition) + stroke;
+    const auto usable = [&](double v) {
+        return std::fabs(v) <= kLargestCsvValue && v >= lowest && v <= highest;
+    };
+
     std::vector<Point> points;
     bool backlash = false;
+    int lineNumber = 0, skipped = 0;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = bytes.size();
         std::string line = bytes.substr(start, end - start);
-        start = end + 1;
+        start = bytes.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+        ++lineNumber;
+        const std::string text = line;
         Point p;
-        if (!ReadCsvField(line, p.nominal) || !ReadCsvField(line, p.forward))
+        if (!ReadCsvField(line, p.nominal) || !ReadCsvField(line, p.forward)) {
+            if (text.find_first_not_of(" \t") != std::string::npos)
+                ++skipped;
             continue;
+        }
         double third = 0;
         if (ReadCsvField(line, third) && std::fabs(third - p.forward) >= DBL_EPSILON) {
             p.backward = third;
             backlash = true;
         } else {
             p.backward = p.forward;
+        }
+        if (!usable(p.nominal) || !usable(p.forward) || !usable(p.backward)) {
+            port_.ShowMessage(
+                FormatTranslated("Line %d of %s holds a position far outside the axis stroke (%s to %s): "
+                                 "%s\nThe table is unchanged.",
+                                 lineNumber, path.c_str(), FormatFixed(axis.MinPosition, 3, true).c_str(),
+                                 FormatFixed(axis.MaxPosition, 3, true).c_str(), text.substr(0, 80).c_str()));
+            return;
         }
         if (points.size() == std::size_t(kMaxCsvPoints)) {
             port_.ShowMessage(tooLarge);
@@ -472,6 +500,12 @@ void SpindleMapEditor::ImportFrom(const std::string& path)
     SpindleMappingEnableBacklashAll(backlashView_);
     FillGrid();
     CheckAndPlot();
+    if (skipped == 1)
+        port_.ShowMessage(
+            FormatTranslated("1 line of %s holds no pair of numbers and was skipped.", path.c_str()));
+    else if (skipped > 1)
+        port_.ShowMessage(FormatTranslated("%d lines of %s hold no pair of numbers and were skipped.",
+                                           skipped, path.c_str()));
 }
 
 } // namespace talvex

@@ -378,25 +378,42 @@ TEST_F(SpindleMapEditorTest, ImportReadsTheNumberLinesInNominalOrder)
         const char* text;
         std::vector<P> points;
         bool backlash;
+        const char* notice; // "%" for the path
     } cases[] = {
         {"0;0;0\r\n50;50.01;50.01\r\n100;100;100\r\n",
          {{0, 0, 0}, {50, 50.01, 50.01}, {100, 100, 100}},
-         false},
+         false,
+         ""},
         {"Nominal;Forward;Backward\n0;0;0.01\n50;50;50.01\n100;100;100\n",
          {{0, 0, 0.01}, {50, 50, 50.01}, {100, 100, 100}},
-         true},
-        {"100;100.01\n50;50\n0;0.01;x;7\n", {{0, 0.01, 0.01}, {50, 50, 50}, {100, 100.01, 100.01}}, false},
+         true,
+         "1 line of % holds no pair of numbers and was skipped."},
+        {"100;100.01\n50;50\n0;0.01;x;7\n",
+         {{0, 0.01, 0.01}, {50, 50, 50}, {100, 100.01, 100.01}},
+         false,
+         ""},
+        {" 150 ; 150.5\n\t0\t;\t0 \r\n", {{0, 0, 0}, {150, 150.5, 150.5}}, false, ""},
+        {"x;1\n\n  \n0;0\n;\n100;100\n",
+         {{0, 0, 0}, {100, 100, 100}},
+         false,
+         "2 lines of % hold no pair of numbers and were skipped."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Put(0, kGood);
         editor_.Open();
         editor_.EnableBacklash(!c.backlash);
-        Import(File("in.csv", c.text));
+        port_.messages.clear();
+        const std::string path = File("in.csv", c.text);
+        Import(path);
         EXPECT_EQ(Points(), c.points);
         EXPECT_EQ(editor_.BacklashView(), c.backlash);
         EXPECT_EQ(editor_.Columns(), c.backlash ? 4 : 2);
-        EXPECT_TRUE(port_.messages.empty());
+        std::string notice = c.notice;
+        if (const std::size_t at = notice.find('%'); at != std::string::npos)
+            notice.replace(at, 1, path);
+        EXPECT_EQ(port_.messages,
+                  notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{notice});
     }
 }
 
@@ -411,6 +428,15 @@ TEST_F(SpindleMapEditorTest, AFileWithoutATableChangesNothingAndSaysSo)
         {"empty.csv", "", "No pitch table found in %"},
         {"one.csv", "title\n5;5;5\n", "No pitch table found in %"},
         {"binary.csv", std::string("0;0\n\0\x01\x02\n100;100\n", 16), "No pitch table found in %"},
+        {"huge-value.csv", "0;0\n-1e300;2\n100;100\n",
+         "Line 2 of % holds a position far outside the axis stroke (0.0 to 100.0): -1e300;2\nThe table is "
+         "unchanged."},
+        {"beyond-writer.csv", "0;0\n100;100;5e9\n",
+         "Line 2 of % holds a position far outside the axis stroke (0.0 to 100.0): 100;100;5e9\n"
+         "The table is unchanged."},
+        {"far-out.csv", "title\r\n0;0\r\n100;100\r\n300 ; 300\r\n",
+         "Line 4 of % holds a position far outside the axis stroke (0.0 to 100.0): 300 ; 300\n"
+         "The table is unchanged."},
         {"many.csv", tooMany, "% is too large for a pitch table (at most 10000 points)."},
         {"huge.csv", std::string(5 << 20, '1'), "% is too large for a pitch table (at most 10000 points)."},
         {"folder", "", "Could not read %"},
