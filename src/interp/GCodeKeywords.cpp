@@ -8,6 +8,7 @@
 #include "core/Logging.h"
 #include "core/MessageList.h"
 #include "core/NumberText.h"
+#include "core/OwnFiles.h"
 #include "core/Translate.h"
 #include "interp/FrontEnd.h"
 #include "machine/AxisParameters.h"
@@ -59,37 +60,6 @@ public:
     bool GetNet(int index) override { return GetLogicArray().GetNet(index); }
     double GetPositionTolerance() override { return GetAxisParameters().PositionTolerance; }
 };
-
-// True when `path` lies in `folder` or below it.
-bool IsInside(const fs::path& path, const fs::path& folder)
-{
-    std::error_code error;
-    const fs::path p = fs::weakly_canonical(fs::absolute(path, error), error);
-    const fs::path f = fs::weakly_canonical(fs::absolute(folder, error), error);
-    auto pi = p.begin();
-    for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
-        if (fi->empty())
-            continue; // a trailing separator
-        if (pi == p.end() || *pi != *fi)
-            return false;
-    }
-    return true;
-}
-
-// The program's own files, which a LOGFILE would truncate: the configuration folder (parameter
-// files and backups), the macro folder, and the logs in the user data folder, where programs
-// may otherwise write their own. Paths are compared resolved, so a symlink does not hide them.
-bool IsProgramOwnFile(const std::string& name)
-{
-    for (const std::string& folder : {GetConfigDir(), GetBackupDir(), GetMacroDir()})
-        if (!folder.empty() && IsInside(name, folder))
-            return true;
-    const fs::path data = GetUserDataDir();
-    for (const char* own : {"log.txt", "log.tmp", "TeachLog.txt"})
-        if (IsInside(name, data / own))
-            return true;
-    return false;
-}
 
 std::uint32_t Bit(int code)
 {

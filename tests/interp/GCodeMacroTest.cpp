@@ -169,14 +169,24 @@ TEST_F(GCodeMacroTest, LogfileNeverTruncatesTheProgramsOwnFiles)
     const std::filesystem::path teach = dir_.Write("data/TeachLog.txt", "taught\n");
     const std::filesystem::path macro = dir_.Write("config/macros/User01.txt", "M30\n");
     const std::filesystem::path outside = dir_.Write("elsewhere/macros/User02.txt", "M30\n");
+    const std::filesystem::path icon = dir_.Write("data/myConfig.ini", "[Settings]\n");
+    const std::filesystem::path lock = dir_.Write("data/Talvex2T", "4242\n");
     SetMacroDir(outside.parent_path().string());
     std::filesystem::create_symlink(log, dir_.Data() / "link.log");
+    // Links from elsewhere to a parameter file: a hard link has no path that gives it away.
+    std::filesystem::create_hard_link(dir_.Config() / "ToolTable.txt", dir_.Root() / "elsewhere" / "hard.txt");
+    std::filesystem::create_symlink(dir_.Root() / "elsewhere" / "hard.txt", dir_.Root() / "elsewhere" / "soft.txt");
+    const std::string tools = OnDisk("ToolTable.txt");
     const std::string cases[] = {
         "%appdata%/log.txt",
         "%appdata%/./TeachLog.txt",
         (dir_.Data() / "link.log").string(), // resolved through the link
         macro.string(),                      // the configuration folder's macros
         outside.string(),                    // the chosen macro folder
+        "%appdata%/myConfig.ini",            // the settings export of a desktop icon
+        "%appdata%/Talvex2T",                // the single-instance lock
+        (dir_.Root() / "elsewhere" / "hard.txt").string(),
+        (dir_.Root() / "elsewhere" / "soft.txt").string(),
     };
     for (const std::string& target : cases) {
         EXPECT_EQ(Run("%\nLOGFILE \"" + target + "\";0\nM30\n"), kStopError) << target;
@@ -186,6 +196,9 @@ TEST_F(GCodeMacroTest, LogfileNeverTruncatesTheProgramsOwnFiles)
     EXPECT_EQ(test::TempConfigDir::Read(log), "old log\n");
     EXPECT_EQ(test::TempConfigDir::Read(teach), "taught\n");
     EXPECT_EQ(test::TempConfigDir::Read(outside), "M30\n");
+    EXPECT_EQ(test::TempConfigDir::Read(icon), "[Settings]\n");
+    EXPECT_EQ(test::TempConfigDir::Read(lock), "4242\n");
+    EXPECT_EQ(OnDisk("ToolTable.txt"), tools);
     // Files of its own next to them stay allowed.
     EXPECT_EQ(Run("%\nLOGFILE \"%appdata%/log.txt.copy\";0\nM30\n"), kStopM30) << parser_.GetErrorMessage();
 }

@@ -3,6 +3,7 @@
 #include "core/Directories.h"
 #include "core/Logging.h"
 #include "core/MessageList.h"
+#include "core/OwnFiles.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/ProgramConstants.h"
@@ -173,7 +174,7 @@ std::string Support::WritePackage(const std::string& folder, const std::string& 
     if (written && !settingsMissing)
         written = AddFileToZip(*zip, config.string());
     if (written)
-        written = AddFileToZip(*zip, (fs::path(GetUserDataDir()) / "log.txt").string());
+        written = AddFileToZip(*zip, (fs::path(GetUserDataDir()) / kLogFileName).string());
     if (written && withProgram)
         written = AddFileToZip(*zip, ncFile);
     written = zip->Finish() && written;

@@ -3,6 +3,7 @@
 #include "core/Directories.h"
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
+#include "core/OwnFiles.h"
 #include "core/ProgramConstants.h"
 #include "core/Translate.h"
 #include "platform/CpuTimes.h"
@@ -37,7 +38,7 @@ std::string PrepareLogFile(const std::string& name)
 {
     const fs::path folder = GetUserDataDir();
     const fs::path log = folder / name;
-    const fs::path temporary = folder / "log.tmp";
+    const fs::path temporary = folder / kLogTempName;
     std::error_code regularEc;
     if (!fs::is_regular_file(log, regularEc))
         return log.string();

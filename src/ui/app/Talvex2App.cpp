@@ -4,6 +4,7 @@
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
+#include "core/OwnFiles.h"
 #include "core/ParameterFiles.h"
 #include "core/Parameters.h"
 #include "core/ProgramConstants.h"
@@ -163,7 +164,7 @@ bool Talvex2App::OnInit()
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     InstanceChecker = std::make_unique<wxSingleInstanceChecker>();
-    if (InstanceChecker->Create(AppText(kProgramName), wxString::FromUTF8(dataDir)) &&
+    if (InstanceChecker->Create(AppText(kInstanceLockName), wxString::FromUTF8(dataDir)) &&
         InstanceChecker->IsAnotherRunning()) {
         wxLogError("%s is already running", AppText(kProgramName));
         InstanceChecker.reset();
@@ -257,7 +258,7 @@ bool Talvex2App::OnInit()
 
 void Talvex2App::OpenLog()
 {
-    const std::string file = PrepareLogFile("log.txt");
+    const std::string file = PrepareLogFile(kLogFileName);
     LogFileStream = std::make_unique<LogFile>(file);
     if (LogFileStream->IsOpen()) {
         PreviousSink = SetLogSink(LogFileStream->Sink());

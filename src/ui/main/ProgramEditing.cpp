@@ -2,6 +2,7 @@
 
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
+#include "core/OwnFiles.h"
 #include "core/ProgramConstants.h"
 #include "core/Translate.h"
 #include "platform/AtomicFile.h"

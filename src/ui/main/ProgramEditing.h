@@ -62,8 +62,6 @@ public:
 
 class ProgramEditing {
 public:
-    static constexpr const char* kTeachLogName = "TeachLog.txt";
-
     // `dataDir` holds the teach-in log.
     ProgramEditing(EditWindowPort& window, WallSeconds clock, std::string dataDir);
 

@@ -1,6 +1,7 @@
 #include "ui/setup/ParaFileModel.h"
 
 #include "core/Directories.h"
+#include "core/OwnFiles.h"
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/ParaFile.h"
@@ -247,7 +248,7 @@ void ParaFileModel::OnCreateIcon()
         view_.FocusIconName();
         return;
     }
-    const std::string file = GetUserDataDir() + "/" + iconName_ + ".ini";
+    const std::string file = GetUserDataDir() + "/" + iconName_ + kIconSettingsExtension;
     const bool ok = ExportSettings(file, GetGroupMask(), targets_) &&
                     CreateDesktopShortcut(iconName_ + ".lnk", GetExecutablePath(),
                                           std::string(kProgramName) + " " + iconName_, GetExecutableDir(), file);
