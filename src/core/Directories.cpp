@@ -74,6 +74,32 @@ std::string GetConfigDir()
     return chosen;
 }
 
+std::string ConfigFolderProblem()
+{
+    const fs::path folder = GetConfigDir();
+    std::error_code ec;
+    if (fs::is_directory(folder, ec))
+        return std::string();
+    if (fs::exists(folder, ec))
+        return FormatTranslated("The configuration folder %s is not a folder but a file.", folder.c_str());
+    fs::create_directories(folder, ec);
+    if (!ec)
+        return std::string();
+    // A file where a folder of the path belongs says more than the system's "Not a directory".
+    std::string reason = ec.message();
+    for (fs::path above = folder.parent_path(); !above.empty() && above != above.parent_path();
+         above = above.parent_path()) {
+        std::error_code statusEc;
+        const fs::file_status status = fs::status(above, statusEc);
+        if (fs::exists(status)) {
+            if (!fs::is_directory(status))
+                reason = FormatTranslated("%s is a file.", above.c_str());
+            break;
+        }
+    }
+    return FormatTranslated("The configuration folder %s cannot be created: %s", folder.c_str(), reason.c_str());
+}
+
 std::string GetDefaultsDir()
 {
     return GetConfigDir() + "/defaults/";

@@ -22,6 +22,9 @@ inline constexpr const char* kResourcesDirEnv = "TALVEX_RESOURCES_DIR";
 inline constexpr const char* kMachineConfigDir = "/var/lib/talvex";
 
 std::string GetConfigDir();   // no trailing separator; created when missing
+// Why the configuration folder cannot hold the parameter files, for the operator: it is no
+// folder, or it cannot be created, and why. Empty when it is a folder.
+std::string ConfigFolderProblem();
 std::string GetDefaultsDir(); // configuration folder + "/defaults/"
 std::string GetBackupDir();   // configuration folder + "/backup/"
 std::string GetHelpDir();     // configuration folder + "/Help/"

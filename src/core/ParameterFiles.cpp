@@ -73,6 +73,12 @@ bool OpenParameterFile(ParaFile& file, const std::string& name)
     if (!file.Create(path)) {
         LogMessage(0x11, "#PARAMETERS Creating file %s failed.", path.c_str());
         LogMessage(0x11, "#PARAMETERS %s: %s; %s", path.c_str(), reason.c_str(), file.LastError().c_str());
+        // A configuration folder that is unusable is no matter of a new installation.
+        const std::string folderProblem = ConfigFolderProblem();
+        if (!folderProblem.empty()) {
+            LogMessage(0x11, "#PARAMETERS %s", folderProblem.c_str());
+            FatalErrorExit(Translate("Fatal error"), folderProblem);
+        }
         FatalErrorExit(Translate("Fatal error"),
                        Translate("Parameter files don't exist or are corrupted,\nPlease re-install the program.") +
                            "\n" + path);

@@ -94,17 +94,29 @@ TEST_F(ParameterFilesTest, AConfigFolderThatDoesNotExistYetIsAFirstStart)
 
 TEST_F(ParameterFilesTest, UnusableFilesStopTheProgramAndLoseNothing)
 {
-    // A configuration folder that cannot hold files.
+    // A configuration folder that is a file, or cannot be created below one: the box says so
+    // rather than asking for a new installation.
     const fs::path blocked = dir_.Write("blocked", "");
-    setenv(TempConfigDir::kConfigEnv, (blocked / "cfg").c_str(), 1);
-    try {
-        OpenParameterFiles();
-        FAIL() << "no fatal error";
-    } catch (const FatalError& e) {
-        EXPECT_EQ(std::string(e.what()), "Fatal error|Parameter files don't exist or are corrupted,\nPlease re-install "
-                                         "the program.\n" + (blocked / "cfg" / "ParameterTable.txt").string());
+    const struct {
+        fs::path folder;
+        std::string text;
+    } folders[] = {
+        {blocked, "The configuration folder " + blocked.string() + " is not a folder but a file."},
+        {blocked / "cfg", "The configuration folder " + (blocked / "cfg").string() + " cannot be created: " +
+                              blocked.string() + " is a file."},
+    };
+    for (const auto& folder : folders) {
+        setenv(TempConfigDir::kConfigEnv, folder.folder.c_str(), 1);
+        try {
+            OpenParameterFiles();
+            ADD_FAILURE() << "no fatal error: " << folder.folder;
+        } catch (const FatalError& e) {
+            EXPECT_EQ(std::string(e.what()), "Fatal error|" + folder.text);
+        }
+        EXPECT_EQ(LogCount("#PARAMETERS Creating file " + (folder.folder / "ParameterTable.txt").string() + " failed."),
+                  1);
     }
-    EXPECT_EQ(LogCount("#PARAMETERS Creating file " + (blocked / "cfg" / "ParameterTable.txt").string() + " failed."), 1);
+    EXPECT_EQ(TempConfigDir::Read(blocked), "");
 
     // A damaged file is neither read nor replaced by an empty one.
     setenv(TempConfigDir::kConfigEnv, dir_.Config().c_str(), 1);
