@@ -16,6 +16,12 @@ namespace {
 // The lines of the update go to the log whatever its level and categories.
 constexpr int kUpdateLog = kLogAlways | 3;
 
+// The box after a failed exchange: a server that let the answer limit run out is named as such.
+std::string ServerFailureText(const FtpClient& ftp, const char* otherwise)
+{
+    return ftp.TimedOut() ? Translate("The update server did not answer.") : Translate(otherwise);
+}
+
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -121,10 +127,14 @@ std::string ProgUpdate::VersionText() const
 void ProgUpdate::RunUpdateCommand(UpdateFileChooser* chooser)
 {
     if (!InitFTP()) {
-        dialogs_->Show(kMessageCaption, Translate("No connection to the server could be established."));
+        dialogs_->Show(kMessageCaption,
+                       ServerFailureText(*ftp, "No connection to the server could be established."));
         return;
     }
-    CheckForUpdate();
+    if (!CheckForUpdate() && ftp->TimedOut()) {
+        dialogs_->Show(kMessageCaption, Translate("The update server did not answer."));
+        return;
+    }
     ProceedUpdate(std::string(), chooser);
 }
 
@@ -142,7 +152,8 @@ void ProgUpdate::ProceedUpdate(const std::string& path, UpdateFileChooser* choos
     if (!updateFound || newestIndex < 0 || static_cast<std::size_t>(newestIndex) >= fileList.size())
         return;
     if (!InitFTP()) {
-        dialogs_->Show(kMessageCaption, Translate("No connection to the server could be established."));
+        dialogs_->Show(kMessageCaption,
+                       ServerFailureText(*ftp, "No connection to the server could be established."));
         return;
     }
     const std::string name = fileList[static_cast<std::size_t>(newestIndex)];
@@ -151,7 +162,7 @@ void ProgUpdate::ProceedUpdate(const std::string& path, UpdateFileChooser* choos
     if (size <= 0) {
         LogMessage(kUpdateLog, "Couldn't get the file size for \"%s\" (%lld)", name.c_str(),
                    static_cast<long long>(size));
-        dialogs_->Show(kMessageCaption, Translate("An error occurred while retrieving the file."));
+        dialogs_->Show(kMessageCaption, ServerFailureText(*ftp, "An error occurred while retrieving the file."));
         CloseFTP();
         return;
     }
@@ -198,7 +209,7 @@ bool ProgUpdate::Download(const std::string& name, std::int64_t size, const std:
     std::unique_ptr<FtpDownload> stream = ftp->OpenDownload(name);
     if (!stream) {
         LogMessage(kUpdateLog, "Couldn't get the file");
-        dialogs_->Show(kMessageCaption, Translate("An error occurred while retrieving the file."));
+        dialogs_->Show(kMessageCaption, ServerFailureText(*ftp, "An error occurred while retrieving the file."));
         CloseFTP();
         return false;
     }
@@ -209,6 +220,7 @@ bool ProgUpdate::Download(const std::string& name, std::int64_t size, const std:
     int reads = 0;
     int silentFailures = 0;
     bool complete = false;
+    bool noAnswer = false;
     while (true) {
         // Never beyond the announced size: a server that sends more is not believed either.
         const std::int64_t portion = std::min(reads < 9 ? portions.first : portions.later, size - received);
@@ -228,9 +240,16 @@ bool ProgUpdate::Download(const std::string& name, std::int64_t size, const std:
             char extra = 0;
             const FtpRead beyond = stream->Read(&extra, 1);
             complete = beyond.count == 0 && beyond.atEnd;
-            if (!complete)
+            noAnswer = beyond.timedOut;
+            if (!complete && !noAnswer)
                 LogMessage(kUpdateLog, "FTP download goes on past the announced %lld bytes",
                            static_cast<long long>(size));
+            break;
+        }
+        if (read.timedOut) {
+            LogMessage(kUpdateLog, "FTP download: no answer after %lld of %lld bytes",
+                       static_cast<long long>(received), static_cast<long long>(size));
+            noAnswer = true;
             break;
         }
         if (read.failed && read.error != 0) {
@@ -264,7 +283,8 @@ bool ProgUpdate::Download(const std::string& name, std::int64_t size, const std:
     progress.reset();
     if (!complete || !closed) {
         dialogs_->Show(kMessageCaption,
-                       Translate("An error occurred while reading the file. Bad internet connection?"));
+                       noAnswer ? Translate("The update server did not answer.")
+                                : Translate("An error occurred while reading the file. Bad internet connection?"));
         return false;
     }
     if (!output->Commit()) {

@@ -10,8 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <random>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/init.h>
@@ -24,7 +27,8 @@ namespace fs = std::filesystem;
 // The server script in a process of its own; stopped with the object.
 class LocalFtpServer {
 public:
-    LocalFtpServer(const fs::path& folder, const std::string& user, const std::string& password)
+    LocalFtpServer(const fs::path& folder, const std::string& user, const std::string& password,
+                   const std::string& stall = std::string())
     {
         int out[2];
         if (::pipe(out) != 0)
@@ -35,7 +39,7 @@ public:
             ::close(out[0]);
             ::close(out[1]);
             ::execl(TALVEX_PYTHON3, TALVEX_PYTHON3, TALVEX_UPDATE_SERVER, folder.c_str(), user.c_str(),
-                    password.c_str(), static_cast<char*>(nullptr));
+                    password.c_str(), stall.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -72,6 +76,34 @@ public:
 private:
     pid_t pid_ = -1;
     int output_ = -1; // kept open: the server may still write
+    unsigned short port_ = 0;
+};
+
+// A server that takes the connection and never says a word: the kernel accepts it for the
+// listening socket.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(socket_, 4) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (socket_ >= 0)
+            ::close(socket_);
+    }
+    unsigned short Port() const { return port_; }
+
+private:
+    int socket_ = -1;
     unsigned short port_ = 0;
 };
 
@@ -162,6 +194,59 @@ TEST(UpdateServer, AnInstallerLargerThanAnnouncedIsRefused)
         EXPECT_FALSE(op.Saw("Update - Warning"));
         EXPECT_TRUE(fs::is_empty(dir.Root() / "target"));
         EXPECT_TRUE(update.InstallerPath().empty());
+        EXPECT_FALSE(update.IsConnected());
+    }
+}
+
+// A server that stops answering, at the greeting, during the listing or during the download,
+// holds the update no longer than the answer limit, and the operator learns why; a refusal is
+// an answer.
+TEST(UpdateServer, AServerThatDoesNotAnswerIsGivenUpAfterTheLimit)
+{
+    wxInitializer toolkit;
+    ASSERT_TRUE(toolkit.IsOk());
+    const bool python = HasFtpServerModule();
+    const struct {
+        std::string stall; // "greeting": a server that never says a word
+        const char* password;
+        const char* text;
+    } cases[] = {
+        {"greeting", "s3cret", "The update server did not answer."},
+        {"listing", "s3cret", "The update server did not answer."},
+        {"download", "s3cret", "The update server did not answer."},
+        {"", "wrong", "No connection to the server could be established."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stall + " " + c.password);
+        if (c.stall != "greeting" && !python) {
+            std::printf("python3-pyftpdlib is missing: no local FTP server\n");
+            continue;
+        }
+        test::TempConfigDir dir;
+        dir.Write("server/Talvex2T_V3.43_S1.exe", std::string(5000, 'i'));
+        fs::create_directories(dir.Root() / "target");
+        SilentServer silent;
+        std::unique_ptr<LocalFtpServer> server;
+        unsigned short port = silent.Port();
+        if (c.stall != "greeting") {
+            server = std::make_unique<LocalFtpServer>(dir.Root() / "server", "downloaduser", "s3cret", c.stall);
+            port = server->Port();
+        }
+        ASSERT_NE(port, 0) << "the server did not start";
+
+        UpdateAccount account;
+        account.Set("127.0.0.1", "downloaduser", c.password);
+        test::FakeOperator op;
+        op.answers = {true, true};
+        ProgUpdate update(account, MakeWxFtpClient(port, std::chrono::seconds(1)),
+                          std::make_unique<test::FakeUpdateDialogs>(op));
+        test::FakeChooser chooser((dir.Root() / "target" / "setup.exe").string());
+        update.RunUpdateCommand(&chooser);
+
+        ASSERT_FALSE(op.boxes.empty());
+        EXPECT_EQ(op.boxes.back().text, c.text);
+        EXPECT_FALSE(op.Saw("Update - Warning"));
+        EXPECT_TRUE(fs::is_empty(dir.Root() / "target"));
         EXPECT_FALSE(update.IsConnected());
     }
 }

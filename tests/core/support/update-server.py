@@ -1,8 +1,10 @@
 """A small FTP server for the program-update test: serves one folder to one account on
 127.0.0.1 and prints its port. Name listings take a wildcard pattern, as the update server's do.
 A file "NAME.size" beside NAME makes SIZE announce its content instead of the real size.
+STALL "listing" or "download" opens that transfer and then sends nothing, as a server that
+stops answering does.
 
-Usage: update-server.py FOLDER USER PASSWORD
+Usage: update-server.py FOLDER USER PASSWORD [STALL]
 """
 import fnmatch
 import os
@@ -14,7 +16,12 @@ from pyftpdlib.servers import FTPServer
 
 
 class PatternListing(FTPHandler):
+    stall = ""
+
     def ftp_NLST(self, path):
+        if self.stall == "listing":
+            self.respond("150 File status okay. About to open data connection.")
+            return path
         folder, pattern = os.path.split(path)
         if not any(c in pattern for c in "*?["):
             return super().ftp_NLST(path)
@@ -27,6 +34,12 @@ class PatternListing(FTPHandler):
         self.push_dtp_data("".join(n + "\r\n" for n in listing).encode("utf8"), cmd="NLST")
         return path
 
+    def ftp_RETR(self, file):
+        if self.stall == "download":
+            self.respond("150 File status okay. About to open data connection.")
+            return file
+        return super().ftp_RETR(file)
+
     def ftp_SIZE(self, path):
         announced = path + ".size"
         if os.path.isfile(announced):
@@ -38,6 +51,7 @@ class PatternListing(FTPHandler):
 
 def main():
     folder, user, password = sys.argv[1:4]
+    PatternListing.stall = sys.argv[4] if len(sys.argv) > 4 else ""
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, folder, perm="elr")
     PatternListing.authorizer = authorizer
