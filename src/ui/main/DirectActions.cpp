@@ -49,6 +49,14 @@ bool DirectActions::StartMacro(const std::string& line)
     if (!port.CheckMotionAllowed(false, false))
         return false;
     port.ResetHandWheel();
+    BeginAction();
+    port.ExecuteCommand(line);
+    return true;
+}
+
+void DirectActions::BeginAction()
+{
+    DirectActionPort& port = *parts_.port;
     ActionState() = kActionMdi;
     parts_.exec->Suspend();
     MachineState* view = parts_.view ? parts_.view() : nullptr;
@@ -61,8 +69,6 @@ bool DirectActions::StartMacro(const std::string& line)
     port.DirectActionStarted();
     if (parts_.programStartTime && parts_.clock)
         *parts_.programStartTime = parts_.clock();
-    port.ExecuteCommand(line);
-    return true;
 }
 
 void DirectActions::StopMdi()

@@ -70,6 +70,9 @@ public:
     // Starts the line as the direct action, or queues it behind the running one. False when a
     // guard refused it (the guard has told the operator); nothing changed then.
     bool StartMacro(const std::string& line);
+    // The start step of every direct action, for a line the caller sends itself: the MDI state,
+    // the program state suspended, the change flags, start position and start time noted.
+    void BeginAction();
     // The MDI dialog's stop: asks the back end to stop; the follow-up ends the action.
     void StopMdi();
     // The stop macro button: stops any direct action. An MDI line or macro ends in the

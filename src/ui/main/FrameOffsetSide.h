@@ -33,7 +33,7 @@ public:
     // WorkOffsetPort
     bool IsProgramRunning() override;
     void MarkMoved() override;
-    void SuspendProgramState() override;
+    void BeginDirectAction() override;
     bool InterpreterValid() override;
     std::uint32_t UsedOffsets() override;
     void RebuildToolpath() override;

@@ -11,6 +11,7 @@
 #include "ui/dialogs/RotateDialog.h"
 #include "ui/main/FrameJogSide.h"
 #include "ui/main/FrameMachineSide.h"
+#include "ui/main/FrameMacroSide.h"
 #include "ui/main/FrameOffsetSide.h"
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/Talvex2Frame.h"
@@ -135,10 +136,9 @@ void FrameOffsetSide::MarkMoved()
         frame_.prgExecState->MarkMoved();
 }
 
-void FrameOffsetSide::SuspendProgramState()
+void FrameOffsetSide::BeginDirectAction()
 {
-    if (frame_.prgExecState)
-        frame_.prgExecState->Suspend();
+    frame_.MacroSide().actions.BeginAction();
 }
 
 bool FrameOffsetSide::InterpreterValid()

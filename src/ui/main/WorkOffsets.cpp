@@ -261,8 +261,7 @@ void WorkOffsets::ApplyRotation(const RotationChoice& choice)
         if (std::fabs(choice.angle) > kNoRotation)
             command = "G17 G68 R" + FormatFixed(choice.angle, 9, true);
         state_.ActionState = kActionMdi;
-        port_.SuspendProgramState();
-        NoteMdiStart();
+        port_.BeginDirectAction();
         port_.ExecuteCommand(command);
         lineSent = true;
     }

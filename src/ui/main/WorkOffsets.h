@@ -30,8 +30,9 @@ public:
     // The program execution state's running flag.
     virtual bool IsProgramRunning() = 0;
     virtual void MarkMoved() = 0;
-    // Suspends the program execution state for a command that runs on top.
-    virtual void SuspendProgramState() = 0;
+    // The start step an MDI line takes, for a line sent through ExecuteCommand: the program
+    // execution state suspended, the start time and position noted.
+    virtual void BeginDirectAction() = 0;
     virtual void EndHandwheelMode() = 0;
     // The embedded interpreter: a valid state, and its used-offset mask.
     virtual bool InterpreterValid() = 0;

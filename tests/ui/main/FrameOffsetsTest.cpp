@@ -11,6 +11,7 @@
 #include "ui/dialogs/RotateDialog.h"
 #include "ui/widgets/AngularMeter.h"
 #include "ui/main/FrameMachineSide.h"
+#include "ui/main/FrameProgramSide.h"
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/MainWindowState.h"
 
@@ -150,6 +151,8 @@ TEST_F(FrameRotationTest, ExecuteSendsTheLineCancelNothingAndBothStoreThePlace)
     SetActiveBackEnd(&backEnd);
     GuiParameters& gui = GetGuiParameters();
     gui.SaveWindowPosAndSize(kRotationWindow, 300, 200, 140, 90, false);
+    frame.ProgramSide().state.ProgramStartTime = 0; // the last MDI line, long ago
+    const std::int64_t started = SystemWallSeconds()();
     test::ModalAnswerer answerer;
     wxRect shown;
     Rotate(answerer, [&](RotateDialog& dialog) -> std::vector<test::ModalStep> {
@@ -168,6 +171,8 @@ TEST_F(FrameRotationTest, ExecuteSendsTheLineCancelNothingAndBothStoreThePlace)
     });
     EXPECT_EQ(MdiLines(backEnd), std::vector<std::string>{"ExecuteMdi \"G17 G68 R90.0\""});
     EXPECT_EQ(frame.MachineSide().state.ActionState, kActionMdi);
+    // The line's elapsed time counts from its own start, as an MDI line's does.
+    EXPECT_GE(frame.ProgramSide().state.ProgramStartTime, started);
     const WindowSlot& slot = gui.Slot(kRotationWindow);
     EXPECT_EQ(wxRect(slot.x, slot.y, slot.width, slot.height), shown);
 

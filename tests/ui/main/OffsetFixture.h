@@ -74,7 +74,7 @@ public:
     }
     bool IsProgramRunning() override { return running; }
     void MarkMoved() override { ++moved; }
-    void SuspendProgramState() override { ++suspended; }
+    void BeginDirectAction() override { ++suspended; }
     bool InterpreterValid() override { return interpreterValid; }
     std::uint32_t UsedOffsets() override { return usedOffsets; }
     void RebuildToolpath() override { ++rebuilds; }
