@@ -114,7 +114,10 @@ bool OffsetsModel::Save()
     ParaFile& file = GetParameterFile(ParamFile::ParameterTable);
     parameters.SaveOffsets(file);
     const bool written = file.Write();
-    real.SaveToolState();
+    // Only the system the dialog chose: the tool variables may hold a tool the "Real" view never
+    // saw (the simulation's in demo mode).
+    real.SetVar(909, real.GetCurrTransNum());
+    real.SaveStateToVarFile();
     return written;
 }
 

@@ -232,6 +232,26 @@ TEST_F(OffsetsModelTest, SaveWritesEveryOffsetCommentAndTheParkPositionEvenUncha
     EXPECT_NE(OnDisk("VariableTable.txt").find("#909"), std::string::npos);
 }
 
+// In demo mode the tool changes reach the simulation's view and the variable file, never the
+// "Real" view: the dialog writes the system it chose and leaves the stored tool alone.
+TEST_F(OffsetsModelTest, SaveKeepsTheStoredToolOfTheSimulation)
+{
+    MachineState& sim = SimState();
+    SetActiveState(sim);
+    sim.SetCurrTool(3, 2, 30.0);
+    sim.SaveToolState();
+    ASSERT_NE(OnDisk("VariableTable.txt").find("#920=3"), std::string::npos);
+    RealState().SetCurrOffsetFromFile(2);
+    OffsetsModel model(fields_);
+    ASSERT_TRUE(model.Save());
+    const std::string variables = OnDisk("VariableTable.txt");
+    EXPECT_NE(variables.find("#920=3"), std::string::npos) << variables;
+    EXPECT_NE(variables.find("#921=2"), std::string::npos) << variables;
+    EXPECT_NE(variables.find("#909=2"), std::string::npos) << variables;
+    EXPECT_EQ(sim.GetCurrToolNumber(), 3);
+    sim.SetCurrTool(0, 0, 0.0);
+}
+
 TEST_F(OffsetsModelTest, AFileThatCannotBeWrittenLeavesTheValuesInForce)
 {
     RealState().SetCurrOffsetFromFile(1);
