@@ -81,7 +81,10 @@ void ReadComboValue(int selection, const std::string& text, WheelSetting& settin
 
 int AccelSliderPosition(double accFactor)
 {
-    return std::clamp(static_cast<int>(std::floor(accFactor / 5.0)), 1, 20);
+    // Clamped while a double: a stored value beyond the int range must not reach the cast.
+    if (!(accFactor >= 5.0))
+        return 1; // also a value that is no number
+    return static_cast<int>(std::floor(std::min(accFactor, 100.0) / 5.0));
 }
 
 int FilterSliderPosition(int filterTime)

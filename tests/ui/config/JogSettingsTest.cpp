@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace talvex::test {
@@ -183,10 +185,11 @@ TEST_F(JogSettingsTest, HandwheelBoxesReadBackTypedValuesAndPresets)
 
 TEST_F(JogSettingsTest, SlidersAreFivePercentAndTenMillisecondsAStep)
 {
-    EXPECT_EQ(AccelSliderPosition(37), 7);
+    const std::pair<double, int> accels[] = {
+        {37, 7}, {0, 1}, {500, 20}, {1e308, 20}, {-1e308, 1}, {std::nan(""), 1}, {HUGE_VAL, 20}};
+    for (const auto& [factor, position] : accels)
+        EXPECT_EQ(AccelSliderPosition(factor), position) << factor;
     EXPECT_EQ(AccelSliderLabel(7), "35 %");
-    EXPECT_EQ(AccelSliderPosition(0), 1) << "0 opens as 5 %";
-    EXPECT_EQ(AccelSliderPosition(500), 20);
     EXPECT_EQ(FilterSliderPosition(0), 0);
     EXPECT_EQ(FilterSliderPosition(255), 25);
     EXPECT_EQ(FilterSliderLabel(25), "250 ms");
