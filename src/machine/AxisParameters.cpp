@@ -8,8 +8,11 @@
 #include "machine/KeyReader.h"
 #include "machine/MachineSettings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talvex {
 
@@ -117,6 +120,38 @@ std::string LevelPrefix(int i)
     return std::string("G5") + static_cast<char>('4' + i);
 }
 
+// Sorts a jog list's entries (the values above 0) into its first slots, each once; for each
+// entry before, in its order, the position its value has now.
+std::vector<int> OrderJogList(std::array<double, 5>& list)
+{
+    std::vector<double> entries;
+    for (double v : list)
+        if (v > 0 && std::isfinite(v))
+            entries.push_back(v);
+    std::vector<double> sorted = entries;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<int> moved;
+    for (double v : entries)
+        moved.push_back(static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), v) - sorted.begin()));
+    list.fill(0);
+    std::copy(sorted.begin(), sorted.end(), list.begin());
+    return moved;
+}
+
+// A position into a list ordered by OrderJogList; one past the entries ("rapid") and beyond
+// keep their distance to the end, a typed handwheel value (-1) stays.
+void MoveJogPosition(int& position, const std::vector<int>& moved, const std::array<double, 5>& list)
+{
+    const int before = static_cast<int>(moved.size());
+    if (position < 0)
+        return;
+    if (position < before)
+        position = moved[static_cast<std::size_t>(position)];
+    else
+        position += static_cast<int>(std::count_if(list.begin(), list.end(), [](double v) { return v > 0; })) - before;
+}
+
 } // namespace
 
 AxisParameters::AxisParameters()
@@ -156,6 +191,7 @@ void AxisParameters::Load(ParaFile& file)
     // Save, not now.
     Validate();
     LoadGeneral(r);
+    OrderJogLists();
     GeometryLevel.Load("G53", r);
     GeometryLevel.SetOffset(AxisVector{});
     r.Report();
@@ -272,6 +308,17 @@ void AxisParameters::Validate(int machineType)
             resolution = Axes[a].Resolution;
     }
     PositionTolerance = 0.5 / resolution;
+}
+
+void AxisParameters::OrderJogLists()
+{
+    const std::vector<int> speeds = OrderJogList(JogSpeed);
+    const std::vector<int> steps = OrderJogList(JogStep);
+    for (int* p : {&JogFastLin, &JogSlowLin, &JogFastRot, &JogSlowRot, &WheelLinSpeed1.choice,
+                   &WheelLinSpeed2.choice, &WheelRotSpeed1.choice, &WheelRotSpeed2.choice})
+        MoveJogPosition(*p, speeds, JogSpeed);
+    for (int* p : {&WheelLinStep1.choice, &WheelLinStep2.choice, &WheelRotStep1.choice, &WheelRotStep2.choice})
+        MoveJogPosition(*p, steps, JogStep);
 }
 
 int AxisParameters::MapAxis(int step) const

@@ -64,7 +64,8 @@ public:
     AxisParameters();
 
     // The axis records, Validate, the general keys and the machine-geometry level ("G53").
-    // Unreadable values keep what the member held and are reported.
+    // Unreadable values keep what the member held and are reported. The jog lists come out in
+    // order (OrderJogLists).
     void Load(ParaFile& file);
     // Offsets, comments, the six work levels, park position and safe Z. Offsets and park
     // positions of axes the map does not use load as 0. The first form uses the process-wide map.
@@ -77,6 +78,10 @@ public:
     // form takes the machine kind from the process-wide settings.
     void Validate();
     void Validate(int machineType);
+    // The jog speeds and steps ascending from slot 0 without gaps; values listed twice and
+    // values that are no number above 0 are dropped. The hotkey and handwheel positions keep
+    // naming their values ("rapid", past the speeds, stays past them).
+    void OrderJogLists();
 
     // The logical axis to home at step 0..8.
     int MapAxis(int step) const;

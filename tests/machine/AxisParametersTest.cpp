@@ -6,6 +6,7 @@
 #include "support/AxisLetterCodes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -145,13 +146,44 @@ TEST_F(AxisParametersTest, LoadValidatesTheRecordsButNotWhatFollows)
     EXPECT_EQ(p.Axes[3].WorkAcceler, 5000.0);
     EXPECT_EQ(p.PathFeedMax, 5000.0);
     EXPECT_EQ(p.JogSpeed[0], 0.0); // read after validation
-    EXPECT_EQ(p.JogStep[0], -2.0);
+    EXPECT_EQ(p.JogStep[0], 0.0);  // no step: dropped from the list
     EXPECT_EQ(p.WheelAccFactor, 0.0);
     auto out = FileWith("", "out.txt");
     p.Save(*out);
     EXPECT_EQ(p.JogSpeed[0], 100.0);
     EXPECT_EQ(p.JogStep[0], 1.0);
     EXPECT_EQ(p.WheelAccFactor, 50.0);
+}
+
+TEST_F(AxisParametersTest, StoredJogListsAreReadIntoOrderWithTheirPositions)
+{
+    // Descending, a value twice, and an unreadable speed that would leave a gap.
+    auto file = FileWith("JogSpeed_00=6000\nJogSpeed_01=nan\nJogSpeed_02=300\nJogSpeed_03=6000\n"
+                         "JogSpeed_04=60\nJogStep_00=10\nJogStep_01=1\nJogStep_02=0.1\nJogStep_03=0.01\n"
+                         "JogStep_04=0\nJogRapid=1\n"
+                         "JogFastLin=0\nJogSlowLin=3\nJogFastRot=2\nJogSlowRot=1\n"
+                         "WheelLinSpeed1=4\nWheelLinSpeed2=-1\nWheelLinSpeed2v=12.5\n"
+                         "WheelLinStep1=0\nWheelLinStep2=3\n");
+    AxisParameters p;
+    p.Load(*file);
+    EXPECT_EQ(p.JogSpeed, (std::array<double, 5>{60, 300, 6000, 0, 0}));
+    EXPECT_EQ(p.JogStep, (std::array<double, 5>{0.01, 0.1, 1, 10, 0}));
+    // Positions count the entries: before, 6000 300 6000 60, then "rapid".
+    EXPECT_EQ(p.JogFastLin, 2);           // 6000
+    EXPECT_EQ(p.JogSlowLin, 0);           // 60
+    EXPECT_EQ(p.JogFastRot, 2);           // the second 6000
+    EXPECT_EQ(p.JogSlowRot, 1);           // 300
+    EXPECT_EQ(p.WheelLinSpeed1.choice, 3); // "rapid"
+    EXPECT_EQ(p.WheelLinSpeed2.choice, -1);
+    EXPECT_EQ(p.WheelLinSpeed2.value, 12.5);
+    EXPECT_EQ(p.WheelLinStep1.choice, 3); // 10
+    EXPECT_EQ(p.WheelLinStep2.choice, 0); // 0.01
+
+    p.JogSpeed = {100, std::nan(""), -1, HUGE_VAL, 50};
+    p.JogFastLin = 1; // 50
+    p.OrderJogLists();
+    EXPECT_EQ(p.JogSpeed, (std::array<double, 5>{50, 100, 0, 0, 0}));
+    EXPECT_EQ(p.JogFastLin, 0);
 }
 
 TEST_F(AxisParametersTest, KnifeCutterKindComesFromTheSettings)
@@ -196,8 +228,8 @@ TEST_F(AxisParametersTest, SaveWritesTheKeysInOrderAndLoadsBackTheSame)
     p.DisplayPrecision = 4;
     p.AxisConfig = 2;
     p.GantryConfig = 1;
-    p.JogSpeed = {1000, 500, 100, 10, 1};
-    p.JogStep = {1, 0.1, 0.01, 0.001, 10};
+    p.JogSpeed = {1, 10, 100, 500, 1000};
+    p.JogStep = {0.001, 0.01, 0.1, 1, 10};
     p.JogRapid = true;
     p.SafeZLevel = 25;
     p.RunFromRapid = true;

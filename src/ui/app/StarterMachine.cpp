@@ -46,8 +46,11 @@ void SetUpStarterMachine()
         r.RefTolerance = 1;
         r.DisplayAxis = true;
     }
-    axes.JogSpeed = {6000, 3000, 1000, 300, 60};
-    axes.JogStep = {10, 1, 0.1, 0.01, 0};
+    // Ascending, as the configuration dialog and the main window keep the lists.
+    axes.JogSpeed = {60, 300, 1000, 3000, 6000};
+    axes.JogStep = {0.01, 0.1, 1, 10, 0};
+    axes.JogFastLin = axes.JogFastRot = 4; // 6000 mm/min
+    axes.JogSlowLin = axes.JogSlowRot = 1; // 300 mm/min
     axes.Validate(kMillingMachine);
     GetAxisMap().Build({1, 2, 3}, kMillingMachine, axes);
 

@@ -4,6 +4,7 @@
 #include "ConfigDialogFixture.h"
 
 #include "machine/MachineState.h"
+#include "ui/app/StarterMachine.h"
 #include "ui/config/VariableSettings.h"
 
 #include <wx/listbox.h>
@@ -74,6 +75,47 @@ TEST_F(ConfigJogVariablesPagesTest, AddTakesPositiveNumbersFromTheEntryDialog)
     Click(dialog, "ID_BUTTON10");
     EXPECT_EQ(Rows(speeds).size(), 4u);
     EXPECT_EQ(Rows(speeds).back(), "rapid");
+}
+
+TEST_F(ConfigJogVariablesPagesTest, TheFirstStartMachineKeepsItsListsInOrder)
+{
+    ResetGlobals();
+    SetUpStarterMachine();
+    ConfigDialog dialog(nullptr);
+    auto* steps = Find<wxListBox>(dialog, "ID_LISTBOX2");
+    answerer_.Script([](wxDialog& entry) -> std::vector<ModalStep> {
+        return {Do([&entry] { dynamic_cast<wxTextEntryDialog&>(entry).SetValue("0.5"); }), Press(entry, wxID_OK)};
+    });
+    Click(dialog, "ID_BUTTON7");
+    EXPECT_EQ(Rows(steps), (std::vector<std::string>{"0.01 mm", "0.1 mm", "0.5 mm", "1.0 mm", "10.0 mm", "continous"}));
+    EXPECT_EQ(Rows(Find<wxListBox>(dialog, "ID_LISTBOX1")).front(), "60.0 mm/min");
+
+    // A slow speed below the fast one leaves the fast one where it was.
+    auto* fast = Find<wxChoice>(dialog, "ID_CHOICE5");
+    const wxString fastBefore = fast->GetStringSelection();
+    Pick(dialog, "ID_CHOICE9", "60.0 mm/min");
+    EXPECT_EQ(fast->GetStringSelection(), fastBefore);
+    EXPECT_NE(fastBefore, "60.0 mm/min");
+}
+
+TEST_F(ConfigJogVariablesPagesTest, StoredJogListsAndFactorsOpenInOrder)
+{
+    ParaFile& parameters = GetParameterFile(ParamFile::ParameterTable);
+    parameters.SetDoubleText("JogSpeed_00", "1000.0");
+    parameters.SetDoubleText("JogSpeed_01", "nan");
+    parameters.SetDoubleText("JogSpeed_02", "100.0");
+    parameters.SetDoubleText("WheelAccFactor", "1e308");
+    GetAxisParameters() = AxisParameters{};
+    GetAxisParameters().Load(parameters);
+    ConfigDialog dialog(nullptr);
+    EXPECT_EQ(Rows(Find<wxListBox>(dialog, "ID_LISTBOX1")), (std::vector<std::string>{"100.0 mm/min", "1000.0 mm/min"}));
+    EXPECT_EQ(Find<wxSlider>(dialog, "ID_SLIDER2")->GetValue(), 20);
+    ASSERT_TRUE(PressSave(dialog, &answerer_));
+    dialog.SaveConfiguration();
+    EXPECT_EQ(Stored("JogSpeed_00"), "100.0");
+    EXPECT_EQ(Stored("JogSpeed_01"), "1000.0");
+    EXPECT_EQ(Stored("JogSpeed_02"), "0.0");
+    EXPECT_EQ(Stored("WheelAccFactor"), "100.0");
 }
 
 TEST_F(ConfigJogVariablesPagesTest, HandwheelModeAndSlidersKeepTheirStoredValues)
