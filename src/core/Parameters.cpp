@@ -62,9 +62,10 @@ std::uintptr_t Address(const void* p)
     return reinterpret_cast<std::uintptr_t>(p);
 }
 
-void ReportVariableWriteFailure()
+void ReportVariableWriteFailure(bool box = true)
 {
-    ShowMessageBox(Translate("System error!"), Translate("Could not write Parameterfile."));
+    if (box)
+        ShowMessageBox(Translate("System error!"), Translate("Could not write Parameterfile."));
     LogMessage(0x16, "#PARAMETERS Parameterfile could not be written.");
 }
 
@@ -214,7 +215,7 @@ void Parameters::LoadVariables(Parameters& view, ParaFile& source)
             clock->SetToolTimeBase(base);
 }
 
-void Parameters::WriteVariableFile(Parameters& view)
+bool Parameters::WriteVariableFile(Parameters& view, bool reportFailure)
 {
     if (const auto clock = Clock(); clock && view.GetVar(928) != 0.0) {
         const double toolTime = clock->GetToolTime();
@@ -242,7 +243,8 @@ void Parameters::WriteVariableFile(Parameters& view)
         S().modified.reset();
     }
     if (!ok)
-        ReportVariableWriteFailure();
+        ReportVariableWriteFailure(reportFailure);
+    return ok;
 }
 
 void Parameters::WriteGlobals(Parameters& view, ParaFile& target)

@@ -55,8 +55,9 @@ public:
     // Loads the view's globals from `source` (the variable file or an imported set); after
     // start-up an import leaves #900-#950 to be read from the variable file again.
     static void LoadVariables(Parameters& view, ParaFile& source);
-    // Writes the view's globals set since the last write into "VariableTable.txt".
-    static void WriteVariableFile(Parameters& view);
+    // Writes the view's globals set since the last write into "VariableTable.txt"; false when
+    // that failed, which the caller names when it does not want the generic box.
+    static bool WriteVariableFile(Parameters& view, bool reportFailure = true);
     // Writes the view's loaded globals into `target`, then writes "VariableTable.txt".
     static void WriteGlobals(Parameters& view, ParaFile& target);
 

@@ -56,7 +56,7 @@ void ConfigModel::Commit()
     axes.Save(file);
     settings_.Save(file, true);
     file.Write();
-    Parameters::WriteVariableFile(variables_);
+    Parameters::WriteVariableFile(variables_, false); // named with the other files below
     written_.insert(ParamFile::ParameterTable);
     written_.insert(ParamFile::VariableTable);
 

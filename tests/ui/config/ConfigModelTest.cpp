@@ -4,6 +4,7 @@
 #include "ui/config/ConfigModel.h"
 
 #include "core/GuiParameters.h"
+#include "core/MessageBoxHook.h"
 #include "core/lang/LanguageCatalog.h"
 #include "machine/MachineStateFixture.h"
 #include "support/MoCatalog.h"
@@ -109,8 +110,9 @@ TEST_F(ConfigModelTest, AFailedWriteIsNamedInsteadOfTheBackupAdviceAndTheValuesS
     ConfigModel model(questions_, ActiveState());
     model.Axes().HomingOrder = 4;
     model.Settings().MachineDescr = "new";
+    model.Variables().SetVar(951, 2.5);
     // Root ignores a read-only folder: a folder in the files' place cannot be replaced either.
-    for (const char* name : {"ParameterTable.txt", "MappingTable.txt"}) {
+    for (const char* name : {"ParameterTable.txt", "MappingTable.txt", "VariableTable.txt"}) {
         std::filesystem::remove(dir_.Config() / name);
         std::filesystem::create_directory(dir_.Config() / name);
     }
@@ -120,16 +122,23 @@ TEST_F(ConfigModelTest, AFailedWriteIsNamedInsteadOfTheBackupAdviceAndTheValuesS
     EXPECT_FALSE(mapping.Write());
     model.NoteWrittenFile(ParamFile::MappingTable);
 
+    // One box names the files: no generic one of the variable file before it.
+    std::vector<std::string> boxes;
+    const MessageBoxHandler before = SetMessageBoxHandler(
+        [&boxes](std::string_view caption, std::string_view) { boxes.emplace_back(caption); });
     model.Commit();
+    SetMessageBoxHandler(before);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
     ASSERT_EQ(questions_.seen.size(), 1u);
     EXPECT_EQ(questions_.seen[0], "message Save Configuration: These files could not be written:\n"
-                                  "ParameterTable.txt: write failed\nMappingTable.txt: write failed\n\n"
+                                  "ParameterTable.txt: write failed\nVariableTable.txt: write failed\n"
+                                  "MappingTable.txt: write failed\n\n"
                                   "The new settings are in use until the program ends.");
     EXPECT_EQ(GetAxisParameters().HomingOrder, 4);
     EXPECT_EQ(GetMachineSettings().MachineDescr, "new");
     EXPECT_TRUE(GetParameterFile(ParamFile::ParameterTable).IsModified());
     EXPECT_FALSE(model.IsModified());
-    for (const char* name : {"ParameterTable.txt", "MappingTable.txt"})
+    for (const char* name : {"ParameterTable.txt", "MappingTable.txt", "VariableTable.txt"})
         std::filesystem::remove(dir_.Config() / name);
 }
 
