@@ -102,9 +102,10 @@ GuiSettingsPages GuiSettingsForm::Pages() const
     pages.previewCutMode = gui_.previewCutMode >= 0 && gui_.previewCutMode <= 2 ? gui_.previewCutMode : -1;
     pages.toolPathLinesK = std::clamp(gui_.toolPathMaxLines / 1000, kToolPathLinesMin, kToolPathLinesMax);
     pages.toolTipEnable = gui_.toolTipEnable;
-    pages.toolTipDelay = FormatInt(gui_.toolTipDelay);
-    pages.toolTipAutoPop = FormatInt(gui_.toolTipAutoPop);
-    pages.toolTipReShow = FormatInt(gui_.toolTipReShow);
+    // As Store would keep them, so the fields show what is in force.
+    pages.toolTipDelay = FormatInt(std::clamp(gui_.toolTipDelay, kDelayMin, kDelayMax));
+    pages.toolTipAutoPop = FormatInt(std::clamp(gui_.toolTipAutoPop, kDelayMin, kDelayMax));
+    pages.toolTipReShow = FormatInt(std::clamp(gui_.toolTipReShow, kDelayMin, kDelayMax));
     pages.powerButtonShow = gui_.powerButtonShow;
     pages.externalEditor = gui_.externalEditor;
     pages.editorPath = gui_.externalEditorPath;

@@ -130,9 +130,16 @@ TEST(GuiSettingsFormTest, PagesShowTheSettingsInTheirControlsUnitsAndStoreThemBa
         {"PreviewCutMode 7", [](GuiParameters& g) { g.previewCutMode = 7; },
          [](const GuiSettingsPages& p) { return p.previewCutMode; }, -1,
          [](const GuiParameters& g) { return g.previewCutMode; }, 7},
+        // Delays open as Save would store them.
         {"Tool_AutoPop 25000", [](GuiParameters& g) { g.toolTipAutoPop = 25000; },
-         [](const GuiSettingsPages& p) { return std::stoi(p.toolTipAutoPop); }, 25000,
+         [](const GuiSettingsPages& p) { return std::stoi(p.toolTipAutoPop); }, 20000,
          [](const GuiParameters& g) { return g.toolTipAutoPop; }, 20000},
+        {"Tool_Delay -5", [](GuiParameters& g) { g.toolTipDelay = -5; },
+         [](const GuiSettingsPages& p) { return std::stoi(p.toolTipDelay); }, 100,
+         [](const GuiParameters& g) { return g.toolTipDelay; }, 100},
+        {"Tool_ReShow 50", [](GuiParameters& g) { g.toolTipReShow = 50; },
+         [](const GuiSettingsPages& p) { return std::stoi(p.toolTipReShow); }, 100,
+         [](const GuiParameters& g) { return g.toolTipReShow; }, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

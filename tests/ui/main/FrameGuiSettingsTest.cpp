@@ -187,6 +187,26 @@ TEST_F(FrameGuiSettingsTest, CancelKeepsTheLexerEditsOnlyAndSaveStoresThePages)
     EXPECT_EQ(answerer.Pending(), 0u);
 }
 
+TEST_F(FrameGuiSettingsTest, DelaysOutsideTheLimitsOpenAsStored)
+{
+    GetGuiParameters().toolTipDelay = -5;
+    GetGuiParameters().toolTipReShow = 50;
+    Build();
+    std::string delay, reShow;
+    ModalAnswerer answerer;
+    answerer.Script([&delay, &reShow](wxDialog& dialog) -> std::vector<ModalStep> {
+        GUISettings* settings = &Settings(dialog);
+        return {Do([settings, &delay, &reShow] {
+                    delay = settings->DelayField(0)->GetValue().utf8_string();
+                    reShow = settings->DelayField(2)->GetValue().utf8_string();
+                }),
+                Press(dialog, wxID_CANCEL)};
+    });
+    OpenDialog();
+    EXPECT_EQ(delay, "100");
+    EXPECT_EQ(reShow, "100");
+}
+
 TEST_F(FrameGuiSettingsTest, StartGraficTestRequestsTheTestAndEndsWithZero)
 {
     GuiParameters& gui = GetGuiParameters();
