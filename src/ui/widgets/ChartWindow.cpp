@@ -34,11 +34,43 @@ wxString TickLabel(double value, double step)
 
 // ---- layers ----------------------------------------------------------------------------------
 
+namespace {
+
+// The row of the x scale's line: y = 0, kept inside the window with room for the values below.
+int ScaleXRow(wxDC& dc, const ChartView& view)
+{
+    const int textHeight = dc.GetTextExtent("0").y;
+    return std::clamp(int(std::lround(view.YToPixel(0))), 0, view.Height() - textHeight - kTickLength - 1);
+}
+
+constexpr int kScaleYColumn = 1;
+
+} // namespace
+
+std::vector<ChartTickLabel> ChartScaleX::Labels(wxDC& dc, const ChartView& view)
+{
+    const int y = ScaleXRow(dc, view);
+    const std::vector<ChartTickLabel> yLabels = ChartScaleY::Labels(dc, view);
+    std::vector<ChartTickLabel> labels;
+    const ChartBox shown = view.Visible();
+    const double step = ChartView::TickStep(view.ScaleX(), kMinTickSpacingX);
+    for (double x : ChartView::Ticks(shown.minX, shown.maxX, step)) {
+        const int px = int(std::lround(view.XToPixel(x)));
+        const wxString text = TickLabel(x, step);
+        const wxSize size = dc.GetTextExtent(text);
+        const wxRect rect(px - size.x / 2, y + kTickLength, size.x, size.y);
+        const bool clear = std::none_of(yLabels.begin(), yLabels.end(),
+                                        [&rect](const ChartTickLabel& other) { return other.rect.Intersects(rect); });
+        if (clear)
+            labels.push_back({text, rect});
+    }
+    return labels;
+}
+
 void ChartScaleX::Draw(wxDC& dc, const ChartView& view) const
 {
-    const int w = view.Width(), h = view.Height();
-    const wxSize text = dc.GetTextExtent("0");
-    const int y = std::clamp(int(std::lround(view.YToPixel(0))), 0, h - text.y - kTickLength - 1);
+    const int w = view.Width();
+    const int y = ScaleXRow(dc, view);
     dc.SetPen(GetPen());
     dc.DrawLine(0, y, w, y);
     const ChartBox shown = view.Visible();
@@ -46,29 +78,43 @@ void ChartScaleX::Draw(wxDC& dc, const ChartView& view) const
     for (double x : ChartView::Ticks(shown.minX, shown.maxX, step)) {
         const int px = int(std::lround(view.XToPixel(x)));
         dc.DrawLine(px, y - kTickLength, px, y + kTickLength);
-        const wxString label = TickLabel(x, step);
-        dc.DrawText(label, px - dc.GetTextExtent(label).x / 2, y + kTickLength);
     }
+    for (const ChartTickLabel& label : Labels(dc, view))
+        dc.DrawText(label.text, label.rect.GetPosition());
     const wxString name = wxString::FromUTF8(Name());
-    dc.DrawText(name, w - dc.GetTextExtent(name).x - 2, y - text.y - kTickLength);
+    dc.DrawText(name, w - dc.GetTextExtent(name).x - 2, y - dc.GetTextExtent("0").y - kTickLength);
+}
+
+std::vector<ChartTickLabel> ChartScaleY::Labels(wxDC& dc, const ChartView& view)
+{
+    std::vector<ChartTickLabel> labels;
+    const ChartBox shown = view.Visible();
+    const double step = ChartView::TickStep(view.ScaleY(), kMinTickSpacingY);
+    for (double y : ChartView::Ticks(shown.minY, shown.maxY, step)) {
+        const int py = int(std::lround(view.YToPixel(y)));
+        const wxString text = TickLabel(y, step);
+        const wxSize size = dc.GetTextExtent(text);
+        labels.push_back({text, wxRect(kScaleYColumn + kTickLength + 2, py - size.y / 2, size.x, size.y)});
+    }
+    return labels;
 }
 
 void ChartScaleY::Draw(wxDC& dc, const ChartView& view) const
 {
     const int h = view.Height();
     dc.SetPen(GetPen());
-    const int x = 1;
+    const int x = kScaleYColumn;
     dc.DrawLine(x, 0, x, h);
     const ChartBox shown = view.Visible();
     const double step = ChartView::TickStep(view.ScaleY(), kMinTickSpacingY);
-    int widest = 0;
     for (double y : ChartView::Ticks(shown.minY, shown.maxY, step)) {
         const int py = int(std::lround(view.YToPixel(y)));
         dc.DrawLine(x, py, x + kTickLength, py);
-        const wxString label = TickLabel(y, step);
-        const wxSize size = dc.GetTextExtent(label);
-        widest = std::max(widest, size.x);
-        dc.DrawText(label, x + kTickLength + 2, py - size.y / 2);
+    }
+    int widest = 0;
+    for (const ChartTickLabel& label : Labels(dc, view)) {
+        widest = std::max(widest, label.rect.width);
+        dc.DrawText(label.text, label.rect.GetPosition());
     }
     // Beside the values, clear of the top one.
     dc.DrawText(wxString::FromUTF8(Name()), x + kTickLength + widest + 10, 2);

@@ -9,7 +9,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <wx/gdicmn.h>
 #include <wx/pen.h>
+#include <wx/string.h>
 #include <wx/window.h>
 
 class wxDC;
@@ -35,10 +37,19 @@ private:
 
 // The x scale, drawn through y = 0 (at the nearer edge when 0 is out of sight), with ticks, their
 // values and the layer's name.
+// A tick's value as a scale writes it, and where.
+struct ChartTickLabel {
+    wxString text;
+    wxRect rect;
+};
+
 class ChartScaleX : public ChartLayer {
 public:
     explicit ChartScaleX(std::string name) { SetName(std::move(name)); }
     void Draw(wxDC& dc, const ChartView& view) const override;
+    // The tick values it writes: those that would run into a value of the y scale (its "0"
+    // beside the origin) are left to that one.
+    static std::vector<ChartTickLabel> Labels(wxDC& dc, const ChartView& view);
 };
 
 // The y scale at the left border, with ticks, their values and the layer's name.
@@ -46,6 +57,7 @@ class ChartScaleY : public ChartLayer {
 public:
     explicit ChartScaleY(std::string name) { SetName(std::move(name)); }
     void Draw(wxDC& dc, const ChartView& view) const override;
+    static std::vector<ChartTickLabel> Labels(wxDC& dc, const ChartView& view);
 };
 
 // Points (x[i], y[i]) drawn as dots as wide as the pen.

@@ -10,9 +10,12 @@
 #include "ui/dialogs/PlotFX.h"
 #include "ui/widgets/ChartWindow.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/choice.h>
 #include <wx/grid.h>
 
@@ -174,6 +177,27 @@ TEST_F(SpindleMapDialogTest, TheChartShowsItsLayersInOrderAndAFailedCheckDropsTh
     Tick(Find<wxCheckBox>(dialog, "ID_CHECKBOX2"), false);
     EXPECT_EQ(forward->GetPen().GetColour(), *wxBLACK);
     EXPECT_EQ(backward->GetPen().GetColour(), *wxBLACK);
+}
+
+TEST_F(SpindleMapDialogTest, TheScalesValuesStayClearOfEachOtherAtTheOrigin)
+{
+    GetSpindleMapping(0).Fit(0, 100);
+    SpindleMapDialog dialog(nullptr, -1);
+    wxClientDC dc(&dialog.Chart());
+    const ChartView& view = dialog.Chart().View();
+    const std::vector<ChartTickLabel> xs = ChartScaleX::Labels(dc, view);
+    const std::vector<ChartTickLabel> ys = ChartScaleY::Labels(dc, view);
+    // The y value at the origin, beside the x scale's line where its "0" would go.
+    const int origin = int(std::lround(view.YToPixel(0)));
+    const auto zero = std::find_if(ys.begin(), ys.end(), [origin](const ChartTickLabel& l) {
+        return l.rect.GetTop() + l.rect.height / 2 == origin;
+    });
+    ASSERT_NE(zero, ys.end());
+    EXPECT_EQ(zero->text, "0.000");
+    ASSERT_GE(xs.size(), 2u);
+    for (const ChartTickLabel& x : xs)
+        for (const ChartTickLabel& y : ys)
+            EXPECT_FALSE(x.rect.Intersects(y.rect)) << x.text << " over " << y.text;
 }
 
 TEST_F(SpindleMapDialogTest, TheChartPansWithARightDragAndZoomsWithTheCtrlWheel)
