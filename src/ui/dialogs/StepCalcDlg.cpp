@@ -53,6 +53,9 @@ StepCalcDlg::StepCalcDlg(wxWindow* parent, wxWindowID id, const wxPoint&, const 
     commandedField = field("100.0", 0, "ID_TEXTCTRL4");
     measuredField = field("100.0", 0, "ID_TEXTCTRL5");
     newField = field("", wxTE_READONLY, "ID_TEXTCTRL3");
+    // The resolutions show up to nine decimals: room for six digits before them.
+    for (wxTextCtrl* resolution : {currentField, newField})
+        resolution->SetMinSize(resolution->GetSizeFromTextSize(resolution->GetTextExtent("000000.000000000").x));
     const struct {
         const char* label;
         const char* labelName;

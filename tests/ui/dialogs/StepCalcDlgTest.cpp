@@ -65,6 +65,16 @@ TEST(StepCalcDlg, IsBuiltWithItsDistancesAndTheOpenersText)
     EXPECT_TRUE(dialog.HasFlag(wxCLOSE_BOX));
 }
 
+TEST(StepCalcDlg, TheResolutionsShowTheirNineDecimalsWhole)
+{
+    StepCalcDlg dialog(nullptr);
+    dialog.SetResolution("51200.123456789");
+    for (wxTextCtrl* field : {dialog.currentField, dialog.newField}) {
+        const int text = field->GetTextExtent(field->GetValue()).x;
+        EXPECT_GE(field->GetSize().x, field->GetSizeFromTextSize(text).x) << field->GetName();
+    }
+}
+
 TEST(StepCalcDlg, SaveAtOnceHandsBackTheOpenersTextUnchanged)
 {
     const StepCalcOutcome outcome =
