@@ -89,9 +89,13 @@ std::string ProgressEstimate::InitialText()
 std::string ProgressEstimate::Update(std::int64_t value)
 {
     const std::int64_t seconds = clock_() - start_;
-    if (seconds <= lastSecond_ || value <= 0)
+    const bool moved = value != lastValue_;
+    lastValue_ = value;
+    if (seconds <= lastSecond_)
         return {};
     lastSecond_ = seconds;
+    if (value <= 0 || !moved)
+        return Translate("Remaining time: unknown");
     const std::int64_t elapsedMs = seconds * 1000;
     const std::int64_t remainingMs = range_ * elapsedMs / value - elapsedMs;
     return SpanText("Remaining time: %H:%M:%S", remainingMs / 1000);
@@ -272,9 +276,10 @@ void ProgramRoad::RunPass(bool newFile, MachineState& temp)
     if (parser.IsOk()) {
         Print(UsedOffsetsText(parser.GetUsedOffsets(), ActiveState().GetCurrTransNum()));
         parser.Rewind();
+        const bool mended = !newFile && parts_.exec->GetFlags() == 0;
         if (newFile) {
             parts_.exec->SetReadyAtLine();
-        } else if (parts_.exec->GetFlags() == 0) {
+        } else if (mended) {
             // A failed preview mended (the offset it lacked set, say): startable again, from the
             // top as after Rewind, since the reset dropped the resume question of a chosen line.
             parts_.exec->SetReady();
@@ -283,6 +288,8 @@ void ProgramRoad::RunPass(bool newFile, MachineState& temp)
         }
         const double factor = EstimateFactor(lines, hook.IsShown() ? hook.GetLastLine() : 0);
         state_.EstimatedRunTime = static_cast<std::int64_t>(preview.GetEstimatedTime() * factor);
+        if (mended)
+            UpdateProgress(0, lines, 1); // the failed pass left no estimate
     } else {
         ShowProgramError();
         parts_.exec->Reset();

@@ -43,7 +43,8 @@ struct ProgramRoadState {
 std::string FormatSpan(std::int64_t seconds);
 
 // The remaining-time estimate of a progress window: refreshed once per elapsed second, from
-// the time so far scaled by range / value.
+// the time so far scaled by range / value. A value that has not moved since the call before
+// (the run is in a called file or a macro, whose lines are not counted) allows no estimate.
 class ProgressEstimate {
 public:
     ProgressEstimate(std::int64_t range, WallSeconds clock);
@@ -58,6 +59,7 @@ private:
     WallSeconds clock_;
     std::int64_t start_;
     std::int64_t lastSecond_ = 0;
+    std::int64_t lastValue_ = -1;
 };
 
 // The progress window as the road sees it: disables its owner while it exists.

@@ -717,6 +717,20 @@ TEST_F(ProgramRoadTest, AMendedPreviewCanStartAgainWithoutRewind)
     EXPECT_EQ(exec_.GetStopLine(), 2);
 }
 
+TEST_F(ProgramRoadTest, AMendedPreviewShowsItsEstimatedTime)
+{
+    GetAxisParameters().Offsets[1] = Axes({-200}); // X-550 below: beyond X's lower limit
+    Load("G55 G0 X-350\nG1 X0 F60\nM30\n");
+    ASSERT_EQ(exec_.GetFlags(), 0u);
+    EXPECT_EQ(window_.status[3], "Estimated time: 00:00:00 ");
+
+    GetAxisParameters().Offsets[1] = Axes({-100});
+    road_->RebuildToolpath(false);
+    ASSERT_EQ(exec_.GetFlags(), PrgExecState::kReady);
+    ASSERT_GT(state_.EstimatedRunTime, 0); // 350 mm at 60 mm/min
+    EXPECT_EQ(window_.status[3], ProgramRoad::TimeStatusTexts(state_.EstimatedRunTime)[0]);
+}
+
 TEST_F(ProgramRoadTest, StopBreaksARunningBackEndOnly)
 {
     road_->Stop();
@@ -896,6 +910,11 @@ TEST(ProgressEstimate, RefreshesOncePerSecondFromTheTimeSoFar)
     now += 10;
     EXPECT_EQ(estimate.Update(4000), "Remaining time: 00:00:10");
     EXPECT_EQ(estimate.Update(6000), ""); // the same second
+    // Runs in a called file pass the program's line they came from: no estimate from that.
+    now += 1;
+    EXPECT_EQ(estimate.Update(6000), "Remaining time: unknown");
+    now += 1;
+    EXPECT_EQ(estimate.Update(7000), "Remaining time: 00:00:01");
 }
 
 TEST(ProgressUpdate, LinesBeyondTheTotalHearAbortButMoveNothing)
