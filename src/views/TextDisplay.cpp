@@ -9,7 +9,8 @@ namespace talvex {
 namespace {
 
 constexpr long kTextDisplayStyle = wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxLC_SINGLE_SEL;
-constexpr int kPixelsPerCharacter = 8;
+// The list draws a row's text inside its column with a margin at either end.
+constexpr int kColumnMargin = 24;
 
 } // namespace
 
@@ -21,6 +22,17 @@ TextDisplay::TextDisplay(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     errorAttr_.SetTextColour(*wxBLACK);
     errorAttr_.SetBackgroundColour(*wxRED);
     Bind(wxEVT_LIST_ITEM_SELECTED, &TextDisplay::OnItemSelected, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        if (GetColumnCount() > 0)
+            SetColumnWidth(0, ColumnWidth());
+        event.Skip();
+    });
+}
+
+int TextDisplay::ColumnWidth() const
+{
+    // Short lines still fill the list, so a selected row is marked across it.
+    return std::max(textWidth_, GetClientSize().x);
 }
 
 TextDisplay::~TextDisplay()
@@ -38,6 +50,7 @@ void TextDisplay::Reset()
     errorColumn_ = 0;
     errorLength_ = 0;
     errorLine_ = 0;
+    textWidth_ = 0;
     ClearAll();
 }
 
@@ -51,8 +64,14 @@ void TextDisplay::SetText(const TextControl* text)
         return;
     }
     text_ = text;
-    const long long width = static_cast<long long>(text->GetMaxLineLength()) * kPixelsPerCharacter;
-    AppendColumn(wxString(), wxLIST_FORMAT_LEFT, static_cast<int>(std::min<long long>(width, kMaxColumnWidth)));
+    // Lines are not measured one by one (a program may have millions): each character counts
+    // as wide as the widest a program line is likely to hold.
+    int perCharacter = 0;
+    for (const char* widest : {"W", "M", "%", "@", "0"})
+        perCharacter = std::max(perCharacter, GetTextExtent(widest).x);
+    const long long width = static_cast<long long>(text->GetMaxLineLength()) * perCharacter + kColumnMargin;
+    textWidth_ = static_cast<int>(std::min<long long>(width, kMaxColumnWidth));
+    AppendColumn(wxString(), wxLIST_FORMAT_LEFT, ColumnWidth());
     text->GetFileRange(1, firstLine_, lastLine_);
     SetItemCount(lastLine_ - firstLine_ + 1);
     SelectLine(1);

@@ -22,7 +22,7 @@ public:
     ~TextDisplay() override;
 
     // Shows the store from its first line (null: nothing). Rows are the lines of the store's
-    // first file; the column is 8 pixels wide per byte of the longest line.
+    // first file; the column holds the longest line whole and fills the list.
     void SetText(const TextControl* text);
     // Selects that line's row and scrolls it into view. Line 0, a line no file holds and a line
     // beyond the rows (a line of a sub-program file) leave the selection as it is.
@@ -52,6 +52,7 @@ public:
 private:
     void Reset();
     void OnItemSelected(wxListEvent& event);
+    int ColumnWidth() const;
 
     const TextControl* text_ = nullptr;
     int mode_ = kModeNormal;
@@ -60,6 +61,7 @@ private:
     int errorColumn_ = 0;
     int errorLength_ = 0;
     int errorLine_ = 0;
+    int textWidth_ = 0; // the longest line's
     mutable wxItemAttr errorAttr_;
 };
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
 
 namespace talvex {
@@ -41,7 +43,6 @@ TEST(TextDisplayWindow, SelectsAndMarksLinesInAMillionLineProgram)
         EXPECT_EQ(list->GetItemCount(), kLines);
         EXPECT_EQ(list->GetItemCountOfRange(), kLines);
         EXPECT_EQ(list->GetSelectedLine(), 1);
-        EXPECT_EQ(list->GetColumnWidth(0), store.GetMaxLineLength() * 8);
         EXPECT_EQ(list->OnGetItemText(kLines - 1, 0), "N1000000 G1 X1000000");
         PumpEvents(20);
 
@@ -88,6 +89,51 @@ TEST(TextDisplayWindow, SelectsAndMarksLinesInAMillionLineProgram)
         EXPECT_EQ(list->GetItemCount(), 0);
         EXPECT_EQ(list->GetItemCountOfRange(), 0);
         EXPECT_EQ(list->GetSelectedLine(), 0);
+    });
+}
+
+// The width of the dark pixels the row shows on the screen.
+int RowInkWidth(TextDisplay& list, long row)
+{
+    wxRect rect;
+    list.GetItemRect(row, rect);
+    rect.SetPosition(list.ClientToScreen(rect.GetPosition()));
+    wxBitmap shot(rect.width, rect.height);
+    {
+        wxMemoryDC memory(shot);
+        wxScreenDC screen;
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    const wxImage image = shot.ConvertToImage();
+    int first = -1, last = -1;
+    for (int x = 0; x < image.GetWidth(); ++x)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            if (image.GetRed(x, y) < 100 && image.GetGreen(x, y) < 100 && image.GetBlue(x, y) < 100) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+TEST(TextDisplayWindow, TheColumnShowsTheLongestLineWholeAndFillsTheList)
+{
+    // Short lines first; the long one ends in wide letters, so a cut one would lose ink.
+    const TextControl store(std::string("G0 X0\nG0 X1\nG1 X1 F100 (WWMM)\nG0 X2\n"));
+    RunInWindow([&](wxFrame& frame) {
+        TextDisplay* list = Make(frame);
+        list->SetText(&store);
+        list->SetSize(wxSize(600, 300));
+        PumpEvents(100);
+        EXPECT_GE(list->GetColumnWidth(0), list->GetClientSize().x);
+        const wxString longest = list->OnGetItemText(2, 0);
+        EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent(longest).x);
+        // Row 0 is selected, its text not dark; row 2 is drawn as any row.
+        EXPECT_GE(RowInkWidth(*list, 2), list->GetTextExtent(longest).x - 2);
+
+        list->SetSize(wxSize(60, 300)); // narrower than the line: the column keeps its width
+        PumpEvents(50);
+        EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent(longest).x);
     });
 }
 
