@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kMdiEntryMinWidth = 150; // at 96 dpi
 constexpr int kMdiBorder = 5;
+constexpr int kStopLabelRoom = 10; // at 96 dpi
 
 wxFont MdiEntryFont()
 {
@@ -40,6 +41,9 @@ MdiDialog::MdiDialog(wxWindow* parent, wxWindowID, const wxPoint& pos, const wxS
     column->Add(entry_, 0, wxALL | wxEXPAND, kMdiBorder);
     stop_ = new wxButton(this, wxID_ANY, UiText("Stop MDI Command"), wxDefaultPosition, wxDefaultSize,
                          wxBU_EXACTFIT, wxDefaultValidator, "ID_BUTTON1");
+    // Fitted exactly, GTK draws the label up to the button's frame; the window's minimum
+    // width then holds the label with room at either end.
+    stop_->SetMinSize(wxSize(stop_->GetTextExtent(stop_->GetLabel()).x + 2 * FromDIP(kStopLabelRoom), -1));
     stop_->Disable();
     column->Add(stop_, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, kMdiBorder);
     SetSizer(column);

@@ -18,12 +18,15 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace talvex {
@@ -63,6 +66,47 @@ TEST(MdiDialog, TitleOnTopAndAWidthUpTo600AtAFixedHeight)
         for (wxDialog* dialog : {static_cast<wxDialog*>(fitted), static_cast<wxDialog*>(wide),
                                  static_cast<wxDialog*>(narrow), static_cast<wxDialog*>(between)})
             dialog->Destroy();
+    });
+}
+
+// The first and last columns of dark pixels the window shows on the screen, -1 without any.
+std::pair<int, int> InkColumns(wxWindow& window)
+{
+    const wxRect rect = window.GetScreenRect();
+    wxBitmap shot(rect.width, rect.height);
+    {
+        wxMemoryDC memory(shot);
+        wxScreenDC screen;
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    const wxImage image = shot.ConvertToImage();
+    int first = -1, last = -1;
+    for (int x = 0; x < image.GetWidth(); ++x)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            if (image.GetRed(x, y) < 100 && image.GetGreen(x, y) < 100 && image.GetBlue(x, y) < 100) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+TEST(MdiDialog, TheNarrowestWindowHoldsTheStopButtonsLabelWhole)
+{
+    test::RunInWindow([](wxFrame& frame) {
+        auto* narrow = new MdiDialog(&frame, wxID_ANY, wxDefaultPosition, wxSize(20, 5));
+        narrow->EnableStop(true); // a dark label
+        narrow->Show();
+        ASSERT_TRUE(PumpUntil([narrow] { return narrow->IsShownOnScreen(); }));
+        PumpEvents(100);
+        wxButton* stop = narrow->StopButton();
+        EXPECT_LE(stop->GetRect().GetRight(), narrow->GetClientSize().x);
+        // The label's ink whole, and clear of the button's frame at both ends.
+        const auto [first, last] = InkColumns(*stop);
+        EXPECT_GE(last - first + 1, stop->GetTextExtent(stop->GetLabel()).x - 2);
+        EXPECT_GE(first, 4);
+        EXPECT_LE(last, stop->GetSize().x - 5);
+        narrow->Destroy();
     });
 }
 
