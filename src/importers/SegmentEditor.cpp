@@ -32,7 +32,7 @@ double OwnFeedMaximum()
 SegmentEditor::SegmentEditor(PostProcessor& pp, double feedMaximum)
     : pp_(pp), powerRule_(EntryRule::Float(0.0, 100.0)),
       depthRule_(EntryRule::Float(-kDepthLimit, kDepthLimit)),
-      feedRule_(EntryRule::Float(1.0, std::max(1.0, feedMaximum))), toolRule_(EntryRule::Int(1, kLargestTool))
+      feedRule_(EntryRule::Float(1.0, std::max(1.0, feedMaximum))), toolRule_(EntryRule::Int(0, kLargestTool))
 {
     RebuildRows();
 }
@@ -209,9 +209,11 @@ bool SegmentEditor::SetOwnValues(bool on)
     return true;
 }
 
+// A field still showing the stored value was not edited: storing it would clamp a layer's value
+// that lies outside the field's range.
 bool SegmentEditor::StoreFirstValue(const std::string& text)
 {
-    if (!Editable())
+    if (!Editable() || text == FirstValueText())
         return false;
     tSegment& s = *Selected();
     (LaserMode() ? s.ownPower : s.ownDepth) = FirstValueRule().ReadClamped(text);
@@ -220,7 +222,7 @@ bool SegmentEditor::StoreFirstValue(const std::string& text)
 
 bool SegmentEditor::StoreFeed(const std::string& text)
 {
-    if (!Editable())
+    if (!Editable() || text == FeedText())
         return false;
     Selected()->ownXYFeed = feedRule_.ReadClamped(text);
     return true;
@@ -228,7 +230,7 @@ bool SegmentEditor::StoreFeed(const std::string& text)
 
 bool SegmentEditor::StoreTool(const std::string& text)
 {
-    if (!Editable())
+    if (!Editable() || text == ToolText())
         return false;
     Selected()->ownTool = static_cast<int>(toolRule_.ReadClamped(text));
     return true;

@@ -74,7 +74,8 @@ public:
     // Ticked for a segment whose own feed was never set (not above 0): it first takes the
     // layer's feed, depth and tool, and in laser mode the laser power, as its own values.
     bool SetOwnValues(bool on);
-    // Read clamped into the field's range; only while the segment's own values are on.
+    // Read clamped into the field's range; only while the segment's own values are on, and only
+    // a text that differs from what the field shows (the operator edited it).
     bool StoreFirstValue(const std::string& text);
     bool StoreFeed(const std::string& text);
     bool StoreTool(const std::string& text);

@@ -423,9 +423,22 @@ TEST_F(SegmentEditorTest, EnabledOffHidesTheSegmentAndItsRowSaysSo)
 
 TEST_F(SegmentEditorTest, OwnValuesStartFromTheLayerAndKeepWhatWasStored)
 {
-    for (bool laser : {false, true}) {
-        SCOPED_TRACE(laser);
+    const struct {
+        bool laser;
+        int tool;
+        double feed; // the layer's; 9000 lies above the feed field's range
+        const char *toolText, *feedText;
+    } cases[] = {
+        {false, 4, 1200, "4", "1200.0"},
+        {true, 4, 1200, "4", "1200.0"},
+        {false, 0, 9000, "0", "9000.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.laser << " tool " << c.tool);
+        const bool laser = c.laser;
         pp_.laserMode = laser;
+        pp_.layers[0].tool = c.tool;
+        pp_.layers[0].xyFeed = c.feed;
         for (tSegment& s : pp_.layers[0].segments)
             s = Chain({LineElement(0, 0, 1, 0)});
         SegmentEditor editor(pp_, 6000);
@@ -435,14 +448,22 @@ TEST_F(SegmentEditorTest, OwnValuesStartFromTheLayerAndKeepWhatWasStored)
         ASSERT_TRUE(editor.SetOwnValues(true));
         const tSegment& s = pp_.layers[0].segments[3];
         EXPECT_TRUE(s.ownValues);
-        EXPECT_EQ(s.ownXYFeed, 1200);
+        EXPECT_EQ(s.ownXYFeed, c.feed);
         EXPECT_EQ(s.ownDepth, -3);
-        EXPECT_EQ(s.ownTool, 4);
+        EXPECT_EQ(s.ownTool, c.tool);
         EXPECT_EQ(s.ownPower, laser ? 65 : 0);
         EXPECT_EQ(editor.FirstValueLabel(), laser ? "Power" : "Z-depth");
         EXPECT_EQ(editor.FirstValueText(), laser ? "65.0" : "-3.0");
-        EXPECT_EQ(editor.FeedText(), "1200.0");
-        EXPECT_EQ(editor.ToolText(), "4");
+        EXPECT_EQ(editor.FeedText(), c.feedText);
+        EXPECT_EQ(editor.ToolText(), c.toolText);
+
+        // Left without an edit: every field keeps the layer's value, also outside its range.
+        editor.StoreFields(editor.FirstValueText(), editor.FeedText(), editor.ToolText());
+        EXPECT_EQ(s.ownTool, c.tool);
+        EXPECT_EQ(s.ownXYFeed, c.feed);
+        // Tool 0 is a number the field takes as typed.
+        editor.StoreTool("0");
+        EXPECT_EQ(s.ownTool, 0);
 
         // The first field is the power or the depth; values are clamped into their ranges.
         EXPECT_TRUE(editor.StoreFirstValue(laser ? "150" : "-4.5"));
@@ -474,11 +495,11 @@ TEST_F(SegmentEditorTest, FieldTextIsReadClampedIntoItsRange)
         int tool;
     };
     const Case cases[] = {
-        {"abc", 0, 1, 1},
-        {"", 0, 1, 1},
-        {"0", 0, 1, 1},
+        {"abc", 0, 1, 0},
+        {"", 0, 1, 0},
+        {"0", 0, 1, 0},
         {"1000000", 99999.9, 3000, 999},
-        {"-1000000", -99999.9, 1, 1},
+        {"-1000000", -99999.9, 1, 0},
         {"250", 250, 250, 250},
     };
     for (const Case& c : cases) {
