@@ -187,6 +187,13 @@ double EntryRule::ReadClamped(const std::string& text) const
     return value;
 }
 
+std::optional<double> EntryRule::ReadNumberClamped(const std::string& text) const
+{
+    if (!Parse(text))
+        return std::nullopt;
+    return ReadClamped(text);
+}
+
 std::string EntryRule::Format(double value) const
 {
     switch (kind) {

@@ -62,6 +62,9 @@ public:
     // The text read leniently (unreadable gives 0) and limited to the range; a minimum above
     // the maximum gives the maximum.
     double ReadClamped(const std::string& text) const;
+    // ReadClamped for a text that holds a number; none for one that holds none (emptied, a lone
+    // sign), which a field that never refuses leaves at the value it had.
+    std::optional<double> ReadNumberClamped(const std::string& text) const;
     // The field's text form of a value: nine decimals trimmed, "%d", or the hexadecimal digits.
     std::string Format(double value) const;
     // What the field shows after the operator has left it.

@@ -230,8 +230,12 @@ void DxfImportModel::TextChanged(DxfControl control, const std::string& text)
         config_.leadin = text;
     else if (control == DxfControl::Leadout)
         config_.leadout = text;
-    else if (IsNumber(control))
-        Number(control) = TextToDoubleOr0(text);
+    else if (IsNumber(control)) {
+        // An emptied field keeps its value until a number is typed.
+        double value = 0.0;
+        if (TextToDouble(text, value))
+            Number(control) = value;
+    }
     Apply();
 }
 
@@ -240,10 +244,10 @@ std::string DxfImportModel::FieldLeft(DxfControl control, const std::string& tex
     if (!IsNumber(control))
         return text;
     const EntryRule rule = Rule(control);
-    const double value = rule.ReadClamped(text);
-    Number(control) = value;
+    if (const std::optional<double> value = rule.ReadNumberClamped(text))
+        Number(control) = *value;
     Apply();
-    return rule.Format(value);
+    return rule.Format(Number(control));
 }
 
 void DxfImportModel::BoxChanged(DxfControl control, bool value)

@@ -109,10 +109,11 @@ public:
     bool BoxValue(DxfControl control) const;
     int Choice(DxfControl control) const;
 
-    // A typed change of a text field (numbers read leniently, unreadable as 0), then the drawing.
+    // A typed change of a text field, then the drawing; a number field without a number (emptied,
+    // a lone sign) keeps the value it had.
     void TextChanged(DxfControl control, const std::string& text);
     // The field was left: its number clamped into the range reaches the record as a typed change
-    // would. Returns the text the field shows.
+    // would; without a number the field keeps its value. Returns the text the field shows.
     std::string FieldLeft(DxfControl control, const std::string& text);
     // A check box.
     void BoxChanged(DxfControl control, bool value);

@@ -154,7 +154,11 @@ double& HpglImportModel::Number(HpglField field)
 std::string HpglImportModel::FieldLeft(HpglField field, const std::string& text)
 {
     const EntryRule rule = Rule(field);
-    const double value = rule.ReadClamped(text);
+    // An emptied field keeps the value it had.
+    const std::optional<double> read = rule.ReadNumberClamped(text);
+    if (!read)
+        return Text(field);
+    const double value = *read;
     if (field == HpglField::Tool)
         config_.tool = static_cast<int>(value);
     else

@@ -62,8 +62,8 @@ public:
 
     EntryRule Rule(HpglField field) const;
     const std::string& FieldText(HpglField field) const;
-    // The field was left: its number, clamped into the range, reaches the record. Returns the
-    // text the field shows.
+    // The field was left: its number, clamped into the range, reaches the record; without a
+    // number (emptied) the field keeps its value and text. Returns the text the field shows.
     std::string FieldLeft(HpglField field, const std::string& text);
     // A tool picked for "Select Tool"; none keeps the number.
     void ToolPicked(std::optional<int> tool);

@@ -261,9 +261,26 @@ TEST_F(DxfImportModelTest, ALeftFieldIsClampedIntoTheRecordAndTheDrawing)
     EXPECT_DOUBLE_EQ(config_.spindelSpeed, 6000);
     EXPECT_DOUBLE_EQ(pp_.spindleSpeed, 6000);
     EXPECT_DOUBLE_EQ(pp_.layers[0].spindleSpeed, 6000);
-    EXPECT_EQ(model_.FieldLeft(DxfControl::XYFeed, "abc"), "1.0");
-    EXPECT_DOUBLE_EQ(config_.feedrate, 1);
     EXPECT_EQ(model_.FieldLeft(DxfControl::Leadin, "G54"), "G54");
+
+    // A number is clamped into the range; an emptied field, or one without a number, keeps the
+    // value it had, as typed and when left.
+    const struct {
+        const char* text;
+        const char* shown;
+        double feed;
+    } cases[] = {
+        {"90000", "6000.0", 6000}, {"0", "1.0", 1},        {"", "800.0", 800},
+        {"-", "800.0", 800},       {"abc", "800.0", 800}, {"750", "750.0", 750},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        model_.FieldLeft(DxfControl::XYFeed, "800");
+        model_.TextChanged(DxfControl::XYFeed, c.text);
+        EXPECT_EQ(model_.FieldLeft(DxfControl::XYFeed, c.text), c.shown);
+        EXPECT_DOUBLE_EQ(config_.feedrate, c.feed);
+        EXPECT_DOUBLE_EQ(pp_.layers[0].xyFeed, c.feed);
+    }
 }
 
 TEST_F(DxfImportModelTest, DefaultsEmptyTheRows)

@@ -234,10 +234,10 @@ TEST_F(HpglImportModelTest, StartReadsTheFieldsBroughtIntoTheirRanges)
     shown[static_cast<std::size_t>(HpglField::XYFeed)] = "";
     shown[static_cast<std::size_t>(HpglField::Spindle)] = "50000";
     const std::string box = model_.StartConversion(shown);
-    EXPECT_EQ(shown[static_cast<std::size_t>(HpglField::XYFeed)], "1.0");
+    EXPECT_EQ(shown[static_cast<std::size_t>(HpglField::XYFeed)], "500.0");
     EXPECT_EQ(shown[static_cast<std::size_t>(HpglField::Spindle)], "24000.0");
-    EXPECT_EQ(model_.FieldText(HpglField::XYFeed), "1.0");
-    EXPECT_EQ(Pen(1).feed, 1) << "the empty field is read as its minimum, not as 0";
+    EXPECT_EQ(model_.FieldText(HpglField::XYFeed), "500.0");
+    EXPECT_EQ(Pen(1).feed, 500) << "the emptied field keeps the value it had";
     EXPECT_EQ(box, "Feedrate is 0, changed to global value. Pen= 1\n");
 
     // No pen listed: nothing to say.
