@@ -4,6 +4,8 @@
 
 #include "core/Logging.h"
 
+#include <cmath>
+
 namespace talvex {
 namespace {
 
@@ -71,20 +73,31 @@ void PostProcessor::ToolChange(std::string& out, int layer, bool drillTool, int 
         return;
     }
 
-    // The next words are written in full whether a tool change follows or not.
-    const std::int32_t keep = currentTool;
+    // The next words are written in full whether a tool change follows or not; the tool and the
+    // speed stay as the machine has them.
+    const std::int32_t keepTool = currentTool;
+    const double keepSpeed = currentSpindleSpeed;
     ResetModalMemory();
-    currentTool = keep;
+    currentTool = keepTool;
+    currentSpindleSpeed = keepSpeed;
 
     const tSegment* own = nullptr;
     if (!drillTool && segment >= 0 && segment < static_cast<int>(l.segments.size()) && l.segments[segment].ownValues)
         own = &l.segments[segment];
     const std::int32_t tool = own ? own->ownTool : requested;
-    if (tool == currentTool)
-        return;
-    currentTool = tool;
     // A segment's own tool runs at the segment's own speed when it has one.
-    currentSpindleSpeed = own && own->ownPower > 0.0 ? own->ownPower : l.spindleSpeed;
+    const double speed = own && own->ownPower > 0.0 ? own->ownPower : l.spindleSpeed;
+    if (tool == currentTool) {
+        // No tool to change (tool 0 at the start among them): the spindle still has to run, at
+        // this speed. The knife has no spindle to start without a tool.
+        if (!tangentialKnife && std::round(speed) != std::round(currentSpindleSpeed)) {
+            currentSpindleSpeed = speed;
+            AppendLine(out, SpindleOn(horseShoeMode ? "M4" : "M3", currentSpindleSpeed));
+        }
+        return;
+    }
+    currentTool = tool;
+    currentSpindleSpeed = speed;
 
     if (horseShoeMode) {
         AppendToolChangeComment(out);
@@ -107,7 +120,6 @@ void PostProcessor::ToolChange(std::string& out, int layer, bool drillTool, int 
         AppendLine(out, "M5 G0 " + ZWord(safetyHeight, true));
         AppendLine(out, ToolLine("M6", currentTool));
         AppendLine(out, SpindleOn("M3", currentSpindleSpeed));
-        AppendLine(out, " G0" + ZWord(safetyHeight, true));
     }
 }
 

@@ -186,6 +186,13 @@ inline std::vector<WriterCase> WriterCases()
          false, -5},
         {"clamex_slots", clamex},
         {"clamex_slots_absolute_centres", clamex, true},
+        {"tool_zero",
+         [](PostProcessor& pp) {
+             ExampleSettings(pp);
+             AddDrillLayer(pp, "Holes", {{5, 5}}).drillTool = 0;
+             AddContourLayer(pp, "Outline", {Rectangle(10, 10)}).tool = 0;
+         },
+         false, -5},
         {"laser",
          [](PostProcessor& pp) {
              ExampleSettings(pp);
@@ -207,7 +214,8 @@ inline void BuildCase(PostProcessor& pp, const std::string& name)
 }
 
 // What the program does, read line by line as the machine would take it (absolute coordinates,
-// no offsets): the faults that no program may have.
+// no offsets): the faults that no program may have. A cut (G1 to G3, a drilling cycle) needs the
+// spindle or laser started (M3 or M4, and no M5 since).
 struct ProgramReading {
     std::vector<std::string> faults;
     double lowestZ = 1e300;
@@ -239,6 +247,7 @@ inline ProgramReading ReadProgram(const std::string& program, double top)
     std::string line;
     double x = NAN, y = NAN, z = NAN;
     bool turned = false;
+    bool spindle = false;
     while (std::getline(in, line)) {
         ++r.lines;
         if (line == "%\r")
@@ -264,6 +273,9 @@ inline ProgramReading ReadProgram(const std::string& program, double top)
         std::map<char, double> v;
         bool rapid = false;
         bool drill = false;
+        bool cut = false;
+        int motionWords = 0;
+        int otherWords = 0; // line numbers aside
         while (words >> w) {
             const char letter = w[0];
             const std::string number = w.substr(1);
@@ -275,6 +287,17 @@ inline ProgramReading ReadProgram(const std::string& program, double top)
                 rapid = true;
             if (letter == 'G' && (number == "81" || number == "82" || number == "83" || number == "53"))
                 drill = true;
+            if (letter == 'G' && (number == "1" || number == "2" || number == "3" || number == "81" ||
+                                  number == "82" || number == "83"))
+                cut = true;
+            if (letter == 'M' && (number == "3" || number == "4"))
+                spindle = true;
+            if (letter == 'M' && number == "5")
+                spindle = false;
+            if (letter == 'G' && (number == "0" || number == "1" || number == "2" || number == "3"))
+                ++motionWords;
+            else if (letter != 'N')
+                ++otherWords;
             if (number.empty() || !IsPlainNumber(number)) {
                 if (!(letter == 'G' && number.empty()))
                     r.faults.push_back("word " + w + " in: " + line);
@@ -282,6 +305,10 @@ inline ProgramReading ReadProgram(const std::string& program, double top)
             }
             v[letter] = std::strtod(number.c_str(), nullptr);
         }
+        if (motionWords == 1 && otherWords == 0)
+            r.faults.push_back("a motion word alone: " + line);
+        if (cut && !spindle)
+            r.faults.push_back("a cut with the spindle off: " + line);
         if (turned || drill)
             continue;
         const double nx = v.count('X') ? v['X'] : x;

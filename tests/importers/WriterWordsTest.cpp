@@ -192,7 +192,7 @@ TEST_P(Writer, DefaultToolChange)
     ThreeLayers(pp);
     std::string out;
     pp.ToolChange(out, 0, false, -1);
-    EXPECT_EQ(out, "\r\n(Tool Change)\r\nM5 G0  Z20\r\nM6 T3\r\nM3 S12000\r\n G0\r\n");
+    EXPECT_EQ(out, "\r\n(Tool Change)\r\nM5 G0  Z20\r\nM6 T3\r\nM3 S12000\r\n");
     EXPECT_EQ(pp.currentTool, 3);
 
     // Same tool: no lines, but the next words are written in full.
@@ -206,14 +206,23 @@ TEST_P(Writer, DefaultToolChange)
     pp.lineCounter = 30;
     out.clear();
     pp.ToolChange(out, 2, true, -1);
-    EXPECT_EQ(out, "\r\n(Tool Change)\r\nN40 M5 G0 Z20\r\nN50 M6 T7\r\nN60 M3 S8000\r\nN70 G0\r\n");
+    EXPECT_EQ(out, "\r\n(Tool Change)\r\nN40 M5 G0 Z20\r\nN50 M6 T7\r\nN60 M3 S8000\r\n");
 
-    // Tool 0 right after the start changes nothing.
+    // Tool 0 right after the start changes no tool, but starts the spindle; once.
+    pp.lineNumbers = false;
     pp.layers[1].tool = 0;
     pp.ResetModalMemory();
     out.clear();
     pp.ToolChange(out, 1, false, -1);
+    EXPECT_EQ(out, "M3 S12000\r\n");
+    out.clear();
+    pp.ToolChange(out, 1, false, -1);
     EXPECT_EQ(out, "");
+    // The same tool at another speed: the new speed alone.
+    pp.layers[0].tool = 0;
+    pp.layers[0].spindleSpeed = 9000;
+    pp.ToolChange(out, 0, false, -1);
+    EXPECT_EQ(out, "M3 S9000\r\n");
     out.clear();
     pp.ToolChange(out, 9, false, -1); // no such layer
     EXPECT_EQ(out, "");
