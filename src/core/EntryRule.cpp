@@ -180,18 +180,21 @@ double EntryRule::ReadClamped(const std::string& text) const
         value = HexTextToIntOr0(text);
         break;
     }
+    return Limited(value);
+}
+
+double EntryRule::ReadClampedOr(const std::string& text, double kept) const
+{
+    return Parse(text) ? ReadClamped(text) : Limited(kept);
+}
+
+double EntryRule::Limited(double value) const
+{
     if (value < minimum)
         value = minimum;
     if (value > maximum)
         value = maximum;
     return value;
-}
-
-std::optional<double> EntryRule::ReadNumberClamped(const std::string& text) const
-{
-    if (!Parse(text))
-        return std::nullopt;
-    return ReadClamped(text);
 }
 
 std::string EntryRule::Format(double value) const

@@ -62,9 +62,9 @@ public:
     // The text read leniently (unreadable gives 0) and limited to the range; a minimum above
     // the maximum gives the maximum.
     double ReadClamped(const std::string& text) const;
-    // ReadClamped for a text that holds a number; none for one that holds none (emptied, a lone
-    // sign), which a field that never refuses leaves at the value it had.
-    std::optional<double> ReadNumberClamped(const std::string& text) const;
+    // ReadClamped for a text that holds a number; for one that holds none (emptied, a lone sign)
+    // the value the field had, limited to the range the same way.
+    double ReadClampedOr(const std::string& text, double kept) const;
     // The field's text form of a value: nine decimals trimmed, "%d", or the hexadecimal digits.
     std::string Format(double value) const;
     // What the field shows after the operator has left it.
@@ -80,6 +80,7 @@ private:
     bool CanInsertMinus(const std::string& text, std::size_t insertionPoint) const;
     bool IsSeparator(const std::string& character) const;
     std::optional<double> Parse(const std::string& text) const;
+    double Limited(double value) const;
 
     EntryKind kind;
     double minimum;

@@ -244,8 +244,7 @@ std::string DxfImportModel::FieldLeft(DxfControl control, const std::string& tex
     if (!IsNumber(control))
         return text;
     const EntryRule rule = Rule(control);
-    if (const std::optional<double> value = rule.ReadNumberClamped(text))
-        Number(control) = *value;
+    Number(control) = rule.ReadClampedOr(text, Number(control));
     Apply();
     return rule.Format(Number(control));
 }

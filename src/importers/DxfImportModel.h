@@ -113,7 +113,8 @@ public:
     // a lone sign) keeps the value it had.
     void TextChanged(DxfControl control, const std::string& text);
     // The field was left: its number clamped into the range reaches the record as a typed change
-    // would; without a number the field keeps its value. Returns the text the field shows.
+    // would; without a number the field keeps the value it had, brought into the range. Returns
+    // the text the field shows.
     std::string FieldLeft(DxfControl control, const std::string& text);
     // A check box.
     void BoxChanged(DxfControl control, bool value);

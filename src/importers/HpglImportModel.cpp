@@ -155,10 +155,7 @@ std::string HpglImportModel::FieldLeft(HpglField field, const std::string& text)
 {
     const EntryRule rule = Rule(field);
     // An emptied field keeps the value it had.
-    const std::optional<double> read = rule.ReadNumberClamped(text);
-    if (!read)
-        return Text(field);
-    const double value = *read;
+    const double value = rule.ReadClampedOr(text, field == HpglField::Tool ? config_.tool : Number(field));
     if (field == HpglField::Tool)
         config_.tool = static_cast<int>(value);
     else

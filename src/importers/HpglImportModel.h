@@ -63,7 +63,8 @@ public:
     EntryRule Rule(HpglField field) const;
     const std::string& FieldText(HpglField field) const;
     // The field was left: its number, clamped into the range, reaches the record; without a
-    // number (emptied) the field keeps its value and text. Returns the text the field shows.
+    // number (emptied) the field keeps the value it had, brought into the range. Returns the text
+    // the field shows.
     std::string FieldLeft(HpglField field, const std::string& text);
     // A tool picked for "Select Tool"; none keeps the number.
     void ToolPicked(std::optional<int> tool);

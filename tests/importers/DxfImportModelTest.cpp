@@ -281,6 +281,9 @@ TEST_F(DxfImportModelTest, ALeftFieldIsClampedIntoTheRecordAndTheDrawing)
         EXPECT_DOUBLE_EQ(config_.feedrate, c.feed);
         EXPECT_DOUBLE_EQ(pp_.layers[0].xyFeed, c.feed);
     }
+    // A kept value outside the range (a stored one) is brought into it.
+    config_.feedrate = 9000;
+    EXPECT_EQ(model_.FieldLeft(DxfControl::XYFeed, ""), "6000.0");
 }
 
 TEST_F(DxfImportModelTest, DefaultsEmptyTheRows)

@@ -607,7 +607,8 @@ TEST_F(DxfImportDialogsTest, NoFieldRefusesStartConversionAndEachIsClampedIntoTh
     const std::string stored = Stored();
     EXPECT_NE(stored.find("DXF_ZTiefe=-99999.9"), std::string::npos) << stored;
     EXPECT_NE(stored.find("DXF_Feedrate=6000.0"), std::string::npos) << stored;
-    EXPECT_NE(stored.find("DXF_ZFeed=1.0"), std::string::npos) << stored;
+    // Emptied or without a number: the value the field had, brought into the range.
+    EXPECT_NE(stored.find("DXF_ZFeed=500.0"), std::string::npos) << stored;
     EXPECT_NE(stored.find("DXF_SpindelSpeed=6000.0"), std::string::npos) << stored;
 }
 
