@@ -15,6 +15,7 @@
 #include "views/preview/PreviewStage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <unistd.h>
@@ -98,29 +99,53 @@ bool CanWriteFile(const std::string& name)
     return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
 }
 
-// The last motion word (G0 to G3, as written: "G01") of a program line outside its comments;
-// empty when it has none.
-std::string LastMotionWord(const std::string& line)
+// Calls found(letter, code, text) for each word of a program line outside its comments that is a
+// letter and a whole number ("G01", "m30"): the letter in upper case, the code limited to 1000,
+// the text as written.
+template <typename Found>
+void ScanWholeWords(const std::string& line, Found&& found)
 {
-    std::string word;
     int depth = 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] == '(' || line[i] == ')') {
             depth += line[i] == '(' ? 1 : (depth > 0 ? -1 : 0);
             continue;
         }
-        if (depth > 0 || (line[i] != 'G' && line[i] != 'g'))
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(line[i])));
+        if (depth > 0 || letter < 'A' || letter > 'Z')
             continue;
         std::size_t end = i + 1;
         int code = 0;
         for (; end < line.size() && line[end] >= '0' && line[end] <= '9'; ++end)
-            code = std::min(code * 10 + (line[end] - '0'), 100);
+            code = std::min(code * 10 + (line[end] - '0'), 1000);
         const bool decimal = end < line.size() && line[end] == '.';
-        if (end > i + 1 && !decimal && code <= 3)
-            word = line.substr(i, end - i);
+        if (end > i + 1 && !decimal)
+            found(letter, code, line.substr(i, end - i));
         i = end - 1;
     }
+}
+
+// The last motion word (G0 to G3, as written: "G01") of a program line outside its comments;
+// empty when it has none.
+std::string LastMotionWord(const std::string& line)
+{
+    std::string word;
+    ScanWholeWords(line, [&](char letter, int code, const std::string& text) {
+        if (letter == 'G' && code <= 3)
+            word = text;
+    });
     return word;
+}
+
+// The line ends the program with M30 outside its comments.
+bool HasProgramEnd(const std::string& line)
+{
+    bool end = false;
+    ScanWholeWords(line, [&](char letter, int code, const std::string&) {
+        if (letter == 'M' && code == 30)
+            end = true;
+    });
+    return end;
 }
 
 // The program's first pass, as the preview runs it once the program is loaded: the error that
@@ -358,9 +383,7 @@ std::string Horseshoe_Import::CopyOutline()
 {
     // The outline ends with its M30: what follows ("%" and the like) would stand inside the
     // hole program.
-    const auto m30 = std::find_if(outline_.begin(), outline_.end(), [](const std::string& line) {
-        return line.find("M30") != std::string::npos;
-    });
+    const auto m30 = std::find_if(outline_.begin(), outline_.end(), HasProgramEnd);
     const std::size_t end =
         m30 == outline_.end() ? outline_.size() : static_cast<std::size_t>(m30 - outline_.begin()) + 1;
 
@@ -398,7 +421,7 @@ std::string Horseshoe_Import::CopyOutline()
             }
             continue;
         }
-        if (line.find("M30") != std::string::npos)
+        if (i + 1 == end && m30 != outline_.end())
             line = "G53 G0 W0";
         if (const std::string word = LastMotionWord(line); !word.empty())
             motion = word;

@@ -103,30 +103,42 @@ TEST_F(HorseshoeTest, LoadDecidesWithoutTouchingAnyFile)
 
 TEST_F(HorseshoeTest, OutlineCopyAndItsOffsets)
 {
-    StlBoundsView view;
-    const std::string list = Shoe("shoe", "*** SpikeHole *** X: 0, Y: 0, Height: 12\n");
-    Horseshoe_Import shoe(list, &view, &settings_);
-    ASSERT_EQ(shoe.Load(), 100) << shoe.GetError();
-    ASSERT_TRUE(shoe.Generate()) << shoe.GetError();
-    const std::string program = TempConfigDir::Read(shoe.GetOutputName()).value_or("");
-    const std::string copy = "%\r\nG00 W5\r\nG00 X100 Y50\r\nG00 X0 Y0\r\nG64 T1 M6\r\nG54 G00\r\n"
-                             "G01 X10 Y0 W-1 F500 (Wone)\r\nG53 G0 W0\r\n";
-    EXPECT_EQ(program.substr(0, copy.size()), copy) << program;
-    // The hole program follows at once, without a "%" line of its own.
-    EXPECT_EQ(program.find("(Talvex2T Import Filter)\r\n(Filter Version: HorseShoe Import 1.00)"),
-              copy.size());
-    EXPECT_EQ(program.find("\r\n%\r\n", copy.size()), std::string::npos);
-    // The model's lower corner (-5, -3) plus the rapid position before the last one.
-    EXPECT_DOUBLE_EQ(shoe.OffsetX(), 105);
-    EXPECT_DOUBLE_EQ(shoe.OffsetY(), 53);
-    EXPECT_DOUBLE_EQ(shoe.ModelHeight(), 12);
-    EXPECT_DOUBLE_EQ(view.Offset().x, 105);
-    EXPECT_EQ(view.MarkedTool(), 1);
-    const tElement spike = Elements(Layer(shoe, "spikes")).at(0);
-    EXPECT_DOUBLE_EQ(spike.centre.x, 105);
-    EXPECT_DOUBLE_EQ(spike.radius, 0.25);
-    // The spikes layer cuts type 0's depth below the model's top.
-    EXPECT_DOUBLE_EQ(Layer(shoe, "spikes").zValue, 6);
+    const std::string cut = "G00 W5\r\nG00 X100 Y50\r\nG00 X0 Y0\r\nG64 T1 M6\r\nG54 G00\r\n"
+                            "G01 X10 Y0 W-1 F500 (Wone)\r\nG53 G0 W0\r\n";
+    // The copy ends at the M30 word, not at a comment holding "M30".
+    const struct {
+        std::string outline, copy;
+    } outlines[] = {
+        {kShoeOutline, "%\r\n" + cut},
+        {"%\n(ends with M30)\nG00 Z5\nG00 X100 Y50\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500 (Zone)\nM05\n"
+         "m30\n%\n",
+         "%\r\n(ends with M30)\r\n" + cut},
+    };
+    for (const auto& o : outlines) {
+        SCOPED_TRACE(o.outline);
+        StlBoundsView view;
+        const std::string list = Shoe("shoe", "*** SpikeHole *** X: 0, Y: 0, Height: 12\n", o.outline);
+        Horseshoe_Import shoe(list, &view, &settings_);
+        ASSERT_EQ(shoe.Load(), 100) << shoe.GetError();
+        ASSERT_TRUE(shoe.Generate()) << shoe.GetError();
+        const std::string program = TempConfigDir::Read(shoe.GetOutputName()).value_or("");
+        EXPECT_EQ(program.substr(0, o.copy.size()), o.copy) << program;
+        // The hole program follows at once, without a "%" line of its own.
+        EXPECT_EQ(program.find("(Talvex2T Import Filter)\r\n(Filter Version: HorseShoe Import 1.00)"),
+                  o.copy.size());
+        EXPECT_EQ(program.find("\r\n%\r\n", o.copy.size()), std::string::npos);
+        // The model's lower corner (-5, -3) plus the rapid position before the last one.
+        EXPECT_DOUBLE_EQ(shoe.OffsetX(), 105);
+        EXPECT_DOUBLE_EQ(shoe.OffsetY(), 53);
+        EXPECT_DOUBLE_EQ(shoe.ModelHeight(), 12);
+        EXPECT_DOUBLE_EQ(view.Offset().x, 105);
+        EXPECT_EQ(view.MarkedTool(), 1);
+        const tElement spike = Elements(Layer(shoe, "spikes")).at(0);
+        EXPECT_DOUBLE_EQ(spike.centre.x, 105);
+        EXPECT_DOUBLE_EQ(spike.radius, 0.25);
+        // The spikes layer cuts type 0's depth below the model's top.
+        EXPECT_DOUBLE_EQ(Layer(shoe, "spikes").zValue, 6);
+    }
 }
 
 TEST(StlBoundsViewTest, ReadsEitherFormAndAFailedLoadLeavesNoBox)
@@ -367,6 +379,9 @@ TEST_F(HorseshoeTest, AProgramThatCannotBeMadeIsShownWithTheReason)
          "Import file: The horseshoe program is refused: G0/G1 must not have IJK parameters line 3", nullptr},
         {"the same over an earlier program", nullptr, "%\nG00 Z5\nG00 X0 Y0 I5\nM30\n",
          "The horseshoe program is refused", "%\r\nG0 X1\r\nM30\r\n"},
+        // Copied whole, not cut short at the word that holds "M30".
+        {"an outline word the interpreter does not know", nullptr, "%\nG00 Z5\nM300\nG00 X0 Y0\nM30\n",
+         "The horseshoe program is refused: unknown M-code / not supported line 3", nullptr},
     };
     DrawingImportChain chain;
     chain.Set(ImporterSlot::kHorseshoe, [this](const std::string& file) -> std::unique_ptr<DrawingImporter> {
