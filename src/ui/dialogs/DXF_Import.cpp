@@ -277,9 +277,10 @@ void DXF_Import::BuildControls()
     SetSizer(top);
 
     // Filters and bindings.
+    // Leaving a field shows what the model took (OnLeaveField): an emptied field keeps its value.
     for (DxfControl c : kNumberFields) {
         const EntryRule rule = model_.Rule(c);
-        SetFloatKeyFilter(controls_[c], rule.Minimum(), rule.Maximum());
+        SetFloatKeyFilter(controls_[c], rule.Minimum(), rule.Maximum(), false);
     }
     SetIntKeyFilter(controls_[DxfControl::Tool], 1, 999);
     SetIntKeyFilter(controls_[DxfControl::DrillTool], 1, 999);
@@ -394,7 +395,6 @@ void DXF_Import::OnLeaveField(wxFocusEvent& event)
 {
     event.Skip();
     auto* field = static_cast<wxTextCtrl*>(event.GetEventObject());
-    // The filter's correction on leaving raises no text event: the field is read again here.
     const std::string shown = model_.FieldLeft(ControlOf(field), field->GetValue().utf8_string());
     if (field->GetValue().utf8_string() != shown)
         field->ChangeValue(ImportWx(shown));

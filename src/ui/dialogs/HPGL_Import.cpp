@@ -203,12 +203,13 @@ void HPGL_Import::BuildControls()
     top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 4);
     SetSizer(top);
 
+    // Leaving a field shows what the model took (OnLeaveField): an emptied field keeps its value.
     for (HpglField f : kHpglFields) {
         const EntryRule rule = model_.Rule(f);
         if (rule.Kind() == EntryKind::Int)
             SetIntKeyFilter(fields_[f], static_cast<int>(rule.Minimum()), static_cast<int>(rule.Maximum()));
         else
-            SetFloatKeyFilter(fields_[f], rule.Minimum(), rule.Maximum());
+            SetFloatKeyFilter(fields_[f], rule.Minimum(), rule.Maximum(), false);
         fields_[f]->Bind(wxEVT_KILL_FOCUS, &HPGL_Import::OnLeaveField, this);
     }
     for (wxRadioBox* r : {zSel_, feedSel_, toolSel_, offsetSel_})
@@ -360,8 +361,7 @@ void HPGL_Import::OnLeaveField(wxFocusEvent& event)
     for (HpglField f : kHpglFields) {
         if (fields_[f] != field)
             continue;
-        // The float filter's correction on leaving raises no text event; the tool's filter makes
-        // none: the field is read again here either way.
+        // The filters leave the text as it stands: the field shows what the model took.
         const std::string shown = model_.FieldLeft(f, field->GetValue().utf8_string());
         if (field->GetValue().utf8_string() != shown)
             field->ChangeValue(wxString::FromUTF8(shown));

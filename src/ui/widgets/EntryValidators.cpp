@@ -161,9 +161,9 @@ int ReadIntKeyFilter(wxWindow* window, bool writeBack)
     return value;
 }
 
-void SetFloatKeyFilter(wxWindow* window, double minimum, double maximum)
+void SetFloatKeyFilter(wxWindow* window, double minimum, double maximum, bool rewritesOnLeave)
 {
-    window->SetValidator(FloatKeyFilter(minimum, maximum));
+    window->SetValidator(FloatKeyFilter(minimum, maximum, rewritesOnLeave));
 }
 
 FloatKeyFilter* GetFloatKeyFilter(wxWindow* window)

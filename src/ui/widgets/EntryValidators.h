@@ -121,10 +121,14 @@ protected:
 // The key filter of a FloatValidator with its rewrite on leaving, bound to no variable: it never
 // refuses a dialog, so a field that shows a stored value outside its range (a disabled field of
 // another machine kind) cannot hold its dialog open. Its owner reads the text itself
-// (EntryRule::ReadClamped for an edited field).
+// (EntryRule::ReadClamped for an edited field). Without the rewrite the owner shows what it took
+// when the field is left (an emptied field the value it kept).
 class FloatKeyFilter : public NumberValidator {
 public:
-    FloatKeyFilter(double minimum, double maximum) : NumberValidator(EntryRule::Float(minimum, maximum)) {}
+    FloatKeyFilter(double minimum, double maximum, bool rewritesOnLeave = true)
+        : NumberValidator(EntryRule::Float(minimum, maximum)), rewritesOnLeave(rewritesOnLeave)
+    {
+    }
     FloatKeyFilter(const FloatKeyFilter& other) = default;
     wxObject* Clone() const override { return new FloatKeyFilter(*this); }
     bool Validate(wxWindow*) override { return true; }
@@ -137,6 +141,10 @@ protected:
     bool HasTarget() const override { return false; }
     double ReadTarget() const override { return 0.0; }
     void WriteTarget(double) override {}
+    bool RewritesOnLeave() const override { return rewritesOnLeave; }
+
+private:
+    bool rewritesOnLeave;
 };
 
 // Attach a validator with that range and variable to a text field (the window keeps a copy).
@@ -149,7 +157,7 @@ void SetIntKeyFilter(wxWindow* window, int minimum, int maximum, bool hexadecima
 // number gives the minimum. Write back puts that number into the field in the filter's form
 // (without a text event), so the operator sees what was taken. 0 for any other window.
 int ReadIntKeyFilter(wxWindow* window, bool writeBack = false);
-void SetFloatKeyFilter(wxWindow* window, double minimum, double maximum);
+void SetFloatKeyFilter(wxWindow* window, double minimum, double maximum, bool rewritesOnLeave = true);
 // The field's FloatKeyFilter, or null when it has none.
 FloatKeyFilter* GetFloatKeyFilter(wxWindow* window);
 // The maximum of the window's FloatKeyFilter or FloatValidator; any other window is left alone.

@@ -591,11 +591,19 @@ TEST_F(DxfImportDialogsTest, AFailedSettingsSaveIsShownAndTheProgramIsWrittenAll
 
 TEST_F(DxfImportDialogsTest, NoFieldRefusesStartConversionAndEachIsClampedIntoTheRecord)
 {
-    EXPECT_TRUE(Import(Drawing(), [](ModalAnswerer& a) {
+    std::string leftEmptied;
+    EXPECT_TRUE(Import(Drawing(), [&leftEmptied](ModalAnswerer& a) {
         Setup(a);
-        ScriptImport(a, [](DXF_Import& d) -> std::vector<ModalStep> {
+        ScriptImport(a, [&leftEmptied](DXF_Import& d) -> std::vector<ModalStep> {
             DXF_Import* dp = &d;
-            return {Do([dp] {
+            return {Do([dp] { Text(*dp, DxfControl::ZFeed)->SetFocus(); }),
+                    WaitFor([dp] { return wxWindow::FindFocus() == Text(*dp, DxfControl::ZFeed); }),
+                    // The Z feed emptied and left: it shows the value it keeps.
+                    Do([dp] { Text(*dp, DxfControl::ZFeed)->SetValue(""); }),
+                    Do([dp] { Text(*dp, DxfControl::ZDepth)->SetFocus(); }),
+                    WaitFor([dp] { return wxWindow::FindFocus() == Text(*dp, DxfControl::ZDepth); }),
+                    Do([dp, &leftEmptied] {
+                        leftEmptied = Text(*dp, DxfControl::ZFeed)->GetValue().utf8_string();
                         Text(*dp, DxfControl::ZDepth)->SetValue("-250000");
                         Text(*dp, DxfControl::XYFeed)->SetValue("99999");
                         Text(*dp, DxfControl::ZFeed)->SetValue("");
@@ -604,6 +612,7 @@ TEST_F(DxfImportDialogsTest, NoFieldRefusesStartConversionAndEachIsClampedIntoTh
                     Press(d, wxID_OK)};
         });
     }));
+    EXPECT_EQ(leftEmptied, "500.0");
     const std::string stored = Stored();
     EXPECT_NE(stored.find("DXF_ZTiefe=-99999.9"), std::string::npos) << stored;
     EXPECT_NE(stored.find("DXF_Feedrate=6000.0"), std::string::npos) << stored;

@@ -269,19 +269,31 @@ TEST_F(HpglImportDialogsTest, CancelWritesNothingAndUncheckedSaveKeepsTheKeys)
     EXPECT_FALSE(fs::exists(file + ".nc"));
     EXPECT_EQ(Stored(), before);
 
-    EXPECT_TRUE(Import(file, [](ModalAnswerer& a) {
-        Script(a, [](HPGL_Import& d) -> std::vector<ModalStep> {
-            return {Do([&d] {
-                        d.SaveBox()->SetValue(false);
-                        d.Field(HpglField::ZDepth)->ChangeValue("-4");
+    std::string leftEmptied;
+    EXPECT_TRUE(Import(file, [&leftEmptied](ModalAnswerer& a) {
+        Script(a, [&leftEmptied](HPGL_Import& d) -> std::vector<ModalStep> {
+            wxTextCtrl* feed = d.Field(HpglField::XYFeed);
+            wxTextCtrl* depth = d.Field(HpglField::ZDepth);
+            return {Do([&d] { d.SaveBox()->SetValue(false); }),
+                    Do([feed] { feed->SetFocus(); }),
+                    WaitFor([feed] { return wxWindow::FindFocus() == feed; }),
+                    // The feed emptied and left keeps the value it had.
+                    Do([feed] { feed->ChangeValue(""); }),
+                    Do([depth] { depth->SetFocus(); }),
+                    WaitFor([depth] { return wxWindow::FindFocus() == depth; }),
+                    Do([&leftEmptied, feed, depth] {
+                        leftEmptied = feed->GetValue().utf8_string();
+                        depth->ChangeValue("-4");
                     }),
                     Press(d, d.StartButton()->GetId())};
         });
     }));
+    EXPECT_EQ(leftEmptied, "500.0");
     EXPECT_TRUE(fs::exists(file + ".nc"));
     EXPECT_EQ(Stored(), before);
     const std::string program = test::TempConfigDir::Read(file + ".nc").value_or("");
     EXPECT_NE(program.find("Z-4"), std::string::npos) << program;
+    EXPECT_EQ(program.find(" F1\r\n"), std::string::npos) << program;
 }
 
 } // namespace
