@@ -120,13 +120,9 @@ void GCodeParser::ChangeTransformation(bool scaling, bool on)
         if (scaling) {
             if (!on) {
                 level.RemoveScale();
-            } else if (HasLetter('P')) {
-                const double p = GetLetter('P');
-                level.SetScale(p, p, p, fix);
             } else {
-                // The factors are plain numbers, not lengths.
-                level.SetScale(GetLetter('I') / unitFactor_, GetLetter('J') / unitFactor_,
-                               GetLetter('K') / unitFactor_, fix);
+                const Vector3D factors = ScaleFactors();
+                level.SetScale(factors.x, factors.y, factors.z, fix);
             }
         } else if (on) {
             const int axis = plane_ == 0 ? 2 : (plane_ == 1 ? 1 : 0);
@@ -142,15 +138,27 @@ void GCodeParser::ChangeTransformation(bool scaling, bool on)
     }
 }
 
+Vector3D GCodeParser::ScaleFactors() const
+{
+    if (HasLetter('P')) {
+        const double p = GetLetter('P');
+        return {p, p, p};
+    }
+    // The factors are plain numbers, not lengths.
+    return {GetLetter('I') / unitFactor_, GetLetter('J') / unitFactor_, GetLetter('K') / unitFactor_};
+}
+
 void GCodeParser::SetScaling(bool on)
 {
     WaitForMachine();
     if (on && !HasLetter('P') && !(HasLetter('I') && HasLetter('J') && HasLetter('K')))
         RaiseParserError(*this, kErrScaleNeedsIjkOrP);
-    // A zero factor cannot be undone by the inverse transformation: the scaling would be dropped.
-    if (on && (HasLetter('P') ? GetLetter('P') == 0
-                              : GetLetter('I') == 0 || GetLetter('J') == 0 || GetLetter('K') == 0))
-        RaiseParserError(*this, kErrScaleFactorZero);
+    // Factors the inverse transformation cannot undo (zero, or nearly) would drop the scaling.
+    if (on) {
+        const Vector3D factors = ScaleFactors();
+        if (!Transformation::IsInvertibleScale(factors.x, factors.y, factors.z))
+            RaiseParserError(*this, kErrScaleFactorZero);
+    }
     ChangeTransformation(true, on);
     SetModal(kModalScaling, on, 51);
     // The words of the line named the fix point, not where the tool is: read it back.

@@ -307,6 +307,8 @@ private:
     void ReportAxisRange(char letter, int axis, double value, double offset);
     int LineWithinFile(int line) const;
     void ChangeTransformation(bool scaling, bool on);
+    // The X, Y and Z factors of the G51 line: P for all three, else I, J and K.
+    Vector3D ScaleFactors() const;
     double SpindleOverrideFactor() const;
     struct SubPrgResult {
         bool found = false; // the file was loaded

@@ -187,12 +187,19 @@ void Transformation::ClearOperations()
     Recalculate();
 }
 
+bool Transformation::IsInvertibleScale(double x, double y, double z)
+{
+    Matrix3x3 matrix;
+    matrix.Diagonal(x, y, z);
+    return IsInvertible(matrix);
+}
+
 void Transformation::SetScale(double x, double y, double z, const Vector3D& fix)
 {
     TransOperation op;
     op.type = kTransScaling;
     op.matrix.Diagonal(x, y, z);
-    if (!TALVEX_REPORT_ASSERT(IsInvertible(op.matrix), "scaling factor zero or not a number"))
+    if (!TALVEX_REPORT_ASSERT(IsInvertibleScale(x, y, z), "scaling factor zero or not a number"))
         return;
     const auto first = std::find_if(ops_.begin(), ops_.end(),
                                     [](const TransOperation& o) { return o.type == kTransScaling; });

@@ -58,7 +58,9 @@ public:
     void AddRotation(int axis, double angleDeg, const Vector3D& fix);
     void RemoveRotations();
     void ClearOperations();
+    // Refused (and reported) unless IsInvertibleScale: the inverse could not undo it.
     void SetScale(double x, double y, double z, const Vector3D& fix);
+    static bool IsInvertibleScale(double x, double y, double z);
     void RemoveScale();
 
     // The wanted sum of the own offsets along the chain. Refused (and reported) on G53 unless it

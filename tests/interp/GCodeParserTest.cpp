@@ -251,7 +251,8 @@ TEST_F(GCodeParserTest, OverDeepFormulasAreRefusedAndTheInterpreterGoesOn)
     }
 }
 
-// G51 with a factor of 0 is refused at its line; nothing after it runs unscaled.
+// G51 with a factor of 0, or factors so small that the scaling cannot be undone, is refused at
+// its line; nothing after it runs unscaled.
 TEST_F(GCodeParserTest, AZeroScaleFactorIsRefusedAtItsLine)
 {
     const struct {
@@ -263,6 +264,9 @@ TEST_F(GCodeParserTest, AZeroScaleFactorIsRefusedAtItsLine)
         {"G51 I2 J0 K2", "scale factor must not be zero line 3 column 12"},
         {"G51 I2 J2 K0.0", "scale factor must not be zero line 3 column 14"},
         {"G51 P0 I2 J2 K2", "scale factor must not be zero line 3 column 15"},
+        {"G51 P0.0001", "scale factor must not be zero line 3 column 11"},
+        {"G51 P-0.00001", "scale factor must not be zero line 3 column 13"},
+        {"G51 I0.0001 J0.0001 K0.0001", "scale factor must not be zero line 3 column 27"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -272,8 +276,12 @@ TEST_F(GCodeParserTest, AZeroScaleFactorIsRefusedAtItsLine)
         EXPECT_TRUE(Calls("AddLine").empty());
         EXPECT_FALSE(view_.GetCurrTransformation().IsScaled());
     }
-    EXPECT_EQ(Run("%\nG54\nG51 P2\nG1 X10 F600\nM30\n"), kStopM30) << parser_.GetErrorMessage();
-    EXPECT_EQ(Calls("AddLine").size(), 1u);
+    for (const char* line : {"G51 P2", "G51 P0.001", "G51 I0.01 J0.01 K0.01"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(Run(std::string("%\nG54\n") + line + "\nG1 X10 F600\nM30\n"), kStopM30)
+            << parser_.GetErrorMessage();
+        EXPECT_EQ(Calls("AddLine").size(), 1u);
+    }
 }
 
 TEST(FormatTranslatedTest, ATranslationWithOtherConversionsIsNotTrusted)
