@@ -108,12 +108,17 @@ GCodeParser::SubPrgResult GCodeParser::RunSubPrg(const std::string& folder, cons
 
     GCodeParser child(kSubFile, *this);
     const int oldPos = GetTextControl()->GetLineNumber();
-    const int first = GetTextControl()->LoadFile(path);
+    // A FIFO or a device of the name is refused as a missing file would be: reading it could wait
+    // for ever.
+    std::error_code typeError;
+    const fs::file_status type = fs::status(path, typeError);
+    const bool notRegular = fs::exists(type) && !fs::is_regular_file(type);
+    const int first = notRegular ? 0 : GetTextControl()->LoadFile(path);
     child.ownState_->SetViewName(ownState_->GetViewName() + "/" + (file.empty() ? path : file));
     LogMessage(kLogSubPrg, "subPrg.view=%s", child.ownState_->GetViewName().c_str());
 
     SubPrgResult result;
-    int errorCode = 0;
+    int errorCode = notRegular ? kErrSubProgramFileNotFound : 0;
     if (first != 0) {
         result.found = true;
         LogMessage(kLogSubPrg, "newPos=%d oldPos=%d", first, oldPos);
@@ -140,6 +145,8 @@ GCodeParser::SubPrgResult GCodeParser::RunSubPrg(const std::string& folder, cons
             }
         }
         GetTextControl()->GotoLine(oldPos);
+    } else if (notRegular) {
+        LogMessage(kLogSubPrg, "ExecSubPrg: %s is not a regular file", path.c_str());
     } else if (warn) {
         Print(FormatTranslated("Warning: undefined macro %s", path.c_str()));
     }

@@ -48,7 +48,9 @@ TextBuffer AllocateBuffer(std::size_t size, std::size_t& allocated)
 
 class FileHandle {
 public:
-    explicit FileHandle(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {}
+    // Non-blocking: opening a FIFO without a writer would wait for one. Only regular files are
+    // read, and for them the flag changes nothing.
+    explicit FileHandle(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
     ~FileHandle()
     {
         if (fd_ >= 0)

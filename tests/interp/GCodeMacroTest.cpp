@@ -7,7 +7,12 @@
 #include "machine/ToolTable.h"
 
 #include <algorithm>
+#include <future>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace talvex {
 namespace {
@@ -137,6 +142,45 @@ TEST_F(GCodeMacroTest, AMacroThatCallsItselfEndsAtTheNestingLimit)
     const auto messages = Messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Error in subprogram/macro: M7.txt"), messages.end());
+}
+
+// A FIFO (or another file that is not a regular one) named like a macro or a called file would
+// block the interpreter, and the window with it, until something writes into it: it is refused
+// as a missing file is.
+TEST_F(GCodeMacroTest, AFifoNamedLikeAMacroOrACalledFileIsRefusedWithoutWaiting)
+{
+    const struct {
+        const char* fifo; // below the temporary folder
+        const char* program;
+        int line; // of the error; 0 when not checked
+    } cases[] = {
+        {"config/macros/PrgStart.txt", "%\nG0 X1\nM30\n", 0},
+        {"config/macros/M10.txt", "%\nG0 X1\nM10\nM30\n", 3},
+        {"sub.nc", "%\nG0 X1\nCALL \"sub.nc\"\nM30\n", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fifo);
+        const std::filesystem::path fifo = dir_.Root() / c.fifo;
+        std::filesystem::create_directories(fifo.parent_path());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        auto run = std::async(std::launch::async, [&] { return Run(c.program); });
+        const bool blocked = run.wait_for(std::chrono::seconds(30)) == std::future_status::timeout;
+        EXPECT_FALSE(blocked) << "opening the FIFO blocked";
+        if (blocked) {
+            // A writer that leaves at once gives the waiting reader its end of file.
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        EXPECT_EQ(run.get(), kStopError);
+        EXPECT_EQ(parser_.GetErrorCode(), kErrSubProgramFileNotFound);
+        if (c.line != 0) {
+            int line = 0, column = 0, length = 0;
+            parser_.GetErrorPosition(line, column, length);
+            EXPECT_EQ(line, c.line);
+        }
+        std::filesystem::remove(fifo);
+    }
 }
 
 TEST_F(GCodeMacroTest, LogfileWritesPrintLinesAndAppendsInMode1)
