@@ -7,8 +7,20 @@ namespace talvex {
 std::string UpperCaseMdiLine(const std::string& line)
 {
     std::string upper = line;
+    bool comment = false;
     for (std::size_t i = 0; i < upper.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(upper[i]);
+        if (comment) {
+            comment = c != ')';
+        } else if (c == '(') {
+            comment = true;
+        } else if (c == '"') {
+            // Quoted text (a file name, a label, a message) stays as typed, escapes included.
+            for (++i; i < upper.size() && upper[i] != '"'; ++i)
+                if (upper[i] == '\\')
+                    ++i;
+            continue;
+        }
         if (c >= 'a' && c <= 'z') {
             upper[i] = static_cast<char>(c - 'a' + 'A');
         } else if (c == 0xC3 && i + 1 < upper.size()) {

@@ -1,14 +1,15 @@
 #pragma once
-// The MDI window's entry line without its window: a typed line goes on upper-cased, as it was
-// typed otherwise (not trimmed, an empty line too), and the last 20 lines can be walked with
-// Up and Down. GUI thread only.
+// The MDI window's entry line without its window: a typed line goes on upper-cased but for its
+// quoted text, as it was typed otherwise (not trimmed, an empty line too), and the last 20 lines
+// can be walked with Up and Down. GUI thread only.
 #include <deque>
 #include <optional>
 #include <string>
 
 namespace talvex {
 
-// Every lower-case letter of the UTF-8 line as its capital: ASCII and the Latin-1 letters.
+// Every lower-case letter of the UTF-8 line as its capital (ASCII and the Latin-1 letters), but
+// those of quoted text outside comments: file names and labels are found by their case.
 std::string UpperCaseMdiLine(const std::string& line);
 
 class MdiLines {

@@ -1,4 +1,4 @@
-// The MDI window's lines without the window: upper case, the history of 20 with one entry for a
+// The MDI window's lines without the window: upper case outside quoted text, the history of 20 with one entry for a
 // repeated line, and the walk with Up and Down.
 #include "ui/operation/MdiLines.h"
 
@@ -28,6 +28,25 @@ TEST(MdiLines, TheLineGoesOnUpperCasedAndIsLoggedSo)
     // The whole line, comments and texts too; not trimmed.
     EXPECT_EQ(lines.Enter(" (msg, grün) g0 "), " (MSG, GRÜN) G0 ");
     EXPECT_EQ(UpperCaseMdiLine("ä÷ÿ1"), "Ä÷ÿ1");
+}
+
+// Quoted text names files and labels and is printed: it stays as typed. A quote inside a comment
+// opens no text.
+TEST(MdiLines, QuotedTextStaysAsTyped)
+{
+    const struct {
+        const char* typed;
+        const char* line;
+    } cases[] = {
+        {"call \"sub.nc\"", "CALL \"sub.nc\""},
+        {"call \"Start@Part.nc\" g0 x1", "CALL \"Start@Part.nc\" G0 X1"},
+        {"print \"say \\\"hi\\\" ä\" x1", "PRINT \"say \\\"hi\\\" ä\" X1"},
+        {"print \"a\\\\\" x1", "PRINT \"a\\\\\" X1"},
+        {"(5\" bar) g0 \"x\"", "(5\" BAR) G0 \"x\""},
+        {"call \"open end", "CALL \"open end"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UpperCaseMdiLine(c.typed), c.line) << c.typed;
 }
 
 TEST(MdiLines, TheHistoryKeepsTheNewestTwentyWithoutARepeatAtTheFront)
