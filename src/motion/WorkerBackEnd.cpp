@@ -374,6 +374,9 @@ InterpreterRun RunInterpreterFor(WorkCmd& command, bool& replied, GCodeParser*& 
         Print(error.what());
     }
     run.broken = running.GetErrorCode() == kErrUserBreak;
+    // The line's own interpreter goes with it: its error is shown now, as a program's is at its end.
+    if (mdi && !run.ok && !run.broken && !mdi->GetErrorMessage().empty())
+        Print(mdi->GetErrorMessage());
     running.SetProgressHook(nullptr);
     parser = mainParser;
     mdi.reset();

@@ -1,13 +1,21 @@
 // The program road in a real main window on its simulation: what a run of a program without a
-// "%" line leaves in the message list, and Start after a failed preview is mended.
+// "%" line leaves in the message list, Start after a failed preview is mended, and MDI lines
+// that fail or call a file by its name as typed.
 #include "ui/main/FrameFixture.h"
 #include "ui/main/GUI_Handler.h"
 
 #include "core/AxisVector.h"
+#include "core/Directories.h"
+#include "core/users/UserManagement.h"
 #include "interp/PrgExecState.h"
 #include "machine/AxisConfig.h"
 #include "machine/AxisMap.h"
 #include "motion/Simulation.h"
+#include "ui/dialogs/MdiDialog.h"
+#include "ui/main/FrameMachineSide.h"
+#include "ui/main/FrameMacroSide.h"
+#include "ui/main/MainWindowState.h"
+#include "ui/widgets/myTextCtrl.h"
 #include "views/MessageList.h"
 #include "views/TextDisplay.h"
 
@@ -115,6 +123,83 @@ TEST_F(FrameProgramTest, APreviewMendedByTheOffsetItNeededEnablesStartWithoutRew
     EXPECT_EQ(frame_->listCtrl4->GetMode(), TextDisplay::kModeNormal);
     ASSERT_NO_FATAL_FAILURE(RunToEnd());
     EXPECT_NEAR(MachineX(), 55, 0.01);
+}
+
+// MDI lines typed into the window's MDI dialog and run on the simulation.
+class FrameMdiRunTest : public FrameProgramTest {
+protected:
+    void SetUp() override
+    {
+        FrameProgramTest::SetUp();
+        SetMacroDir((dirs_.Config() / "macros").string());
+        GetUserManagement().InitSecurity(); // "Default User", who may open MDI
+        frame_->MacroSide().mdi.Open();
+        for (wxWindow* child : frame_->GetChildren())
+            if (auto* dialog = dynamic_cast<MdiDialog*>(child))
+                mdi_ = dialog;
+        ASSERT_NE(mdi_, nullptr);
+    }
+    void TearDown() override
+    {
+        SetMacroDir("macros");
+        FrameProgramTest::TearDown();
+    }
+    // Typed and Enter pressed.
+    void Enter(const char* text)
+    {
+        mdi_->Entry()->ChangeValue(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, mdi_->Entry()->GetId());
+        enter.SetEventObject(mdi_->Entry());
+        enter.SetString(text);
+        mdi_->Entry()->GetEventHandler()->ProcessEvent(enter);
+    }
+    // The window's poll ends the lines one by one until the MDI rests.
+    void WaitForTheLinesToEnd()
+    {
+        for (int i = 0; i < 500 && frame_->MachineSide().state.ActionState != kActionNone; ++i)
+            PumpEvents(20);
+        ASSERT_EQ(frame_->MachineSide().state.ActionState, kActionNone) << "the MDI lines did not end";
+    }
+
+    MdiDialog* mdi_ = nullptr;
+};
+
+// A failing line shows its error as a program's would, and the lines queued behind it do not run.
+TEST_F(FrameMdiRunTest, AFailingLineShowsItsErrorAndDropsTheLinesBehindIt)
+{
+    const struct {
+        const char* line;
+        const char* error; // the start of the message
+    } cases[] = {
+        {"G1 X1 Q", "number or formula expected line 1"},
+        {"CALL \"missing.nc\"", "Subprogram file not found line 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Enter(c.line);
+        Enter("G0 X30"); // waits behind the first
+        ASSERT_NO_FATAL_FAILURE(WaitForTheLinesToEnd());
+        const auto lines = Messages();
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                               [&](const std::string& line) { return line.rfind(c.error, 0) == 0; }),
+                  lines.end())
+            << testing::PrintToString(lines);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "1 waiting MDI lines dropped"), lines.end());
+        EXPECT_EQ(MachineX(), 0);
+    }
+    // A good line still runs afterwards.
+    Enter("G0 X5");
+    ASSERT_NO_FATAL_FAILURE(WaitForTheLinesToEnd());
+    EXPECT_NEAR(MachineX(), 5, 0.01);
+}
+
+// A name or label in quotes is found as typed.
+TEST_F(FrameMdiRunTest, ACallKeepsTheCaseOfItsQuotedText)
+{
+    dirs_.Write("config/macros/Part.nc", "Cut\nG0 X25\nM99\n");
+    Enter("call \"Cut@Part.nc\"");
+    ASSERT_NO_FATAL_FAILURE(WaitForTheLinesToEnd());
+    EXPECT_NEAR(MachineX(), 25, 0.01) << testing::PrintToString(Messages());
 }
 
 } // namespace
