@@ -5,6 +5,7 @@
 #include "core/ParaFile.h"
 #include "core/Translate.h"
 
+#include <cctype>
 #include <ctime>
 
 #include <cstdint>
@@ -29,6 +30,20 @@ std::string NewNcFileHeader(long long when)
     std::strftime(date, sizeof date, "%Y-%m-%d", &local);
     return FormatTranslated("(NC-Program created by %s)", std::string(kProgramName).c_str()) + "\r" +
            FormatTranslated("(created %s on %s)", time, date) + "\r%\r";
+}
+
+bool IsProgramFileName(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return false;
+    std::string extension(name.substr(dot + 1));
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string_view known : {"din", "iso", "nc", "tap", "txt"})
+        if (extension == known)
+            return true;
+    return false;
 }
 
 int VersionNumber(std::string_view versionText)

@@ -17,6 +17,9 @@ inline constexpr std::string_view kReferenceManualName = "Talvex2_ReferenceManua
 // on purpose: it takes any name ending in "plt".
 inline constexpr std::string_view kNcFileWildcard =
     "All files (*.*)|*.*|DIN/ISO files (*.din;*.iso;*.nc;*.tap)|*.din;*.iso;*.nc;*.tap|Text files (*.txt)|*.txt";
+// A name with one of the extensions of the program chooser's own filters ("din", "iso", "nc",
+// "tap", "txt"), in any case: the files the job queue takes for programs.
+bool IsProgramFileName(std::string_view name);
 inline constexpr std::string_view kDrawingFileWildcard =
     "All files (*.*)|*.*|HPGL files (*.hpg;*.hpgl;*plt)|*.hpg;*.hpgl;*plt|DXF files (*.dxf)|*.dxf";
 // Support address when "dealer.txt" names none; deployment data, empty in this build.

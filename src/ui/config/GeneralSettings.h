@@ -41,8 +41,7 @@ void StoreGeneralValues(const GeneralValues& values, MachineSettings& settings);
 
 // Where the watch-path chooser starts: the field's folder, else the folder of the NC files.
 std::string WatchChooserStart(const std::string& field, const std::string& ncFilePath);
-// The watch path of a chosen folder: it ends with the separator, as the watcher takes the text
-// before the last one as the folder.
+// The watch path of a chosen folder: it ends with the separator, as stored settings write it.
 std::string WatchPathOf(const std::string& folder);
 
 } // namespace talvex

@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/MessageList.h"
+#include "core/ProgramConstants.h"
 #include "core/Translate.h"
 
 #include <algorithm>
@@ -116,15 +117,20 @@ void FileWatch::Start(const std::string& watchFileDir)
     SetWatchedFolder(watchFileDir);
 }
 
-void FileWatch::SetWatchedFolder(const std::string& path)
+void FileWatch::SetWatchedFolder(const std::string& folder)
 {
-    if (!started_)
+    // Written with or without its final separators: "/" itself keeps its one.
+    const std::size_t end = folder.find_last_not_of("/\\");
+    if (end == std::string::npos)
+        WatchFolder(folder.substr(0, 1), true);
+    else
+        WatchFolder(folder.substr(0, end + 1), true);
+}
+
+void FileWatch::WatchFolder(const std::string& folder, bool configured)
+{
+    if (!started_ || folder.empty())
         return;
-    const std::size_t cut = path.find_last_of("/\\");
-    if (cut == std::string::npos)
-        return;
-    // "/" itself is a folder; "name" without a separator names none.
-    const std::string folder = cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
     std::error_code error;
     if (!fs::is_directory(folder, error))
         return;
@@ -132,7 +138,7 @@ void FileWatch::SetWatchedFolder(const std::string& path)
     settler_.Clear();
     port_.WatchFolder(watchedFolder_);
     LogMessage(kLogWatch, "Watching folder %s", watchedFolder_.c_str());
-    if (port_.WatchFileMode() == 4 && fs::is_directory(path, error))
+    if (configured && port_.WatchFileMode() == 4)
         jobFileFound_ = FindFirstJobFile();
 }
 
@@ -150,7 +156,7 @@ void FileWatch::WatchLoadedFile(const std::string& program, const std::string& s
         return;
     }
     jobLoaded_.clear();
-    SetWatchedFolder(watched);
+    WatchFolder(fs::path(watched).parent_path().string(), false);
     watchedFile_ = watched;
 }
 
@@ -257,7 +263,8 @@ bool FileWatch::FindFirstJobFile()
             break;
         const std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (name.empty() || name[0] == '.' || !it->is_regular_file(typeError) || typeError)
+        if (name.empty() || name[0] == '.' || !IsProgramFileName(name) || !it->is_regular_file(typeError) ||
+            typeError)
             continue;
         if (settler_.IsPending(WatchPathKey(it->path().string())))
             continue;

@@ -74,9 +74,9 @@ public:
     // The first time only: the state cleared, then the configured folder watched.
     void Start(const std::string& watchFileDir);
     bool IsStarted() const { return started_; }
-    // Watches the folder of `path`: the text before its last "/" or "\". In the job queue a
-    // `path` that is a folder also looks for the first job file.
-    void SetWatchedFolder(const std::string& path);
+    // Watches the configured folder, written with or without its final separator; the job queue
+    // then looks for its first job file.
+    void SetWatchedFolder(const std::string& folder);
     // After every load: the program, or its drawing when it was imported, is the watched file.
     // The job queue stays on its folder; it remembers whether the program is its job file.
     void WatchLoadedFile(const std::string& program, const std::string& source);
@@ -90,8 +90,8 @@ public:
     bool HasPending() const { return !settler_.Empty(); }
 
     // ---- job queue ---------------------------------------------------------------------------
-    // The first regular, visible file of the watched folder in name order; files still being
-    // written are left for later.
+    // The first regular, visible program file (IsProgramFileName) of the watched folder in name
+    // order; files still being written are left for later.
     bool FindFirstJobFile();
     bool JobFileFound() const { return jobFileFound_; }
     // Idle time: loads the job file that the last search found, or the first one after it when
@@ -108,6 +108,8 @@ public:
     const std::string& JobFileName() const { return jobFileName_; }
 
 private:
+    // Nothing when `folder` is no folder.
+    void WatchFolder(const std::string& folder, bool configured);
     void OnSettled(const FileSettler::Change& change);
     void OnCreated(const std::string& path, int mode);
     void OnModified(int mode);

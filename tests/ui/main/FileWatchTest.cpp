@@ -85,17 +85,25 @@ protected:
     FileWatch watch;
 };
 
+// The configured folder is a folder however it is written; a loaded file's folder is its parent.
 TEST_F(FileWatchTest, ConfiguredFolderWithOrWithoutTrailingSeparator)
 {
     window.mode = 1;
-    watch.Start(Folder().string() + "/");
+    watch.Start(Folder().string());
     EXPECT_EQ(watch.WatchedFolder(), Folder().string());
-    watch.SetWatchedFolder(Folder().string());
+    watch.SetWatchedFolder(dirs.Root().string() + "/");
     EXPECT_EQ(watch.WatchedFolder(), dirs.Root().string());
-    // A missing folder or a bare name changes nothing.
-    watch.SetWatchedFolder((dirs.Root() / "missing" / "x.nc").string());
+    watch.SetWatchedFolder(Folder().string() + "//");
+    EXPECT_EQ(watch.WatchedFolder(), Folder().string());
+    // A missing folder, a file or a bare name changes nothing.
+    watch.SetWatchedFolder((dirs.Root() / "missing").string());
+    watch.SetWatchedFolder(Write("x.nc"));
     watch.SetWatchedFolder("x.nc");
-    EXPECT_EQ(watch.WatchedFolder(), dirs.Root().string());
+    EXPECT_EQ(watch.WatchedFolder(), Folder().string());
+    fs::create_directories(dirs.Root() / "other");
+    std::ofstream(dirs.Root() / "other" / "part.nc") << "G0\n";
+    watch.WatchLoadedFile((dirs.Root() / "other" / "part.nc").string(), "");
+    EXPECT_EQ(watch.WatchedFolder(), (dirs.Root() / "other").string());
 }
 
 TEST_F(FileWatchTest, ManyWritesOfOneSaveAskOnce)
@@ -274,9 +282,10 @@ class JobQueueTest : public FileWatchTest {
 protected:
     void SetUp() override
     {
-        Write("b");
+        Write("b.tap");
         Write("a.nc");
         Write(".hidden");
+        Write("0run.log", "a log\n"); // no program
         fs::create_directories(Folder() / "0sub");
         window.onLoad = [this](const std::string& path) {
             loaded = path;
@@ -297,18 +306,45 @@ TEST_F(JobQueueTest, WorksThroughTheFolderInNameOrder)
 
     EXPECT_TRUE(watch.JobEnded());
     EXPECT_FALSE(fs::exists(PathOf("a.nc")));
-    EXPECT_EQ(loaded, PathOf("b"));
+    EXPECT_EQ(loaded, PathOf("b.tap"));
     EXPECT_FALSE(watch.JobEnded());
-    EXPECT_FALSE(fs::exists(PathOf("b")));
+    EXPECT_FALSE(fs::exists(PathOf("b.tap")));
     EXPECT_TRUE(fs::exists(PathOf(".hidden")));
+    EXPECT_TRUE(fs::exists(PathOf("0run.log")));
     EXPECT_TRUE(fs::is_directory(Folder() / "0sub"));
+}
+
+// Written without its final "/", the queue's folder is still the queue: the files of the folder
+// above it are left alone. Only files the program loads as programs are jobs.
+TEST_F(FileWatchTest, QueueFolderWithoutItsSeparatorRunsOnlyItsProgramFiles)
+{
+    std::ofstream(dirs.Root() / "0session.log") << "the log\n";
+    std::ofstream(dirs.Root() / "0above.nc") << "G0\n";
+    for (const char* name : {"0run.log", "c", "d.nc.part", "e.DXF", "f.NC", "g.Din", "h.iso", "i.txt", "j.tap"})
+        Write(name);
+    std::vector<std::string> jobs;
+    window.onLoad = [&](const std::string& path) {
+        jobs.push_back(fs::path(path).filename().string());
+        watch.WatchLoadedFile(path, "");
+    };
+    window.mode = 4;
+    watch.Start(Folder().string());
+    EXPECT_EQ(watch.WatchedFolder(), Folder().string());
+    watch.LoadWatchedFile();
+    for (int i = 0; i < 10 && watch.JobEnded(); ++i) {
+    }
+    EXPECT_EQ(jobs, (std::vector<std::string>{"f.NC", "g.Din", "h.iso", "i.txt", "j.tap"}));
+    for (const char* name : {"0run.log", "c", "d.nc.part", "e.DXF"})
+        EXPECT_TRUE(fs::exists(PathOf(name))) << name;
+    EXPECT_TRUE(fs::exists(dirs.Root() / "0session.log"));
+    EXPECT_TRUE(fs::exists(dirs.Root() / "0above.nc"));
 }
 
 TEST_F(JobQueueTest, NewFileStartsASearchOnceSettled)
 {
     watch.LoadWatchedFile();
     fs::remove(PathOf("a.nc"));
-    fs::remove(PathOf("b"));
+    fs::remove(PathOf("b.tap"));
     Event(Write("0new.nc", "G0"), FileEventKind::kCreated);
     EXPECT_FALSE(watch.JobFileFound());
     Settle();
@@ -342,8 +378,8 @@ TEST_F(JobQueueTest, VanishedJobFileLoadsTheNextOne)
 {
     fs::remove(PathOf("a.nc"));
     watch.LoadWatchedFile();
-    EXPECT_EQ(window.calls, std::vector<std::string>{"load b"});
-    EXPECT_EQ(loaded, PathOf("b"));
+    EXPECT_EQ(window.calls, std::vector<std::string>{"load b.tap"});
+    EXPECT_EQ(loaded, PathOf("b.tap"));
     EXPECT_FALSE(watch.JobFileFound());
 }
 
@@ -356,16 +392,16 @@ TEST_F(JobQueueTest, JobFileChangedDuringItsRun)
         const char* next; // loaded after the run
         bool kept;        // "a.nc" is still there
     } cases[] = {
-        {"removed", [this] { fs::remove(PathOf("a.nc")); }, "b", false},
+        {"removed", [this] { fs::remove(PathOf("a.nc")); }, "b.tap", false},
         {"a new job renamed over it", [this] { fs::rename(Write("a.nc.tmp", "G0 X2\n"), PathOf("a.nc")); },
          "a.nc", true},
         {"rewritten in place", [this] { Write("a.nc", "G0 X2 Y2\n"); }, "a.nc", true},
-        {"unchanged", [] {}, "b", false},
+        {"unchanged", [] {}, "b.tap", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Write("a.nc");
-        Write("b");
+        Write("b.tap");
         ASSERT_TRUE(watch.FindFirstJobFile());
         watch.LoadWatchedFile();
         ASSERT_EQ(loaded, PathOf("a.nc"));
@@ -378,7 +414,7 @@ TEST_F(JobQueueTest, JobFileChangedDuringItsRun)
             // The kept one is the queue's job now: its own run deletes it.
             EXPECT_TRUE(watch.JobEnded());
             EXPECT_FALSE(fs::exists(PathOf("a.nc")));
-            EXPECT_EQ(loaded, PathOf("b"));
+            EXPECT_EQ(loaded, PathOf("b.tap"));
         }
     }
 }
@@ -388,21 +424,21 @@ TEST_F(JobQueueTest, UnloadableJobIsMovedAsideAndTheQueueGoesOn)
     MessageRing messages;
     RegisterMessageList(&messages);
     Write(".a.nc.failed", "an earlier one");
-    Write("a0");
-    window.unloadable = {"a.nc", "a0"};
+    Write("a0.nc");
+    window.unloadable = {"a.nc", "a0.nc"};
     watch.LoadWatchedFile();
-    EXPECT_EQ(window.calls, (std::vector<std::string>{"load a.nc", "load a0", "load b"}));
-    EXPECT_EQ(loaded, PathOf("b"));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"load a.nc", "load a0.nc", "load b.tap"}));
+    EXPECT_EQ(loaded, PathOf("b.tap"));
     EXPECT_FALSE(fs::exists(PathOf("a.nc")));
     EXPECT_EQ(test::TempConfigDir::Read(Folder() / ".a.nc.failed"), "an earlier one");
     EXPECT_EQ(test::TempConfigDir::Read(Folder() / ".a.nc.failed-2"), "G0 X1\n");
-    EXPECT_TRUE(fs::exists(PathOf(".a0.failed")));
+    EXPECT_TRUE(fs::exists(PathOf(".a0.nc.failed")));
     ASSERT_EQ(messages.Count(), 2);
     EXPECT_EQ(messages.LineAt(0),
               "Job queue: " + PathOf("a.nc") + " cannot be loaded; it was renamed to .a.nc.failed-2");
     // The queue goes on past them.
     EXPECT_FALSE(watch.JobEnded());
-    EXPECT_FALSE(fs::exists(PathOf("b")));
+    EXPECT_FALSE(fs::exists(PathOf("b.tap")));
     RegisterMessageList(nullptr);
 }
 
