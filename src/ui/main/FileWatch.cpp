@@ -392,4 +392,13 @@ bool FileWatch::JobEnded()
     return FindFirstJobFile() && LoadFoundJob();
 }
 
+void FileWatch::JobRanNoLine()
+{
+    if (port_.WatchFileMode() != 4 || jobLoaded_.empty())
+        return;
+    LogMessage(kLogWatch, "Job queue: %s ran no line, kept", jobLoaded_.c_str());
+    Print(FormatTranslated("Job queue: %s ran no line, so it was kept and the next job is not loaded",
+                           jobLoaded_.c_str()));
+}
+
 } // namespace talvex

@@ -101,6 +101,9 @@ public:
     // gone already or another file was saved under its name) and the next one loaded. True when
     // one was loaded.
     bool JobEnded();
+    // After a run that went through no line of the job file: the file is kept, the operator told,
+    // and the next job is not loaded.
+    void JobRanNoLine();
 
     const std::string& WatchedFolder() const { return watchedFolder_; }
     const std::string& WatchedFile() const { return watchedFile_; }

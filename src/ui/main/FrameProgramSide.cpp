@@ -71,9 +71,11 @@ ProgramRoadParts RoadParts(Talvex2Frame& frame, FrameProgramSide& side)
             frame.recentFiles->AddFile(name);
         frame.FileSide().watch.WatchLoadedFile(name, source);
     };
-    parts.runEnded = [&frame](bool normalEnd) {
-        if (normalEnd)
+    parts.runEnded = [&frame](RunEnd end) {
+        if (end == RunEnd::kCompleted)
             frame.FileSide().watch.JobEnded();
+        else if (end == RunEnd::kRanNoLine)
+            frame.FileSide().watch.JobRanNoLine();
     };
     parts.directActionEnded = [&frame](std::uint32_t runFlags) {
         return frame.MacroSide().actions.LineEnded(runFlags);

@@ -357,7 +357,8 @@ bool ProgramRoad::Start()
     state_.ProgramStartTime = parts_.clock();
     parser.SetRunRange(state_.RunFromLine, 0);
     // Without a "%" line only the start and end macros run before the program "completes".
-    if (state_.RunFromLine == 0 && !HasStartLine(parser))
+    runsNoLine_ = state_.RunFromLine == 0 && !HasStartLine(parser);
+    if (runsNoLine_)
         Print(NoStartLineNote());
     parser.SetProgressHook(nullptr);
     w.StartTimer1();
@@ -550,14 +551,15 @@ bool ProgramRoad::FollowProgram()
         return false;
     w.SetControlState(GuiKey::Start, false);
     w.EnableControl(GuiKey::Rewind, !rewound);
-    bool normalEnd = false;
+    RunEnd end = RunEnd::kNotCompleted;
     const bool programRan = actionState != kActionMdi;
     if (!programRan) {
         actionState = kActionNone;
     } else if (!parser.IsOk()) {
         ShowProgramError();
     } else {
-        normalEnd = completed;
+        if (completed)
+            end = runsNoLine_ ? RunEnd::kRanNoLine : RunEnd::kCompleted;
         w.SetListMode(0);
     }
     const std::int64_t now = parts_.clock();
@@ -569,7 +571,7 @@ bool ProgramRoad::FollowProgram()
         w.SetTrafficLight(kLightYellow);
     w.BindCodeListSelection(true);
     if (programRan && parts_.runEnded)
-        parts_.runEnded(normalEnd);
+        parts_.runEnded(end);
     if (!programRan && parts_.directActionClosed)
         parts_.directActionClosed(static_cast<std::uint32_t>(flags));
     return false;

@@ -144,6 +144,10 @@ public:
     virtual void HandWheelRunStarted() = 0;
 };
 
+// How a program run ended. Only a completed run is done for the job queue: one from the top of
+// a program without a "%" line ran none of its lines.
+enum class RunEnd { kCompleted, kRanNoLine, kNotCompleted };
+
 // What the road drives besides the window.
 struct ProgramRoadParts {
     GCodeParser* parser = nullptr;
@@ -158,8 +162,8 @@ struct ProgramRoadParts {
     // Every program loaded, with the drawing it was made from (empty when none), or with the
     // converted file loaded in its place: the recent files and the watched folder follow it.
     std::function<void(const std::string& name, const std::string& source)> fileLoaded;
-    // The end of every program run; normalEnd when it ran without error (the job queue goes on).
-    std::function<void(bool normalEnd)> runEnded;
+    // The end of every program run (the job queue goes on after a completed one).
+    std::function<void(RunEnd end)> runEnded;
     // The running MDI line or macro ended (the back end's run flags); true when the next queued
     // line was started. Without it the line's end resumes the program's flags.
     std::function<bool(std::uint32_t runFlags)> directActionEnded;
@@ -226,6 +230,7 @@ private:
     ProgramRoadParts parts_;
     int passes_ = 0;
     bool lastPassShown_ = false;
+    bool runsNoLine_ = false; // the running program was started without a "%" line
 };
 
 } // namespace talvex

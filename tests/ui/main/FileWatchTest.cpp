@@ -340,6 +340,23 @@ TEST_F(FileWatchTest, QueueFolderWithoutItsSeparatorRunsOnlyItsProgramFiles)
     EXPECT_TRUE(fs::exists(dirs.Root() / "0above.nc"));
 }
 
+// A job that went through no line (no "%" line) is not done: it stays, and so does the queue.
+TEST_F(JobQueueTest, AJobThatRanNoLineIsKeptAndTheQueueWaits)
+{
+    MessageRing messages;
+    RegisterMessageList(&messages);
+    watch.LoadWatchedFile();
+    ASSERT_EQ(loaded, PathOf("a.nc"));
+    watch.JobRanNoLine();
+    EXPECT_TRUE(fs::exists(PathOf("a.nc")));
+    EXPECT_EQ(window.calls, std::vector<std::string>{"load a.nc"});
+    EXPECT_FALSE(watch.JobFileFound());
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.LineAt(0), "Job queue: " + PathOf("a.nc") +
+                                      " ran no line, so it was kept and the next job is not loaded");
+    RegisterMessageList(nullptr);
+}
+
 TEST_F(JobQueueTest, NewFileStartsASearchOnceSettled)
 {
     watch.LoadWatchedFile();

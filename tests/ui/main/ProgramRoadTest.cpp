@@ -156,7 +156,7 @@ protected:
         parts.fileLoaded = [this](const std::string& name, const std::string& source) {
             loaded_.push_back(name + " < " + source);
         };
-        parts.runEnded = [this](bool normalEnd) { ends_.push_back(normalEnd); };
+        parts.runEnded = [this](RunEnd end) { ends_.push_back(end); };
         parts.directActionClosed = [this](std::uint32_t runFlags) {
             closed_.push_back({runFlags, actionState_});
         };
@@ -197,7 +197,7 @@ protected:
     bool rangeAnswer_ = false;
     QuestionHandler previousQuestion_;
     std::vector<std::string> loaded_; // "name < source" of each load
-    std::vector<bool> ends_;          // normalEnd of each run's end
+    std::vector<RunEnd> ends_;        // how each run ended
     // Run flags of each MDI-state action's end and the action state the window was in then.
     std::vector<std::pair<std::uint32_t, int>> closed_;
     std::unique_ptr<ProgramRoad> road_;
@@ -679,7 +679,10 @@ TEST_F(ProgramRoadTest, AStartWithoutAPercentLineSaysNoLineRuns)
             EXPECT_EQ(parser_.GetTextControl()->GetLineNumber(), parser_.GetCurrentLine());
         }
         backEnd_.SetRunState(kRunDone);
+        ends_.clear();
         road_->FollowProgram();
+        // A run that went through none of its lines is not done: the job queue keeps its file.
+        EXPECT_EQ(ends_, std::vector<RunEnd>{c.noted ? RunEnd::kRanNoLine : RunEnd::kCompleted});
         messages_.Clear();
     }
 }
@@ -834,7 +837,7 @@ TEST_F(FollowTest, AnErrorResetsAndMarksItsLine)
     EXPECT_EQ(window_.errorLine, 3);
     EXPECT_EQ(window_.listMode, 2);
     EXPECT_NE(Messages().back().find("Completed at: "), std::string::npos);
-    EXPECT_EQ(ends_, std::vector<bool>{false});
+    EXPECT_EQ(ends_, std::vector<RunEnd>{RunEnd::kNotCompleted});
 }
 
 // The job queue goes on only after a run that reached its end.
@@ -855,7 +858,7 @@ TEST_F(FollowTest, OnlyARunToItsEndIsANormalEnd)
         SCOPED_TRACE(c.lines);
         ends_.clear();
         RunAndFollow(c.lines, c.flags, c.cursor);
-        EXPECT_EQ(ends_, std::vector<bool>{c.normal});
+        EXPECT_EQ(ends_, std::vector<RunEnd>{c.normal ? RunEnd::kCompleted : RunEnd::kNotCompleted});
     }
     EXPECT_TRUE(closed_.empty()) << "no MDI-state action ended";
     // An MDI line's end is no program's: it is told once the window is idle again, with its flags.
