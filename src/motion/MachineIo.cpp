@@ -251,7 +251,9 @@ void RealMachine::CheckConnection()
     if (linkClosed_)
         return;
     linkClosed_ = true;
-    if (safety_.IsReady())
+    // A command in progress ends on this error and tells it itself (a run with its line): the
+    // outage is told once.
+    if (safety_.IsReady() && !IsRunning())
         Print(ErrorText(Error_t(kErrNetwork)));
     safety_.SetConnectionState(0);
     TalvDriver* driver = ActiveDriver();

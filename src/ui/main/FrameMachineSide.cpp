@@ -55,7 +55,7 @@ constexpr const char* kNetworkProblemText =
     "choose Cancel to quit\nthe program. Please check if libpcap and all network\ndrivers are installed "
     "correctly and the program may capture\npackets (CAP_NET_RAW, \"make net-access\"). Make sure that the "
     "network\nhardware is not deactivated by power save mode (especially\nfor battery powered devices like "
-    "notebooks). Then restartthe software.";
+    "notebooks). Then restart the software.";
 
 constexpr const char* kCapturePermissionText =
     "No network adapter can be used: the program may not capture network packets (CAP_NET_RAW). "
@@ -288,6 +288,11 @@ void FrameMachineSide::RequestClose()
 bool FrameMachineSide::OpenHardwareDialog()
 {
     CloseSplash();
+    // The selection scans through the process's driver, which only the start-up search made so
+    // far: after a start in Demo mode or with nothing chosen there is none yet.
+    TalvDriver* driver = frame_.EnsureDriver();
+    if (driver == frame_.driver.get() && driver->Core().AdapterCount() == 0 && !RawCaptureAllowed())
+        Print(Translate(kCapturePermissionText));
     HardwareDialog dialog(&frame_);
     return dialog.RunModal() && dialog.PrimaryChanged();
 }

@@ -193,6 +193,15 @@ protected:
             n += frame_->listCtrl2->OnGetItemText(i, 0).utf8_string().rfind(start, 0) == 0 ? 1 : 0;
         return n;
     }
+    // How often the message list holds the text, anywhere in its lines.
+    std::size_t Told(const std::string& text) const
+    {
+        const std::string all = Messages();
+        std::size_t n = 0;
+        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++n;
+        return n;
+    }
     std::string Messages() const
     {
         std::string all;

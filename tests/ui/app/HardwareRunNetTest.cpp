@@ -2,6 +2,11 @@
 // stop, e-stop, jog and homing, a lost link and modules that cannot be used.
 #include "HardwareRunFixture.h"
 
+#include "ui/dialogs/EstopTestDialog.h"
+#include "ui/dialogs/HardwareDialog.h"
+
+#include <wx/listbox.h>
+
 namespace talvex::test {
 namespace {
 
@@ -147,6 +152,9 @@ TEST_F(HardwareRunNetTest, ALostLinkAbortsTheRunAndIsReconnectedWithoutMotion)
     EXPECT_FALSE(frame_->parser.IsOk()) << "the lost link ended the run as done";
     ASSERT_TRUE(PumpUntil([&] { return Status() == 2; }, 30)) << Status();
     EXPECT_FALSE(StartEnabled());
+    // The one outage is told once, whichever part of the machine noticed it.
+    PumpEvents(300);
+    EXPECT_EQ(Told("network communication error"), 1u) << Messages();
 
     // Switched on again: it holds what it had, and the double click on a status icon connects.
     module_->SetSilent(false);
@@ -181,6 +189,8 @@ TEST_F(HardwareRunNetTest, ALinkLostWhileIdleShowsTheNoticeWhoseCancelClosesIt)
     ASSERT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() == nullptr; }, 5));
     EXPECT_TRUE(PumpUntil([&] { return Status() == 2; }, 5)) << Status();
     EXPECT_FALSE(Real().IsConnectionBad());
+    PumpEvents(300);
+    EXPECT_EQ(Told("network communication error"), 1u) << Messages();
 }
 
 TEST_F(HardwareRunNetTest, AModuleOfAnotherTypeIsNamedAndDemoModeOffered)
@@ -211,6 +221,55 @@ TEST_F(HardwareRunNetTest, WithoutAnAnsweringModuleTheOperatorChoosesDemoMode)
     EXPECT_EQ(ActiveBackEnd(), static_cast<BackEnd*>(frame_->simulation.get()));
     EXPECT_EQ(GetMachineSettings().DemoMode, 1);
     EXPECT_EQ(Real().GetState(), 2);
+}
+
+// A new installation: Demo mode, no module configured. "Hardware..." finds the module on the
+// network, the operator connects it and passes the safety test at the machine, and the window
+// runs on the module from then on.
+TEST_F(HardwareRunNetTest, AFirstStartInDemoModeChoosesTheModuleThroughHardwareSelection)
+{
+    mappingTable_.clear();
+    Start(1);
+    ASSERT_EQ(Said("Program runs in DEMO MODE"), 1) << Messages();
+    ASSERT_EQ(ActiveBackEnd(), static_cast<BackEnd*>(frame_->simulation.get()));
+
+    std::vector<std::string> detected;
+    answerer_.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+        auto& dialog = static_cast<HardwareDialog&>(d);
+        return {Do([&dialog, &detected] {
+                    for (const wxString& item : dialog.DetectedList()->GetStrings())
+                        detected.push_back(item.utf8_string());
+                    wxListBox* list = dialog.DetectedList();
+                    list->SetSelection(0);
+                    wxCommandEvent select(wxEVT_LISTBOX, list->GetId());
+                    select.SetEventObject(list);
+                    select.SetInt(0);
+                    list->GetEventHandler()->ProcessEvent(select);
+                    ClickButton(dialog.ConnectButton());
+                }),
+                test::Press(d, wxID_OK)};
+    });
+    // The safety test: pressed at the machine, then released; each phase ends on its polls.
+    const std::uint32_t released = 1u << emu::InputBitOfPin(identity_.name, 11);
+    module_->SetInputs(released);
+    answerer_.Script([&](wxDialog&) -> std::vector<ModalStep> { return {Do([&] { module_->SetInputs(0); })}; });
+    answerer_.Script(
+        [&](wxDialog&) -> std::vector<ModalStep> { return {Do([&] { module_->SetInputs(released); })}; });
+    wxCommandEvent hardware(wxEVT_MENU, frame_->menuHardware->GetId());
+    frame_->OnMenuHardware(hardware);
+
+    const std::string description = "CncBrik Fennick-Electronics #24200000";
+    EXPECT_EQ(detected, std::vector<std::string>{description});
+    EXPECT_EQ(answerer_.Pending(), 0u) << Messages();
+    EXPECT_EQ(Said("Hardware connected: " + description), 1) << Messages();
+    EXPECT_EQ(ActiveBackEnd(), static_cast<BackEnd*>(frame_->realMachine.get()));
+    EXPECT_TRUE(module_->LinkOpen());
+    EXPECT_EQ(GetMachineSettings().DemoMode, 2);
+    EXPECT_NE(TempConfigDir::Read(dir_.Config() / "ParameterTable.txt").value_or("").find("ControllerAdr=" +
+                                                                                          std::string(kModuleMac)),
+              std::string::npos);
+    // The module answers the machine's polls (its e-stop input is not wired yet: no mapping).
+    EXPECT_TRUE(PumpUntil([&] { return Real().GetState() != 2 && Status() != 2; }, 10)) << Status();
 }
 
 } // namespace

@@ -89,6 +89,18 @@ TEST_F(FrameMachineTest, AHomeButtonHomesItsAxisAndAnIdOfNoAxisNothing)
     EXPECT_EQ(answerer.Seen()[0].title, "Homing");
 }
 
+TEST_F(FrameMachineTest, TheNoAdapterQuestionReadsWhole)
+{
+    Talvex2Frame& frame = Build();
+    ModalAnswerer answerer;
+    answerer.Answer(wxID_OK); // demo mode
+    EXPECT_TRUE(frame.MachineSide().AskNetworkProblem());
+    ASSERT_EQ(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].title, "Network problem");
+    const std::string& text = answerer.Seen()[0].message;
+    EXPECT_NE(text.find("notebooks). Then restart the software."), std::string::npos) << text;
+}
+
 TEST_F(FrameMachineTest, PollShowsTheConnectionNoticeWhileTheLinkIsBad)
 {
     Talvex2Frame& frame = Build();
