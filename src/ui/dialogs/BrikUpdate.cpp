@@ -16,6 +16,7 @@
 #include <wx/stattext.h>
 #include <wx/windowid.h>
 
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -95,6 +96,7 @@ BrikUpdate::BrikUpdate(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     outer->Add(panel, 1, wxEXPAND, 0);
     SetSizerAndFit(outer);
 
+    path_->Bind(wxEVT_TEXT, &BrikUpdate::OnPathTyped, this);
     browse_->Bind(wxEVT_BUTTON, &BrikUpdate::OnBrowse, this);
     update_->Bind(wxEVT_BUTTON, &BrikUpdate::OnUpdate, this);
     Bind(wxEVT_INIT_DIALOG, &BrikUpdate::OnInit, this);
@@ -140,6 +142,14 @@ void BrikUpdate::OnBrowse(wxCommandEvent&)
         path_->ChangeValue(fileDialog_.GetPath());
         fileChosen_ = true;
     }
+    EnableUpdate();
+}
+
+// A typed path counts as chosen as a picked one does: a file that is there.
+void BrikUpdate::OnPathTyped(wxCommandEvent&)
+{
+    std::error_code error;
+    fileChosen_ = std::filesystem::is_regular_file(std::filesystem::path(path_->GetValue().utf8_string()), error);
     EnableUpdate();
 }
 

@@ -36,6 +36,7 @@ public:
 private:
     void OnInit(wxInitDialogEvent& event);
     void OnBrowse(wxCommandEvent& event);
+    void OnPathTyped(wxCommandEvent& event);
     void OnUpdate(wxCommandEvent& event);
     void ShowModuleInfo();
     void EnableUpdate();

@@ -122,6 +122,12 @@ EstopTestDialog::EstopTestDialog(wxWindow* parent, wxWindowID id)
     wxFont bold = prompt_->GetFont();
     bold.MakeBold();
     prompt_->SetFont(bold);
+    // Both phases fit: the dialog is laid out once, as wide as the longer prompt.
+    int widest = 0;
+    for (bool press : {true, false})
+        widest = std::max(widest,
+                          prompt_->GetTextExtent(wxString::FromUTF8(EstopTestModel::PromptText(press))).GetWidth());
+    prompt_->SetMinSize(wxSize(widest, -1));
     texts->Add(prompt_, 0, wxALL | wxEXPAND, 5);
     auto* grid = new wxFlexGridSizer(2, 2, 0, 0);
     redundant_ = new wxCheckBox(this, EstopIds().redundant, UiText("Machine has redundant safety circuit"),

@@ -31,10 +31,10 @@ void EstopTestModel::StartPhase(bool press, const IoModule* module)
     count_ = 0;
 }
 
-std::string EstopTestModel::Prompt() const
+std::string EstopTestModel::PromptText(bool press)
 {
     return FormatTranslated("Please %s the emergency stop button at the machine",
-                            Translate(press_ ? "PRESS" : "RELEASE").c_str());
+                            Translate(press ? "PRESS" : "RELEASE").c_str());
 }
 
 bool EstopTestModel::Poll()

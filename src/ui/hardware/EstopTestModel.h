@@ -41,7 +41,8 @@ public:
     bool Poll();
     int MatchCount() const { return count_; }
     bool Pressing() const { return press_; }
-    std::string Prompt() const;
+    std::string Prompt() const { return PromptText(press_); }
+    static std::string PromptText(bool press);
 
     // The "Machine has redundant safety circuit" box.
     bool RedundantBoxEnabled() const { return redundantCircuit_ != 0; }

@@ -119,6 +119,17 @@ protected:
         mapping.Clear();
         GetIoMapping().WriteToFile(mapping, true);
     }
+    // The free modules the driver's scan finds, as the hardware selection lists them.
+    std::vector<ModuleInfoRecord> ScanFree()
+    {
+        std::vector<ModuleInfoRecord> found;
+        for (std::uint32_t id = bench.driver->SearchFreeModule(); id != 0; id = bench.driver->NextFreeModule(id)) {
+            ModuleInfoRecord r;
+            if (bench.driver->GetModuleInfo(id, &r))
+                found.push_back(r);
+        }
+        return found;
+    }
     std::string Disk(const char* name) const { return TempConfigDir::Read(dir.Config() / name).value_or("?"); }
     std::uint32_t FirstOpenId() const
     {
@@ -354,6 +365,28 @@ TEST_F(HardwareDialogTest, AnAdministratorMayOverrideOnARedundantCircuit)
     EXPECT_EQ(answers.Pending(), 0u);
 }
 
+// Both prompts of the safety test are shown whole: the dialog is as wide as the longer one.
+TEST_F(HardwareDialogTest, TheSafetyTestShowsEachPromptWhole)
+{
+    EstopTestDialog test(nullptr);
+    std::vector<std::string> cut;
+    auto check = [&](wxDialog& d) -> std::vector<ModalStep> {
+        return {WaitFor([&d] { return d.IsShownOnScreen(); }), Do([&] {
+                    const wxStaticText* prompt = test.Prompt();
+                    const int needed = prompt->GetTextExtent(prompt->GetLabel()).GetWidth();
+                    if (prompt->GetSize().GetWidth() < needed || prompt->GetRect().GetRight() >= d.GetClientSize().x)
+                        cut.push_back(prompt->GetLabel().utf8_string());
+                }),
+                Press(d, wxID_CANCEL)};
+    };
+    answers.Script(check);
+    EXPECT_FALSE(test.RunPhase(true));
+    answers.Script(check);
+    EXPECT_FALSE(test.RunPhase(false));
+    EXPECT_TRUE(cut.empty()) << cut.front();
+    EXPECT_EQ(answers.Pending(), 0u);
+}
+
 // A good firmware file: the image's CRC-32 and a key word before the image.
 std::string FirmwareImage()
 {
@@ -480,12 +513,7 @@ TEST_F(HardwareDialogTest, TheUpdateDialogStaysOpenAfterNoOrAFailure)
     emu::EmulatedModule& brik = Free(0x162);
     dir.Write("resources/update/CncBrik Fennick-Electronics V135.rom", FirmwareImage());
     dir.Write("resources/update/CncBrik Fennick-Electronics V136.rom", "too short");
-    std::vector<ModuleInfoRecord> found = {};
-    for (std::uint32_t id = bench.driver->SearchFreeModule(); id != 0; id = bench.driver->NextFreeModule(id)) {
-        ModuleInfoRecord r;
-        if (bench.driver->GetModuleInfo(id, &r))
-            found.push_back(r);
-    }
+    std::vector<ModuleInfoRecord> found = ScanFree();
     ASSERT_EQ(found.size(), 1u);
     BrikUpdate update(nullptr);
     update.SetModule(&found[0]);
@@ -524,6 +552,32 @@ TEST_F(HardwareDialogTest, TheUpdateDialogStaysOpenAfterNoOrAFailure)
     });
     second.ShowModal();
     EXPECT_FALSE(enabled);
+}
+
+// A path typed into the field counts as a chosen file once it names one.
+TEST_F(HardwareDialogTest, ATypedFirmwarePathEnablesUpdate)
+{
+    Free(0x163);
+    const std::string file = dir.Write("firmware/CncBrik Fennick-Electronics V140.rom", FirmwareImage()).string();
+    const std::vector<ModuleInfoRecord> found = ScanFree();
+    ASSERT_EQ(found.size(), 1u);
+    BrikUpdate update(nullptr);
+    update.SetModule(&found[0]);
+    std::vector<bool> enabled;
+    answers.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+        return {Do([&] {
+                    enabled.push_back(update.UpdateButton()->IsEnabled()); // nothing proposed
+                    update.PathField()->SetValue(wxString::FromUTF8(file + "x"));
+                    enabled.push_back(update.UpdateButton()->IsEnabled());
+                    update.PathField()->SetValue(wxString::FromUTF8(file));
+                    enabled.push_back(update.UpdateButton()->IsEnabled());
+                    update.PathField()->SetValue(wxString());
+                    enabled.push_back(update.UpdateButton()->IsEnabled());
+                }),
+                Press(d, wxID_CANCEL)};
+    });
+    update.ShowModal();
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, true, false}));
 }
 
 } // namespace
