@@ -1,9 +1,11 @@
 // "MappingTable.txt": the mapping's entries, the module list and the alias cache.
 #include "core/Assert.h"
 #include "core/Logging.h"
+#include "core/MessageList.h"
 #include "core/NumberText.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
+#include "core/Translate.h"
 #include "io/IoMapping.h"
 #include "io/ModuleType.h"
 #include "machine/MachineSettings.h"
@@ -460,24 +462,32 @@ void IoMapping::LoadModuleList(ParaFile& file)
     if (!file.GetInt("moduleNum", count))
         return;
     ClearModules();
-    auto add = [this](const std::string& text) {
+    // An address that is no address leaves its module out; the operator is told which entry.
+    auto add = [this](const std::string& text, const std::string& where) {
         const MacAddress address = ParseMac(text);
-        if (!address.valid)
+        if (!address.valid) {
+            Print(FormatTranslated("%s=%s is no module address (six hexadecimal pairs such as "
+                                   "02:00:24:20:00:00): the module is left out",
+                                   where.c_str(), text.c_str()));
             return;
+        }
         auto record = std::make_unique<IoModule>();
         record->address = address;
         AddModule(std::move(record));
     };
     if (count == 0) {
-        add(GetMachineSettings().ControllerAdr);
+        // No address at all is no module configured.
+        if (const std::string& controller = GetMachineSettings().ControllerAdr; !controller.empty())
+            add(controller, "ParameterTable.txt: ControllerAdr");
         return;
     }
+    const std::string fileName = file.GetName().filename().string();
     // A damaged count must not make us look up millions of keys.
     const int lines = static_cast<int>(std::min<std::size_t>(file.GetLineCount(), INT_MAX));
     for (int i = 0; i < std::min(count, lines); ++i) {
         std::string text;
         if (file.GetStringIdx("moduleAdr", i, text))
-            add(text);
+            add(text, fileName + ": " + ParaFile::IndexedKey("moduleAdr", i));
     }
 }
 

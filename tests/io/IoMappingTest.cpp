@@ -1,6 +1,7 @@
 // The I/O mapping: assigning and releasing pins against the module pin models, and
 // "MappingTable.txt" read and written, with its backups, bad entries and round trip.
 #include "core/Assert.h"
+#include "core/MessageList.h"
 #include "io/IoMapping.h"
 #include "io/Modbus.h"
 #include "machine/MachineSettings.h"
@@ -500,6 +501,34 @@ TEST_F(IoMappingTest, ModuleListFromTheFile)
         GetModbus().ClearAll();
         SetUp(); // the two modules back in place
     }
+    settings.ControllerAdr = savedAddress;
+}
+
+TEST_F(IoMappingTest, AMalformedModuleAddressIsNamedInTheMessageList)
+{
+    auto& settings = GetMachineSettings();
+    const std::string savedAddress = settings.ControllerAdr;
+    MessageRing messages;
+    RegisterMessageList(&messages);
+    const std::string why = " is no module address (six hexadecimal pairs such as 02:00:24:20:00:00): "
+                            "the module is left out";
+    mapping_.LoadModuleList(*FileWith("moduleNum=3\nmoduleAdr_00=00:00:00:00:00:0G\nmoduleAdr_01=00:00:00:00:00:03\n"
+                                      "moduleAdr_02=00-00-00-00-00-04\n",
+                                      "MappingTable.txt"));
+    EXPECT_EQ(ModuleList(mapping_), "00:00:00:00:00:03#1|");
+    ASSERT_EQ(messages.Count(), 2);
+    EXPECT_EQ(messages.LineAt(0), "MappingTable.txt: moduleAdr_00=00:00:00:00:00:0G" + why);
+    EXPECT_EQ(messages.LineAt(1), "MappingTable.txt: moduleAdr_02=00-00-00-00-00-04" + why);
+
+    // With "moduleNum" 0 the controller address stands in: named when malformed, while an empty
+    // one is no module at all.
+    settings.ControllerAdr = "0A-0B";
+    mapping_.LoadModuleList(*FileWith("moduleNum=0\n", "MappingTable.txt"));
+    ASSERT_EQ(messages.Count(), 3);
+    EXPECT_EQ(messages.LineAt(2), "ParameterTable.txt: ControllerAdr=0A-0B" + why);
+    settings.ControllerAdr.clear();
+    mapping_.LoadModuleList(*FileWith("moduleNum=0\n", "MappingTable.txt"));
+    EXPECT_EQ(messages.Count(), 3);
     settings.ControllerAdr = savedAddress;
 }
 
