@@ -289,20 +289,12 @@ void IoPageModel::AddInput()
 // editor lists that pin as free.
 void IoPageModel::EditInput()
 {
-    if (const BackupSignal* held = SelectedHeld(false)) {
-        EditHeld(false, *held);
+    const BackupSignal* held = SelectedHeld(false);
+    const InputSignal* current = held ? nullptr : SelectedInput();
+    if (!held && !current)
         return;
-    }
-    const InputSignal* current = SelectedInput();
-    if (!current)
-        return;
-    const int id = current->id;
-    const IoPin savedPin = current->pin;
-    const bool savedInvert = current->Invert;
-    const std::string savedName = current->name;
-    const SavedRange saved = RangeOf(*current);
-
-    if (id == 1 && !dynamic_cast<const MicroBrikModule*>(mapping_.FirstModule())) {
+    // Every e-stop entry, also one read for a module that is not connected.
+    if ((held ? held->id : current->id) == 1 && !dynamic_cast<const MicroBrikModule*>(mapping_.FirstModule())) {
         config_.Questions().ShowMessage(
             Translate(
                 "For safety reasons the E-stop input is hardwired and\ncannot be changed. Please contact "
@@ -310,6 +302,15 @@ void IoPageModel::EditInput()
             Translate("Edit Input"));
         return;
     }
+    if (held) {
+        EditHeld(false, *held);
+        return;
+    }
+    const int id = current->id;
+    const IoPin savedPin = current->pin;
+    const bool savedInvert = current->Invert;
+    const std::string savedName = current->name;
+    const SavedRange saved = RangeOf(*current);
     const auto restore = [&] {
         mapping_.UnassignInput(id);
         const bool ok = saved.analog ? mapping_.AssignInputModbus(id, savedPin, saved.minVal, saved.maxVal,

@@ -6,8 +6,10 @@
 #include "ui/dialogs/ConfigDialog.h"
 #include "ui/dialogs/ConfigText.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -33,6 +35,17 @@ template <std::size_t N> void SetColumns(wxListCtrl* list, const std::array<Colu
     for (std::size_t c = 0; c < N - (module ? 0 : 1); ++c)
         list->InsertColumn(static_cast<long>(c), ConfigText(columns[c].title), wxLIST_FORMAT_LEFT,
                            list->ConvertDialogToPixels(wxSize(columns[c].width, 0)).x);
+}
+
+// The last column ("Module") widened to its longest text, "not connected" among them.
+void FitModuleColumn(wxListCtrl* list, const std::vector<std::string>& texts)
+{
+    const int column = list->GetColumnCount() - 1;
+    constexpr int kMargin = 16; // the cell's own spacing on both sides
+    int width = list->GetColumnWidth(column);
+    for (const std::string& text : texts)
+        width = std::max(width, list->GetTextExtent(ConfigWx(text)).GetWidth() + kMargin);
+    list->SetColumnWidth(column, width);
 }
 
 void SetRow(wxListCtrl* list, long row, std::initializer_list<const std::string*> cells)
@@ -169,14 +182,18 @@ void ConfigIoPage::FillInputs()
     const bool module = model_->ShowModuleColumn();
     SetColumns(inputList, kInputColumns, module);
     long r = 0;
+    std::vector<std::string> modules;
     for (const IoInputRow& row : model_->InputRows()) {
         if (module)
             SetRow(inputList, r, {&row.signal, &row.pin, &row.polarity, &row.description, &row.module});
         else
             SetRow(inputList, r, {&row.signal, &row.pin, &row.polarity, &row.description});
         inputList->SetItemData(r, row.id);
+        modules.push_back(row.module);
         ++r;
     }
+    if (module)
+        FitModuleColumn(inputList, modules);
     shownInputs_ = model_->InputFills();
     filling_ = false;
 }
@@ -187,14 +204,18 @@ void ConfigIoPage::FillOutputs()
     const bool module = model_->ShowModuleColumn();
     SetColumns(outputList, kOutputColumns, module);
     long r = 0;
+    std::vector<std::string> modules;
     for (const IoOutputRow& row : model_->OutputRows()) {
         if (module)
             SetRow(outputList, r, {&row.signal, &row.pin, &row.description, &row.module});
         else
             SetRow(outputList, r, {&row.signal, &row.pin, &row.description});
         outputList->SetItemData(r, row.slot);
+        modules.push_back(row.module);
         ++r;
     }
+    if (module)
+        FitModuleColumn(outputList, modules);
     shownOutputs_ = model_->OutputFills();
     filling_ = false;
 }

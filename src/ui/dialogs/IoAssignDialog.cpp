@@ -199,6 +199,18 @@ void IoAssignDialog::BuildControls()
     pins_->Bind(wxEVT_CHECKLISTBOX, &IoAssignDialog::OnPinToggled, this);
     activeLow_->Bind(wxEVT_CHECKBOX, &IoAssignDialog::OnActiveLowClicked, this);
     type_->Bind(wxEVT_CHOICE, &IoAssignDialog::OnTypeSelected, this);
+    Bind(wxEVT_BUTTON, &IoAssignDialog::OnOk, this, wxID_OK);
+}
+
+// An OK that would give no result says why, and the dialog stays open for the choice.
+void IoAssignDialog::OnOk(wxCommandEvent& event)
+{
+    const std::string refusal = model_.OkRefusal();
+    if (refusal.empty()) {
+        event.Skip();
+        return;
+    }
+    wxMessageBox(AssignWx(refusal), GetTitle(), wxOK | wxCENTRE, this);
 }
 
 // --- the mode calls ------------------------------------------------------------------------

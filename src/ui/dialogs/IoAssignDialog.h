@@ -59,6 +59,7 @@ private:
     void OnActiveLowClicked(wxCommandEvent& event);
     void OnTypeSelected(wxCommandEvent& event);
     void OnTimer(wxTimerEvent& event);
+    void OnOk(wxCommandEvent& event);
     void OnFieldLeft(wxFocusEvent& event);
     void Tell(IoAssignModel::Notice notice);
 

@@ -4,6 +4,7 @@
 #include "core/Translate.h"
 #include "io/IoMapping.h"
 #include "io/IoModule.h"
+#include "io/MacAddress.h"
 #include "io/Modbus.h"
 #include "motion/base/LogicArray.h"
 
@@ -20,6 +21,34 @@ constexpr int kBitRows = 16;
 bool BitOf(std::uint32_t word, int bit)
 {
     return bit >= 0 && bit < 32 && (word >> bit & 1u) != 0;
+}
+
+// The product a pin model stands for.
+const char* ModuleTypeName(const IoModuleBase& module)
+{
+    if (dynamic_cast<const CncBrikModule*>(&module))
+        return "CncBrik";
+    if (dynamic_cast<const MicroBrikModule*>(&module))
+        return "MicroBrik";
+    if (dynamic_cast<const NetWix2Module*>(&module))
+        return "NetWix2";
+    if (dynamic_cast<const NetWixModule*>(&module))
+        return "NetWix";
+    if (dynamic_cast<const PortixModule*>(&module))
+        return "NetPortix1";
+    if (const auto* rask = dynamic_cast<const RaskModule*>(&module))
+        return rask->GetVariant() == 0 ? "NetRask3" : "NetRask4";
+    return "Module";
+}
+
+// A module without a description (Demo mode's stand-in, or one not identified yet) goes by its
+// type and address, or its place in the list while it has no address.
+std::string ModuleRowText(const IoModuleBase& module)
+{
+    if (!module.description.empty())
+        return module.description;
+    return std::string(ModuleTypeName(module)) + " " +
+           (module.address.valid ? ModuleMacText(module.address) : module.position);
 }
 
 } // namespace
@@ -188,6 +217,20 @@ bool IoAssignModel::FinishRegisterPick(ModbusRegister*& reg)
     return reg != nullptr;
 }
 
+std::string IoAssignModel::OkRefusal() const
+{
+    const ModuleRow* row = SelectedRow();
+    if (mode_ == Mode::RegisterPick) {
+        if (row && kind_ == kModbus && row->device && selectedRegister_ >= 0 &&
+            modbus_.FindRegister(ModbusRegisterKey(row->device->address, selectedRegister_, false)))
+            return {};
+        return Translate("Please choose a MODBUS device and one of its registers.");
+    }
+    if (row)
+        return {};
+    return Translate("Please choose a module, the internal logic array or a MODBUS device and one of its pins.");
+}
+
 // --- the analog type and ranges ------------------------------------------------------------
 
 void IoAssignModel::SetAnalogRange(bool analog, double valueFrom, double valueTo, int registerFrom,
@@ -281,7 +324,7 @@ void IoAssignModel::FillModuleList()
         // A record of a module that is not open has no pins to offer.
         for (IoModule* module = mapping_.FirstModule(); module; module = mapping_.NextModule(module))
             if (auto* pins = dynamic_cast<IoModuleBase*>(module))
-                moduleRows_.push_back({pins->description, pins, nullptr});
+                moduleRows_.push_back({ModuleRowText(*pins), pins, nullptr});
     }
     if (mode_ == Mode::Input && !modbusOnly_ && !logic_.IsEmpty())
         moduleRows_.push_back({Translate("Internal logic array"), nullptr, nullptr});

@@ -420,6 +420,19 @@ TEST_F(IoPageModelTest, EditOfInputOneNeedsAMicroBrikFirst)
     page.SelectInput(0);
     page.EditInput();
     EXPECT_EQ(questions_.seen, std::vector<std::string>{hardwired});
+
+    // The entry read for a module that is not connected is just as hardwired.
+    Modules();
+    mapping_.ReadMapping(*FileWith("inSignal_00=1\ninName_00=\ninSigType_00=1\ninPin_00=500\ninInvert_00=1\n"
+                                   "NumInputs=1\nNumOutputs=0\n",
+                                   "MappingTable.txt"));
+    ASSERT_GE(InputRow(1), 0);
+    ASSERT_TRUE(In(1).held);
+    questions_.seen.clear();
+    Page().SelectInput(InputRow(1));
+    Page().EditInput();
+    EXPECT_EQ(questions_.seen, std::vector<std::string>{hardwired});
+    EXPECT_EQ(script_.editors, 0);
 }
 
 TEST_F(IoPageModelTest, EditInputMovesThePinAndARefusalKeepsTheStoredOne)

@@ -190,5 +190,26 @@ TEST_F(ConfigIoPageTest, AxisInputsFollowTheAssignAxesPage)
     }
 }
 
+// Entries read for a module that is not connected: the "Module" column shows "not connected" whole.
+TEST_F(ConfigIoPageTest, TheModuleColumnFitsItsLongestText)
+{
+    ParaFile file(ParaFile::kUpdate);
+    for (const char* line : {"inSignal_00=150", "inName_00=door", "inSigType_00=1", "inPin_00=500", "inInvert_00=0",
+                             "outSignal_00=120", "outName_00=lamp", "outSigType_00=1", "outPin_00=700",
+                             "NumInputs=1", "NumOutputs=1"})
+        file.AddLine(line);
+    GetIoMapping().ReadMapping(file);
+    auto dialog = Open();
+    for (const char* name : {"ID_LISTCTRL1", "ID_LISTCTRL2"}) {
+        SCOPED_TRACE(name);
+        auto* list = Find<wxListCtrl>(*dialog, name);
+        const int module = list->GetColumnCount() - 1;
+        ASSERT_EQ(Columns(list).back(), "Module");
+        const long row = list->GetItemCount() - 1;
+        ASSERT_EQ(list->GetItemText(row, module), "not connected");
+        EXPECT_GE(list->GetColumnWidth(module), list->GetTextExtent("not connected").GetWidth() + 8);
+    }
+}
+
 } // namespace
 } // namespace talvex::test

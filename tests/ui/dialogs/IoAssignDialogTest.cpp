@@ -221,6 +221,34 @@ TEST_F(IoAssignDialogTest, AClickOnAPinNameChoosesItAndTheNumberIsClampedOnLeavi
     EXPECT_EQ(number, 100);
 }
 
+// OK before a module row is chosen says why and leaves the dialog open for the choice.
+TEST_F(IoAssignDialogTest, AnOkThatCannotBeAppliedSaysWhyAndStaysOpen)
+{
+    int number = 150;
+    IoPin pin;
+    std::string description;
+    bool inverted = false;
+    bool openAfterRefusal = false;
+    answers_.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+        return {Press(d, wxID_OK), Do([&] {
+                    openAfterRefusal = d.IsModal();
+                    Choose(Modules(), 0);
+                    Choose(Pins(), 1);
+                }),
+                Press(d, wxID_OK)};
+    });
+    answers_.Answer(wxID_OK); // the reason
+    ASSERT_TRUE(
+        dialog_->EditInputSignal(IoAssignEditor::kAddMode, number, pin, description, inverted, IoPin()));
+    EXPECT_TRUE(openAfterRefusal);
+    ASSERT_EQ(answers_.Seen().size(), 2u);
+    EXPECT_EQ(answers_.Seen()[1].title, "Add new input signal");
+    EXPECT_EQ(answers_.Seen()[1].message,
+              "Please choose a module, the internal logic array or a MODBUS device and one of its pins.");
+    EXPECT_EQ(pin.GetKind(), IoPin::kModulePin);
+    EXPECT_EQ(pin.GetNumber(), 10); // row 0 is "always off"
+}
+
 TEST_F(IoAssignDialogTest, InputBoxesFollowTheStoredInputsAtEachTick)
 {
     int number = 2;

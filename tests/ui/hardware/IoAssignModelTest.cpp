@@ -180,6 +180,44 @@ TEST_F(IoAssignModelTest, ModuleRowsByModeLogicArrayAndNumberDisplay)
     EXPECT_EQ(Texts(Model().ModuleRows()), devices);
 }
 
+// Demo mode's stand-in module has neither a description nor an address; a module read before
+// its identification has no description either.
+TEST_F(IoAssignModelTest, AModuleWithoutADescriptionIsNamedByTypeAndAddress)
+{
+    wix_->description.clear();
+    IoMapping demo;
+    demo.AddModule(std::make_unique<CncBrikModule>());
+    demo.NumberPins();
+    IoAssignModel model(demo, logic_, modbus_, {}, {});
+    model.PrepareInput(true, 100, IoPin(), "", false);
+    EXPECT_EQ(Texts(model.ModuleRows()), (std::vector<std::string>{"CncBrik #1", "Internal logic array",
+                                                                    "MODBUS: Drive #05", "MODBUS: Pump #12"}));
+    model.SelectModule(0);
+    EXPECT_GT(model.PinRows().size(), 10u);
+    Input(2);
+    EXPECT_EQ(Model().ModuleRows()[1].text, "NetWix2 00:00:00:00:00:02");
+}
+
+// OK says why it cannot be applied, so the dialog stays open; it does for a chosen row.
+TEST_F(IoAssignModelTest, AnOkWithoutAChosenRowIsRefusedWithItsReason)
+{
+    const std::string choose = "Please choose a module, the internal logic array or a MODBUS device and one of "
+                               "its pins.";
+    Input(100, IoPin(), false, true);
+    EXPECT_EQ(Model().OkRefusal(), choose);
+    Model().SelectModule(0);
+    EXPECT_EQ(Model().OkRefusal(), "");
+    Model().PrepareOutput(true, 100, IoPin(), "", 0);
+    EXPECT_EQ(Model().OkRefusal(), choose);
+    Model().SelectModule(1);
+    EXPECT_EQ(Model().OkRefusal(), "");
+    Model().PrepareRegisterPick(nullptr);
+    EXPECT_EQ(Model().OkRefusal(), "Please choose a MODBUS device and one of its registers.");
+    Model().SelectModule(0);
+    Model().SelectRegister(0);
+    EXPECT_EQ(Model().OkRefusal(), "");
+}
+
 TEST_F(IoAssignModelTest, ShowPinSelectsTheRowOfEachKind)
 {
     // A pin of the second module: its row and its local pin.
