@@ -106,8 +106,8 @@ bool EntryRule::IsCharOk(const std::string& text, std::size_t insertionPoint, ch
         return !(insertionPoint == 0 && !text.empty() && text.front() == '-');
     }
 
-    const bool digit =
-        IsDecimalDigit(character) || (kind == EntryKind::Hex && character >= U'A' && character <= U'F');
+    const bool hexLetter = (character >= U'A' && character <= U'F') || (character >= U'a' && character <= U'f');
+    const bool digit = IsDecimalDigit(character) || (kind == EntryKind::Hex && hexLetter);
     if (!digit)
         return false;
     std::string next = text;

@@ -133,10 +133,16 @@ TEST(EntryRule, HexDigitsFollowTheMaximum)
     }
     const EntryRule rule = EntryRule::Hex(0, 255);
     EXPECT_EQ(Type(rule, U"FF"), "FF");
-    EXPECT_FALSE(rule.IsCharOk("", 0, U'f'));
+    EXPECT_TRUE(rule.IsCharOk("", 0, U'f'));
+    EXPECT_FALSE(rule.IsCharOk("", 0, U'g'));
     EXPECT_FALSE(rule.IsCharOk("FF", 2, U'F')); // 0xFFF is beyond 255
     EXPECT_EQ(rule.ReadStrict("A0"), 160.0);
     EXPECT_EQ(rule.TextOnLeave("zz"), "00");
+    // Lower-case digits count as well and are shown upper-case on leaving.
+    const EntryRule wide = EntryRule::Hex(0, 65535);
+    EXPECT_EQ(Type(wide, U"12c"), "12c");
+    EXPECT_EQ(wide.ReadStrict("12c"), 0x12C);
+    EXPECT_EQ(wide.TextOnLeave("12c"), "012C");
 
     EntryRule changed = EntryRule::Hex();
     EXPECT_EQ(changed.Digits(), 8);

@@ -282,6 +282,13 @@ std::vector<std::string> ModbusEditing::SignalsOfRemovedRegisters(const IoMappin
     while (mapping.NextOutputPin(output, pin, slot))
         if (pin->IsModbus() && removed(pin->RegisterKey(true)))
             names.push_back(OutputSignalDisplayName(*output));
+    // An axis in a MODBUS step mode reads its position from its register.
+    for (int axis = 0; axis < Modbus::kAxes; ++axis) {
+        const Modbus::AxisSetting setting = master_.GetAxisSetting(axis);
+        if (setting.stepMode != 0 &&
+            removed(ModbusRegisterKey(setting.deviceAddress, setting.positionRegister, false)))
+            names.push_back(FormatTranslated("axis %d", axis + 1));
+    }
     return names;
 }
 
@@ -295,8 +302,8 @@ bool ModbusEditing::ConfirmClose(const IoMapping& mapping)
         list += "\n" + name;
     return port_.AskYesNo(
         FormatTranslated(
-            "These I/O signals use a removed MODBUS register and will read or write nothing:%s\n\nSave "
-            "the changes anyway?",
+            "These I/O signals and axes use a removed MODBUS register and will read or write nothing:%s\n\n"
+            "Save the changes anyway?",
             list.c_str()),
         ModbusCaption());
 }

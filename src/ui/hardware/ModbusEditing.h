@@ -97,8 +97,8 @@ public:
     // The editor defaults of the next "Add" with no register selected.
     const ModbusRegisterValues& Remembered() const { return remembered_; }
 
-    // The signals of the mapping that name a register removed since the dialog opened, as the
-    // operator knows them.
+    // The signals of the mapping and the axes in a MODBUS step mode that name a register removed
+    // since the dialog opened, as the operator knows them.
     std::vector<std::string> SignalsOfRemovedRegisters(const IoMapping& mapping) const;
     // OK may close the dialog: true when no signal names a removed register, or the operator
     // keeps the change after the list of such signals.

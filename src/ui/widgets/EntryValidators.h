@@ -151,7 +151,7 @@ private:
 void SetFloatValidator(wxWindow* window, double minimum, double maximum, double* target);
 void SetIntValidator(wxWindow* window, int minimum, int maximum, int* target);
 void SetHexValidator(wxWindow* window, int minimum, int maximum, int* target);
-// Hexadecimal: upper-case digits A-F pass as well and the text reads as hexadecimal.
+// Hexadecimal: the digits A-F in either case pass as well and the text reads as hexadecimal.
 void SetIntKeyFilter(wxWindow* window, int minimum, int maximum, bool hexadecimal = false);
 // The number of a field with an IntKeyFilter, limited to the filter's range; a text that is no
 // number gives the minimum. Write back puts that number into the field in the filter's form

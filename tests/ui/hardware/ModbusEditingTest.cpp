@@ -460,5 +460,30 @@ TEST_F(ModbusEditingTest, OkAsksAboutSignalsOfRemovedRegisters)
     EXPECT_TRUE(Editing().ConfirmClose(mapping));
 }
 
+// An axis in MODBUS step mode reads its position from its register; in step mode 0 the
+// register means nothing.
+TEST_F(ModbusEditingTest, OkAsksAboutAxesWhosePositionRegisterIsRemoved)
+{
+    Add(1, "Drive", 10);
+    Add(2, "Pump", 20);
+    const struct {
+        int axis, device, number, mode;
+    } axes[] = {{2, 1, 10, 1}, {4, 1, 10, 0}, {5, 2, 20, 2}};
+    for (const auto& a : axes) {
+        master_.SetAxisRegister(a.axis, master_.FindRegister(ModbusRegisterKey(a.device, a.number, false)));
+        master_.SetAxisStepMode(a.axis, a.mode);
+    }
+    IoMapping mapping;
+    Editing().SelectDevice(1);
+    Editing().RemoveDevice();
+    EXPECT_EQ(Editing().SignalsOfRemovedRegisters(mapping), std::vector<std::string>{"axis 3"});
+    port_.yes = false;
+    EXPECT_FALSE(Editing().ConfirmClose(mapping));
+    ASSERT_EQ(port_.questions.size(), 1u);
+    EXPECT_NE(port_.questions[0].find("\naxis 3\n"), std::string::npos) << port_.questions[0];
+    for (const auto& a : axes)
+        master_.SetAxisRegister(a.axis, nullptr);
+}
+
 } // namespace
 } // namespace talvex::test
