@@ -9,6 +9,7 @@
 #include "platform/CpuTimes.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -64,6 +65,12 @@ std::string PrepareLogFile(const std::string& name)
     if (ec)
         fs::remove(temporary, ec);
     return log.string();
+}
+
+void PrepareToolkitEnvironment()
+{
+    setenv("GDK_BACKEND", "x11", 0);
+    setenv("GTK_OVERLAY_SCROLLING", "0", 0);
 }
 
 bool AcceptStartArgument(const std::string& path)

@@ -8,6 +8,12 @@
 
 namespace talvex {
 
+// --- toolkit -------------------------------------------------------------------------------
+// Before the toolkit starts: X11 (the 3-D view's canvas needs GLX) and scroll bars that stay in
+// view instead of overlay ones that show only under the pointer, so a list wider than its
+// window (a long message line) shows that it scrolls. A value the caller set is kept.
+void PrepareToolkitEnvironment();
+
 // --- log file ------------------------------------------------------------------------------
 inline constexpr std::uintmax_t kLogKeepBytes = 100000;
 

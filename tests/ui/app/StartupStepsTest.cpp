@@ -7,8 +7,10 @@
 #include "platform/CpuTimes.h"
 #include "support/TempConfigDir.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +53,31 @@ private:
 bool RunningAsRoot()
 {
     return geteuid() == 0;
+}
+
+// The toolkit starts on X11 and with scroll bars that stay in view (a long message line shows
+// that it scrolls); what the caller set stays as it is.
+TEST(StartupEnvironment, ChoosesX11AndScrollBarsInViewUnlessSetByTheCaller)
+{
+    const char* names[] = {"GDK_BACKEND", "GTK_OVERLAY_SCROLLING"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        unsetenv(name);
+    }
+    PrepareToolkitEnvironment();
+    EXPECT_STREQ(std::getenv("GDK_BACKEND"), "x11");
+    EXPECT_STREQ(std::getenv("GTK_OVERLAY_SCROLLING"), "0");
+    setenv("GTK_OVERLAY_SCROLLING", "1", 1);
+    PrepareToolkitEnvironment();
+    EXPECT_STREQ(std::getenv("GTK_OVERLAY_SCROLLING"), "1");
+    for (const auto& [name, value] : saved) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
 }
 
 TEST(PrepareLogFile, KeepsTheLastHundredThousandBytes)
