@@ -37,15 +37,21 @@ template <std::size_t N> void SetColumns(wxListCtrl* list, const std::array<Colu
                            list->ConvertDialogToPixels(wxSize(columns[c].width, 0)).x);
 }
 
-// The last column ("Module") widened to its longest text, "not connected" among them.
+// The last column ("Module") widened to its longest text, "not connected" among them; the
+// description before it gives up the room, so the list keeps its width.
 void FitModuleColumn(wxListCtrl* list, const std::vector<std::string>& texts)
 {
     const int column = list->GetColumnCount() - 1;
     constexpr int kMargin = 16; // the cell's own spacing on both sides
-    int width = list->GetColumnWidth(column);
+    const int before = list->GetColumnWidth(column);
+    int width = before;
     for (const std::string& text : texts)
         width = std::max(width, list->GetTextExtent(ConfigWx(text)).GetWidth() + kMargin);
+    if (width == before)
+        return;
     list->SetColumnWidth(column, width);
+    const int description = list->GetColumnWidth(column - 1);
+    list->SetColumnWidth(column - 1, std::max(description - (width - before), description / 2));
 }
 
 void SetRow(wxListCtrl* list, long row, std::initializer_list<const std::string*> cells)
