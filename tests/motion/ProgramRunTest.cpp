@@ -476,7 +476,8 @@ TEST_F(ProgramRunTest, AStalledModuleEndsTheRunWithinTheBound)
 // ---- a lost link -----------------------------------------------------------------------------------
 
 // The module stops answering as the run ends: at its last position, or in the dwell before M30.
-// The run ends with the network error at its line, not as done without one.
+// The run ends with the network error at its line, not as done without one; the run's error is
+// the one report of the outage (the back end prints no line of its own while a run goes).
 TEST_F(ProgramRunTest, ALinkLostAtTheEndOfARunIsItsError)
 {
     const struct {
@@ -529,7 +530,7 @@ TEST_F(ProgramRunTest, ALinkLostAtTheEndOfARunIsItsError)
         EXPECT_NE(parser_.GetErrorMessage().find(network + " line " + std::to_string(c.line)), std::string::npos)
             << parser_.GetErrorMessage();
         EXPECT_NE(m.GetFlags() & kRunError, 0);
-        EXPECT_EQ(CountMessages(network), reports + 1);
+        EXPECT_EQ(CountMessages(network), reports);
     }
 }
 
