@@ -207,7 +207,7 @@ TEST(EntryValidators, FloatKeyFilterFiltersAndLimitsButNeverRefusesTheDialog)
     });
 }
 
-TEST(EntryValidators, IntKeyFilterTakesDecimalOrUpperCaseHexKeysAndIsReadLimited)
+TEST(EntryValidators, IntKeyFilterTakesDecimalOrHexKeysAndIsReadLimited)
 {
     RunInWindow([](wxFrame& frame) {
         MessageCatcher catcher;
@@ -219,7 +219,7 @@ TEST(EntryValidators, IntKeyFilterTakesDecimalOrUpperCaseHexKeysAndIsReadLimited
         form.second->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { ++textEvents; });
 
         FocusField(form.first);
-        TypeInto(form.first, "1fG2A", "12"); // 12A would be above FF
+        TypeInto(form.first, "1gG2A", "12"); // 12A would be above FF
         FocusField(form.second);
         EXPECT_EQ(form.first->GetValue(), "12"); // leaving rewrites nothing
         TypeInto(form.second, "3A-0x", "30");
