@@ -75,9 +75,9 @@ bool ParaFile::Open(const fs::path& file)
         lastError_ = std::string("cannot open: ") + std::strerror(errno);
         return false;
     }
-    // A private file found readable by others is tightened now, not only at its next save.
-    if (fileMode_ && !LimitOthersAccess(file, *fileMode_))
-        LogMessage(0x12, "Parameter file %s: permissions of others not limited", file.c_str());
+    // A private file found readable by group or others is tightened now, not only at its next save.
+    if (fileMode_ && !LimitAccess(file, *fileMode_))
+        LogMessage(0x12, "Parameter file %s: permissions not limited", file.c_str());
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
         lastError_ = "read error";

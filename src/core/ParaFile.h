@@ -41,10 +41,9 @@ public:
     // Creates an empty file on disk and opens it; false when the file exists already or cannot
     // be created.
     bool Create(const std::filesystem::path& file);
-    // Permissions of the files this object makes (Create, and the temporary file of each Write)
-    // before the umask; a file that Write replaces keeps its own, but others get no more than
-    // this mode gives them, as does a file that Open finds. Unset: 0666 for new files, a
-    // replaced file's own unchanged.
+    // Permissions of the file: Create makes it with this mode less the umask, each Write leaves
+    // it with exactly this mode, and Open takes from a file it finds every right this mode does
+    // not give. Unset: 0666 less the umask for new files, a replaced file's own unchanged.
     void SetFileMode(std::optional<mode_t> mode) { fileMode_ = mode; }
     // Drops the lines; the object keeps its name.
     void Close();

@@ -54,12 +54,10 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
 
     // The final permissions before the first byte, so that no one reads through wider ones.
     bool ok = true;
-    if (replacing) {
-        mode_t keep = old.st_mode & 07777;
-        if (mode)
-            keep &= ~(S_IRWXO & ~*mode);
-        ok = ::fchmod(fd, keep) == 0;
-    }
+    if (mode)
+        ok = ::fchmod(fd, *mode & 0777) == 0;
+    else if (replacing)
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     if (ok)
         ok = WriteAll(fd, bytes);
     if (ok)
@@ -73,13 +71,13 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     return ok;
 }
 
-bool LimitOthersAccess(const std::filesystem::path& file, mode_t mode)
+bool LimitAccess(const std::filesystem::path& file, mode_t mode)
 {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     const mode_t now = st.st_mode & 07777;
-    const mode_t keep = now & ~(S_IRWXO & ~mode);
+    const mode_t keep = now & (mode & 0777);
     return keep == now || ::chmod(file.c_str(), keep) == 0;
 }
 

@@ -8,15 +8,15 @@
 
 namespace talvex {
 
-// True when the whole content reached the disk and replaced `file`. A new file gets `mode`
-// (default 0666) less the umask, a replaced one keeps its own permissions, except that others
-// keep no more than `mode` gives them: a private mode (0600) takes their rights from an old
-// file. The bytes are never visible with wider permissions than the final file has.
+// True when the whole content reached the disk and replaced `file`. Without `mode` a new file
+// gets 0666 less the umask and a replaced one keeps its own permissions; with it the file ends up
+// with exactly `mode`, whatever an earlier one had (a private file stays private even after
+// someone widened it). The bytes are never visible with wider permissions than the final file has.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                          std::optional<mode_t> mode = std::nullopt);
 
-// Takes from others the rights that `mode` does not give them, as a replacing write does; owner
-// and group keep theirs. True when the regular file `file` ends up so (or already was).
-bool LimitOthersAccess(const std::filesystem::path& file, mode_t mode);
+// Takes every right that `mode` does not give, the group's included. True when the regular file
+// `file` ends up so (or already was).
+bool LimitAccess(const std::filesystem::path& file, mode_t mode);
 
 } // namespace talvex

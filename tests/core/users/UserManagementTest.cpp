@@ -200,20 +200,22 @@ TEST_F(UserFileTest, UsersFileIsPrivate)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     set.Close();
 
-    // A file that others could read loses their bits at the next save; owner and group keep theirs.
+    // A file that group or others could read or write is the owner's alone after the next save.
     UserManagement& u = Load();
-    ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
-    u.SaveConfig();
-    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    for (const mode_t wide : {0644u, 0660u, 0640u}) {
+        ASSERT_EQ(::chmod(path_.c_str(), wide), 0);
+        u.SaveConfig();
+        ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << std::oct << wide;
+    }
 
-    // So does one found so when it is opened, even when nothing is ever saved.
+    // So is one found so when it is opened, even when nothing is ever saved.
     ASSERT_EQ(::chmod(path_.c_str(), 0664), 0);
     ParaFile reopened(ParaFile::kUpdate);
     reopened.SetFileMode(0600);
     ASSERT_TRUE(reopened.Open(path_));
     ASSERT_EQ(::stat(path_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(reopened.IsModified());
     ::umask(oldMask);
 }
