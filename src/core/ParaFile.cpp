@@ -290,11 +290,38 @@ int ParaFile::ParseInt(std::string_view text)
     return static_cast<int>(v);
 }
 
+namespace {
+
+// Digits after the blanks and the sign that ParseInt skips.
+bool HasLeadingDigit(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsWideSpace(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
+} // namespace
+
+// A value that is no number would read as 0, which a range check then turns into some limit:
+// the caller's default is kept instead, and the key named.
+void ParaFile::LogNoNumber(std::string_view key, const std::string& raw) const
+{
+    LogMessage(0x12, "Parameter file %s: %.*s=%s is no number, default kept", name_.c_str(),
+               static_cast<int>(key.size()), key.data(), raw.c_str());
+}
+
 bool ParaFile::GetInt(std::string_view key, int& value)
 {
     std::string raw;
     if (!GetRaw(key, raw))
         return false;
+    if (!HasLeadingDigit(raw)) {
+        LogNoNumber(key, raw);
+        return false;
+    }
     value = ParseInt(raw);
     return true;
 }
@@ -342,7 +369,12 @@ bool ParaFile::GetDouble(std::string_view key, double& value)
     std::string raw;
     if (!GetRaw(key, raw))
         return false;
-    value = ParseDouble(raw);
+    double parsed = 0.0;
+    if (!TextToDouble(raw, parsed)) {
+        LogNoNumber(key, raw);
+        return false;
+    }
+    value = parsed;
     return true;
 }
 

@@ -85,6 +85,8 @@ public:
     void SetRaw(std::string_view key, std::string_view value);
     void SetRawByKey(std::string_view key, std::string_view value) { SetRaw(key, value); }
 
+    // The number getters are false, and keep `value`, when the key is missing or its value is
+    // no number (logged with the key).
     bool GetInt(std::string_view key, int& value);
     void SetInt(std::string_view key, int value);
     bool GetBool(std::string_view key, bool& value);
@@ -142,6 +144,8 @@ public:
     static std::string UnescapeNewlines(std::string_view text);
 
 private:
+    void LogNoNumber(std::string_view key, const std::string& raw) const;
+
     struct Line {
         std::string text;
         LineEnd end;

@@ -77,7 +77,10 @@ bool Hotkeys::ImportFile(bool functionButtonsOnly, ParaFile& file)
     ParaFile& hotkeysFile = GetParameterFile(ParamFile::Hotkeys);
     ParaFile* source = &file;
     int version = 0;
-    const bool hasVersion = file.GetInt("HK_File_Version", version);
+    // A version that is no number stays 0 and is refused below, not taken for a missing one.
+    std::string versionText;
+    const bool hasVersion = file.GetRaw("HK_File_Version", versionText);
+    file.GetInt("HK_File_Version", version);
     if (!hasVersion) {
         version = 2;
         std::string extra;
@@ -129,7 +132,9 @@ void Hotkeys::ImportVersion3(bool functionButtonsOnly, ParaFile& file)
 {
     for (int i = 0;; ++i) {
         int action = 0;
-        if (!file.GetIntIdx("HK_Actnum", i, action))
+        std::string actionText;
+        // The list ends at the first missing entry; an action that is no number is dropped below.
+        if (!file.GetIntIdx("HK_Actnum", i, action) && !file.GetStringIdx("HK_Actnum", i, actionText))
             return;
         HotkeyAssignment input;
         if (!file.GetIntIdx("HK_Type", i, input.kind)) {

@@ -63,25 +63,32 @@ TEST_F(ParaFileTest, IntegerBoolAndDoubleReading)
 {
     ParaFile f(ParaFile::kUpdate);
     Load(f, "a=12abc\nb=\nc=99999999999\nd=-99999999999\ne=  +42\nf=x1\ng=2.5\nh=1,5\ni=junk\nj=0\n");
+    // A value without a number keeps the caller's default and is not taken as read.
     struct Case {
         const char* key;
+        bool read;
         int expected;
     };
-    for (const Case c : {Case{"a", 12}, {"b", 0}, {"c", 2147483647}, {"d", -2147483647 - 1}, {"e", 42},
-                         {"f", 0}, {"g", 2}}) {
+    for (const Case c : {Case{"a", true, 12}, {"b", false, -7}, {"c", true, 2147483647},
+                         {"d", true, -2147483647 - 1}, {"e", true, 42}, {"f", false, -7}, {"g", true, 2}}) {
         int v = -7;
-        EXPECT_TRUE(f.GetInt(c.key, v)) << c.key;
+        EXPECT_EQ(f.GetInt(c.key, v), c.read) << c.key;
         EXPECT_EQ(v, c.expected) << c.key;
     }
     double d = -1;
     EXPECT_TRUE(f.GetDouble("g", d));
     EXPECT_EQ(d, 2.5);
-    EXPECT_TRUE(f.GetDouble("i", d)); // unreadable text is found and reads as 0
-    EXPECT_EQ(d, 0.0);
+    d = 0.3;
+    EXPECT_FALSE(f.GetDouble("i", d));
+    EXPECT_EQ(d, 0.3);
+    ASSERT_FALSE(log_.empty());
+    EXPECT_NE(log_.back().find("i=junk"), std::string::npos) << log_.back();
     bool b = true;
     EXPECT_TRUE(f.GetBool("j", b));
     EXPECT_FALSE(b);
     EXPECT_TRUE(f.GetBool("e", b));
+    EXPECT_TRUE(b);
+    EXPECT_FALSE(f.GetBool("f", b));
     EXPECT_TRUE(b);
 }
 

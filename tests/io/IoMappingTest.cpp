@@ -486,8 +486,9 @@ TEST_F(IoMappingTest, ModuleListFromTheFile)
         // A count beyond the file's lines reads no further than the lines.
         {"moduleNum=2000000000\nmoduleAdr_00=00:00:00:00:00:05\n", "", true, "00:00:00:00:00:05#1|"},
         {"moduleNum=-3\nmoduleAdr_00=00:00:00:00:00:05\n", "00:00:00:00:00:06", false, ""},
-        // An unreadable count reads as 0, as every number of the file does.
-        {"moduleNum=two\nmoduleAdr_00=00:00:00:00:00:05\n", "00:00:00:00:00:07", false, "00:00:00:00:00:07#1|"},
+        // An unreadable count is no count: the list stays.
+        {"moduleNum=two\nmoduleAdr_00=00:00:00:00:00:05\n", "00:00:00:00:00:07", false,
+         "00:00:00:00:00:01#1|00:00:00:00:00:02#2|"},
     };
     for (const Case& c : cases) {
         settings.ControllerAdr = c.controller;

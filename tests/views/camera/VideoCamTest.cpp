@@ -375,7 +375,7 @@ TEST_F(VideoCamTest, LoadingFollowsTheKeysFound)
          "CamName:_00=B\nCamDevName:_00=x\nCamCross:_00=0\nCamCross_R:_00=0\nCamCross_B:_00=0\n", "B", true,
          255, false, 10},
         {"a radius that does not parse", "CamName:_00=C\nCamDevName:_00=x\nCamCircleRad:_00=wide\n", "C",
-         true, 255, false, 0},
+         true, 255, false, 10},
         {"no keys", "", "Cam 0", true, 255, false, 10},
     };
     for (const Case& c : cases) {
