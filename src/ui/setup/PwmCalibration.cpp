@@ -146,11 +146,16 @@ void PwmCalibration::Exit(bool save)
     SetOutput(kSpindleForward, false);
     real_.ClearModalFlag(kModalSpindleCw);
     m3_ = false;
+    // The inversion in force first: the back end inverts the duty as it sends it.
+    if (!save)
+        GetMachineSettings().InvertPwm = inverted_ = invertedAtOpening_;
+    // A laser, or a drive that runs from the analog value alone, must not stay driven: the duty
+    // the back end sends for S = 0.
+    if (backEnd_)
+        backEnd_->SetAnalogOutput(kPwmOutput, 0.0);
     // The value the real back end starts with.
     if (laser_ && backEnd_)
         backEnd_->SetPwmBias(laserBias_ / 100.0);
-    if (!save)
-        GetMachineSettings().InvertPwm = inverted_ = invertedAtOpening_;
 }
 
 bool PwmCalibration::SaveCalibration()

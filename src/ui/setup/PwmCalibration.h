@@ -62,8 +62,8 @@ public:
     const std::string& PwmText() const { return pwmText_; }
     const std::string& VoltText() const { return voltText_; }
 
-    // Every way out: output 3 off, M3 cleared and the laser bias back. Without save the inversion
-    // goes back to its value at opening.
+    // Every way out: output 3 off, M3 cleared, the PWM output at the duty of S = 0 and the laser
+    // bias back. Without save the inversion goes back to its value at opening.
     void Exit(bool save);
     // Corrects the minima and stores the limits and the inversion in "ParameterTable.txt"; false
     // when the file could not be written (the settings are in force all the same).

@@ -78,7 +78,9 @@ TEST_F(CalibPwmDialogTest, BuiltFromTheSettingsAndAnEmptiedFieldSavesItsMinimum)
     EXPECT_EQ(answerer.Seen().size(), 1u); // no notice
     const std::vector<std::string> calls = backEnd_.Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetAnalogOutput 5 50.0"), 1);
-    EXPECT_EQ(calls.back(), "SetOutputNow 3 0");
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+              (std::vector<std::string>{"SetOutputNow 3 0", "SetAnalogOutput 5 0.0"}));
 }
 
 } // namespace

@@ -211,7 +211,7 @@ TEST_F(PwmCalibrationTest, InsertCurrentValueCopiesTheDisplayAndSendsNothing)
     EXPECT_EQ(c.FieldText(PwmCalibration::kMaxPwm), "37.5");
 }
 
-TEST_F(PwmCalibrationTest, EveryExitStopsTheSpindleAndGivesTheBiasBack)
+TEST_F(PwmCalibrationTest, EveryExitStopsTheSpindleAndItsPowerAndGivesTheBiasBack)
 {
     struct Case {
         int kind;
@@ -219,10 +219,10 @@ TEST_F(PwmCalibrationTest, EveryExitStopsTheSpindleAndGivesTheBiasBack)
         Calls closing;
     };
     const std::vector<Case> cases = {
-        {kMillingMachine, true, {"SetOutputNow 3 0"}},
-        {kMillingMachine, false, {"SetOutputNow 3 0"}},
-        {1, true, {"SetOutputNow 3 0", "SetPwmBias 0.25"}},
-        {2, false, {"SetOutputNow 3 0", "SetPwmBias 0.25"}},
+        {kMillingMachine, true, {"SetOutputNow 3 0", "SetAnalogOutput 5 0.0"}},
+        {kMillingMachine, false, {"SetOutputNow 3 0", "SetAnalogOutput 5 0.0"}},
+        {1, true, {"SetOutputNow 3 0", "SetAnalogOutput 5 0.0", "SetPwmBias 0.25"}},
+        {2, false, {"SetOutputNow 3 0", "SetAnalogOutput 5 0.0", "SetPwmBias 0.25"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.kind) + (k.save ? " save" : " cancel"));
@@ -235,6 +235,7 @@ TEST_F(PwmCalibrationTest, EveryExitStopsTheSpindleAndGivesTheBiasBack)
         EXPECT_EQ(backEnd.Calls(), opening);
         c.SetM3(true);
         EXPECT_TRUE(RealState().TestModalBit(kModalSpindleCw));
+        c.SetCoarse(396); // the output left driven by the sliders
         const std::size_t before = backEnd.Calls().size();
         c.Exit(k.save);
         const Calls all = backEnd.Calls();
