@@ -9,6 +9,7 @@
 #include "machine/MachineSettings.h"
 #include "machine/ToolTable.h"
 
+#include <algorithm>
 #include <numbers>
 
 namespace talvex {
@@ -112,7 +113,10 @@ void TrajectorySettings::Load()
     choice_ = settings.ReplacePerm ? 0 : 1;
     boxes_[kDrumActive] = GetAxisParameters().DrumEngraving;
     UpdateDrumAxisText();
-    EditDrum(kDiameter, TrajectoryText(settings.DefaultRotDia));
+    // A stored drum of no size would give a radius and circumference of 0 beside a field that
+    // shows the smallest diameter: the sizes all follow the value the field can hold.
+    const EntryRule drum = Rule(kDiameter);
+    EditDrum(kDiameter, TrajectoryText(std::clamp(settings.DefaultRotDia, drum.Minimum(), drum.Maximum())));
     fields_[kDiameter].edited = false;
     changed_ = false;
 }

@@ -105,7 +105,7 @@ TEST_F(TrajectoryDialogTest, AFreshFileIsAcceptedAsItIsAndATypedZeroFeedStoredAs
         EXPECT_EQ(dialog.ShowModal(), wxID_OK);
     }
     EXPECT_EQ(GetMachineSettings().ReplaceFby, 0);
-    EXPECT_EQ(GetMachineSettings().DefaultRotDia, 0);
+    EXPECT_EQ(GetMachineSettings().DefaultRotDia, 0.2); // a drum of no size opens at the smallest
 
     TrajectoryDialog dialog(nullptr);
     answerer_.Script([&](wxDialog&) -> std::vector<ModalStep> {

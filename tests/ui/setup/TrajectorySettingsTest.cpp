@@ -209,14 +209,16 @@ TEST_F(TrajectorySettingsTest, OkStoresEveryControl)
     EXPECT_NE(OnDisk("ToolTable.txt").find("mill"), std::string::npos);
 }
 
-TEST_F(TrajectorySettingsTest, StoredValuesOutsideTheRangesAreKeptUntilEdited)
+TEST_F(TrajectorySettingsTest, StoredValuesOutsideTheRangesAreKeptUntilEditedButTheDrumGetsASize)
 {
     GetMachineSettings().ReplaceFby = 0;
     GetMachineSettings().DefaultRotDia = 0;
     T t = Make();
+    // A drum of no size would give no radius and circumference: it opens at the smallest.
+    EXPECT_EQ(Drum(t), (std::vector<std::string>{"0.2", "0.1", "0.628318531"}));
     EXPECT_TRUE(t.Finish(true));
     EXPECT_EQ(GetMachineSettings().ReplaceFby, 0);
-    EXPECT_EQ(GetMachineSettings().DefaultRotDia, 0);
+    EXPECT_EQ(GetMachineSettings().DefaultRotDia, 0.2);
     // The radius and circumference of the largest diameter are never stored, so never refused.
     T large = Make();
     large.EditDrum(T::kDiameter, "10000");
