@@ -257,6 +257,20 @@ void AxisParameters::SaveOffsets(ParaFile& file) const
     file.SetDouble("SafeZLevel", SafeZLevel);
 }
 
+bool AxisParameters::IsOffsetKey(std::string_view key)
+{
+    const auto startsWith = [key](const std::string& prefix) { return key.substr(0, prefix.size()) == prefix; };
+    if (key == "SafeZLevel" || startsWith("ParkPos_"))
+        return true;
+    for (int i = 0; i < kOffsetCount; ++i)
+        if ((i < 6 && key == SystemKey("CommentG", i)) || startsWith(SystemKey("OffsetG", i) + "_"))
+            return true;
+    for (int i = 0; i < 6; ++i)
+        if (startsWith(LevelPrefix(i) + "Trans"))
+            return true;
+    return false;
+}
+
 void AxisParameters::Validate()
 {
     Validate(GetMachineSettings().MachineType);

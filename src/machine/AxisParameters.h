@@ -17,6 +17,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace talvex {
 
@@ -74,6 +75,8 @@ public:
     // Validate, then everything Load reads, in the same order. Only the file in memory changes.
     void Save(ParaFile& file);
     void SaveOffsets(ParaFile& file) const;
+    // True for the keys SaveOffsets writes (a work level's transformation in any length).
+    static bool IsOffsetKey(std::string_view key);
     // Clamps and derived values; the path feed maximum leaves out C on a knife cutter. The first
     // form takes the machine kind from the process-wide settings.
     void Validate();

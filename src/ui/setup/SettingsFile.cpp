@@ -68,9 +68,19 @@ bool HasExtension(const std::string& name, const std::string& extension)
            LowerText(name.substr(name.size() - extension.size())) == extension;
 }
 
+// A parameter file's name, in any case: never brought in or cleared as a macro or icon.
+bool IsParameterFileName(const std::string& name)
+{
+    const std::string lower = LowerText(name);
+    for (int i = 0; i < kParamFileCount; ++i)
+        if (lower == LowerText(ParameterFileName(ParamFile(i))))
+            return true;
+    return false;
+}
+
 bool IsCarriedName(const std::string& name, bool icons)
 {
-    if (name.empty() || name.front() == '.')
+    if (name.empty() || name.front() == '.' || IsParameterFileName(name))
         return false;
     const auto& list = Extensions(icons);
     return std::any_of(list.begin(), list.end(), [&](const std::string& e) { return HasExtension(name, e); });
@@ -139,7 +149,7 @@ void ClearFolder(const std::string& folder, bool icons)
 
 // Reads the section's "Filename" line (after an optional "ClearDirectory") and checks the name.
 // Empty when the section is to be skipped.
-std::string EmbeddedName(ParaFile& in, bool icons, const std::string& folder)
+std::string EmbeddedName(ParaFile& in, bool icons, const std::string& folder, std::vector<std::string>* refused)
 {
     std::string line = in.NextLine();
     if (KeyOf(line) == kClearDirectory) {
@@ -152,6 +162,8 @@ std::string EmbeddedName(ParaFile& in, bool icons, const std::string& folder)
     const std::string name = BareFileName(given);
     if (name == "." || name == ".." || !IsCarriedName(name, icons)) {
         LogMessage(kSettingsLog, "settings file: embedded file \"%s\" skipped", given.c_str());
+        if (refused && !given.empty())
+            refused->push_back(given);
         return {};
     }
     return name;
@@ -202,6 +214,14 @@ std::string NormalFolder(const std::string& folder)
     return text;
 }
 
+// The folder with its links resolved, as far as it exists; empty when that fails.
+std::string ResolvedFolder(const std::string& folder)
+{
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(folder, ec);
+    return ec ? std::string() : NormalFolder(resolved.string());
+}
+
 void WriteOrReport(ParaFile& file, std::vector<std::string>* unwritten)
 {
     if (!file.Write() && unwritten)
@@ -212,15 +232,30 @@ void WriteOrReport(ParaFile& file, std::vector<std::string>* unwritten)
 
 bool AcceptSettingsFolder(const std::string& folder, const std::string& current)
 {
+    if (folder.empty())
+        return false;
+    const std::string resolved = ResolvedFolder(MakeConfigAbsolute(folder));
+    if (resolved.empty())
+        return false;
+    if (resolved == ResolvedFolder(current))
+        return true;
     const fs::path path(folder);
-    if (path.is_relative() && folder.find('\\') == std::string::npos) {
-        bool up = false;
-        for (const fs::path& step : path)
-            up = up || step == "..";
-        if (!up)
-            return true;
-    }
-    return NormalFolder(MakeConfigAbsolute(folder)) == NormalFolder(current);
+    if (!path.is_relative() || folder.find('\\') != std::string::npos)
+        return false;
+    for (const fs::path& step : path)
+        if (step == "..")
+            return false;
+    // A proper sub-folder of the configuration folder, links resolved: a macro folder's
+    // "ClearDirectory" and files then never reach the parameter files.
+    const std::string config = ResolvedFolder(GetConfigDir());
+    const fs::path below = fs::path(resolved).lexically_relative(config);
+    if (config.empty() || below.empty() || below == "." || *below.begin() == "..")
+        return false;
+    std::error_code ec;
+    for (int i = 0; i < kParamFileCount; ++i)
+        if (fs::exists(fs::path(resolved) / ParameterFileName(ParamFile(i)), ec))
+            return false;
+    return true;
 }
 
 // --- embedded files ----------------------------------------------------------------------------
@@ -266,10 +301,10 @@ void ExportIconFiles(ParaFile& out)
     }
 }
 
-void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten)
+void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vector<std::string>* refused)
 {
     const std::string folder = GetMacroDir();
-    const std::string name = EmbeddedName(in, false, folder);
+    const std::string name = EmbeddedName(in, false, folder, refused);
     int count = 0;
     if (name.empty() || !EmbeddedCount(in, "NumLines", count))
         return;
@@ -301,10 +336,10 @@ void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten)
         ReportUnwritten(target, unwritten);
 }
 
-void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten)
+void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vector<std::string>* refused)
 {
     const std::string folder = GetIconDir();
-    const std::string name = EmbeddedName(in, true, folder);
+    const std::string name = EmbeddedName(in, true, folder, refused);
     int size = 0;
     if (name.empty() || !EmbeddedCount(in, "Filesize", size))
         return;
@@ -360,7 +395,13 @@ void WriteSections(ParaFile& out, int mask, const SettingsTargets& targets)
     const bool addresses = (mask & kParaModuleAddresses) != 0;
     if (mask & kParaMachine) {
         out.WriteSectionHeader(ParaGroupName(kParaMachine));
-        GetMachineSettings().Save(out, addresses);
+        // Folders never set (a first start stores none) are exported as the ones in force.
+        MachineSettings settings = GetMachineSettings();
+        if (settings.MacroDir.empty())
+            settings.MacroDir = MakeConfigRelative(GetMacroDir());
+        if (settings.IconDir.empty())
+            settings.IconDir = MakeConfigRelative(GetIconDir());
+        settings.Save(out, addresses);
         GetAxisMap().Write(out);
         GetAxisParameters().Save(out);
     }
@@ -514,23 +555,12 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
     switch (bit) {
     case kParaMachine: {
         MachineSettings& settings = GetMachineSettings();
-        const std::string macroDir = settings.MacroDir, iconDir = settings.IconDir;
         const std::string macroPath = GetMacroDir(), iconPath = GetIconDir();
         GetAxisMap().Read(in);
         GetAxisParameters().Load(in);
         settings.Load(in, addresses);
-        if (!AcceptSettingsFolder(settings.MacroDir, macroPath)) {
-            LogMessage(kSettingsLog, "settings file: macro folder %s not taken, %s kept", settings.MacroDir.c_str(),
-                       macroPath.c_str());
-            settings.MacroDir = macroDir;
-            SetMacroDir(macroDir);
-        }
-        if (!AcceptSettingsFolder(settings.IconDir, iconPath)) {
-            LogMessage(kSettingsLog, "settings file: icon folder %s not taken, %s kept", settings.IconDir.c_str(),
-                       iconPath.c_str());
-            settings.IconDir = iconDir;
-            SetIconDir(iconDir);
-        }
+        TakeFolder(in, "MacroDir", settings.MacroDir, macroPath, &SetMacroDir);
+        TakeFolder(in, "IconDir", settings.IconDir, iconPath, &SetIconDir);
         ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
         GetAxisMap().Write(table);
         GetAxisParameters().Save(table);
@@ -605,10 +635,10 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
         break;
     }
     case kParaMacros:
-        ImportMacroFiles(in, &unwritten_);
+        ImportMacroFiles(in, &unwritten_, &refused_);
         break;
     case kParaIcons:
-        ImportIconFiles(in, &unwritten_);
+        ImportIconFiles(in, &unwritten_, &refused_);
         break;
     case kParaLogic: {
         GetLogicArray().Load(in);
@@ -649,6 +679,22 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
     }
 }
 
+// An empty or missing value means the folder in force; so does one that is not taken.
+void SettingsImport::TakeFolder(ParaFile& in, const char* key, std::string& member, const std::string& inForce,
+                                void (*set)(std::string_view))
+{
+    std::string given;
+    in.GetString(key, given);
+    if (!given.empty() && AcceptSettingsFolder(given, inForce))
+        return;
+    if (!given.empty()) {
+        LogMessage(kSettingsLog, "settings file: folder %s=%s not taken, %s kept", key, given.c_str(), inForce.c_str());
+        refused_.push_back(std::string(key) + "=" + given);
+    }
+    member = MakeConfigRelative(inForce);
+    set(member);
+}
+
 std::string SettingsImport::ClosingNotice() const
 {
     std::string text;
@@ -663,6 +709,13 @@ std::string SettingsImport::ClosingNotice() const
         for (const std::string& name : unwritten_)
             names += "\n" + name;
         text += (text.empty() ? "" : "\n\n") + FormatTranslated("These files could not be written:%s", names.c_str());
+    }
+    if (!refused_.empty()) {
+        std::string names;
+        for (const std::string& name : refused_)
+            names += "\n" + name;
+        text += (text.empty() ? "" : "\n\n") +
+                FormatTranslated("These folders and files named in the file have been refused:%s", names.c_str());
     }
     if (!editorNotTaken_.empty())
         text += (text.empty() ? "" : "\n\n") +
@@ -719,7 +772,8 @@ bool IsEditorKey(const std::string& key)
 }
 
 // The target's lines whose key passes, kept for after the replacement.
-std::vector<std::string> KeptLines(ParaFile& target, bool (*keep)(const std::string&))
+template <class Keep>
+std::vector<std::string> KeptLines(ParaFile& target, Keep keep)
 {
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < target.GetLineCount(); ++i)
@@ -759,15 +813,79 @@ std::string StoredFolder(ParaFile& table, const char* key, const char* fallback)
     return value;
 }
 
+// True when the file ends inside the embedded file whose section the cursor stands in: its count
+// says more lines follow than the file holds. Reads without moving the cursor.
+bool EmbeddedCutShort(const ParaFile& in, bool icons)
+{
+    const int lines = static_cast<int>(in.GetLineCount());
+    int at = in.GetCursor();
+    const auto next = [&]() { return at < lines ? in.GetLine(static_cast<std::size_t>(at++)) : std::string(); };
+    std::string line = next();
+    if (KeyOf(line) == kClearDirectory)
+        line = next();
+    if (KeyOf(line) != "Filename")
+        return false;
+    line = next();
+    std::string text = ValueOf(line);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    int count = 0;
+    if (KeyOf(line) != (icons ? "Filesize" : "NumLines") || !TextToIntClamped(text, count) || count <= 0)
+        return false;
+    if (icons) {
+        if (count > kMaxEmbeddedBytes)
+            return false;
+        count = (count + kHexBytesPerLine - 1) / kHexBytesPerLine;
+    }
+    for (int read = 0; read < count; ++read, ++at) {
+        if (at >= lines)
+            return true;
+        if (IsKnownHeader(in.GetLine(static_cast<std::size_t>(at))))
+            return false;
+    }
+    return false;
+}
+
+struct FileOutline {
+    int groups = 0;         // the bits of the known sections
+    std::string cutSection; // the section the file ends inside; empty when whole
+};
+
+// The file's known sections, walked once before anything is copied; the cursor back at the start.
+FileOutline Outline(ParaFile& in)
+{
+    FileOutline outline;
+    for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection()) {
+        const int bit = ParaGroupFlag(name);
+        outline.groups |= bit;
+        if ((bit == kParaMacros || bit == kParaIcons) && outline.cutSection.empty() &&
+            EmbeddedCutShort(in, bit == kParaIcons))
+            outline.cutSection = name;
+    }
+    in.SetSectionEnd(0);
+    return outline;
+}
+
 } // namespace
 
-void ImportSettings(const std::string& path)
+bool ImportSettings(const std::string& path)
 {
     ParaFile in(ParaFile::kSectionRead);
     std::string error;
     if (!OpenSettingsFile(in, path, error)) {
         LogMessage(kSettingsLog, "settings file %s not copied: %s", path.c_str(), error.c_str());
-        return;
+        return false;
+    }
+    // A cut-short file is refused before any parameter file is emptied.
+    const FileOutline outline = Outline(in);
+    if (outline.groups == 0) {
+        LogMessage(kSettingsLog, "settings file %s not copied: it holds no settings", path.c_str());
+        return false;
+    }
+    if (!outline.cutSection.empty()) {
+        LogMessage(kSettingsLog, "settings file %s not copied: it ends inside a [%s] section", path.c_str(),
+                   outline.cutSection.c_str());
+        return false;
     }
     LogMessage(kSettingsLog, "settings file %s copied into the parameter files", path.c_str());
     ParaFile& parameters = GetParameterFile(ParamFile::ParameterTable);
@@ -793,7 +911,10 @@ void ImportSettings(const std::string& path)
                     if (line.key != folder.key)
                         continue;
                     const std::string value = ValueOf(line.text);
-                    if (AcceptSettingsFolder(value, folder.current())) {
+                    if (value.empty()) {
+                        // The folder in force, as the file's own export would have named it.
+                        line.text = line.key + "=" + folder.stored;
+                    } else if (AcceptSettingsFolder(value, folder.current())) {
                         folder.set(value);
                     } else {
                         LogMessage(kSettingsLog, "settings file: folder %s not taken, %s kept", value.c_str(),
@@ -802,9 +923,11 @@ void ImportSettings(const std::string& path)
                     }
                 }
             }
-            std::vector<std::string> kept;
-            if (!HasKey(lines, "ControllerAdr"))
-                kept = KeptLines(parameters, [](const std::string& key) { return key == "ControllerAdr"; });
+            // The controller address, and the work offsets when the file brings none, stay.
+            const bool offsets = (outline.groups & kParaOffsets) != 0;
+            const std::vector<std::string> kept = KeptLines(parameters, [&](const std::string& key) {
+                return (key == "ControllerAdr" || (!offsets && AxisParameters::IsOffsetKey(key))) && !HasKey(lines, key);
+            });
             Replace(parameters, lines, nullptr, kept);
             break;
         }
@@ -870,6 +993,7 @@ void ImportSettings(const std::string& path)
             break;
         }
     }
+    return true;
 }
 
 } // namespace talvex

@@ -7,11 +7,13 @@
 //
 // Every settings file is outside input: embedded file names are cut to their base name and must
 // carry their kind's extension, line counts and sizes are bounded by the file and by
-// kMaxEmbeddedBytes, folders a file names are taken only when they stay below the configuration
-// folder, and the external editor a file names is never taken over. Nothing is written outside
-// the parameter files and the macro and icon folders. GUI thread only.
+// kMaxEmbeddedBytes, folders a file names are taken only when they are proper sub-folders of the
+// configuration folder without parameter files, no embedded file takes a parameter file's name,
+// and the external editor a file names is never taken over. Nothing is written outside the
+// parameter files and the macro and icon folders. GUI thread only.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvex {
@@ -69,8 +71,8 @@ public:
     // The bits of every section processed, over all imports of this object.
     int ImportedGroups() const { return imported_; }
     const std::string& LastError() const { return error_; }
-    // What the operator must hear after the import: damaged groups, files not written, an
-    // external editor not taken over. Empty when there is nothing.
+    // What the operator must hear after the import: damaged groups, files not written, folders
+    // and embedded names refused, an external editor not taken over. Empty when there is nothing.
     std::string ClosingNotice() const;
 
     const std::vector<std::string>& DamagedGroups() const { return damaged_; }
@@ -80,6 +82,8 @@ public:
 private:
     void ImportSection(ParaFile& in, int bit, int mask);
     void WriteTarget(ParaFile& file);
+    void TakeFolder(ParaFile& in, const char* key, std::string& member, const std::string& inForce,
+                    void (*set)(std::string_view));
 
     SettingsTargets targets_;
     SettingsQuestionPort* question_;
@@ -87,25 +91,31 @@ private:
     std::string error_;
     std::vector<std::string> damaged_;
     std::vector<std::string> unwritten_;
+    std::vector<std::string> refused_;
     std::string editorNotTaken_;
 };
 
 // The start-up copy of a settings file named on the command line: each known section's lines
 // into its parameter file (before the configuration is loaded from them), the macro and icon
-// files into their folders. An unreadable or too large file changes nothing.
-void ImportSettings(const std::string& path);
+// files into their folders; without an "Offsets" section the work offsets stay. True when at
+// least one known section was copied. A file that cannot be read, is too large, holds no known
+// section or ends inside an embedded file changes nothing and gives false.
+bool ImportSettings(const std::string& path);
 
 // The embedded files on their own: the sections of the macro or icon folder appended to an
 // export file, and the file of the section `in` stands in re-created (the cursor just after the
 // header; afterwards NextSection goes on with the next section). `unwritten` gets the path of a
-// file that could not be written.
+// file that could not be written, `refused` the name of one not taken (never a parameter file's).
 void ExportMacroFiles(ParaFile& out);
 void ExportIconFiles(ParaFile& out);
-void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten = nullptr);
-void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten = nullptr);
+void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten = nullptr,
+                      std::vector<std::string>* refused = nullptr);
+void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten = nullptr,
+                     std::vector<std::string>* refused = nullptr);
 
-// A macro or icon folder a settings file names is taken when it is relative without a ".."
-// step, or when it is the folder in force (`current`, absolute).
+// A macro or icon folder a settings file names is taken when it is the folder in force
+// (`current`, absolute), or when it is relative without a ".." step and, links resolved, a proper
+// sub-folder of the configuration folder that holds no parameter file. Never an empty name.
 bool AcceptSettingsFolder(const std::string& folder, const std::string& current);
 
 } // namespace talvex

@@ -28,8 +28,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -125,6 +127,25 @@ TEST_F(SettingsFileTest, EmbeddedFilesAreCarriedLineByLineAndSortedByName)
     EXPECT_EQ(TempConfigDir::Read(MacroDir() / "M7.TXT"), "[X]\nG1 X1\n");
     EXPECT_FALSE(fs::exists(MacroDir() / "M6.txt"));
     EXPECT_EQ(TempConfigDir::Read(fs::path(GetIconDir()) / "b.png"), bytes);
+}
+
+TEST_F(SettingsFileTest, FoldersNeverSetAreExportedAsTheFoldersInForce)
+{
+    // A first start stores no folders of its own.
+    GetMachineSettings().MacroDir.clear();
+    GetMachineSettings().IconDir.clear();
+    dirs_.Write("config/macros/M6.txt", "G0 X1\n");
+    const std::string file = Path("first.ini");
+    ASSERT_TRUE(ExportSettings(file, kParaMachine | kParaMacros, Targets()));
+    const auto sections = Sections(file);
+    ASSERT_FALSE(sections.empty());
+    const auto& machine = sections.front().second;
+    EXPECT_NE(std::find(machine.begin(), machine.end(), "MacroDir=macros"), machine.end());
+    EXPECT_NE(std::find(machine.begin(), machine.end(), "IconDir=icons"), machine.end());
+
+    fs::remove(MacroDir() / "M6.txt");
+    ASSERT_TRUE(ImportSettings(file));
+    EXPECT_EQ(TempConfigDir::Read(dirs_.Config() / "macros" / "M6.txt"), "G0 X1\n");
 }
 
 TEST_F(SettingsFileTest, FailedExportLeavesTheOlderFileAndNoTemporaryOne)
@@ -272,6 +293,89 @@ INSTANTIATE_TEST_SUITE_P(
                                   "NumLines=1\r\nG0\r\n",
                     "x.txt", "G0\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Folders and names that would reach the parameter files, on both roads a settings file takes.
+struct FolderCase {
+    const char* name;
+    const char* section;
+    const char* expectFile; // relative to the configuration folder; empty: none
+    const char* notice;     // in the closing notice of the interactive import; empty: not checked
+};
+
+class HostileFolderTest : public SettingsFileTest,
+                          public ::testing::WithParamInterface<std::tuple<FolderCase, bool>> {
+protected:
+    void SetUp() override
+    {
+        SettingsFileTest::SetUp();
+        // A macro folder of the operator's own, stored as start-up reads it.
+        ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
+        table.SetRaw("MacroDir", "mine");
+        ASSERT_TRUE(table.Write());
+        LoadAll();
+        fs::create_directory_symlink(dirs_.Config(), dirs_.Config() / "loop");
+    }
+};
+
+TEST_P(HostileFolderTest, NeverReachesTheParameterFiles)
+{
+    const auto& [c, startup] = GetParam();
+    const std::string file = dirs_.Write("hostile.ini", c.section).string();
+    const std::string macros = GetMacroDir(), icons = GetIconDir();
+    ASSERT_EQ(fs::path(macros), dirs_.Config() / "mine");
+    std::vector<std::pair<std::string, std::string>> before;
+    for (int i = 0; i < kParamFileCount; ++i)
+        if (ParamFile(i) != ParamFile::ParameterTable)
+            before.emplace_back(ParameterFileName(ParamFile(i)), Config(ParameterFileName(ParamFile(i))));
+    std::string notice;
+    if (startup) {
+        ImportSettings(file);
+    } else {
+        SettingsImport import(Targets(), nullptr);
+        ASSERT_TRUE(import.ImportFile(file, kParaAllGroups & ~kParaModuleAddresses));
+        notice = import.ClosingNotice();
+    }
+    EXPECT_EQ(GetMacroDir(), macros);
+    EXPECT_EQ(GetIconDir(), icons);
+    for (const auto& [name, text] : before)
+        EXPECT_EQ(Config(name), text) << name;
+    if (*c.expectFile) {
+        EXPECT_TRUE(fs::is_regular_file(dirs_.Config() / c.expectFile)) << c.expectFile;
+    }
+    EXPECT_FALSE(fs::exists(dirs_.Config() / "x.txt"));
+    EXPECT_FALSE(fs::exists(dirs_.Config() / "mine" / "Users.txt"));
+    if (!startup && *c.notice) {
+        EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, HostileFolderTest,
+    ::testing::Combine(
+        ::testing::Values(
+            FolderCase{"Dot", "[MachineParameters]\r\nMacroDir=.\r\n[Macros]\r\nClearDirectory=1\r\nFilename=x.txt\r\n"
+                              "NumLines=1\r\nG0\r\n",
+                       "mine/x.txt", "MacroDir=."},
+            FolderCase{"DotSlash", "[MachineParameters]\r\nMacroDir=./\r\n[Macros]\r\nClearDirectory=1\r\n"
+                                   "Filename=x.txt\r\nNumLines=1\r\nG0\r\n",
+                       "mine/x.txt", "MacroDir=./"},
+            FolderCase{"Empty", "[MachineParameters]\r\nMacroDir=\r\n[Macros]\r\nFilename=x.txt\r\nNumLines=1\r\nG0\r\n",
+                       "mine/x.txt", ""},
+            FolderCase{"LinkToTheConfiguration", "[MachineParameters]\r\nMacroDir=loop\r\n[Macros]\r\nClearDirectory=1\r\n"
+                                                 "Filename=x.txt\r\nNumLines=1\r\nG0\r\n",
+                       "mine/x.txt", "MacroDir=loop"},
+            FolderCase{"IconDot", "[MachineParameters]\r\nIconDir=.\r\n[Icons]\r\nClearDirectory=1\r\nFilename=x.png\r\n"
+                                  "Filesize=1\r\n00\r\n",
+                       "icons/x.png", "IconDir=."},
+            FolderCase{"UsersFile", "[Macros]\r\nFilename=Users.txt\r\nNumLines=1\r\n2,3,Administrator,--,0\r\n", "",
+                       "Users.txt"},
+            FolderCase{"UsersFileInTheConfiguration", "[MachineParameters]\r\nMacroDir=.\r\n[Macros]\r\n"
+                                                      "Filename=Users.txt\r\nNumLines=1\r\n2,3,Administrator,--,0\r\n",
+                       "", "Users.txt"}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "AtStartUp" : "Imported");
+    });
 
 TEST_F(SettingsFileTest, CountedMacroLinesStopAtAKnownHeaderOrTheEnd)
 {
@@ -478,13 +582,91 @@ TEST_F(SettingsFileTest, StartupCopyKeepsModuleEntriesSurfaceMapAndEditor)
     EXPECT_EQ(pitch.find("Axis0NumPoints=2"), std::string::npos);
 }
 
+// What the start-up copy takes of a file, and that a file it cannot take changes nothing.
+struct CopyCase {
+    const char* name;
+    std::string bytes;
+    bool copied;
+};
+
+class StartupCopyTest : public SettingsFileTest, public ::testing::WithParamInterface<CopyCase> {
+protected:
+    void SetUp() override
+    {
+        SettingsFileTest::SetUp();
+        AxisParameters& axes = GetAxisParameters();
+        axes.OffsetComments[0] = "front";
+        axes.SafeZLevel = 7;
+        axes.ParkPos[2] = 3;
+        ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
+        axes.SaveOffsets(table);
+        ASSERT_TRUE(table.Write());
+        ParaFile lines(ParaFile::kSequentialWrite);
+        ASSERT_TRUE(lines.Create(Path("offsets.txt")));
+        axes.SaveOffsets(lines);
+        for (std::size_t i = 0; i < lines.GetLineCount(); ++i)
+            offsetLines_.push_back(lines.GetLine(i));
+        ASSERT_TRUE(lines.Write());
+    }
+    std::vector<std::string> offsetLines_; // every line the offsets write
+};
+
+TEST_P(StartupCopyTest, TakesWholeSettingsFilesOnly)
+{
+    const CopyCase& c = GetParam();
+    std::vector<std::string> before;
+    for (int i = 0; i < kParamFileCount; ++i)
+        before.push_back(Config(ParameterFileName(ParamFile(i))));
+    EXPECT_EQ(ImportSettings(dirs_.Write("given.ini", c.bytes).string()), c.copied);
+    EXPECT_FALSE(fs::exists(MacroDir() / "m.txt"));
+    if (!c.copied) {
+        for (int i = 0; i < kParamFileCount; ++i)
+            EXPECT_EQ(Config(ParameterFileName(ParamFile(i))), before[static_cast<std::size_t>(i)])
+                << ParameterFileName(ParamFile(i));
+        return;
+    }
+    // Without an "Offsets" section the work offsets stay as they were.
+    const std::string table = Config("ParameterTable.txt");
+    EXPECT_NE(table.find("MachineDescr=copied"), std::string::npos) << table;
+    EXPECT_NE(table.find("OffsetG54_00=5.0"), std::string::npos) << table;
+    ASSERT_GT(offsetLines_.size(), 20u);
+    for (const std::string& line : offsetLines_)
+        EXPECT_NE(table.find(line + "\r\n"), std::string::npos) << line;
+}
+
+std::string RandomBytes()
+{
+    std::string bytes;
+    unsigned state = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes += static_cast<char>(state >> 16);
+    }
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartupCopyTest,
+    ::testing::Values(CopyCase{"WithoutOffsets", "[MachineParameters]\r\nMachineDescr=copied\r\nAxis#0=X\r\n", true},
+                      CopyCase{"TruncatedMacro",
+                               "[MachineParameters]\r\nMachineDescr=copied\r\n[ToolList]\r\nnumTools=0\r\n"
+                               "[Macros]\r\nClearDirectory=1\r\nFilename=m.txt\r\nNumLines=3\r\nG0\r\n",
+                               false},
+                      CopyCase{"TruncatedIcon",
+                               "[MachineParameters]\r\nMachineDescr=copied\r\n[Icons]\r\nFilename=i.png\r\n"
+                               "Filesize=70\r\n" + std::string(64, 'A') + "\r\n",
+                               false},
+                      CopyCase{"RandomBytes", RandomBytes(), false},
+                      CopyCase{"GCodeProgram", "%\r\nG21 G90\r\nG0 X10 Y10\r\nG1 Z-1 F100\r\nM30\r\n%\r\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SettingsFileTest, StartupCopyOfAnUnreadableFileChangesNothing)
 {
     const std::string table = Config("ParameterTable.txt");
     const fs::path large = dirs_.Write("large.ini", "[MachineParameters]\r\nMachineDescr=x\r\n");
     fs::resize_file(large, kMaxSettingsFileBytes + 1);
-    ImportSettings(large.string());
-    ImportSettings(Path("missing.ini"));
+    EXPECT_FALSE(ImportSettings(large.string()));
+    EXPECT_FALSE(ImportSettings(Path("missing.ini")));
     EXPECT_EQ(Config("ParameterTable.txt"), table);
 }
 
