@@ -79,11 +79,16 @@ bool AcceptStartArgument(const std::string& path)
     std::error_code ec;
     if (fs::is_regular_file(path, ec) && access(path.c_str(), R_OK) == 0)
         return true;
+    ShowInvalidStartArgument(path);
+    return false;
+}
+
+void ShowInvalidStartArgument(const std::string& path)
+{
     ShowMessageBox(kStartupDefaultCaption,
                    FormatTranslated("Program was called with invalid argument: %s\nParameters will default to "
                                     "previous settings.",
                                     path.c_str()));
-    return false;
 }
 
 void InitCpuLoad()

@@ -26,6 +26,8 @@ std::string PrepareLogFile(const std::string& name);
 // read access) shows the invalid-argument message and is false: the settings import would read
 // nothing from it.
 bool AcceptStartArgument(const std::string& path);
+// The invalid-argument message, also for a readable file that holds no settings.
+void ShowInvalidStartArgument(const std::string& path);
 
 // --- processor load -----------------------------------------------------------------------
 // Takes the baseline; GetCpuLoad measures from it (and makes the new baseline).

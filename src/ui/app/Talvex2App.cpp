@@ -188,9 +188,13 @@ bool Talvex2App::OnInit()
     // is loaded from them; the main window reads its mapping and hotkeys from it as well.
     wxString paramSetName;
     if (WasCalledWithArgument(argument)) {
-        ImportSettings(argument);
-        filesExisted = true;
-        paramSetName = wxString::FromUTF8(argument);
+        if (ImportSettings(argument)) {
+            filesExisted = true;
+            paramSetName = wxString::FromUTF8(argument);
+        } else {
+            // Not a settings file: a first start still gets its preset or starter machine.
+            ShowInvalidStartArgument(argument);
+        }
     }
     if (filesExisted)
         GetMachineSettings().Load(GetParameterFile(ParamFile::ParameterTable), true);

@@ -174,6 +174,43 @@ TEST(Talvex2App, AFolderArgumentIsRefusedAndTheFirstStartGoesOn)
     test::StopApp();
 }
 
+// A readable file that is no settings file copies nothing: it is told, and a first start goes on.
+class NotASettingsFile : public ::testing::TestWithParam<std::pair<const char*, std::string>> {};
+
+TEST_P(NotASettingsFile, IsRefusedAndTheFirstStartGoesOn)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    const std::string file = dir.Write(GetParam().first, GetParam().second).string();
+    const char* args[] = {"talvex", file.c_str(), nullptr};
+    auto& app = wxGetApp();
+    app.argc = 2;
+    app.argv.Init(2, const_cast<char**>(args));
+
+    ModalAnswerer answerer;
+    answerer.Answer(wxID_OK);     // the invalid-argument message
+    answerer.Answer(wxID_CANCEL); // the language chooser
+    answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet
+    answerer.Answer(wxID_OK);     // the two start-up notices
+    answerer.Answer(wxID_OK);
+    ASSERT_TRUE(test::StartApp());
+    ASSERT_EQ(answerer.Seen().size(), 5u) << answerer.Seen().back().title;
+    EXPECT_EQ(answerer.Seen()[0].message, "Program was called with invalid argument: " + file +
+                                              "\nParameters will default to previous settings.");
+    EXPECT_EQ(answerer.Seen()[1].title, "Talvex2T translation");
+    EXPECT_TRUE(GetAxisMap().IsAxisUsed(0) && GetAxisMap().IsAxisUsed(1) && GetAxisMap().IsAxisUsed(2));
+    EXPECT_EQ(app.ParamSetName, "");
+    const auto log = TempConfigDir::Read(dir.Data() / "log.txt");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->find("copied into the parameter files"), std::string::npos) << *log;
+    test::StopApp();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NotASettingsFile,
+                         ::testing::Values(std::pair<const char*, std::string>{"job.nc", "G0 X10 Y10\r\nG1 Z-1 F100\r\nM30\r\n"},
+                                           std::pair<const char*, std::string>{"noise.ini", std::string("\x01\x7f[\x80\xff]\x00\x1b", 8)}),
+                         [](const auto& info) { return std::string(info.index == 0 ? "GCodeProgram" : "RandomBytes"); });
+
 TEST(Talvex2App, ANamedSettingsFileIsCopiedAndNamesTheParameterSet)
 {
     ASSERT_TRUE(kUsesTalvexApp);
