@@ -104,12 +104,29 @@ void KeysToFocusedWindow()
 {
     Display* display = wxGetX11Display();
     wxWindow* focus = wxWindow::FindFocus();
-    wxWindow* top = focus ? wxGetTopLevelParent(focus) : nullptr;
-    GtkWidget* widget = top ? static_cast<GtkWidget*>(top->GetHandle()) : nullptr;
+    wxWindow* topLevel = focus ? wxGetTopLevelParent(focus) : nullptr;
+    GtkWidget* widget = topLevel ? static_cast<GtkWidget*>(topLevel->GetHandle()) : nullptr;
     GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
     if (!display || !window || !GDK_IS_X11_WINDOW(window))
         return;
-    XSetInputFocus(display, gdk_x11_window_get_xid(window), RevertToParent, CurrentTime);
+    const Window top = gdk_x11_window_get_xid(window);
+    // A window that has the keys already keeps them: taking the focus away and back would
+    // make the focused field lose and regain it, and a field's validator acts on that.
+    Window focused = None;
+    int revert = 0;
+    XGetInputFocus(display, &focused, &revert);
+    if (focused == top)
+        return;
+    const Window rootWindow = DefaultRootWindow(display);
+    if (focused == PointerRoot || focused == rootWindow) {
+        Window root = None;
+        Window child = None;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int buttons = 0;
+        if (XQueryPointer(display, rootWindow, &root, &child, &rootX, &rootY, &x, &y, &buttons) && child == top)
+            return;
+    }
+    XSetInputFocus(display, top, RevertToParent, CurrentTime);
     XSync(display, False);
 }
 
