@@ -451,9 +451,10 @@ TEST_F(FrameConfigTest, PwmCalibrationClosedByItsCloseBoxEndsCleanly)
         return call.rfind("SetAnalogOutput 5", 0) != 0 && call.rfind("SetPwmBias", 0) != 0 &&
                call.rfind("SetOutputNow 3", 0) != 0;
     });
-    EXPECT_EQ(calls, (std::vector<std::string>{"SetAnalogOutput 5 0.0", "SetPwmBias -1.0",
-                                                         "SetOutputNow 3 1", "SetOutputNow 3 0",
-                                                         "SetPwmBias 0.2", "SetAnalogOutput 5 0.0"}));
+    // The exit leaves the analog output at the duty of S = 0 before the bias goes back.
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetAnalogOutput 5 0.0", "SetPwmBias -1.0", "SetOutputNow 3 1",
+                                               "SetOutputNow 3 0", "SetAnalogOutput 5 0.0", "SetPwmBias 0.2",
+                                               "SetAnalogOutput 5 0.0"}));
     EXPECT_FALSE(RealState().TestModalBit(kModalSpindleCw));
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_EQ(frame_->MachineSide().guard.Count(), 0);
