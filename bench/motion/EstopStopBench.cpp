@@ -6,17 +6,12 @@
 // those it still held in its buffer then, and the error the program ended with.
 // Needs root for the network namespaces; without it the benchmark is skipped.
 #include "../PrivateFolder.h"
-#include "driver/DriverBench.h"
+#include "ModuleMachineBench.h"
 #include "interp/GCodeParser.h"
-#include "io/IoMapping.h"
-#include "machine/AxisConfig.h"
-#include "machine/AxisMap.h"
-#include "machine/AxisParameters.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "motion/RealMachine.h"
 #include "motion/SafetyPlc.h"
-#include "support/NetNamespace.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +19,6 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -37,21 +31,6 @@ constexpr int kEstopPin = 11; // a CncBrik's input bit 1
 // Ten seconds of motion at 50 units/s; the e-stop opens after one.
 constexpr const char* kProgram = "%\nG54 G17 G61\nG1 X250 F3000\nG1 X0\n";
 constexpr std::uint64_t kPressAfter = 200;
-
-void SetUpEstopMachine()
-{
-    AxisParameters& axes = GetAxisParameters();
-    for (AxisRecord& axis : axes.Axes) {
-        axis.Resolution = 250; // 1000 counts per unit
-        axis.MaxVelocity = 100;
-        axis.WorkAcceler = 1000;
-        axis.StopAcceler = 2000;
-        axis.MinPosition = -500;
-        axis.MaxPosition = 500;
-    }
-    axes.Validate(kMillingMachine);
-    GetAxisMap().Build({1, 2, 3}, kMillingMachine, axes);
-}
 
 // Waits in real time (at most a minute) until the condition holds.
 bool Await(const std::function<bool()>& condition)
@@ -67,23 +46,14 @@ bool Await(const std::function<bool()>& condition)
 
 void BM_PositionsAfterEstop(benchmark::State& state)
 {
-    SetUpEstopMachine();
-    test::VethPair veth;
-    test::DriverBench bench(SystemClock::Instance(), test::OpenVethEnds(veth));
-    emu::ModuleIdentity identity;
-    identity.mac = emu::EmulatorMac(kModuleId);
-    emu::EmulatedModule& module = bench.emulator->AddModule(identity);
-    bench.emulator->SetRecording(false);
+    bench::SetUpBenchAxes(500, [](AxisRecord& axis) { axis.StopAcceler = 2000; });
+    bench::VethModule wire(kModuleId);
+    emu::EmulatedModule& module = wire.module;
+    wire.driverBench.emulator->SetRecording(false);
     module.SetInputPin(kEstopPin, true); // closed: released
-    IoMapping& mapping = GetIoMapping();
-    auto record = std::make_unique<IoModule>();
-    record->address.Set(identity.mac.data());
-    mapping.AddModule(std::move(record));
-    SetActiveDriver(bench.driver.get());
-    mapping.CheckModulesOpen();
-    mapping.BuildDefaultSignals();
-    mapping.AssignInputPin(safety_signal::kInEstop, IoPin(), false, "emergency stop");
-    const bool wired = mapping.AddInputSignal(safety_signal::kInEstop, kEstopPin, true, "emergency stop");
+    const bench::WiredModule wiring(wire.mac, wire.driverBench.driver.get());
+    const bool wired =
+        GetIoMapping().AddInputSignal(safety_signal::kInEstop, kEstopPin, true, "emergency stop");
     PrivateFolder folder("bench-estop");
     const std::string file = (folder.Path() / "estop.nc").string();
     std::ofstream(file) << kProgram;
@@ -129,8 +99,6 @@ void BM_PositionsAfterEstop(benchmark::State& state)
         machine.ShutdownInOut();
         machine.Quit();
     }
-    mapping.ClearModules();
-    SetActiveDriver(nullptr);
 }
 
 } // namespace

@@ -14,12 +14,8 @@
 // figures are the same in every run.
 #include "LimitPrograms.h"
 #include "TrajectoryPrograms.h"
-#include "driver/DriverBench.h"
+#include "ModuleMachineBench.h"
 #include "interp/GCodeParser.h"
-#include "io/IoMapping.h"
-#include "machine/AxisConfig.h"
-#include "machine/AxisMap.h"
-#include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
 #include "motion/RealMachine.h"
@@ -31,7 +27,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -79,18 +74,10 @@ public:
 // Every axis 100 mm/s and 1000 mm/s², 1000 counts per mm; G64 corners within 0.01 mm.
 void SetUpPlannerModel()
 {
-    AxisParameters& axes = GetAxisParameters();
-    for (AxisRecord& axis : axes.Axes) {
-        axis.Resolution = 250;
-        axis.MaxVelocity = 100;
-        axis.WorkAcceler = 1000;
+    bench::SetUpBenchAxes(100000, [](AxisRecord& axis) {
         axis.StopAcceler = 2000;
         axis.MaxJumpVel = 10;
-        axis.MinPosition = -100000;
-        axis.MaxPosition = 100000;
-    }
-    axes.Validate(kMillingMachine);
-    GetAxisMap().Build({1, 2, 3}, kMillingMachine, axes);
+    });
     MachineSettings& settings = GetMachineSettings();
     settings.TrajectTol = 0.01;
     settings.CvAcceler = 1000;
@@ -104,15 +91,8 @@ void RunPlanner(benchmark::State& state, const std::function<int(PlanningMachine
 {
     SetUpPlannerModel();
     test::ManualClock wireClock;
-    test::DriverBench bench(wireClock, 1);
-    IoMapping& mapping = GetIoMapping();
-    auto record = std::make_unique<IoModule>();
-    record->address.Set(emu::EmulatorMac(kModuleId).data());
-    mapping.AddModule(std::move(record));
-    SetActiveDriver(bench.driver.get());
-    mapping.CheckModulesOpen();
-    mapping.BuildDefaultSignals();
-    mapping.AssignInputPin(safety_signal::kInEstop, IoPin(), false, "emergency stop");
+    test::DriverBench driverBench(wireClock, 1);
+    const bench::WiredModule wiring(emu::EmulatorMac(kModuleId), driverBench.driver.get());
     {
         InstantClock clock(wireClock);
         GCodeParser parser;
@@ -141,8 +121,6 @@ void RunPlanner(benchmark::State& state, const std::function<int(PlanningMachine
         }
         machine.ShutdownInOut();
     }
-    mapping.ClearModules();
-    SetActiveDriver(nullptr);
 }
 
 AxisVector At(double x, double y, double z = 0)

@@ -4,22 +4,16 @@
 // low the module's buffer got and whether it ran dry mid-path, how the driver bundled the
 // records and how many packets went again; the argument is the frame loss each way in percent.
 // Needs root for the network namespaces; without it the benchmark is skipped.
-#include "driver/DriverBench.h"
+#include "ModuleMachineBench.h"
 #include "interp/GCodeParser.h"
-#include "io/IoMapping.h"
-#include "machine/AxisConfig.h"
-#include "machine/AxisMap.h"
-#include "machine/AxisParameters.h"
 #include "machine/MachineState.h"
 #include "motion/RealMachine.h"
-#include "support/NetNamespace.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <numbers>
 #include <string>
 
@@ -42,38 +36,15 @@ public:
     using RealMachine::RealMachine;
 };
 
-void SetUpMachineModel()
-{
-    AxisParameters& axes = GetAxisParameters();
-    for (AxisRecord& axis : axes.Axes) {
-        axis.Resolution = 250; // 1000 counts per mm
-        axis.MaxVelocity = 100;
-        axis.WorkAcceler = 1000;
-        axis.MinPosition = -500;
-        axis.MaxPosition = 500;
-    }
-    axes.Validate(kMillingMachine);
-    GetAxisMap().Build({1, 2, 3}, kMillingMachine, axes);
-}
-
 void BM_StreamPathOverVeth(benchmark::State& state)
 {
     const double loss = static_cast<double>(state.range(0)) / 100;
-    SetUpMachineModel();
-    test::VethPair veth;
-    test::DriverBench bench(SystemClock::Instance(), test::OpenVethEnds(veth));
-    emu::ModuleIdentity identity;
-    identity.mac = emu::EmulatorMac(kModuleId);
-    emu::EmulatedModule& module = bench.emulator->AddModule(identity);
-    IoMapping& mapping = GetIoMapping();
-    auto record = std::make_unique<IoModule>();
-    record->address.Set(identity.mac.data());
-    mapping.AddModule(std::move(record));
-    SetActiveDriver(bench.driver.get());
-    mapping.CheckModulesOpen();
-    mapping.BuildDefaultSignals();
+    bench::SetUpBenchAxes(500);
+    bench::VethModule wire(kModuleId);
+    emu::EmulatedModule& module = wire.module;
+    emu::ModuleEmulator& emulator = *wire.driverBench.emulator;
     // No e-stop wired: released.
-    mapping.AssignInputPin(safety_signal::kInEstop, IoPin(), false, "emergency stop");
+    const bench::WiredModule wiring(wire.mac, wire.driverBench.driver.get());
 
     {
         GCodeParser parser;
@@ -83,12 +54,12 @@ void BM_StreamPathOverVeth(benchmark::State& state)
         if (!machine.Init() || !machine.InitInOut()) {
             state.SkipWithError("the emulated module was not found or not opened");
         } else {
-            bench.emulator->SetLoss(loss, loss, 20261215);
+            emulator.SetLoss(loss, loss, 20261215);
             for (auto _ : state) {
                 module.ResetMotionStats();
-                const std::size_t framesBefore = bench.emulator->FrameCount();
-                const std::size_t recordsBefore = bench.emulator->RecordCount();
-                const std::size_t repeatsBefore = bench.emulator->Duplicates();
+                const std::size_t framesBefore = emulator.FrameCount();
+                const std::size_t recordsBefore = emulator.RecordCount();
+                const std::size_t repeatsBefore = emulator.Duplicates();
                 const auto began = std::chrono::steady_clock::now();
                 AxisVector p;
                 emu::MotionStats filling;
@@ -107,23 +78,21 @@ void BM_StreamPathOverVeth(benchmark::State& state)
                 const emu::MotionStats stats = module.Motion();
                 const double seconds =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-                const auto repeats = static_cast<double>(bench.emulator->Duplicates() - repeatsBefore);
-                const double packets = static_cast<double>(bench.emulator->FrameCount() - framesBefore) - repeats;
+                const auto repeats = static_cast<double>(emulator.Duplicates() - repeatsBefore);
+                const double packets = static_cast<double>(emulator.FrameCount() - framesBefore) - repeats;
                 state.counters["lowest_level"] = stats.lowestLevel;
                 state.counters["lowest_filling"] = filling.lowestLevel;
                 state.counters["dry_runs"] = static_cast<double>(filling.dryRuns + stats.dryRuns);
                 state.counters["records_per_packet"] =
-                    packets > 0 ? static_cast<double>(bench.emulator->RecordCount() - recordsBefore) / packets : 0;
+                    packets > 0 ? static_cast<double>(emulator.RecordCount() - recordsBefore) / packets : 0;
                 state.counters["packets_per_s"] = seconds > 0 ? packets / seconds : 0;
                 state.counters["repeats"] = repeats;
                 state.counters["positions"] = static_cast<double>(filling.positionsExecuted + stats.positionsExecuted);
             }
         }
-        bench.emulator->SetLoss(0, 0, 1);
+        emulator.SetLoss(0, 0, 1);
         machine.ShutdownInOut();
     }
-    mapping.ClearModules();
-    SetActiveDriver(nullptr);
 }
 
 } // namespace
