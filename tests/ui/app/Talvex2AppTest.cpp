@@ -147,26 +147,44 @@ TEST(Talvex2App, NextStartLoadsTheStoredLanguageWithoutAsking)
     test::StopApp();
 }
 
-TEST(Talvex2App, AFolderArgumentIsRefusedAndTheFirstStartGoesOn)
+// The application as started with one argument on its command line.
+auto& StartWithArgument(const std::string& argument)
 {
-    ASSERT_TRUE(kUsesTalvexApp);
-    TempConfigDir dir;
-    const std::string folder = (dir.Root() / "resources").string();
-    const char* args[] = {"talvex", folder.c_str(), nullptr};
+    const char* args[] = {"talvex", argument.c_str(), nullptr};
     auto& app = wxGetApp();
     app.argc = 2;
     app.argv.Init(2, const_cast<char**>(args));
+    return app;
+}
 
-    ModalAnswerer answerer;
+// The boxes of a first start whose argument is refused.
+void AnswerRefusedArgumentFirstStart(ModalAnswerer& answerer)
+{
     answerer.Answer(wxID_OK);     // the invalid-argument message
     answerer.Answer(wxID_CANCEL); // the language chooser
     answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet
     answerer.Answer(wxID_OK);     // the two start-up notices
     answerer.Answer(wxID_OK);
+}
+
+std::string RefusedArgumentMessage(const std::string& argument)
+{
+    return "Program was called with invalid argument: " + argument +
+           "\nParameters will default to previous settings.";
+}
+
+TEST(Talvex2App, AFolderArgumentIsRefusedAndTheFirstStartGoesOn)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    const std::string folder = (dir.Root() / "resources").string();
+    auto& app = StartWithArgument(folder);
+
+    ModalAnswerer answerer;
+    AnswerRefusedArgumentFirstStart(answerer);
     ASSERT_TRUE(test::StartApp());
     ASSERT_EQ(answerer.Seen().size(), 5u);
-    EXPECT_EQ(answerer.Seen()[0].message, "Program was called with invalid argument: " + folder +
-                                              "\nParameters will default to previous settings.");
+    EXPECT_EQ(answerer.Seen()[0].message, RefusedArgumentMessage(folder));
     EXPECT_EQ(answerer.Seen()[1].title, "Talvex2T translation");
     // The first start's machine is set up all the same, and the window gets no parameter set.
     EXPECT_TRUE(GetAxisMap().IsAxisUsed(2));
@@ -182,21 +200,13 @@ TEST_P(NotASettingsFile, IsRefusedAndTheFirstStartGoesOn)
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
     const std::string file = dir.Write(GetParam().first, GetParam().second).string();
-    const char* args[] = {"talvex", file.c_str(), nullptr};
-    auto& app = wxGetApp();
-    app.argc = 2;
-    app.argv.Init(2, const_cast<char**>(args));
+    auto& app = StartWithArgument(file);
 
     ModalAnswerer answerer;
-    answerer.Answer(wxID_OK);     // the invalid-argument message
-    answerer.Answer(wxID_CANCEL); // the language chooser
-    answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet
-    answerer.Answer(wxID_OK);     // the two start-up notices
-    answerer.Answer(wxID_OK);
+    AnswerRefusedArgumentFirstStart(answerer);
     ASSERT_TRUE(test::StartApp());
     ASSERT_EQ(answerer.Seen().size(), 5u) << answerer.Seen().back().title;
-    EXPECT_EQ(answerer.Seen()[0].message, "Program was called with invalid argument: " + file +
-                                              "\nParameters will default to previous settings.");
+    EXPECT_EQ(answerer.Seen()[0].message, RefusedArgumentMessage(file));
     EXPECT_EQ(answerer.Seen()[1].title, "Talvex2T translation");
     EXPECT_TRUE(GetAxisMap().IsAxisUsed(0) && GetAxisMap().IsAxisUsed(1) && GetAxisMap().IsAxisUsed(2));
     EXPECT_EQ(app.ParamSetName, "");
@@ -220,10 +230,7 @@ TEST(Talvex2App, ANamedSettingsFileIsCopiedAndNamesTheParameterSet)
     const std::string file = dir.Write("shop.ini", "[MachineParameters]\r\nLanguage=English\r\n"
                                                    "MachineDescr=from the file\r\nAxis#0=X\r\nAxis#1=Y\r\n")
                                  .string();
-    const char* args[] = {"talvex", file.c_str(), nullptr};
-    auto& app = wxGetApp();
-    app.argc = 2;
-    app.argv.Init(2, const_cast<char**>(args));
+    auto& app = StartWithArgument(file);
 
     ModalAnswerer answerer;
     answerer.Answer(wxID_CANCEL); // the hardware selection: the file chooses no module
