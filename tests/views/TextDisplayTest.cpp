@@ -2,14 +2,13 @@
 
 #include "interp/TextControl.h"
 #include "support/GuiTest.h"
+#include "support/ScreenInk.h"
 #include "support/TempConfigDir.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 
 namespace talvex {
@@ -98,22 +97,7 @@ int RowInkWidth(TextDisplay& list, long row)
     wxRect rect;
     list.GetItemRect(row, rect);
     rect.SetPosition(list.ClientToScreen(rect.GetPosition()));
-    wxBitmap shot(rect.width, rect.height);
-    {
-        wxMemoryDC memory(shot);
-        wxScreenDC screen;
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    const wxImage image = shot.ConvertToImage();
-    int first = -1, last = -1;
-    for (int x = 0; x < image.GetWidth(); ++x)
-        for (int y = 0; y < image.GetHeight(); ++y)
-            if (image.GetRed(x, y) < 100 && image.GetGreen(x, y) < 100 && image.GetBlue(x, y) < 100) {
-                first = first < 0 ? x : first;
-                last = x;
-                break;
-            }
-    return first < 0 ? 0 : last - first + 1;
+    return test::InkWidth(rect);
 }
 
 TEST(TextDisplayWindow, TheColumnShowsTheLongestLineWholeAndFillsTheList)

@@ -10,6 +10,7 @@
 #include "machine/MachineSettings.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
+#include "support/ScreenInk.h"
 #include "support/TempConfigDir.h"
 #include "ui/dialogs/GCodeEditor.h"
 #include "ui/dialogs/MacroListCtrl.h"
@@ -18,8 +19,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
@@ -69,28 +68,6 @@ TEST(MdiDialog, TitleOnTopAndAWidthUpTo600AtAFixedHeight)
     });
 }
 
-// The first and last columns of dark pixels the window shows on the screen, -1 without any.
-std::pair<int, int> InkColumns(wxWindow& window)
-{
-    const wxRect rect = window.GetScreenRect();
-    wxBitmap shot(rect.width, rect.height);
-    {
-        wxMemoryDC memory(shot);
-        wxScreenDC screen;
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    const wxImage image = shot.ConvertToImage();
-    int first = -1, last = -1;
-    for (int x = 0; x < image.GetWidth(); ++x)
-        for (int y = 0; y < image.GetHeight(); ++y)
-            if (image.GetRed(x, y) < 100 && image.GetGreen(x, y) < 100 && image.GetBlue(x, y) < 100) {
-                first = first < 0 ? x : first;
-                last = x;
-                break;
-            }
-    return {first, last};
-}
-
 TEST(MdiDialog, TheNarrowestWindowHoldsTheStopButtonsLabelWhole)
 {
     test::RunInWindow([](wxFrame& frame) {
@@ -102,7 +79,7 @@ TEST(MdiDialog, TheNarrowestWindowHoldsTheStopButtonsLabelWhole)
         wxButton* stop = narrow->StopButton();
         EXPECT_LE(stop->GetRect().GetRight(), narrow->GetClientSize().x);
         // The label's ink whole, and clear of the button's frame at both ends.
-        const auto [first, last] = InkColumns(*stop);
+        const auto [first, last] = test::InkColumns(stop->GetScreenRect());
         EXPECT_GE(last - first + 1, stop->GetTextExtent(stop->GetLabel()).x - 2);
         EXPECT_GE(first, 4);
         EXPECT_LE(last, stop->GetSize().x - 5);

@@ -21,6 +21,7 @@
 #include "motion/Simulation.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
+#include "support/ScreenInk.h"
 #include "support/TempConfigDir.h"
 #include "views/MessageList.h"
 #include "views/CoordDisplay.h"
@@ -28,8 +29,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -56,31 +55,6 @@ std::vector<std::string> Labels(const wxMenu* menu)
     for (const wxMenuItem* item : menu->GetMenuItems())
         labels.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().utf8_string());
     return labels;
-}
-
-// The width of the dark pixels a window shows on the screen, from the first column with one to
-// the last: the ink of its text.
-int InkWidth(wxWindow& window)
-{
-    const wxRect rect = window.GetScreenRect();
-    wxBitmap shot(rect.width, rect.height);
-    {
-        wxMemoryDC memory(shot);
-        wxScreenDC screen;
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    const wxImage image = shot.ConvertToImage();
-    int first = -1, last = -1;
-    for (int x = 0; x < image.GetWidth(); ++x) {
-        for (int y = 0; y < image.GetHeight(); ++y) {
-            if (image.GetRed(x, y) < 100 && image.GetGreen(x, y) < 100 && image.GetBlue(x, y) < 100) {
-                first = first < 0 ? x : first;
-                last = x;
-                break;
-            }
-        }
-    }
-    return first < 0 ? 0 : last - first + 1;
 }
 
 TEST_F(FrameAssemblyTest, MenusStandInOrderWithTheirInitialStates)
@@ -234,7 +208,8 @@ TEST_F(FrameAssemblyTest, TimeFieldsShowTheirLongestTextWhole)
         EXPECT_GE(field->GetSize().x, field->GetTextExtent(wxString::FromUTF8(longestTime)).x)
             << field->GetName();
         // A cut-off character takes its ink with it; antialiasing may fade a column at either end.
-        EXPECT_GE(InkWidth(*field), field->GetTextExtent(wxString::FromUTF8(ink)).x - 2) << field->GetName();
+        EXPECT_GE(InkWidth(field->GetScreenRect()), field->GetTextExtent(wxString::FromUTF8(ink)).x - 2)
+            << field->GetName();
     }
 
     // The status bar's time field, both texts, with hours of three digits: the status bar draws
