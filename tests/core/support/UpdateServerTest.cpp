@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -113,6 +114,28 @@ bool HasFtpServerModule()
     return std::system(command.c_str()) == 0;
 }
 
+// The update command run as "downloaduser" through `client`, the operator answering its
+// questions with `answers` and choosing `installer` to save to.
+struct UpdateRun {
+    UpdateRun(const char* password, std::unique_ptr<FtpClient> client, std::deque<bool> answers,
+              const fs::path& installer)
+        : update(Account(password), std::move(client), std::make_unique<test::FakeUpdateDialogs>(op))
+    {
+        op.answers = std::move(answers);
+        test::FakeChooser chooser(installer.string());
+        update.RunUpdateCommand(&chooser);
+    }
+    static UpdateAccount Account(const char* password)
+    {
+        UpdateAccount account;
+        account.Set("127.0.0.1", "downloaduser", password);
+        return account;
+    }
+
+    test::FakeOperator op;
+    ProgUpdate update;
+};
+
 TEST(UpdateServer, DownloadsTheNewestInstallerThroughTheToolkitsClient)
 {
     if (!HasFtpServerModule())
@@ -131,13 +154,9 @@ TEST(UpdateServer, DownloadsTheNewestInstallerThroughTheToolkitsClient)
     LocalFtpServer server(dir.Root() / "server", "downloaduser", "s3cret");
     ASSERT_NE(server.Port(), 0) << "the FTP server did not start";
 
-    UpdateAccount account;
-    account.Set("127.0.0.1", "downloaduser", "s3cret");
-    test::FakeOperator op;
-    op.answers = {true, false};
-    ProgUpdate update(account, MakeWxFtpClient(server.Port()), std::make_unique<test::FakeUpdateDialogs>(op));
-    test::FakeChooser chooser((dir.Root() / "setup.exe").string());
-    update.RunUpdateCommand(&chooser);
+    UpdateRun run("s3cret", MakeWxFtpClient(server.Port()), {true, false}, dir.Root() / "setup.exe");
+    const test::FakeOperator& op = run.op;
+    const ProgUpdate& update = run.update;
 
     EXPECT_EQ(update.FileList(),
               (std::vector<std::string>{"Talvex2T_V3.40_S1.exe", "Talvex2T_V3.43_S1.exe"}));
@@ -180,14 +199,10 @@ TEST(UpdateServer, AnInstallerLargerThanAnnouncedIsRefused)
         LocalFtpServer server(dir.Root() / "server", "downloaduser", "s3cret");
         ASSERT_NE(server.Port(), 0) << "the FTP server did not start";
 
-        UpdateAccount account;
-        account.Set("127.0.0.1", "downloaduser", "s3cret");
-        test::FakeOperator op;
-        op.answers = {true, true};
-        ProgUpdate update(account, MakeWxFtpClient(server.Port()),
-                          std::make_unique<test::FakeUpdateDialogs>(op));
-        test::FakeChooser chooser((dir.Root() / "target" / "setup.exe").string());
-        update.RunUpdateCommand(&chooser);
+        UpdateRun run("s3cret", MakeWxFtpClient(server.Port()), {true, true},
+                      dir.Root() / "target" / "setup.exe");
+        const test::FakeOperator& op = run.op;
+        const ProgUpdate& update = run.update;
 
         ASSERT_FALSE(op.boxes.empty());
         EXPECT_EQ(op.boxes.back().text, c.message);
@@ -234,14 +249,10 @@ TEST(UpdateServer, AServerThatDoesNotAnswerIsGivenUpAfterTheLimit)
         }
         ASSERT_NE(port, 0) << "the server did not start";
 
-        UpdateAccount account;
-        account.Set("127.0.0.1", "downloaduser", c.password);
-        test::FakeOperator op;
-        op.answers = {true, true};
-        ProgUpdate update(account, MakeWxFtpClient(port, std::chrono::seconds(1)),
-                          std::make_unique<test::FakeUpdateDialogs>(op));
-        test::FakeChooser chooser((dir.Root() / "target" / "setup.exe").string());
-        update.RunUpdateCommand(&chooser);
+        UpdateRun run(c.password, MakeWxFtpClient(port, std::chrono::seconds(1)), {true, true},
+                      dir.Root() / "target" / "setup.exe");
+        const test::FakeOperator& op = run.op;
+        const ProgUpdate& update = run.update;
 
         ASSERT_FALSE(op.boxes.empty());
         EXPECT_EQ(op.boxes.back().text, c.text);
