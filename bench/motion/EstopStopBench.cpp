@@ -16,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -105,17 +104,10 @@ void BM_PositionsAfterEstop(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    const std::string why = talvex::test::NetTestBlocker();
-    if (!why.empty()) {
-        std::printf("bench_estop: %s\n", why.c_str());
-        return 0;
-    }
-    benchmark::RegisterBenchmark("BM_PositionsAfterEstop", BM_PositionsAfterEstop)
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond)
-        ->UseRealTime();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return talvex::bench::RunVethBenchmarks(argc, argv, "bench_estop", [] {
+        benchmark::RegisterBenchmark("BM_PositionsAfterEstop", BM_PositionsAfterEstop)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+    });
 }

@@ -9,9 +9,13 @@
 #include "motion/SafetyPlc.h"
 #include "support/NetNamespace.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace talvex::bench {
 
@@ -76,5 +80,22 @@ public:
     WiredModule(const WiredModule&) = delete;
     WiredModule& operator=(const WiredModule&) = delete;
 };
+
+// A main for benchmarks over veth pairs: runs what `registerAll` registers, or says why it
+// cannot make the pairs (without root) and runs nothing.
+inline int RunVethBenchmarks(int argc, char** argv, const char* program,
+                             const std::function<void()>& registerAll)
+{
+    benchmark::Initialize(&argc, argv);
+    const std::string why = test::NetTestBlocker();
+    if (!why.empty()) {
+        std::printf("%s: %s\n", program, why.c_str());
+        return 0;
+    }
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace talvex::bench

@@ -13,9 +13,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
-#include <string>
 
 namespace {
 
@@ -99,19 +97,12 @@ void BM_StreamPathOverVeth(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    const std::string why = talvex::test::NetTestBlocker();
-    if (!why.empty()) {
-        std::printf("bench_motion: %s\n", why.c_str());
-        return 0;
-    }
-    benchmark::RegisterBenchmark("BM_StreamPathOverVeth", BM_StreamPathOverVeth)
-        ->Arg(0)
-        ->Arg(10)
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond)
-        ->UseRealTime();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return talvex::bench::RunVethBenchmarks(argc, argv, "bench_motion", [] {
+        benchmark::RegisterBenchmark("BM_StreamPathOverVeth", BM_StreamPathOverVeth)
+            ->Arg(0)
+            ->Arg(10)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond)
+            ->UseRealTime();
+    });
 }
