@@ -136,6 +136,17 @@ struct UpdateRun {
     ProgUpdate update;
 };
 
+// The update ended telling the operator `text`, with no warning, nothing saved into `target` and
+// the connection closed.
+void ExpectRefused(const UpdateRun& run, const std::string& text, const fs::path& target)
+{
+    ASSERT_FALSE(run.op.boxes.empty());
+    EXPECT_EQ(run.op.boxes.back().text, text);
+    EXPECT_FALSE(run.op.Saw("Update - Warning"));
+    EXPECT_TRUE(fs::is_empty(target));
+    EXPECT_FALSE(run.update.IsConnected());
+}
+
 TEST(UpdateServer, DownloadsTheNewestInstallerThroughTheToolkitsClient)
 {
     if (!HasFtpServerModule())
@@ -201,15 +212,8 @@ TEST(UpdateServer, AnInstallerLargerThanAnnouncedIsRefused)
 
         UpdateRun run("s3cret", MakeWxFtpClient(server.Port()), {true, true},
                       dir.Root() / "target" / "setup.exe");
-        const test::FakeOperator& op = run.op;
-        const ProgUpdate& update = run.update;
-
-        ASSERT_FALSE(op.boxes.empty());
-        EXPECT_EQ(op.boxes.back().text, c.message);
-        EXPECT_FALSE(op.Saw("Update - Warning"));
-        EXPECT_TRUE(fs::is_empty(dir.Root() / "target"));
-        EXPECT_TRUE(update.InstallerPath().empty());
-        EXPECT_FALSE(update.IsConnected());
+        ExpectRefused(run, c.message, dir.Root() / "target");
+        EXPECT_TRUE(run.update.InstallerPath().empty());
     }
 }
 
@@ -251,14 +255,7 @@ TEST(UpdateServer, AServerThatDoesNotAnswerIsGivenUpAfterTheLimit)
 
         UpdateRun run(c.password, MakeWxFtpClient(port, std::chrono::seconds(1)), {true, true},
                       dir.Root() / "target" / "setup.exe");
-        const test::FakeOperator& op = run.op;
-        const ProgUpdate& update = run.update;
-
-        ASSERT_FALSE(op.boxes.empty());
-        EXPECT_EQ(op.boxes.back().text, c.text);
-        EXPECT_FALSE(op.Saw("Update - Warning"));
-        EXPECT_TRUE(fs::is_empty(dir.Root() / "target"));
-        EXPECT_FALSE(update.IsConnected());
+        ExpectRefused(run, c.text, dir.Root() / "target");
     }
 }
 
