@@ -139,17 +139,19 @@ std::vector<int> OrderJogList(std::array<double, 5>& list)
     return moved;
 }
 
-// A position into a list ordered by OrderJogList; one past the entries ("rapid") and beyond
-// keep their distance to the end, a typed handwheel value (-1) stays.
-void MoveJogPosition(int& position, const std::vector<int>& moved, const std::array<double, 5>& list)
+int MovedPosition(int position, const std::vector<int>& moved, int count)
 {
     const int before = static_cast<int>(moved.size());
     if (position < 0)
-        return;
+        return position;
     if (position < before)
-        position = moved[static_cast<std::size_t>(position)];
-    else
-        position += static_cast<int>(std::count_if(list.begin(), list.end(), [](double v) { return v > 0; })) - before;
+        return moved[static_cast<std::size_t>(position)];
+    return position + count - before;
+}
+
+int EntryCount(const std::array<double, 5>& list)
+{
+    return static_cast<int>(std::count_if(list.begin(), list.end(), [](double v) { return v > 0; }));
 }
 
 } // namespace
@@ -183,7 +185,26 @@ void AxisParameters::LoadGeneral(KeyReader& r)
     ForEachGeneralKey(*this, true, KeyLoad{r});
 }
 
-void AxisParameters::Load(ParaFile& file)
+bool JogListOrder::Moved() const
+{
+    for (const std::vector<int>* moved : {&speeds, &steps})
+        for (std::size_t i = 0; i < moved->size(); ++i)
+            if ((*moved)[i] != static_cast<int>(i))
+                return true;
+    return false;
+}
+
+int JogListOrder::SpeedPosition(int position) const
+{
+    return MovedPosition(position, speeds, speedCount);
+}
+
+int JogListOrder::StepPosition(int position) const
+{
+    return MovedPosition(position, steps, stepCount);
+}
+
+JogListOrder AxisParameters::Load(ParaFile& file)
 {
     KeyReader r(file);
     LoadAxisRecords(r);
@@ -191,10 +212,11 @@ void AxisParameters::Load(ParaFile& file)
     // Save, not now.
     Validate();
     LoadGeneral(r);
-    OrderJogLists();
+    JogListOrder order = OrderJogLists();
     GeometryLevel.Load("G53", r);
     GeometryLevel.SetOffset(AxisVector{});
     r.Report();
+    return order;
 }
 
 void AxisParameters::Save(ParaFile& file)
@@ -324,15 +346,19 @@ void AxisParameters::Validate(int machineType)
     PositionTolerance = 0.5 / resolution;
 }
 
-void AxisParameters::OrderJogLists()
+JogListOrder AxisParameters::OrderJogLists()
 {
-    const std::vector<int> speeds = OrderJogList(JogSpeed);
-    const std::vector<int> steps = OrderJogList(JogStep);
+    JogListOrder order;
+    order.speeds = OrderJogList(JogSpeed);
+    order.steps = OrderJogList(JogStep);
+    order.speedCount = EntryCount(JogSpeed);
+    order.stepCount = EntryCount(JogStep);
     for (int* p : {&JogFastLin, &JogSlowLin, &JogFastRot, &JogSlowRot, &WheelLinSpeed1.choice,
                    &WheelLinSpeed2.choice, &WheelRotSpeed1.choice, &WheelRotSpeed2.choice})
-        MoveJogPosition(*p, speeds, JogSpeed);
+        *p = order.SpeedPosition(*p);
     for (int* p : {&WheelLinStep1.choice, &WheelLinStep2.choice, &WheelRotStep1.choice, &WheelRotStep2.choice})
-        MoveJogPosition(*p, steps, JogStep);
+        *p = order.StepPosition(*p);
+    return order;
 }
 
 int AxisParameters::MapAxis(int step) const

@@ -18,6 +18,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talvex {
 
@@ -51,6 +52,22 @@ struct AxisRecord {
     double DefaultInchingVelocity() const { return RefVelocity / 10.0; }
 };
 
+// Where putting the jog lists in order moved their entries (the values above 0 in their listed
+// order), for positions into the lists that are kept elsewhere.
+struct JogListOrder {
+    std::vector<int> speeds; // for each speed entry before, its position now
+    std::vector<int> steps;
+    int speedCount = 0; // entries now
+    int stepCount = 0;
+
+    // False when every entry kept its position (gaps closed or not).
+    bool Moved() const;
+    // A position counted from the first speed (step) entry: one past the entries ("rapid") and
+    // beyond keep their distance to the end, a negative one (a typed handwheel value) stays.
+    int SpeedPosition(int position) const;
+    int StepPosition(int position) const;
+};
+
 // A handwheel speed or step: the dialog's choice and its value.
 struct WheelSetting {
     int choice = 0;
@@ -66,8 +83,8 @@ public:
 
     // The axis records, Validate, the general keys and the machine-geometry level ("G53").
     // Unreadable values keep what the member held and are reported. The jog lists come out in
-    // order (OrderJogLists).
-    void Load(ParaFile& file);
+    // order (OrderJogLists), which is returned.
+    JogListOrder Load(ParaFile& file);
     // Offsets, comments, the six work levels, park position and safe Z. Offsets and park
     // positions of axes the map does not use load as 0. The first form uses the process-wide map.
     void LoadOffsets(ParaFile& file);
@@ -84,7 +101,7 @@ public:
     // The jog speeds and steps ascending from slot 0 without gaps; values listed twice and
     // values that are no number above 0 are dropped. The hotkey and handwheel positions keep
     // naming their values ("rapid", past the speeds, stays past them).
-    void OrderJogLists();
+    JogListOrder OrderJogLists();
 
     // The logical axis to home at step 0..8.
     int MapAxis(int step) const;

@@ -165,7 +165,7 @@ TEST_F(AxisParametersTest, StoredJogListsAreReadIntoOrderWithTheirPositions)
                          "WheelLinSpeed1=4\nWheelLinSpeed2=-1\nWheelLinSpeed2v=12.5\n"
                          "WheelLinStep1=0\nWheelLinStep2=3\n");
     AxisParameters p;
-    p.Load(*file);
+    EXPECT_TRUE(p.Load(*file).Moved());
     EXPECT_EQ(p.JogSpeed, (std::array<double, 5>{60, 300, 6000, 0, 0}));
     EXPECT_EQ(p.JogStep, (std::array<double, 5>{0.01, 0.1, 1, 10, 0}));
     // Positions count the entries: before, 6000 300 6000 60, then "rapid".
@@ -184,6 +184,11 @@ TEST_F(AxisParametersTest, StoredJogListsAreReadIntoOrderWithTheirPositions)
     p.OrderJogLists();
     EXPECT_EQ(p.JogSpeed, (std::array<double, 5>{50, 100, 0, 0, 0}));
     EXPECT_EQ(p.JogFastLin, 0);
+
+    // Gaps closed in lists already in order move no position.
+    p.JogSpeed = {100, 0, 300, 400, 0};
+    p.JogStep = {1, 0, 10, 0, 0};
+    EXPECT_FALSE(p.OrderJogLists().Moved());
 }
 
 TEST_F(AxisParametersTest, KnifeCutterKindComesFromTheSettings)

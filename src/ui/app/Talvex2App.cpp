@@ -27,6 +27,7 @@
 #include "ui/dialogs/LoginDialog.h"
 #include "ui/dialogs/ParaFileDialog.h"
 #include "ui/dialogs/UserDialog.h"
+#include "ui/main/Jogging.h"
 #include "ui/main/Talvex2Frame.h"
 #include "ui/setup/SettingsFile.h"
 #include "views/view3d/GCodeGrafic.h"
@@ -281,15 +282,25 @@ void Talvex2App::LoadStoredSettings()
     MachineState& real = RealState();
     Parameters::LoadVariables(real, GetParameterFile(ParamFile::VariableTable));
     ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
-    GetAxisParameters().Load(table);
+    const JogListOrder jogOrder = GetAxisParameters().Load(table);
     GetAxisMap().Read(table);
     SpindleMappingLoadAll(GetParameterFile(ParamFile::SpindleMapping));
     GetAxisParameters().LoadOffsets(table);
     GetToolTable().Load(GetParameterFile(ParamFile::ToolTable));
     real.LoadStateFromVarFile();
-    GetGuiParameters().Load(GetParameterFile(ParamFile::GuiSettings));
+    ParaFile& gui = GetParameterFile(ParamFile::GuiSettings);
+    GetGuiParameters().Load(gui);
     GetLogicArray().Load(GetParameterFile(ParamFile::LogicArray));
     GetModbus().LoadTable(GetParameterFile(ParamFile::ModbusTable));
+    if (jogOrder.Moved()) {
+        // Jog lists stored out of order: the saved jog choice follows its value, and both files
+        // take the order now, so that no later start moves the choice a second time.
+        MoveSavedJogChoice(GetGuiParameters(), jogOrder);
+        GetAxisParameters().Save(table);
+        GetGuiParameters().Save(gui);
+        table.Write();
+        gui.Write();
+    }
 }
 
 void Talvex2App::ChooseLanguageIfNeeded(bool filesExisted)

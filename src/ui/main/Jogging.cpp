@@ -459,6 +459,16 @@ void Jogging::SaveJogSettings(GuiParameters& settings)
     settings.jogOnlyXY = port_.OnlyXYChoice();
 }
 
+void MoveSavedJogChoice(GuiParameters& settings, const JogListOrder& order)
+{
+    settings.jogSpeedIndex = order.SpeedPosition(settings.jogSpeedIndex);
+    // Step list positions count the entries from the top, after "continous" at 0.
+    const int before = static_cast<int>(order.steps.size());
+    const int position = settings.jogStepIndex;
+    if (position >= 1 && position <= before)
+        settings.jogStepIndex = order.stepCount - order.StepPosition(before - position);
+}
+
 bool StopDirectAction(int& actionState, BackEnd* backEnd)
 {
     if (actionState != kActionMdi && actionState != kActionHoming)

@@ -14,6 +14,7 @@ namespace talvex {
 class AxisMap;
 class BackEnd;
 class GuiParameters;
+struct JogListOrder;
 
 // The 22 jog buttons of the Jog/Setup page. The first eight are the XY arrows counted
 // counter-clockwise in steps of 45 degrees from X+.
@@ -186,6 +187,10 @@ private:
     bool mouseJogActive_ = false;
     bool refusalReported_ = false;
 };
+
+// The saved jog choice ("JogSpeedIndex", "JogStepIndex") moved with its value where loading put
+// the jog lists in order.
+void MoveSavedJogChoice(GuiParameters& settings, const JogListOrder& order);
 
 // The one stop of a direct action from the stop key or Esc: an MDI line or macro (2) only asks
 // the back end to stop, its follow-up ends the action; homing (3) stops and ends at once. False

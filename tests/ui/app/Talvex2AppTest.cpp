@@ -1,6 +1,7 @@
 // The real start-up of the application, each case in a process and folders of its own, every
 // box answered by the modal answerer.
 #include "ui/app/Talvex2App.h"
+#include "ui/main/FrameJogSide.h"
 #include "ui/main/Talvex2Frame.h"
 #include "views/view3d/GCodeGrafic.h"
 
@@ -144,6 +145,43 @@ TEST(Talvex2App, NextStartLoadsTheStoredLanguageWithoutAsking)
     EXPECT_EQ(ActiveLanguageCatalog(), "English");
     EXPECT_EQ(GetMachineSettings().Language, "English");
     ASSERT_NE(wxGetApp().MainFrame, nullptr);
+    test::StopApp();
+}
+
+TEST(Talvex2App, AJogChoiceSavedForUnorderedListsKeepsItsValueNowAndAtTheNextStart)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
+    dir.Write("config/ParameterTable.txt", "Language=English\r\nJogSpeed_00=1000\r\nJogSpeed_01=100\r\n"
+                                           "JogSpeed_02=10\r\nJogStep_00=1\r\nJogStep_01=0.1\r\nJogStep_02=10\r\n");
+    // 1000 mm/min, and the step list's third item below "continous": 1 mm.
+    dir.Write("config/GuiSettings.txt", "JogSpeedIndex=0\r\nJogStepIndex=3\r\n");
+    for (const char* name : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "Users.txt"})
+        dir.Write(std::string("config/") + name, "");
+    ModalAnswerer answerer;
+    answerer.Answer(wxID_CANCEL); // the hardware selection
+    answerer.Answer(wxID_OK);     // the two start-up notices
+    answerer.Answer(wxID_OK);
+    ASSERT_TRUE(test::StartApp());
+    ASSERT_NE(wxGetApp().MainFrame, nullptr);
+    const Jogging& jog = wxGetApp().MainFrame->JogSide().jog;
+    EXPECT_DOUBLE_EQ(jog.ActJogSpeed(), 1000.0 / 60);
+    EXPECT_EQ(jog.ActJogStep(), 1);
+
+    // Both files hold the order and the moved choice already, so that a next start, also one
+    // after a crash, reads them as one.
+    ParaFile table(ParaFile::kUpdate), gui(ParaFile::kUpdate);
+    ASSERT_TRUE(table.Open(dir.Config() / "ParameterTable.txt"));
+    ASSERT_TRUE(gui.Open(dir.Config() / "GuiSettings.txt"));
+    double speed = 0, step = 0;
+    int speedIndex = -1, stepIndex = -1;
+    EXPECT_TRUE(table.GetDouble("JogSpeed_02", speed) && table.GetDouble("JogStep_01", step));
+    EXPECT_EQ(speed, 1000);
+    EXPECT_EQ(step, 1);
+    EXPECT_TRUE(gui.GetInt("JogSpeedIndex", speedIndex) && gui.GetInt("JogStepIndex", stepIndex));
+    EXPECT_EQ(speedIndex, 2);
+    EXPECT_EQ(stepIndex, 2);
     test::StopApp();
 }
 

@@ -411,6 +411,42 @@ TEST_F(JoggingTest, SettingsAcrossARestartApplyTheSavedIndex)
     EXPECT_EQ(jog_.JogStepIndex(), 0);
 }
 
+TEST_F(JoggingTest, ASavedChoiceFollowsItsValueWhenTheListsAreOrdered)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Row {
+        std::array<double, 5> speeds, steps;
+        int speedIndex, stepPosition; // saved against the lists as stored
+        double perMinute, step;       // what they name after ordering; speed 0 is "rapid"
+    };
+    const Row rows[] = {
+        {{1000, 100, 10, 0, 0}, {1, 0.1, 10, 0, 0}, 0, 3, 1000, 1},
+        {{1000, 100, 10, 0, 0}, {1, 0.1, 10, 0, 0}, 2, 1, 10, 10},
+        {{1000, 100, 10, 0, 0}, {1, 0.1, 10, 0, 0}, 3, 0, 0, 0}, // rapid and continuous stay
+        // A value listed twice: either copy names the one left, "rapid" stays past the entries.
+        {{300, 300, 100, 0, 0}, {1, 1, 0.1, 0, 0}, 1, 2, 300, 1},
+        {{300, 300, 100, 0, 0}, {1, 1, 0.1, 0, 0}, 2, 1, 100, 0.1},
+        {{300, 300, 100, 0, 0}, {1, 1, 0.1, 0, 0}, 3, 3, 0, 1},
+        // Values that are no number above 0 never counted as entries.
+        {{500, nan, 0, 200, inf}, {nan, 2, -1, 0.5, inf}, 1, 1, 200, 0.5},
+        {{500, nan, 0, 200, inf}, {nan, 2, -1, 0.5, inf}, 2, 2, 0, 2},
+    };
+    AxisParameters& p = GetAxisParameters();
+    p.JogRapid = true;
+    for (const Row& r : rows) {
+        p.JogSpeed = r.speeds;
+        p.JogStep = r.steps;
+        GuiParameters saved;
+        saved.jogSpeedIndex = r.speedIndex;
+        saved.jogStepIndex = r.stepPosition;
+        MoveSavedJogChoice(saved, p.OrderJogLists());
+        jog_.LoadJogSettings(saved);
+        jog_.FillJogSpeedLists();
+        EXPECT_DOUBLE_EQ(jog_.ActJogSpeed() * 60, r.perMinute) << r.speeds[0] << " index " << r.speedIndex;
+        EXPECT_DOUBLE_EQ(jog_.ActJogStep(), r.step) << r.steps[0] << " position " << r.stepPosition;
+    }
+}
+
 TEST_F(JoggingTest, HandwheelMode)
 {
     // Homing declined: no mode.
