@@ -30,7 +30,8 @@ OffsetsModel::OffsetsModel(OffsetFieldsPort& fields) : fields_(fields)
     const AxisMap& map = GetAxisMap();
     for (int axis = 0; axis < kAxisCount; ++axis)
         fields_.SetupAxis(axis, map.GetLetter(axis), map.IsAxisUsed(axis));
-    SetActiveRow(RealState().GetCurrTransNum() - 1);
+    // The view that shows the machine: the simulation's in demo mode, where "Real" stands still.
+    SetActiveRow(ActiveState().GetCurrTransNum() - 1);
     if (marked_ != kNoRow)
         selected_ = marked_;
     const AxisParameters& parameters = GetAxisParameters();
@@ -109,15 +110,16 @@ bool OffsetsModel::Save()
     }
     ClampParkRow();
     parameters.ParkPos = rows_[kParkRow];
-    MachineState& real = RealState();
-    real.SetCurrOffsetFromFile(marked_ + 1);
+    MachineState& view = ActiveState();
+    view.SetCurrOffsetFromFile(marked_ + 1);
     ParaFile& file = GetParameterFile(ParamFile::ParameterTable);
     parameters.SaveOffsets(file);
     const bool written = file.Write();
-    // Only the system the dialog chose: the tool variables may hold a tool the "Real" view never
-    // saw (the simulation's in demo mode).
-    real.SetVar(909, real.GetCurrTransNum());
-    real.SaveStateToVarFile();
+    // The variable file takes the changed globals from the view it is handed: an inactive view
+    // would write back its stale tool and whatever else the machine changed since. The tool
+    // variables stay as the tool changes left them.
+    view.SetVar(909, view.GetCurrTransNum());
+    view.SaveStateToVarFile();
     return written;
 }
 

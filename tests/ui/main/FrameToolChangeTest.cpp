@@ -1,21 +1,31 @@
 // The main window's tool change through its own dialog factory: "Change Tool" over the window,
-// what "Execute" starts, the change to no tool, and the right that guards the command.
+// what "Execute" starts, the change to no tool, and the right that guards the command; in demo
+// mode the simulated tool shown and stored across "Offsets...".
 #include "FrameFixture.h"
 
+#include "core/Directories.h"
+#include "core/GuiParameters.h"
 #include "core/MessageBoxHook.h"
+#include "core/ParameterFiles.h"
 #include "core/users/UserManagement.h"
 #include "machine/BackEnd.h"
 #include "machine/ToolTable.h"
 #include "support/FakeBackEnd.h"
+#include "support/LoginByName.h"
 #include "support/ModalAnswerer.h"
+#include "ui/dialogs/OffsetDialog.h"
 #include "ui/dialogs/ToolChangeDialog.h"
 #include "ui/dialogs/ToolSelectCtrl.h"
+#include "ui/main/FrameConfigSide.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameMacroSide.h"
+#include "ui/main/GUI_Handler.h"
 #include "ui/main/MainWindowState.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
 
 namespace talvex {
 namespace {
@@ -158,5 +168,116 @@ TEST_F(FrameToolChangeTest, WithoutTheRightNothingOpens)
     EXPECT_TRUE(MdiLines().empty());
 }
 
+// Demo mode on the window's own simulation, the stored state loaded as a start-up loads it.
+class FrameDemoToolTest : public test::FrameFilesFixture {
+protected:
+    void SetUp() override
+    {
+        test::FrameFilesFixture::SetUp();
+        for (int number = 1; number <= 2; ++number) {
+            ToolRecord tool;
+            tool.number = number;
+            tool.place = number;
+            GetToolTable().Put(tool);
+        }
+        GetMachineSettings().DemoMode = 1;
+        GetMachineSettings().WarnHomeMode = 2;
+        GetGuiParameters().SetDontAnoyFlag(1, true);
+        GetGuiParameters().SetDontAnoyFlag(2, true);
+        // A manual change that the operator confirms at once.
+        SetMacroDir((dirs_.Config() / "macros").string());
+        dirs_.Write("config/macros/M66.txt", "%\n");
+        MachineState& real = RealState();
+        Parameters::LoadVariables(real, GetParameterFile(ParamFile::VariableTable));
+        real.LoadStateFromVarFile();
+        GetUserManagement().InitSecurity();
+    }
+    void TearDown() override
+    {
+        for (MachineState* view : {&RealState(), &SimState()}) {
+            view->SetCurrTool(0, 0, 0.0);
+            view->SetCurrOffsetFromFile(0);
+        }
+        SetMacroDir("macros");
+        GetToolTable().Clear();
+        test::FrameFilesFixture::TearDown();
+    }
+    std::string ToolShown() const
+    {
+        for (const GUI_Handler::WidgetRecord& widget : frame_->guiHandler->Widgets())
+            if (widget.key == GUI_Handler::KeyToolText && widget.window)
+                if (auto* field = dynamic_cast<wxTextCtrl*>(widget.window))
+                    return field->GetValue().utf8_string();
+        return {};
+    }
+    // The line as the MDI runs it, up to its end and the display's next refresh.
+    void Mdi(const char* line)
+    {
+        ASSERT_TRUE(frame_->StartMacro(line)) << line;
+        for (int i = 0; i < 500 && frame_->MachineSide().state.ActionState != kActionNone; ++i)
+            test::PumpEvents(20);
+        ASSERT_EQ(frame_->MachineSide().state.ActionState, kActionNone) << line;
+        test::PumpEvents(100);
+    }
+    // "Offsets..." as the administrator, the steps taken before "Save".
+    void SaveOffsets(std::function<void(OffsetDialog&)> steps)
+    {
+        test::LoginByName login{"Administrator"};
+        UserManagement& users = GetUserManagement();
+        users.SetLoginPort(&login);
+        ASSERT_TRUE(users.Login(-1));
+        answerer_.Script([steps](wxDialog& d) -> std::vector<ModalStep> {
+            auto* dialog = dynamic_cast<OffsetDialog*>(&d);
+            EXPECT_NE(dialog, nullptr) << d.GetTitle();
+            if (!dialog)
+                return {Press(d, wxID_CANCEL)};
+            return {Do([dialog, steps] { steps(*dialog); }), Press(d, wxID_OK)};
+        });
+        frame_->ConfigSide().commands.OnMenuOffsets();
+        EXPECT_EQ(answerer_.Pending(), 0u);
+        users.SetLoginPort(nullptr);
+        users.InitSecurity();
+        test::PumpEvents(100);
+    }
+    std::string StoredVariables() const
+    {
+        return test::TempConfigDir::Read(dirs_.Config() / "VariableTable.txt").value_or("");
+    }
+
+    test::ModalAnswerer answerer_;
+};
+
+// The simulation's view shows the machine: saving the offsets leaves its tool shown and stored,
+// and the system chosen with "Use" becomes its own.
+TEST_F(FrameDemoToolTest, SavedOffsetsKeepTheSimulatedToolAndSetTheChosenSystem)
+{
+    Talvex2Frame& frame = Build();
+    Show();
+    frame.InitMachine();
+    ASSERT_EQ(&ActiveState(), &SimState());
+    ASSERT_NO_FATAL_FAILURE(Mdi("T1 M6"));
+    EXPECT_EQ(ToolShown(), "T1");
+
+    ASSERT_NO_FATAL_FAILURE(SaveOffsets([](OffsetDialog&) {}));
+    EXPECT_EQ(ToolShown(), "T1");
+    EXPECT_NE(StoredVariables().find("#920=1.0"), std::string::npos) << StoredVariables();
+    ASSERT_NO_FATAL_FAILURE(Mdi("T2 M6"));
+    EXPECT_EQ(ToolShown(), "T2");
+
+    ASSERT_NO_FATAL_FAILURE(SaveOffsets([](OffsetDialog& dialog) {
+        dialog.List()->SetSelection(1); // G55
+        wxCommandEvent select(wxEVT_LISTBOX, dialog.List()->GetId());
+        select.SetEventObject(dialog.List());
+        select.SetInt(1);
+        dialog.List()->GetEventHandler()->ProcessEvent(select);
+        test::ClickButton(dialog.UseButton());
+    }));
+    EXPECT_EQ(SimState().GetCurrTransNum(), 2);
+    EXPECT_EQ(frame.choice2->GetSelection(), 2);
+    EXPECT_EQ(ToolShown(), "T2");
+    const std::string stored = StoredVariables();
+    for (const char* entry : {"#909=2.0", "#920=2.0"})
+        EXPECT_NE(stored.find(entry), std::string::npos) << entry << " in\n" << stored;
+}
 } // namespace
 } // namespace talvex

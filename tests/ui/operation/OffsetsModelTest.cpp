@@ -1,6 +1,6 @@
 // The work offsets dialog without its window, on the demo parameters in a private folder: the
 // mark of the current system and "Use", the two "Current" commands, the rows kept while switching,
-// the ranges of the shown row, and "Save" into the parameters, the "Real" view and the files.
+// the ranges of the shown row, and "Save" into the parameters, the active view and the files.
 #include "ui/operation/OffsetsModel.h"
 
 #include "machine/MachineStateFixture.h"
@@ -232,24 +232,34 @@ TEST_F(OffsetsModelTest, SaveWritesEveryOffsetCommentAndTheParkPositionEvenUncha
     EXPECT_NE(OnDisk("VariableTable.txt").find("#909"), std::string::npos);
 }
 
-// In demo mode the tool changes reach the simulation's view and the variable file, never the
-// "Real" view: the dialog writes the system it chose and leaves the stored tool alone.
-TEST_F(OffsetsModelTest, SaveKeepsTheStoredToolOfTheSimulation)
+// In demo mode the simulation's view shows the machine and "Real" stands still: the dialog marks
+// and sets the simulation's system, and the variable file keeps what the simulation changed and
+// has not written yet (a tool change, a global of a program) instead of the stale "Real" values.
+TEST_F(OffsetsModelTest, InDemoModeTheSimulationsViewIsMarkedSetAndSaved)
 {
     MachineState& sim = SimState();
+    MachineState& real = RealState();
     SetActiveState(sim);
+    sim.SetCurrOffsetFromFile(2); // G55; "Real" stays at G53
     sim.SetCurrTool(3, 2, 30.0);
-    sim.SaveToolState();
-    ASSERT_NE(OnDisk("VariableTable.txt").find("#920=3"), std::string::npos);
-    RealState().SetCurrOffsetFromFile(2);
+    sim.SetVar(920, 3);
+    sim.SetVar(921, 2);
+    sim.SetVar(500, 42);
     OffsetsModel model(fields_);
+    EXPECT_EQ(model.Marked(), 1);
+    EXPECT_EQ(fields_.rows[1], "G55 *");
+    model.Select(3);
+    model.Use();
     ASSERT_TRUE(model.Save());
+    EXPECT_EQ(sim.GetCurrTransNum(), 4);
+    EXPECT_DOUBLE_EQ(sim.GetCurrAxisOffset(0), 40);
+    EXPECT_EQ(real.GetCurrTransNum(), 0);
     const std::string variables = OnDisk("VariableTable.txt");
-    EXPECT_NE(variables.find("#920=3"), std::string::npos) << variables;
-    EXPECT_NE(variables.find("#921=2"), std::string::npos) << variables;
-    EXPECT_NE(variables.find("#909=2"), std::string::npos) << variables;
+    for (const char* entry : {"#909=4", "#920=3", "#921=2", "#500=42"})
+        EXPECT_NE(variables.find(entry), std::string::npos) << entry << " in\n" << variables;
     EXPECT_EQ(sim.GetCurrToolNumber(), 3);
     sim.SetCurrTool(0, 0, 0.0);
+    sim.SetCurrOffsetFromFile(0);
 }
 
 TEST_F(OffsetsModelTest, AFileThatCannotBeWrittenLeavesTheValuesInForce)
