@@ -2,7 +2,7 @@
 // The work offsets dialog apart from its window: seven rows, G54 to G59 and the park position,
 // each a copy of its nine axis values (the six offsets with their comments), the row whose values
 // the fields show and the row marked to become the current coordinate system on "Save". The
-// copies reach the machine parameters, the "Real" machine state and the parameter file only
+// copies reach the machine parameters, the active machine state and the parameter file only
 // through Save. Values are shown and taken in the stored unit, without conversion. The fields
 // are reached through OffsetFieldsPort; GUI thread only.
 #include "core/AxisVector.h"
@@ -38,7 +38,7 @@ public:
     static constexpr const char* kMark = " *";
 
     // Loads the rows from the machine parameters, marks the current coordinate system of the
-    // "Real" view (none for G53) and shows the marked row, else G54.
+    // active view (none for G53) and shows the marked row, else G54.
     explicit OffsetsModel(OffsetFieldsPort& fields);
 
     // A list row's text, the mark included.
@@ -60,8 +60,8 @@ public:
     // "Current Offset ->": the saved offset of the marked row (zeros with none) into the row shown.
     void CurrentOffset();
     // "Save": every offset, comment and the park position into the machine parameters, the
-    // marked system current on the "Real" view, "ParameterTable.txt" and the variable file
-    // written. False when the parameter file could not be written; the values are in force all
+    // marked system current on the active view, "ParameterTable.txt" and the variable file
+    // written from that view. False when the parameter file could not be written; the values are in force all
     // the same.
     bool Save();
 
