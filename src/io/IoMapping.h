@@ -42,7 +42,9 @@ public:
     static bool HasModuleList(ParaFile& file);
     // Loads the alias cache; when the file has "moduleNum", the list becomes one closed record
     // per valid "moduleAdr_NN" (read no further than the file has lines), or with "moduleNum"
-    // 0 the one of the settings' "ControllerAdr" when valid. Without it the list is kept.
+    // 0 the one of the settings' "ControllerAdr" when valid. Without it the list is kept. A
+    // record whose "moduleType_NN" names a type with a pin model is that (closed) pin model,
+    // and the pins are numbered.
     void LoadModuleList(ParaFile& file);
     // Takes the object; it replaces the record with an equal address, or is appended.
     void AddModule(std::unique_ptr<IoModule> module);
@@ -130,7 +132,8 @@ public:
     // Writes what the page shows: the live assignments, each predefined signal the file held or
     // whose level changed, and the entries read whose reference the live table cannot take (a
     // module not open, a net on an output, a register the master lacks), so that no hardware
-    // state drops a stored assignment. The module list goes in when `withModules` and not demo.
+    // state drops a stored assignment. The module list goes in when `withModules` and not demo,
+    // with the type of each pin-model module.
     void WriteToFile(ParaFile& file, bool withModules);
     // Queues every Modbus input for cyclic reading.
     void CompileModbusSchedule();

@@ -439,8 +439,14 @@ void IoMapping::WriteToFile(ParaFile& file, bool withModules)
             parameters.Write();
         }
         int index = 0;
-        for (const auto& m : modules_)
+        for (const auto& m : modules_) {
+            // The type gives a module its pins while it is not connected (Demo mode).
+            if (const int type = PinModelType(*m); type != kModuleUnknown)
+                file.SetIntIdx("moduleType", index, type);
+            else
+                file.RemoveIdx("moduleType", index);
             file.SetStringIdx("moduleAdr", index++, ModuleMacText(m->address));
+        }
         file.SetInt("moduleNum", index);
     }
     aliases_.Save(file);
@@ -463,7 +469,9 @@ void IoMapping::LoadModuleList(ParaFile& file)
         return;
     ClearModules();
     // An address that is no address leaves its module out; the operator is told which entry.
-    auto add = [this](const std::string& text, const std::string& where) {
+    // A module of a stored type gets its pin model at once, so that its pins can be assigned
+    // while it is not connected; opening it keeps that object when the type is still the same.
+    auto add = [this](const std::string& text, const std::string& where, int type) {
         const MacAddress address = ParseMac(text);
         if (!address.valid) {
             Print(FormatTranslated("%s=%s is no module address (six hexadecimal pairs such as "
@@ -471,14 +479,17 @@ void IoMapping::LoadModuleList(ParaFile& file)
                                    where.c_str(), text.c_str()));
             return;
         }
-        auto record = std::make_unique<IoModule>();
+        std::unique_ptr<IoModule> record = MakePinModel(type);
+        if (!record)
+            record = std::make_unique<IoModule>();
         record->address = address;
         AddModule(std::move(record));
     };
     if (count == 0) {
         // No address at all is no module configured.
         if (const std::string& controller = GetMachineSettings().ControllerAdr; !controller.empty())
-            add(controller, "ParameterTable.txt: ControllerAdr");
+            add(controller, "ParameterTable.txt: ControllerAdr", kModuleUnknown);
+        NumberPins();
         return;
     }
     const std::string fileName = file.GetName().filename().string();
@@ -486,9 +497,13 @@ void IoMapping::LoadModuleList(ParaFile& file)
     const int lines = static_cast<int>(std::min<std::size_t>(file.GetLineCount(), INT_MAX));
     for (int i = 0; i < std::min(count, lines); ++i) {
         std::string text;
+        int type = kModuleUnknown;
+        if (!file.GetIntIdx("moduleType", i, type))
+            type = kModuleUnknown;
         if (file.GetStringIdx("moduleAdr", i, text))
-            add(text, fileName + ": " + ParaFile::IndexedKey("moduleAdr", i));
+            add(text, fileName + ": " + ParaFile::IndexedKey("moduleAdr", i), type);
     }
+    NumberPins();
 }
 
 std::string IoMapping::ModuleAlias(const ModuleInfoRecord& record) const

@@ -576,4 +576,45 @@ int RaskModule::OutputBit(int pin) const
     return pin >= 24 && pin <= 27 ? pin - 23 : kNone;
 }
 
+std::unique_ptr<IoModuleBase> MakePinModel(int type)
+{
+    switch (type) {
+    case kModuleCncBrik:
+        return std::make_unique<CncBrikModule>();
+    case kModuleNetWix:
+    case kModuleQuorvan:
+        return std::make_unique<NetWixModule>();
+    case kModuleNetRask3:
+        return std::make_unique<RaskModule>(0);
+    case kModuleNetRask4:
+        return std::make_unique<RaskModule>(1);
+    case kModuleNetWix2:
+        return std::make_unique<NetWix2Module>();
+    case kModuleMicroBrik:
+        return std::make_unique<MicroBrikModule>();
+    case kModuleNetPortix1:
+        return std::make_unique<PortixModule>();
+    default:
+        return nullptr;
+    }
+}
+
+int PinModelType(const IoModule& module)
+{
+    // The derived classes before their bases.
+    if (dynamic_cast<const CncBrikModule*>(&module))
+        return kModuleCncBrik;
+    if (dynamic_cast<const MicroBrikModule*>(&module))
+        return kModuleMicroBrik;
+    if (dynamic_cast<const NetWix2Module*>(&module))
+        return kModuleNetWix2;
+    if (dynamic_cast<const NetWixModule*>(&module))
+        return kModuleNetWix;
+    if (dynamic_cast<const PortixModule*>(&module))
+        return kModuleNetPortix1;
+    if (const auto* rask = dynamic_cast<const RaskModule*>(&module))
+        return rask->GetVariant() == 0 ? kModuleNetRask3 : kModuleNetRask4;
+    return kModuleUnknown;
+}
+
 } // namespace talvex

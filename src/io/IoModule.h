@@ -13,6 +13,7 @@
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -219,6 +220,13 @@ private:
     int variant_;
     std::bitset<40> freeForOutput_;
 };
+
+// The pin-model object a module type (ModuleType.h) is driven through; null for types without
+// one (unknown, firmware too old).
+std::unique_ptr<IoModuleBase> MakePinModel(int type);
+// The type whose pin model the module is, the one MakePinModel gives the same object for
+// (NetWix for a Quorvan); 0 for a plain record.
+int PinModelType(const IoModule& module);
 
 // The six direction names "X+", "X-", "Y+", "Y-", "Z+", "Z-".
 const std::string& DirectionName(int index);

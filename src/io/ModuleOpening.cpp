@@ -16,30 +16,6 @@ namespace {
 constexpr int kLogOpening = kLogUserActions | 3; // 0x13
 constexpr int kLogOutputsOff = kLogInOutput | 3; // 0x83
 
-// The pin-model object a module type is driven through; null for types without one.
-std::unique_ptr<IoModuleBase> MakePinModel(int type)
-{
-    switch (type) {
-    case kModuleCncBrik:
-        return std::make_unique<CncBrikModule>();
-    case kModuleNetWix:
-    case kModuleQuorvan:
-        return std::make_unique<NetWixModule>();
-    case kModuleNetRask3:
-        return std::make_unique<RaskModule>(0);
-    case kModuleNetRask4:
-        return std::make_unique<RaskModule>(1);
-    case kModuleNetWix2:
-        return std::make_unique<NetWix2Module>();
-    case kModuleMicroBrik:
-        return std::make_unique<MicroBrikModule>();
-    case kModuleNetPortix1:
-        return std::make_unique<PortixModule>();
-    default:
-        return nullptr;
-    }
-}
-
 // The record already is the object the type asks for (a handwheel module of its variant, too).
 bool IsPinModelOf(const IoModule& record, int type)
 {

@@ -429,6 +429,49 @@ TEST_F(IoMappingTest, RoundTripWithModules)
     EXPECT_TRUE(mapping_.GetOutputSignal(131)->HasRange);
 }
 
+// The type saved with each module gives it its pins while it is not connected: the stored
+// entries are live again, numbered as when the modules were open.
+TEST_F(IoMappingTest, ModulesOfAStoredTypeHaveTheirPinsWhileNotConnected)
+{
+    GetMachineSettings().DemoMode = 2;
+    ASSERT_TRUE(mapping_.AssignInputPin(150, ModulePin(62), true, "clamp"));
+    ASSERT_TRUE(mapping_.AssignOutputPin(8, ModulePin(22), ""));
+    auto file = FileWith("", "Saved.txt");
+    mapping_.WriteToFile(*file, true);
+    const std::string lines = Lines(*file);
+    EXPECT_NE(lines.find("moduleType_00=2\nmoduleAdr_00=00:00:00:00:00:01\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("moduleType_01=7\nmoduleAdr_01=00:00:00:00:00:02\n"), std::string::npos) << lines;
+
+    GetMachineSettings().DemoMode = 1;
+    IoMapping demo;
+    demo.LoadModuleList(*file);
+    demo.ReadMapping(*file);
+    const auto* brik = dynamic_cast<const CncBrikModule*>(demo.FirstModule());
+    const auto* wix2 = dynamic_cast<const NetWix2Module*>(demo.NextModule(brik));
+    ASSERT_TRUE(brik && wix2);
+    EXPECT_EQ(brik->GetModuleId(), 0u);
+    EXPECT_EQ(wix2->GetPinBase(), 40);
+    EXPECT_TRUE(demo.GetInputSignal(150)->pin.Equals(ModulePin(62)));
+    EXPECT_TRUE(demo.GetOutputSignal(8)->pins[0].Equals(ModulePin(22)));
+    EXPECT_TRUE(demo.HeldInputs().empty());
+    EXPECT_TRUE(demo.HeldOutputs().empty());
+    EXPECT_TRUE(demo.AssignInputPin(151, ModulePin(65), false, "new"));
+
+    // A type that has no pin model, or is no number, leaves a plain record without pins; the
+    // next module numbers its pins from 0.
+    for (const char* type : {"1", "42", "x", "-7"}) {
+        IoMapping odd;
+        odd.LoadModuleList(*FileWith(std::string("moduleNum=2\nmoduleAdr_00=00:00:00:00:00:05\nmoduleType_00=") +
+                                         type + "\nmoduleAdr_01=00:00:00:00:00:06\nmoduleType_01=7\n",
+                                     "MappingTable.txt"));
+        ASSERT_EQ(odd.ModuleCount(), 2) << type;
+        EXPECT_EQ(dynamic_cast<const IoModuleBase*>(odd.FirstModule()), nullptr) << type;
+        const auto* second = dynamic_cast<const NetWix2Module*>(odd.NextModule(odd.FirstModule()));
+        ASSERT_NE(second, nullptr) << type;
+        EXPECT_EQ(second->GetPinBase(), 0) << type;
+    }
+}
+
 TEST_F(IoMappingTest, HandEditedEntriesCannotBreakTheReader)
 {
     // A carriage return in a name is saved so that it reads back whole and the outputs behind

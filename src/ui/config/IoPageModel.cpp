@@ -456,9 +456,11 @@ void IoPageModel::SaveMapping(IoMapping& mapping, ParaFile& file)
         }
         const int lines = static_cast<int>(std::min<std::size_t>(file.GetLineCount(), INT_MAX));
         for (int i = 0; i < std::min(count, lines); ++i) {
-            const std::string key = ParaFile::IndexedKey("moduleAdr", i);
-            if (file.GetRaw(key, raw))
-                moduleKeys.emplace_back(key, raw);
+            for (const char* name : {"moduleAdr", "moduleType"}) {
+                const std::string key = ParaFile::IndexedKey(name, i);
+                if (file.GetRaw(key, raw))
+                    moduleKeys.emplace_back(key, raw);
+            }
         }
     }
     file.Clear();

@@ -37,9 +37,10 @@ constexpr const char* kHint =
 constexpr const char* kRangeNames[4] = {"ID_TEXTCTRL3", "ID_TEXTCTRL4", "ID_TEXTCTRL6", "ID_TEXTCTRL5"};
 constexpr int kRefreshMs = 100;
 
+// A module that is not connected (id 0) has nothing to switch: only its word changes.
 void SwitchModuleOutput(std::uint32_t moduleId, int bit, bool on)
 {
-    if (TalvDriver* driver = ActiveDriver())
+    if (TalvDriver* driver = ActiveDriver(); driver && moduleId != 0)
         driver->UBufOutput(moduleId, static_cast<std::uint8_t>(bit), on ? 1 : 0);
 }
 

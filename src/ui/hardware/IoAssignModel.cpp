@@ -321,7 +321,8 @@ void IoAssignModel::FillModuleList()
     selectedModuleRow_ = -1;
     ++listRevision_;
     if (!modbusOnly_) {
-        // A record of a module that is not open has no pins to offer.
+        // Connected or not, a module has pins once its type is known; a plain record (a module
+        // never identified, or with too old firmware) has none to offer.
         for (IoModule* module = mapping_.FirstModule(); module; module = mapping_.NextModule(module))
             if (auto* pins = dynamic_cast<IoModuleBase*>(module))
                 moduleRows_.push_back({ModuleRowText(*pins), pins, nullptr});

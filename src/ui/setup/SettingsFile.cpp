@@ -762,7 +762,8 @@ bool IsIndexedKey(const std::string& key, const std::string& name)
 
 bool IsModuleKey(const std::string& key)
 {
-    return key == "moduleNum" || IsIndexedKey(key, "moduleAdr") || IsIndexedKey(key, "ModuleCacheName") ||
+    return key == "moduleNum" || IsIndexedKey(key, "moduleAdr") || IsIndexedKey(key, "moduleType") ||
+           IsIndexedKey(key, "ModuleCacheName") ||
            IsIndexedKey(key, "ModuleCacheMAC");
 }
 

@@ -599,7 +599,7 @@ TEST_F(IoPageModelTest, RemoveOutputPins)
 TEST_F(IoPageModelTest, DemoSaveKeepsTheModuleListAndWritesTheEdit)
 {
     GetMachineSettings().DemoMode = 1;
-    auto file = FileWith("moduleAdr_00=00:00:00:00:00:07\nmoduleNum=1\ninSignal_00=150\ninName_00=old\n"
+    auto file = FileWith("moduleAdr_00=00:00:00:00:00:07\nmoduleType_00=7\nmoduleNum=1\ninSignal_00=150\ninName_00=old\n"
                          "inSigType_00=1\ninPin_00=62\ninInvert_00=0\nNumInputs=1\nNumOutputs=0\n",
                          "MappingTable.txt");
     mapping_.ReadMapping(*file);
@@ -608,6 +608,7 @@ TEST_F(IoPageModelTest, DemoSaveKeepsTheModuleListAndWritesTheEdit)
     const std::string saved = Lines(*file);
     EXPECT_NE(saved.find("moduleNum=1\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("moduleAdr_00=00:00:00:00:00:07\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("moduleType_00=7\n"), std::string::npos) << saved;
 
     IoMapping again;
     again.ReadMapping(*FileWith(saved, "Again.txt"));

@@ -198,6 +198,65 @@ TEST_F(IoAssignModelTest, AModuleWithoutADescriptionIsNamedByTypeAndAddress)
     EXPECT_EQ(Model().ModuleRows()[1].text, "NetWix2 00:00:00:00:00:02");
 }
 
+// Demo mode: modules of a stored type that are not connected offer their pins as connected ones
+// do, and so does Demo mode's stand-in; the pin chosen is one the mapping takes.
+TEST_F(IoAssignModelTest, ModulesNotConnectedOfferTheirPinsForAssignment)
+{
+    ParaFile file(ParaFile::kUpdate);
+    for (const char* line : {"moduleNum=2", "moduleAdr_00=00:00:00:00:00:07", "moduleType_00=2",
+                             "moduleAdr_01=00:00:00:00:00:08", "moduleType_01=7", "inSignal_00=150",
+                             "inName_00=door", "inSigType_00=1", "inPin_00=62", "inInvert_00=0", "NumInputs=1",
+                             "NumOutputs=0"})
+        file.AddLine(line);
+    IoMapping demo;
+    demo.LoadModuleList(file);
+    demo.ReadMapping(file);
+    IoAssignModel model(demo, logic_, modbus_, {}, {});
+    int number = 0;
+    IoPin pin;
+    std::string description;
+    bool activeLow = false;
+
+    // The stored input shows its pin on the second module.
+    model.PrepareInput(false, 150, ModulePin(62), "door", false, ModulePin(62));
+    EXPECT_EQ(Texts(model.ModuleRows()),
+              (std::vector<std::string>{"CncBrik 00:00:00:00:00:07", "NetWix2 00:00:00:00:00:08",
+                                        "Internal logic array", "MODBUS: Drive #05", "MODBUS: Pump #12"}));
+    EXPECT_EQ(model.SelectedModuleRow(), 1);
+    ASSERT_GE(model.SelectedPinRow(), 0);
+    EXPECT_EQ(model.PinRows()[static_cast<std::size_t>(model.SelectedPinRow())].pin, 22);
+
+    // A new input on a pin of that module, and a new output on the first one, are taken.
+    model.PrepareInput(true, 151, IoPin(), "", false);
+    model.SelectModule(1);
+    ASSERT_GT(model.PinRows().size(), 2u);
+    const int inputPin = model.PinRows().back().pin;
+    model.SelectPinRow(static_cast<int>(model.PinRows().size()) - 1);
+    ASSERT_TRUE(model.FinishInput(number, pin, description, activeLow));
+    EXPECT_TRUE(pin.Equals(ModulePin(40 + inputPin)));
+    EXPECT_TRUE(demo.AssignInputPin(number, pin, activeLow, "new"));
+
+    model.PrepareOutput(true, 120, IoPin(), "", 0);
+    model.SelectModule(0);
+    ASSERT_FALSE(model.PinRows().empty());
+    model.SelectPinRow(0);
+    ASSERT_TRUE(model.FinishOutput(number, pin, description));
+    EXPECT_TRUE(pin.Equals(ModulePin(model.PinRows()[0].pin)));
+    EXPECT_TRUE(demo.AssignOutputPin(number, pin, "lamp"));
+
+    // The stand-in, the one module of Demo mode without a module list.
+    IoMapping standIn;
+    standIn.AddModule(std::make_unique<CncBrikModule>());
+    standIn.NumberPins();
+    IoAssignModel alone(standIn, logic_, modbus_, {}, {});
+    alone.PrepareInput(true, 151, IoPin(), "", false);
+    alone.SelectModule(0);
+    ASSERT_GT(alone.PinRows().size(), 1u);
+    alone.SelectPinRow(1);
+    ASSERT_TRUE(alone.FinishInput(number, pin, description, activeLow));
+    EXPECT_TRUE(standIn.AssignInputPin(number, pin, activeLow, "new"));
+}
+
 // OK says why it cannot be applied, so the dialog stays open; it does for a chosen row.
 TEST_F(IoAssignModelTest, AnOkWithoutAChosenRowIsRefusedWithItsReason)
 {
