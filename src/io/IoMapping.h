@@ -140,8 +140,9 @@ public:
 
     const std::vector<BackupSignal>& InputBackups() const { return inputBackups_; }
     const std::vector<BackupSignal>& OutputBackups() const { return outputBackups_; }
-    // The entries read that the live table cannot take, which a save writes back as read: an
-    // input's only while the live input has no pin of its own.
+    // The entries read that the live table cannot take or refused when they were read (a
+    // pin-model module added after the read, as Demo mode's stand-in), which a save writes back
+    // as read: an input's only while the live input has no pin of its own.
     std::vector<const BackupSignal*> HeldInputs() const;
     std::vector<const BackupSignal*> HeldOutputs() const;
     // The operator's edit of the entry read with that id and pin; false when there is none.

@@ -277,9 +277,12 @@ void IoMapping::ReadInputEntry(ParaFile& file, int k)
         if (e.fullRange) {
             LogMessage(kLogEntry, "AssignInput analogue s=%d d=%d r=%d n=%s", e.id, e.device, e.reg,
                        e.name.c_str());
-            AssignInputModbusLocked(e.id, reference, e.minVal, e.maxVal, e.minReg, e.maxReg, e.name);
+            const bool taken =
+                AssignInputModbusLocked(e.id, reference, e.minVal, e.maxVal, e.minReg, e.maxReg, e.name);
             // Kept like the digital entries, so a save without modules does not drop it.
-            inputBackups_.push_back(MakeBackup(e, reference));
+            BackupSignal backup = MakeBackup(e, reference);
+            backup.refused = !taken;
+            inputBackups_.push_back(backup);
         }
         return;
     }
@@ -289,8 +292,9 @@ void IoMapping::ReadInputEntry(ParaFile& file, int k)
     bool invert = false;
     if (r.Bool("Invert", invert) != Key::Ok)
         return;
-    AssignInputPinLocked(e.id, reference, invert, e.name);
+    const bool taken = AssignInputPinLocked(e.id, reference, invert, e.name);
     BackupSignal backup = MakeBackup(e, reference);
+    backup.refused = !taken;
     backup.HasRange = false;
     backup.Invert = invert;
     inputBackups_.push_back(backup);
@@ -323,8 +327,10 @@ void IoMapping::ReadOutputEntry(ParaFile& file, int k)
     if (e.kind == IoPin::kModbus && e.hasRange) {
         if (e.fullRange) {
             LogMessage(kLogEntry, "AssignOuput analogue s=%d d=%d r=%d n=%s", e.id, e.device, e.reg, e.name.c_str());
-            AssignOutputModbusLocked(e.id, reference, e.minVal, e.maxVal, e.minReg, e.maxReg, e.name);
+            const bool taken =
+                AssignOutputModbusLocked(e.id, reference, e.minVal, e.maxVal, e.minReg, e.maxReg, e.name);
             BackupSignal backup = MakeBackup(e, reference);
+            backup.refused = !taken;
             keepLevel(backup);
             outputBackups_.push_back(backup);
         }
@@ -333,9 +339,10 @@ void IoMapping::ReadOutputEntry(ParaFile& file, int k)
     if (e.kind == IoPin::kModbus)
         LogMessage(kLogEntry, "AssignOuput MODBUS s=%d d=%d r=%d n=%s", e.id, e.device, e.reg, e.name.c_str());
 
-    AssignOutputPinLocked(e.id, reference, e.name);
+    const bool taken = AssignOutputPinLocked(e.id, reference, e.name);
     // The backup keeps a net the output cannot drive, so that a save writes the entry as read.
     BackupSignal backup = MakeBackup(e, e.Stored());
+    backup.refused = !taken;
     backup.HasRange = false;
     keepLevel(backup);
     outputBackups_.push_back(backup);
@@ -347,7 +354,7 @@ std::vector<const BackupSignal*> IoMapping::HeldInputs() const
     for (const BackupSignal& b : inputBackups_) {
         const InputSignal* in = GetInputSignal(b.id);
         // A pin the operator gave the input meanwhile replaces it.
-        if (b.pin.IsAssigned() && !CanHoldPin(b.pin, false) && !(in && in->pin.IsAssigned()))
+        if (b.pin.IsAssigned() && (b.refused || !CanHoldPin(b.pin, false)) && !(in && in->pin.IsAssigned()))
             held.push_back(&b);
     }
     return held;
@@ -357,7 +364,7 @@ std::vector<const BackupSignal*> IoMapping::HeldOutputs() const
 {
     std::vector<const BackupSignal*> held;
     for (const BackupSignal& b : outputBackups_) {
-        if (b.pin.IsAssigned() && !CanHoldPin(b.pin, true))
+        if (b.pin.IsAssigned() && (b.refused || !CanHoldPin(b.pin, true)))
             held.push_back(&b);
     }
     return held;

@@ -104,6 +104,9 @@ class BackupSignal : public InputSignal {
 public:
     bool hasSafetyLevel = false;
     std::int32_t SafetyLevel = 0;
+    // The live table refused the entry when it was read (its module not there yet, or the
+    // module's rules), so a pin-model module added later does not make it vanish.
+    bool refused = false;
 };
 
 constexpr bool IsUserSignalId(int id)

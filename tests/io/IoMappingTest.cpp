@@ -472,6 +472,34 @@ TEST_F(IoMappingTest, ModulesOfAStoredTypeHaveTheirPinsWhileNotConnected)
     }
 }
 
+// Entries the live table refused when they were read stay held and are saved as read: those read
+// before Demo mode's stand-in module was added, and one the module's rules refuse.
+TEST_F(IoMappingTest, EntriesRefusedWhenReadAreSavedAsRead)
+{
+    const std::string entries = "inSignal_00=150\ninName_00=door\ninSigType_00=1\ninPin_00=31\ninInvert_00=0\n"
+                                "outSignal_00=120\noutName_00=lamp\noutSigType_00=1\noutPin_00=22\n"
+                                "outSignal_01=121\noutName_01=horn\noutSigType_01=1\noutPin_01=30\n"
+                                "NumInputs=1\nNumOutputs=2\n";
+    IoMapping demo;
+    demo.ReadMapping(*FileWith(entries, "MappingTable.txt"));
+    demo.AddModule(std::make_unique<CncBrikModule>());
+    demo.NumberPins();
+    EXPECT_EQ(demo.HeldInputs().size(), 1u);
+    EXPECT_EQ(demo.HeldOutputs().size(), 2u);
+    auto file = FileWith("", "Saved.txt");
+    demo.WriteToFile(*file, false);
+
+    IoMapping again;
+    again.AddModule(std::make_unique<CncBrikModule>());
+    again.NumberPins();
+    again.ReadMapping(*file);
+    EXPECT_TRUE(again.GetInputSignal(150)->pin.Equals(ModulePin(31)));
+    EXPECT_TRUE(again.GetOutputSignal(120)->pins[0].Equals(ModulePin(22)));
+    ASSERT_EQ(again.HeldOutputs().size(), 1u); // pin 30 is no output of the module
+    EXPECT_TRUE(again.HeldOutputs()[0]->pin.Equals(ModulePin(30)));
+    EXPECT_EQ(again.HeldOutputs()[0]->name, "horn");
+}
+
 TEST_F(IoMappingTest, HandEditedEntriesCannotBreakTheReader)
 {
     // A carriage return in a name is saved so that it reads back whole and the outputs behind
