@@ -8,6 +8,7 @@
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
 #include "support/TempConfigDir.h"
+#include "support/TestDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ TEST(Talvex2AppHotkeys, KeysRunTheirActionsAndTextFieldsKeepTheirLetters)
     ASSERT_TRUE(kAppForHotkeyTests);
     // A first start: the three-axis mill.
     TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
     ModalAnswerer answerer;
     answerer.Answer(wxID_CANCEL); // the language chooser
     answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet

@@ -14,6 +14,7 @@
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
 #include "support/TempConfigDir.h"
+#include "support/TestDriver.h"
 #include "support/TextOrder.h"
 #include "ui/dialogs/TreeFileDialog.h"
 
@@ -60,6 +61,7 @@ TEST(Talvex2App, AnotherInstanceEndsStartUpAndLeavesTheLogAlone)
 {
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
     const std::string oldLog(120000, 'o');
     const auto log = dir.Write("data/log.txt", oldLog);
     // The lock of a checker held by a live process other than this one.
@@ -79,6 +81,7 @@ TEST(Talvex2App, FirstStartAsksForTheLanguageAndSetsUpAThreeAxisMill)
 {
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
     dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
     std::filesystem::create_directories(dir.Config() / "defaults"); // no preset: no chooser
     ModalAnswerer answerer;
@@ -130,6 +133,7 @@ TEST(Talvex2App, NextStartLoadsTheStoredLanguageWithoutAsking)
 {
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
     dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
     dir.Write("config/ParameterTable.txt", "Language=English\r\n");
     for (const char* name : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
@@ -215,6 +219,7 @@ TEST(Talvex2App, AFolderArgumentIsRefusedAndTheFirstStartGoesOn)
 {
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
     const std::string folder = (dir.Root() / "resources").string();
     auto& app = StartWithArgument(folder);
 
@@ -237,6 +242,7 @@ TEST_P(NotASettingsFile, IsRefusedAndTheFirstStartGoesOn)
 {
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
     const std::string file = dir.Write(GetParam().first, GetParam().second).string();
     auto& app = StartWithArgument(file);
 
@@ -263,6 +269,7 @@ TEST(Talvex2App, ANamedSettingsFileIsCopiedAndNamesTheParameterSet)
 {
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
     dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
     dir.Write("config/defaults/mill.ini", "[MachineParameters]\r\nMachineDescr=preset\r\n");
     const std::string file = dir.Write("shop.ini", "[MachineParameters]\r\nLanguage=English\r\n"
@@ -301,6 +308,7 @@ TEST(Talvex2App, FirstStartImportsTheChosenPreset)
 {
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
     const std::string preset =
         dir.Write("config/defaults/four axes.ini",
                   "[MachineParameters]\r\nMachineDescr=four axes\r\nAxis#0=X\r\nAxis#1=Y\r\nAxis#2=Z\r\n"
@@ -327,6 +335,7 @@ TEST(Talvex2App, FirstStartWithThePresetChooserCancelledSetsUpTheThreeAxisMill)
 {
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
     dir.Write("config/defaults/four axes.ini", "[MachineParameters]\r\nMachineDescr=four axes\r\nAxis#3=A\r\n");
     ModalAnswerer answerer;
     answerer.Answer(wxID_CANCEL); // the language chooser
@@ -349,6 +358,7 @@ TEST(Talvex2App, FirstIdleWaitsForTheFirstFrameAndReloadsTheLastProgram)
 {
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
     test::WriteDemoMill(dir, TALVEX_SOURCE_DIR "/resources");
     const auto program = dir.Write("data/last.nc", "G0 X10\nM30\n");
     dir.Write("config/ParameterTable.txt", *TempConfigDir::Read(dir.Config() / "ParameterTable.txt") + "LoadLastJob=1\r\n");

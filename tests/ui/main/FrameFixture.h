@@ -1,6 +1,7 @@
 #pragma once
-// A test of the main window: private folders with a copy of the program's pictures, the frame
-// built while its log is captured, shown on demand and destroyed at the end.
+// A test of the main window: private folders with a copy of the program's pictures, a test driver
+// as the process's, the frame built while its log is captured, shown on demand and destroyed at
+// the end.
 #include "ui/main/Talvex2Frame.h"
 
 #include "core/GuiParameters.h"
@@ -11,6 +12,7 @@
 #include "machine/MachineState.h"
 #include "support/GuiTest.h"
 #include "support/TempConfigDir.h"
+#include "support/TestDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,8 @@ protected:
     }
 
     TempConfigDir dirs_;
+    // The window's hardware selection and module search scan there, never on the host's adapters.
+    TestDriver driver_;
     Talvex2Frame* frame_ = nullptr;
     MachineState* activeState_ = nullptr;
     std::int32_t realModalBits_ = 0;
