@@ -436,8 +436,9 @@ void IoPageModel::EditOutput()
 
 bool IoPageModel::ModulesOpen() const
 {
+    // A module of a stored type has its pins also while it is not connected.
     for (const IoModule* m = mapping_.FirstModule(); m; m = mapping_.NextModule(m)) {
-        if (dynamic_cast<const IoModuleBase*>(m))
+        if (dynamic_cast<const IoModuleBase*>(m) && m->GetModuleId() != 0)
             return true;
     }
     return false;

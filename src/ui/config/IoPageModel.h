@@ -79,7 +79,7 @@ public:
     void EditOutput();
     void RemoveOutput();
 
-    // Any module of the list is open (a pin-model object).
+    // Any pin-model module of the list is open.
     bool ModulesOpen() const;
 
     // The mapping file emptied and the whole mapping written into it, with the module list; the

@@ -593,6 +593,16 @@ TEST_F(IoPageModelTest, RemoveOutputPins)
     EXPECT_EQ(OutputRowCount(24), 1);
 }
 
+// Modules with pins that are not connected (Demo mode) are not open: the page says so.
+TEST_F(IoPageModelTest, ModulesWithPinsAreOpenOnlyWhileConnected)
+{
+    Modules();
+    EXPECT_FALSE(Page().ModulesOpen());
+    mapping_.FirstModule()->SetModuleId(0x101);
+    EXPECT_TRUE(Page().ModulesOpen());
+    mapping_.FirstModule()->SetModuleId(0); // never opened: nothing to close
+}
+
 // --- saving ------------------------------------------------------------------------------------
 
 // Demo: the mapping does not write the module list, so the stored one stays; the edit is saved.
