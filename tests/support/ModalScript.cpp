@@ -16,6 +16,59 @@
 
 namespace talvex::test {
 
+namespace {
+
+// Without a window manager the X server sends keys to the window under the pointer, wherever an
+// earlier test left it: the keys go to the given top-level window instead. `evenUnderPointer`
+// gives it the focus also when it has the pointer's keys (which the toolkit may not count as
+// focus).
+void GiveKeysTo(wxWindow* topLevel, bool evenUnderPointer = false)
+{
+    Display* display = wxGetX11Display();
+    GtkWidget* widget = topLevel ? static_cast<GtkWidget*>(topLevel->GetHandle()) : nullptr;
+    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!display || !window || !GDK_IS_X11_WINDOW(window) || !gdk_window_is_viewable(window))
+        return;
+    const Window top = gdk_x11_window_get_xid(window);
+    // A window that has the keys already keeps them: taking the focus away and back would
+    // make the focused field lose and regain it, and a field's validator acts on that.
+    Window focused = None;
+    int revert = 0;
+    XGetInputFocus(display, &focused, &revert);
+    if (focused == top)
+        return;
+    const Window rootWindow = DefaultRootWindow(display);
+    if (!evenUnderPointer && (focused == PointerRoot || focused == rootWindow)) {
+        Window root = None;
+        Window child = None;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int buttons = 0;
+        if (XQueryPointer(display, rootWindow, &root, &child, &rootX, &rootY, &x, &y, &buttons) && child == top)
+            return;
+    }
+    GdkDisplay* gdkDisplay = gdk_window_get_display(window);
+    gdk_x11_display_error_trap_push(gdkDisplay);
+    XSetInputFocus(display, top, RevertToParent, CurrentTime);
+    XSync(display, False);
+    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+}
+
+// The toolkit's own view (the toolkit's native dialogs, a folder chooser for one, never tell
+// the wx window that it became active).
+bool HasKeys(wxWindow& topLevel)
+{
+    GtkWidget* widget = static_cast<GtkWidget*>(topLevel.GetHandle());
+    return widget && GTK_IS_WINDOW(widget) && gtk_window_is_active(GTK_WINDOW(widget));
+}
+
+void KeysToFocusedWindow()
+{
+    wxWindow* focus = wxWindow::FindFocus();
+    GiveKeysTo(focus ? wxGetTopLevelParent(focus) : nullptr);
+}
+
+} // namespace
+
 struct ModalDriver::State {
     State(wxDialog& d, std::vector<ModalStep> s, std::chrono::steady_clock::time_point until)
         : dialog(d), steps(std::move(s)), deadline(until)
@@ -98,38 +151,6 @@ void FlushDisplay()
         XSync(display, False);
 }
 
-// Without a window manager the X server sends keys to the window under the pointer, wherever an
-// earlier test left it: the keys go to the top-level window of the focused one instead.
-void KeysToFocusedWindow()
-{
-    Display* display = wxGetX11Display();
-    wxWindow* focus = wxWindow::FindFocus();
-    wxWindow* topLevel = focus ? wxGetTopLevelParent(focus) : nullptr;
-    GtkWidget* widget = topLevel ? static_cast<GtkWidget*>(topLevel->GetHandle()) : nullptr;
-    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
-    if (!display || !window || !GDK_IS_X11_WINDOW(window))
-        return;
-    const Window top = gdk_x11_window_get_xid(window);
-    // A window that has the keys already keeps them: taking the focus away and back would
-    // make the focused field lose and regain it, and a field's validator acts on that.
-    Window focused = None;
-    int revert = 0;
-    XGetInputFocus(display, &focused, &revert);
-    if (focused == top)
-        return;
-    const Window rootWindow = DefaultRootWindow(display);
-    if (focused == PointerRoot || focused == rootWindow) {
-        Window root = None;
-        Window child = None;
-        int rootX = 0, rootY = 0, x = 0, y = 0;
-        unsigned int buttons = 0;
-        if (XQueryPointer(display, rootWindow, &root, &child, &rootX, &rootY, &x, &y, &buttons) && child == top)
-            return;
-    }
-    XSetInputFocus(display, top, RevertToParent, CurrentTime);
-    XSync(display, False);
-}
-
 } // namespace
 
 ModalStep Click(wxWindow* window)
@@ -155,6 +176,16 @@ std::vector<ModalStep> TypeOver(wxTextCtrl* field, const char* text, const char*
 {
     const wxString wanted = wxString::FromUTF8(shown ? shown : text);
     return {
+        // Until its window has the keyboard focus the toolkit tells the fields of no focus change
+        // (and so runs no leave-field check) and the keys may go elsewhere; without a window
+        // manager nothing gives a new window the focus, and a busy X server may take a while.
+        WaitFor([field] {
+            wxWindow* top = wxGetTopLevelParent(field);
+            if (!top || HasKeys(*top))
+                return true;
+            GiveKeysTo(top, true);
+            return false;
+        }),
         Do([field] { field->SetFocus(); }),
         WaitFor([field] { return wxWindow::FindFocus() == field; }),
         Do([field, text] {
