@@ -5,13 +5,28 @@
 
 class wxAppConsole;
 class wxFrame;
+class wxWindow;
 
 namespace talvex::test {
 
-// Lets the toolkit process pending events for about `ms` milliseconds.
+// Lets the toolkit process pending events for about `ms` milliseconds: enough for events already
+// queued, never a wait for something that comes later (a timer, a thread, the X server).
 void PumpEvents(int ms = 50);
 
-// Creates and shows a top-level frame, waits until it is mapped, runs body, destroys it.
+// Pumps events until the condition holds and says whether it came. The limit only catches a
+// hang: a busy machine may take many times an idle one's time for any step.
+bool PumpUntil(const std::function<bool()>& condition, int seconds = 60);
+
+// Whether the X server shows the window: shown, and its top-level window mapped and viewable
+// there (showing it only asks the server, which maps it later).
+bool IsShownByServer(const wxWindow& window);
+
+// Waits until the toolkit has laid out and drawn the window's top-level window twice more and the
+// X server holds the result: sizes and pixels asked for before the call are there. The window
+// must be viewable; false when no frame came.
+bool WaitForDrawing(const wxWindow& window);
+
+// Creates and shows a top-level frame, waits until the X server shows it, runs body, destroys it.
 void RunInWindow(const std::function<void(wxFrame&)>& body);
 
 // Makes the gui main start the toolkit with this application instead of a plain one, and leave

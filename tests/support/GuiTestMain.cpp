@@ -8,7 +8,12 @@
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 namespace talvex::test {
 
@@ -25,6 +30,72 @@ void PumpEvents(int ms)
         wxTheApp->ProcessIdle();
         wxMilliSleep(2);
     } while (std::chrono::steady_clock::now() < until);
+}
+
+namespace {
+
+GdkWindow* TopLevelGdkWindow(const wxWindow& window)
+{
+    const wxWindow* top = wxGetTopLevelParent(const_cast<wxWindow*>(&window));
+    auto* widget = top ? static_cast<GtkWidget*>(top->GetHandle()) : nullptr;
+    return widget ? gtk_widget_get_window(widget) : nullptr;
+}
+
+void CountFrame(GdkFrameClock*, gpointer frames)
+{
+    ++*static_cast<int*>(frames);
+}
+
+} // namespace
+
+bool PumpUntil(const std::function<bool()>& condition, int seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        PumpEvents(5);
+    }
+    return true;
+}
+
+bool IsShownByServer(const wxWindow& window)
+{
+    if (!window.IsShownOnScreen())
+        return false;
+    GdkWindow* gdkWindow = TopLevelGdkWindow(window);
+    if (!gdkWindow || !GDK_IS_X11_WINDOW(gdkWindow))
+        return false;
+    // The server's own answer, asked on a connection of our own: a round trip on the toolkit's
+    // would read its events behind its back.
+    static Display* const own = XOpenDisplay(nullptr);
+    if (!own)
+        return false;
+    gdk_display_flush(gdk_window_get_display(gdkWindow));
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(own, gdk_x11_window_get_xid(gdkWindow), &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+bool WaitForDrawing(const wxWindow& window)
+{
+    GdkWindow* gdkWindow = TopLevelGdkWindow(window);
+    GdkFrameClock* clock = gdkWindow ? gdk_window_get_frame_clock(gdkWindow) : nullptr;
+    if (!clock)
+        return false;
+    // A frame's layout may ask for another (a size event that lays out again): two frames.
+    int frames = 0;
+    const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(CountFrame), &frames);
+    const bool drawn = PumpUntil([&] {
+        if (frames < 2)
+            gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+        return frames >= 2;
+    });
+    g_signal_handler_disconnect(clock, handler);
+    if (Display* display = wxGetX11Display())
+        XSync(display, False);
+    PumpEvents(5); // the size events the frames sent
+    return drawn;
 }
 
 namespace {
@@ -61,10 +132,11 @@ void RunInWindow(const std::function<void(wxFrame&)>& body)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Talvex test", wxDefaultPosition, wxSize(640, 480));
     frame->Show();
-    for (int i = 0; i < 100 && !frame->IsShownOnScreen(); ++i)
-        PumpEvents(10);
-    PumpEvents(20);
-    body(*frame);
+    if (PumpUntil([frame] { return IsShownByServer(*frame); }) && WaitForDrawing(*frame)) {
+        body(*frame);
+    } else {
+        ADD_FAILURE() << "the test window was never shown";
+    }
     frame->Destroy();
     PumpEvents(10);
 }

@@ -1,5 +1,7 @@
 #include "support/ModalScript.h"
 
+#include "support/GuiTest.h"
+
 #include <chrono>
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -78,6 +80,7 @@ struct ModalDriver::State {
     std::vector<ModalStep> steps;
     std::chrono::steady_clock::time_point deadline;
     std::size_t next = 0;
+    bool shown = false;
     wxTimer timer;
 };
 
@@ -93,6 +96,11 @@ ModalDriver::ModalDriver(wxDialog& dialog, std::vector<ModalStep> steps, int dea
             ADD_FAILURE() << "modal script stalled at step " << s.next << " of " << s.steps.size();
             s.timer.Stop();
             s.dialog.EndModal(wxID_ABORT);
+            return;
+        }
+        // Clicks and keys go to the screen: nothing runs before the X server shows the dialog.
+        if (!s.shown) {
+            s.shown = IsShownByServer(s.dialog);
             return;
         }
         // Steps run one per tick, so the events a step caused are handled before the next.

@@ -18,7 +18,7 @@ namespace talvex::test {
 using ModalStep = std::function<bool()>;
 
 // Works through the steps on a timer while the dialog is modal (started before ShowModal or
-// when the dialog enters its loop); stops with the object.
+// when the dialog enters its loop), from the moment the X server shows it; stops with the object.
 class ModalDriver {
 public:
     ModalDriver(wxDialog& dialog, std::vector<ModalStep> steps, int deadlineMs = 120000);
