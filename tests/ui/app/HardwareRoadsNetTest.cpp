@@ -34,10 +34,9 @@ protected:
     }
     int ActionState() { return frame_->MachineSide().state.ActionState; }
     // The direct action has ended and the module stands with nothing left to do.
-    bool RoadsSettle(int seconds = 30)
+    bool RoadsSettle()
     {
-        return PumpUntil([&] { return ActionState() == 0 && !Real().IsRunning() && module_->Gauge() == 0; },
-                         seconds);
+        return PumpUntil([&] { return ActionState() == 0 && !Real().IsRunning() && module_->Gauge() == 0; });
     }
     double ModuleMm(int axis) { return module_->AxisCount(axis) / kCountsPerMm; }
     // The value the window's coordinate display shows for the axis.
@@ -79,10 +78,10 @@ TEST_F(HardwareRoadsNetTest, MdiLinesQueueAndMacrosRunOnTheModule)
     WriteMacro("Startup.txt", "%\n#O8=1\n");
     WriteMacro("User01.txt", "%\n(#LABEL go home)\nG0 X1 Y2\nM9\n");
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
-    EXPECT_TRUE(PumpUntil([&] { return OutputOn(kFloodBit); }, 10)) << "Startup.txt did not run\n"
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
+    EXPECT_TRUE(PumpUntil([&] { return OutputOn(kFloodBit); })) << "Startup.txt did not run\n"
                                                                     << Messages();
-    ASSERT_TRUE(RoadsSettle(10));
+    ASSERT_TRUE(RoadsSettle());
 
     // Three lines in quick succession: the first starts, the others wait for it. The feed of
     // the first stays in force for the third, across the coolant macro between them.
@@ -129,10 +128,10 @@ TEST_F(HardwareRoadsNetTest, MdiLinesQueueAndMacrosRunOnTheModule)
     // Slow, so that a busy machine's window still finds it running: 25 s to the end.
     WriteMacro("User02.txt", "%\nG1 X50 F120\n");
     frame_->InvokeUserMacro(2);
-    ASSERT_TRUE(PumpUntil([&] { return ModuleMm(0) > 3; }, 10)) << Messages();
+    ASSERT_TRUE(PumpUntil([&] { return ModuleMm(0) > 3; })) << Messages();
     wxCommandEvent stop(wxEVT_BUTTON);
     frame_->OnStopMacro(stop);
-    ASSERT_TRUE(RoadsSettle(10)) << Messages();
+    ASSERT_TRUE(RoadsSettle()) << Messages();
     EXPECT_LT(ModuleMm(0), 49);
     const std::size_t positions = PositionsIn(Stream());
     PumpEvents(300);
@@ -149,16 +148,16 @@ TEST_F(HardwareRoadsNetTest, ParkAndZeroMovesGoOverTheSafeHeightAndStopOnASecond
 {
     AddParameters("ParkPos_00=6\r\nParkPos_01=4\r\nParkPos_02=-2\r\n");
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
 
     // A second press stops the move where it is.
     answerer_.Answer(wxID_NO); // "Homing recommended"
     frame_->OnParkPos();
     EXPECT_EQ(ActionState(), kActionJog);
-    ASSERT_TRUE(PumpUntil([&] { return ModuleMm(0) > 1; }, 10)) << Messages();
+    ASSERT_TRUE(PumpUntil([&] { return ModuleMm(0) > 1; })) << Messages();
     frame_->OnParkPos();
     EXPECT_EQ(ActionState(), 0);
-    ASSERT_TRUE(RoadsSettle(10));
+    ASSERT_TRUE(RoadsSettle());
     const double stoppedAt = ModuleMm(0);
     EXPECT_LT(stoppedAt, 6 - 0.01);
     const std::size_t positions = PositionsIn(Stream());
@@ -220,7 +219,7 @@ TEST_F(HardwareRoadsNetTest, AProbeMoveStopsOnTheProbeAndTheMachineMovesOn)
     mappingTable_ += "inSignal_02=4\r\ninPin_02=35\r\ninName_02=tool length probe\r\ninSigType_02=1\r\n"
                      "inInvert_02=0\r\n";
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
     // It touches 1.5 mm below where Z stands.
     module_->SetSwitch(2, emu::SwitchRole::kProbe, {35, -6000, -1, false});
 
@@ -310,7 +309,7 @@ TEST_F(HardwareRoadsNetTest, AManualToolChangeRunsItsMacroWithTheOperatorsConfir
     // The change position, the operator's OK, and back.
     WriteMacro("M66.txt", "%\nG0 Z0\nG0 X20 Y10\nM0\nG0 X4\n");
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
     RoadsDialogs dialogs;
     frame_->MacroSide().SetDialogFactory(&dialogs);
 
@@ -367,7 +366,7 @@ TEST_F(HardwareRoadsNetTest, OverridesDuringARunReachTheModuleAndTheRunEndsWhere
         return word == std::lround(1024 * percent / 100) || word == std::lround(1024 * percent / 150);
     };
     EXPECT_TRUE(PumpUntil(
-        [&] { return overrideIs(module_->FeedOverride(), 50) && module_->SpindleOverride() == 819; }, 5))
+        [&] { return overrideIs(module_->FeedOverride(), 50) && module_->SpindleOverride() == 819; }))
         << module_->FeedOverride() << " " << module_->SpindleOverride();
     EXPECT_DOUBLE_EQ(frame_->GetFeedOverride(), 50);
     EXPECT_DOUBLE_EQ(Real().GetFeedOverride(), 50);
@@ -377,7 +376,7 @@ TEST_F(HardwareRoadsNetTest, OverridesDuringARunReachTheModuleAndTheRunEndsWhere
     // A feed hold stops the module where it is with the run going on; the resume brings the
     // override back.
     frame_->OnAbortOrFeedHold();
-    EXPECT_TRUE(PumpUntil([&] { return module_->FeedOverride() == 0; }, 5));
+    EXPECT_TRUE(PumpUntil([&] { return module_->FeedOverride() == 0; }));
     PumpEvents(200);
     const std::uint64_t held = module_->Motion().positionsExecuted;
     PumpEvents(500);
@@ -385,16 +384,16 @@ TEST_F(HardwareRoadsNetTest, OverridesDuringARunReachTheModuleAndTheRunEndsWhere
     EXPECT_TRUE(Exec().IsRunning());
     EXPECT_EQ(frame_->slider2->GetValue(), 0);
     frame_->OnFeedResume();
-    EXPECT_TRUE(PumpUntil([&] { return overrideIs(module_->FeedOverride(), 50); }, 5))
+    EXPECT_TRUE(PumpUntil([&] { return overrideIs(module_->FeedOverride(), 50); }))
         << module_->FeedOverride();
 
     // Back to full speed for the rest of the run.
     emulator_->SetTimeScale(1.0);
     frame_->SetFeedOverride(100);
-    EXPECT_TRUE(PumpUntil([&] { return overrideIs(module_->FeedOverride(), 100); }, 5))
+    EXPECT_TRUE(PumpUntil([&] { return overrideIs(module_->FeedOverride(), 100); }))
         << module_->FeedOverride();
     ASSERT_TRUE(PumpUntil([&] { return Said("Completed at: ") == 1; })) << Messages();
-    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }, 10));
+    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }));
     for (int a = 0; a < 3; ++a)
         EXPECT_NEAR(module_->AxisCount(a), kEnd[a] * kCountsPerMm, 1) << "axis " << a;
     EXPECT_EQ(frame_->slider2->GetValue(), 100);
@@ -428,7 +427,7 @@ protected:
                          "inInvert_02=0\r\n";
         Start();
         ASSERT_TRUE(frame_->isPlasmaMachine);
-        ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+        ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
     }
     // The torch height control records (20) the module got: on (3) or off (0), and the voltage word.
     std::vector<std::pair<int, int>> ThcRecords()
@@ -446,7 +445,7 @@ TEST_F(HardwareThcNetTest, TheTorchHeightControlFollowsM46AndM47AndALostArcEndsT
     ASSERT_NO_FATAL_FAILURE(StartPlasma());
     // "THC (automatic) on": the window shows it.
     frame_->SetThcEnabled(true);
-    EXPECT_TRUE(PumpUntil([&] { return frame_->MachineSide().estop.ThcShown(); }, 5));
+    EXPECT_TRUE(PumpUntil([&] { return frame_->MachineSide().estop.ThcShown(); }));
 
     module_->SetInputs(1u << kArcOkBit);
     Open("cut.nc", "%\nG0 X2 Y2\nM3\nM46 V120\nG1 X10 F600\nM47\nM5\nM30\n");
@@ -467,12 +466,12 @@ TEST_F(HardwareThcNetTest, TheTorchHeightControlFollowsM46AndM47AndALostArcEndsT
     // error, where the module stopped.
     Open("long.nc", "%\nG0 X10 Y2\nM3\nM46 V120\nG1 X40 F600\nM47\nM5\nM30\n");
     Press(frame_->bitmapButton4);
-    ASSERT_TRUE(PumpUntil([&] { return ModuleMm(0) > 15; }, 20)) << Messages();
+    ASSERT_TRUE(PumpUntil([&] { return ModuleMm(0) > 15; })) << Messages();
     module_->SetInputs(0);
-    ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); }, 20)) << Messages();
+    ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); })) << Messages();
     EXPECT_EQ(Said("arc-good signal lost during cut"), 1) << Messages();
     EXPECT_FALSE(frame_->parser.IsOk());
-    ASSERT_TRUE(RoadsSettle(10));
+    ASSERT_TRUE(RoadsSettle());
     EXPECT_LT(ModuleMm(0), 39);
     AxisVector position;
     Real().GetActPos(position);
@@ -507,7 +506,7 @@ protected:
                              "v=600\r\n";
         AddParameters(wheelSettings);
         Start();
-        ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+        ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
         ASSERT_TRUE(wheel_->LinkOpen()) << Messages();
         // The panel as a hotkey assignment of its axis key makes it.
         frame_->hotkeys->AddHandWheelFor(61);
@@ -524,25 +523,25 @@ TEST_F(HardwareWheelNetTest, TheWheelJogsTheAxisThePanelSelected)
     panel.AxisButton();
     panel.EnableButton(true);
     EXPECT_EQ(ActionState(), kActionHandwheel);
-    ASSERT_TRUE(PumpUntil([&] { return module_->HandwheelJogOn(); }, 5)) << Messages();
+    ASSERT_TRUE(PumpUntil([&] { return module_->HandwheelJogOn(); })) << Messages();
 
     // Forty counts forward, then twenty back: the axis follows to where the wheel stands.
     wheel_->SetHandwheelCounter(40, 1000);
     EXPECT_TRUE(PumpUntil(
-        [&] { return std::abs(ModuleMm(0) - 0.4) < 0.001 && module_->HandwheelJogRatio() == 0; }, 10))
+        [&] { return std::abs(ModuleMm(0) - 0.4) < 0.001 && module_->HandwheelJogRatio() == 0; }))
         << ModuleMm(0);
     wheel_->SetHandwheelCounter(20, 2000);
     EXPECT_TRUE(PumpUntil(
-        [&] { return std::abs(ModuleMm(0) - 0.2) < 0.001 && module_->HandwheelJogRatio() == 0; }, 10))
+        [&] { return std::abs(ModuleMm(0) - 0.2) < 0.001 && module_->HandwheelJogRatio() == 0; }))
         << ModuleMm(0);
     EXPECT_EQ(module_->AxisCount(1), 0);
     EXPECT_EQ(module_->AxisCount(2), 0);
     // The panel's display names the axis.
-    EXPECT_TRUE(PumpUntil([&] { return wheel_->DisplayText().find('X') != std::string::npos; }, 5))
+    EXPECT_TRUE(PumpUntil([&] { return wheel_->DisplayText().find('X') != std::string::npos; }))
         << wheel_->DisplayText();
 
     panel.EnableButton(false);
-    ASSERT_TRUE(PumpUntil([&] { return !module_->HandwheelJogOn() && !Real().IsRunning(); }, 5));
+    ASSERT_TRUE(PumpUntil([&] { return !module_->HandwheelJogOn() && !Real().IsRunning(); }));
     EXPECT_EQ(ActionState(), 0);
     AxisVector position;
     Real().GetActPos(position);

@@ -144,9 +144,7 @@ protected:
         started_ = true;
         frame_ = wxGetApp().MainFrame;
         ASSERT_NE(frame_, nullptr);
-        for (int i = 0; i < 1500 && !wxGetApp().FirstIdleDone; ++i)
-            PumpEvents(20);
-        ASSERT_TRUE(wxGetApp().FirstIdleDone);
+        ASSERT_TRUE(PumpUntil([] { return wxGetApp().FirstIdleDone; }));
         PumpEvents(100);
     }
 
@@ -163,7 +161,7 @@ protected:
     {
         emulator_->SetTimeScale(0.05);
         Start();
-        ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+        ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
         Open("program.nc", kProgram);
         answerer_.Answer(wxID_NO); // "Homing recommended": run without
         Press(frame_->bitmapButton4);
@@ -174,16 +172,6 @@ protected:
         wxCommandEvent click(wxEVT_BUTTON, button->GetId());
         click.SetEventObject(button);
         frame_->OnProgramButton(click);
-    }
-    bool PumpUntil(const std::function<bool()>& done, int seconds = 60)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            PumpEvents(20);
-            if (done())
-                return true;
-        }
-        return false;
     }
     // Lines of the message list that start with the text.
     int Said(const std::string& start) const

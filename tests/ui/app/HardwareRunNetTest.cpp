@@ -17,7 +17,7 @@ TEST_F(HardwareRunNetTest, StartsOnTheModuleAndRunsAProgramToItsEnd)
     EXPECT_EQ(Said("Program runs in DEMO MODE"), 0) << Messages();
     ASSERT_EQ(ActiveBackEnd(), static_cast<BackEnd*>(frame_->realMachine.get()));
     EXPECT_TRUE(module_->LinkOpen());
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
 
     Open("program.nc", kProgram);
     ASSERT_TRUE(StartEnabled());
@@ -25,7 +25,7 @@ TEST_F(HardwareRunNetTest, StartsOnTheModuleAndRunsAProgramToItsEnd)
     Press(frame_->bitmapButton4);
     ASSERT_TRUE(Exec().IsRunning());
     ASSERT_TRUE(PumpUntil([&] { return Said("Completed at: ") == 1; })) << Messages();
-    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }, 10));
+    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }));
 
     const std::vector<StreamEvent> stream = Stream();
     std::vector<std::pair<int, bool>> outputs;
@@ -62,13 +62,13 @@ TEST_F(HardwareRunNetTest, StartsOnTheModuleAndRunsAProgramToItsEnd)
     Press(frame_->bitmapButton4);
     ASSERT_TRUE(PumpUntil([&] { return Said("Completed at: ") == 2; })) << Messages();
     EXPECT_TRUE(frame_->parser.IsOk()) << frame_->parser.GetErrorMessage();
-    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }, 10));
+    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }));
     EXPECT_NEAR(module_->AxisCount(0), 3 * kCountsPerMm, 1);
     EXPECT_NEAR(module_->AxisCount(1), 3 * kCountsPerMm, 1);
 
     // Closing the window leaves the module with every output off and its link closed.
     wxGetApp().MainFrame->Close();
-    ASSERT_TRUE(PumpUntil([] { return wxGetApp().MainFrame == nullptr; }, 10));
+    ASSERT_TRUE(PumpUntil([] { return wxGetApp().MainFrame == nullptr; }));
     frame_ = nullptr;
     EXPECT_TRUE(emulator_->WaitFor([&] { return !module_->LinkOpen(); }));
     EXPECT_EQ(module_->Outputs(), 0);
@@ -78,9 +78,9 @@ TEST_F(HardwareRunNetTest, StopAtALineEndsTheMotionAndSendsNothingAfter)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgramTo(8));
     Press(frame_->bitmapButton7);
-    ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); }, 10));
+    ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); }));
     // The module comes to rest from what it had and gets nothing more.
-    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }, 5));
+    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }));
     const std::size_t positions = PositionsIn(Stream());
     PumpEvents(500);
     EXPECT_EQ(PositionsIn(Stream()), positions);
@@ -92,32 +92,32 @@ TEST_F(HardwareRunNetTest, AnEstopDuringARunAbortsItAndKeepsStartOffUntilRelease
 {
     ASSERT_NO_FATAL_FAILURE(StartProgramTo(9));
     module_->SetInputs(1u << kEstopBit);
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 1; }, 5)) << Status();
-    ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); }, 10));
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 1; })) << Status();
+    ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); }));
     EXPECT_FALSE(frame_->parser.IsOk()) << "the run did not end with an error";
-    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }, 5));
+    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }));
     EXPECT_FALSE(StartEnabled());
     EXPECT_FALSE(module_->OutputBits() & (1u << kSpindleBit)) << "the spindle stays on";
     PumpEvents(300);
     EXPECT_FALSE(StartEnabled());
     module_->SetInputs(0);
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 5)) << Status();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
     // The aborted run is confirmed by rewinding it.
     PumpEvents(200);
     EXPECT_FALSE(StartEnabled()) << Exec().GetFlags() << "\n" << Messages();
     wxCommandEvent rewind(wxEVT_BUTTON, frame_->bitmapButton6->GetId());
     frame_->OnRewind(rewind);
-    EXPECT_TRUE(PumpUntil([&] { return StartEnabled(); }, 5)) << Exec().GetFlags() << Messages();
+    EXPECT_TRUE(PumpUntil([&] { return StartEnabled(); })) << Exec().GetFlags() << Messages();
 }
 
 TEST_F(HardwareRunNetTest, JogAndHomeTheXAxis)
 {
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
     frame_->JogSide().jog.ButtonPressed(JogButton::XUp);
-    ASSERT_TRUE(PumpUntil([&] { return module_->AxisCount(0) > 400; }, 10)) << "the jog did not start";
+    ASSERT_TRUE(PumpUntil([&] { return module_->AxisCount(0) > 400; })) << "the jog did not start";
     frame_->JogSide().jog.ButtonReleased();
-    ASSERT_TRUE(PumpUntil([&] { return module_->Gauge() == 0 && !Real().IsRunning(); }, 10)) << "the jog did not stop";
+    ASSERT_TRUE(PumpUntil([&] { return module_->Gauge() == 0 && !Real().IsRunning(); })) << "the jog did not stop";
     const std::int32_t stopped = module_->AxisCount(0);
     PumpEvents(300);
     EXPECT_EQ(module_->AxisCount(0), stopped);
@@ -127,7 +127,7 @@ TEST_F(HardwareRunNetTest, JogAndHomeTheXAxis)
     module_->SetSwitch(0, emu::SwitchRole::kHome, {11, -2000, -1, false});
     answerer_.Answer(wxID_OK); // "Homing axis X"
     ASSERT_TRUE(frame_->StartHoming(0));
-    ASSERT_TRUE(PumpUntil([&] { return (Real().GetHomedMask() & 1) != 0 && !Real().IsRunning(); }, 30)) << Messages();
+    ASSERT_TRUE(PumpUntil([&] { return (Real().GetHomedMask() & 1) != 0 && !Real().IsRunning(); })) << Messages();
     AxisVector position;
     Real().GetActPos(position);
     EXPECT_NEAR(position[0], 0, 0.01);
@@ -140,17 +140,17 @@ TEST_F(HardwareRunNetTest, JogAndHomeTheXAxis)
     EXPECT_EQ(ActiveBackEnd(), static_cast<BackEnd*>(frame_->realMachine.get()));
     EXPECT_EQ(Real().GetHomedMask(), 0);
     EXPECT_FALSE(RealState().TestModalBit(9));
-    EXPECT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    EXPECT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
 }
 
 TEST_F(HardwareRunNetTest, ALostLinkAbortsTheRunAndIsReconnectedWithoutMotion)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgramTo(9));
     module_->SetSilent(true); // switched off
-    EXPECT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() != nullptr; }, 10)) << "no connection notice";
-    ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); }, 30)) << Messages();
+    EXPECT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() != nullptr; })) << "no connection notice";
+    ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); })) << Messages();
     EXPECT_FALSE(frame_->parser.IsOk()) << "the lost link ended the run as done";
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 2; }, 30)) << Status();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 2; })) << Status();
     EXPECT_FALSE(StartEnabled());
     // The one outage is told once, whichever part of the machine noticed it.
     PumpEvents(300);
@@ -163,8 +163,8 @@ TEST_F(HardwareRunNetTest, ALostLinkAbortsTheRunAndIsReconnectedWithoutMotion)
     frame_->OnReconnectHardware(click);
     EXPECT_EQ(Said("Hardware connected: "), 2) << Messages();
     EXPECT_TRUE(frame_->IsEnabled()) << "the reconnection's progress window left the window disabled";
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
-    EXPECT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() == nullptr; }, 5));
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
+    EXPECT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() == nullptr; }));
     const std::array<std::int32_t, 3> standing = {module_->AxisCount(0), module_->AxisCount(1), module_->AxisCount(2)};
     const std::size_t positions = PositionsIn(Stream());
     PumpEvents(1000);
@@ -178,16 +178,16 @@ TEST_F(HardwareRunNetTest, ALostLinkAbortsTheRunAndIsReconnectedWithoutMotion)
 TEST_F(HardwareRunNetTest, ALinkLostWhileIdleShowsTheNoticeWhoseCancelClosesIt)
 {
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; }, 10)) << Status();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
     module_->SetSilent(true);
-    ASSERT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() != nullptr; }, 10)) << "no connection notice";
+    ASSERT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() != nullptr; })) << "no connection notice";
     EXPECT_EQ(Status(), 0) << "the driver still tries";
     // The window goes on polling meanwhile: the operator's Cancel closes the link on the next
     // tick, long before the driver would give up.
     wxCommandEvent cancel(wxEVT_BUTTON);
     frame_->MachineSide().Notice()->OnCancel(cancel);
-    ASSERT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() == nullptr; }, 5));
-    EXPECT_TRUE(PumpUntil([&] { return Status() == 2; }, 5)) << Status();
+    ASSERT_TRUE(PumpUntil([&] { return frame_->MachineSide().Notice() == nullptr; }));
+    EXPECT_TRUE(PumpUntil([&] { return Status() == 2; })) << Status();
     EXPECT_FALSE(Real().IsConnectionBad());
     PumpEvents(300);
     EXPECT_EQ(Told("network communication error"), 1u) << Messages();
@@ -269,7 +269,7 @@ TEST_F(HardwareRunNetTest, AFirstStartInDemoModeChoosesTheModuleThroughHardwareS
                                                                                           std::string(kModuleMac)),
               std::string::npos);
     // The module answers the machine's polls (its e-stop input is not wired yet: no mapping).
-    EXPECT_TRUE(PumpUntil([&] { return Real().GetState() != 2 && Status() != 2; }, 10)) << Status();
+    EXPECT_TRUE(PumpUntil([&] { return Real().GetState() != 2 && Status() != 2; })) << Status();
 }
 
 } // namespace

@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -56,9 +55,7 @@ protected:
         frame_ = wxGetApp().MainFrame;
         ASSERT_NE(frame_, nullptr);
         // The first idle moment's checks and boxes come before the operator's first step.
-        for (int i = 0; i < 1500 && !wxGetApp().FirstIdleDone; ++i)
-            test::PumpEvents(20);
-        ASSERT_TRUE(wxGetApp().FirstIdleDone);
+        ASSERT_TRUE(test::PumpUntil([] { return wxGetApp().FirstIdleDone; }));
         test::PumpEvents(20);
     }
     void TearDown() override { test::StopApp(); }
@@ -82,18 +79,14 @@ protected:
             n += frame_->listCtrl2->OnGetItemText(i, 0).StartsWith("Completed at: ") ? 1 : 0;
         return n;
     }
-    // Pumps events, noting the lines the list selects, until `done` or 60 s.
+    // Pumps events, noting the lines the list selects, until `done`.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < end) {
-            test::PumpEvents(20);
+        return test::PumpUntil([&] {
             if (exec().IsRunning())
                 followed_.insert(frame_->listCtrl4->GetSelectedLine());
-            if (done())
-                return true;
-        }
-        return false;
+            return done();
+        });
     }
     PrgExecState& exec() const { return *frame_->prgExecState; }
     ProgramRoadState& road() const { return frame_->ProgramSide().state; }
