@@ -232,11 +232,16 @@ protected:
         return path;
     }
     std::string Marker() const { return dir_.Root().string() + "/marker"; }
+    // The limit only catches a hang: on a busy machine the script may take its time to start.
     bool WaitUntil(const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 1000 && !condition(); ++i)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return condition();
+        }
+        return true;
     }
 
     TempConfigDir dir_;

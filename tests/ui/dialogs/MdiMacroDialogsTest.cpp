@@ -31,15 +31,7 @@
 namespace talvex {
 namespace {
 
-using test::PumpEvents;
-
-// Pumps until the condition holds, for at most about two seconds.
-bool PumpUntil(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 200 && !condition(); ++i)
-        PumpEvents(10);
-    return condition();
-}
+using test::PumpUntil;
 
 TEST(MdiDialog, TitleOnTopAndAWidthUpTo600AtAFixedHeight)
 {
@@ -74,9 +66,9 @@ TEST(MdiDialog, TheNarrowestWindowHoldsTheStopButtonsLabelWhole)
         auto* narrow = new MdiDialog(&frame, wxID_ANY, wxDefaultPosition, wxSize(20, 5));
         narrow->EnableStop(true); // a dark label
         narrow->Show();
-        ASSERT_TRUE(PumpUntil([narrow] { return narrow->IsShownOnScreen(); }));
-        PumpEvents(100);
         wxButton* stop = narrow->StopButton();
+        ASSERT_TRUE(PumpUntil([narrow] { return test::IsShownByServer(*narrow); }));
+        ASSERT_TRUE(test::WaitForDrawing(*narrow));
         EXPECT_LE(stop->GetRect().GetRight(), narrow->GetClientSize().x);
         // The label's ink whole, and clear of the button's frame at both ends.
         const auto [first, last] = test::InkColumns(stop->GetScreenRect());
@@ -96,7 +88,7 @@ TEST(MdiDialog, TypedLinesGoOnUpperCasedAndTheKeysWalkAndHide)
         dialog->SetCallbacks([&lines](const std::string& line) { lines.push_back(line); }, [&stops] { ++stops; });
         dialog->ShowWithFocus();
         myTextCtrl* entry = dialog->Entry();
-        ASSERT_TRUE(PumpUntil([&] { return dialog->IsShownOnScreen() && wxWindow::FindFocus() == entry; }));
+        ASSERT_TRUE(PumpUntil([&] { return test::IsShownByServer(*dialog) && wxWindow::FindFocus() == entry; }));
 
         test::TypeKeys("g0 x1");
         ASSERT_TRUE(PumpUntil([&] { return entry->GetValue() == "g0 x1"; })) << entry->GetValue();

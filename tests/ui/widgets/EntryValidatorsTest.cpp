@@ -6,6 +6,7 @@
 #include "ui/widgets/myTextCtrl.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <wx/frame.h>
@@ -17,15 +18,8 @@ namespace talvex {
 namespace {
 
 using test::PumpEvents;
+using test::PumpUntil;
 using test::RunInWindow;
-
-// Pumps events until the condition holds or about two seconds have passed.
-bool PumpUntil(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 200 && !condition(); ++i)
-        PumpEvents(10);
-    return condition();
-}
 
 // Gives the field the keyboard focus of the virtual display: the pointer over the window
 // (no window manager: focus follows the pointer) and the toolkit's focus on the field.
@@ -36,13 +30,29 @@ void FocusField(wxTextCtrl* field)
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == field; }));
 }
 
+// Counts the keys the field has had released (not the shift a character needs).
+struct KeyReleases {
+    void OnKeyUp(wxKeyEvent& event)
+    {
+        const int code = event.GetKeyCode();
+        if (code != WXK_SHIFT && code != WXK_CONTROL && code != WXK_ALT)
+            ++count;
+        event.Skip();
+    }
+    std::size_t count = 0;
+};
+
+// Waits until the field has had every key: the text it shows alone cannot tell a refused key
+// from one still on its way.
 void TypeInto(wxTextCtrl* field, const char* keys, const wxString& expected)
 {
+    KeyReleases released;
+    field->Bind(wxEVT_KEY_UP, &KeyReleases::OnKeyUp, &released);
     test::TypeKeys(keys);
-    EXPECT_TRUE(PumpUntil([&] { return field->GetValue() == expected; }))
-        << "typed " << keys << ", field holds " << field->GetValue().utf8_str();
-    PumpEvents(20); // a refused key, had it passed, would show by now
-    EXPECT_EQ(field->GetValue(), expected);
+    EXPECT_TRUE(PumpUntil([&] { return released.count >= std::strlen(keys); }))
+        << "typed " << keys << ", the field had " << released.count << " of the keys";
+    field->Unbind(wxEVT_KEY_UP, &KeyReleases::OnKeyUp, &released);
+    EXPECT_EQ(field->GetValue(), expected) << "typed " << keys;
 }
 
 // Collects the messages the validators raise, in place of message boxes.
