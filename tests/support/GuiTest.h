@@ -26,6 +26,9 @@ bool IsShownByServer(const wxWindow& window);
 // must be viewable; false when no frame came.
 bool WaitForDrawing(const wxWindow& window);
 
+// Both: waits until the X server shows the (shown) window and the toolkit has drawn it.
+bool WaitUntilDrawn(const wxWindow& window);
+
 // Creates and shows a top-level frame, waits until the X server shows it, runs body, destroys it.
 void RunInWindow(const std::function<void(wxFrame&)>& body);
 

@@ -98,6 +98,11 @@ bool WaitForDrawing(const wxWindow& window)
     return drawn;
 }
 
+bool WaitUntilDrawn(const wxWindow& window)
+{
+    return PumpUntil([&window] { return IsShownByServer(window); }) && WaitForDrawing(window);
+}
+
 namespace {
 
 AppFactory& TestAppFactory()
@@ -132,7 +137,7 @@ void RunInWindow(const std::function<void(wxFrame&)>& body)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Talvex test", wxDefaultPosition, wxSize(640, 480));
     frame->Show();
-    if (PumpUntil([frame] { return IsShownByServer(*frame); }) && WaitForDrawing(*frame)) {
+    if (WaitUntilDrawn(*frame)) {
         body(*frame);
     } else {
         ADD_FAILURE() << "the test window was never shown";

@@ -3,9 +3,12 @@
 #include "support/GuiTest.h"
 
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -61,6 +64,18 @@ bool HasKeys(wxWindow& topLevel)
 {
     GtkWidget* widget = static_cast<GtkWidget*>(topLevel.GetHandle());
     return widget && GTK_IS_WINDOW(widget) && gtk_window_is_active(GTK_WINDOW(widget));
+}
+
+// Until its window has the keyboard focus the toolkit tells a field of no focus change (and so
+// runs no leave-field check) and keys may go elsewhere; without a window manager nothing gives a
+// new window the focus, and a busy X server may take a while: asks for it until it came.
+bool HasFocusedWindow(wxWindow* field)
+{
+    wxWindow* top = wxGetTopLevelParent(field);
+    if (!top || HasKeys(*top))
+        return true;
+    GiveKeysTo(top, true);
+    return false;
 }
 
 void KeysToFocusedWindow()
@@ -159,7 +174,77 @@ void FlushDisplay()
         XSync(display, False);
 }
 
+// Counts the mouse button releases, or the keys released (not the modifiers a character needs),
+// that the application handles, wherever they go.
+class InputCounter : public wxEventFilter {
+public:
+    explicit InputCounter(bool keys) : keys_(keys) { wxEvtHandler::AddFilter(this); }
+    ~InputCounter() override { wxEvtHandler::RemoveFilter(this); }
+    InputCounter(const InputCounter&) = delete;
+    InputCounter& operator=(const InputCounter&) = delete;
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (keys_ && type == wxEVT_KEY_UP) {
+            const int code = static_cast<wxKeyEvent&>(event).GetKeyCode();
+            if (code != WXK_SHIFT && code != WXK_CONTROL && code != WXK_ALT)
+                ++count;
+        } else if (!keys_ && (type == wxEVT_LEFT_UP || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_UP)) {
+            ++count;
+        }
+        return Event_Skip;
+    }
+    std::size_t count = 0;
+
+private:
+    bool keys_;
+};
+
 } // namespace
+
+ModalStep AfterRelease(std::function<void()> input)
+{
+    std::shared_ptr<InputCounter> releases;
+    return [input = std::move(input), releases]() mutable {
+        if (!releases) {
+            releases = std::make_shared<InputCounter>(false);
+            input();
+            FlushDisplay();
+            return false;
+        }
+        if (releases->count == 0)
+            return false;
+        releases.reset();
+        return true;
+    };
+}
+
+ModalStep TypeInto(wxTextCtrl* field, const char* keys)
+{
+    std::shared_ptr<InputCounter> typed;
+    bool focused = false;
+    return [field, keys, typed, focused]() mutable {
+        if (!HasFocusedWindow(field))
+            return false;
+        if (!focused) {
+            focused = wxWindow::FindFocus() == field;
+            if (!focused)
+                field->SetFocus();
+            return false;
+        }
+        if (!typed) {
+            typed = std::make_shared<InputCounter>(true);
+            field->SelectAll();
+            TypeKeys(keys);
+            return false;
+        }
+        if (typed->count < std::strlen(keys))
+            return false;
+        typed.reset();
+        return true;
+    };
+}
 
 ModalStep Click(wxWindow* window)
 {
@@ -184,16 +269,7 @@ std::vector<ModalStep> TypeOver(wxTextCtrl* field, const char* text, const char*
 {
     const wxString wanted = wxString::FromUTF8(shown ? shown : text);
     return {
-        // Until its window has the keyboard focus the toolkit tells the fields of no focus change
-        // (and so runs no leave-field check) and the keys may go elsewhere; without a window
-        // manager nothing gives a new window the focus, and a busy X server may take a while.
-        WaitFor([field] {
-            wxWindow* top = wxGetTopLevelParent(field);
-            if (!top || HasKeys(*top))
-                return true;
-            GiveKeysTo(top, true);
-            return false;
-        }),
+        WaitFor([field] { return HasFocusedWindow(field); }),
         Do([field] { field->SetFocus(); }),
         WaitFor([field] { return wxWindow::FindFocus() == field; }),
         Do([field, text] {

@@ -43,6 +43,13 @@ ModalStep Press(wxDialog& dialog, int id);
 // A mouse click of the virtual display near the window's left edge (a radio button's or check
 // box's mark).
 ModalStep Click(wxWindow* window);
+// Sends simulated input (a click, a drag) and is done once the application has handled the
+// release of a mouse button: what the input does has happened by then. The window under the
+// pointer must take the release (an enabled one, no menu popping up on the press).
+ModalStep AfterRelease(std::function<void()> input);
+// Focuses the field, types the keys over its whole contents and is done once the field has had
+// every key (a key filter may refuse some: the text alone cannot tell those from keys on their way).
+ModalStep TypeInto(wxTextCtrl* field, const char* keys);
 // Sends the button's click event to it, as a press of it does (no mouse involved).
 void ClickButton(wxWindow* button);
 
