@@ -127,13 +127,13 @@ TEST_F(FrameAssemblyTest, StartsInToolbarModeAndSwitchesKeepingItsSize)
 
     const wxSize size = frame.GetSize();
     frame.ShowToolbarMode(false);
-    PumpEvents(50);
+    ASSERT_TRUE(WaitForDrawing(frame));
     EXPECT_EQ(frame.GetMenuBar(), frame.menuBar);
     EXPECT_FALSE(frame.toolBar1->IsShown());
     EXPECT_EQ(frame.GetSize(), size);
 
     frame.ShowToolbarMode(true);
-    PumpEvents(50);
+    ASSERT_TRUE(WaitForDrawing(frame));
     EXPECT_EQ(frame.GetMenuBar(), nullptr);
     EXPECT_TRUE(frame.toolBar1->IsShown());
     EXPECT_EQ(frame.GetSize(), size);

@@ -123,13 +123,9 @@ TEST_F(FrameCommandTest, ScrolledListsAskAndWriteTheirVisibleRows)
                           {frame.checkListBox1, 90, backEnd_.outputs, backEnd_.askedOutputs}};
     for (const List& list : lists) {
         list.box->SetFirstItem(static_cast<int>(list.scrollTo));
-        // The toolkit scrolls once the list is laid out: wait until it stays put.
-        int top = -1;
-        for (int i = 0, still = 0; i < 100 && still < 5; ++i) {
-            PumpEvents(20);
-            still = list.box->GetTopItem() == top ? still + 1 : 0;
-            top = list.box->GetTopItem();
-        }
+        // The toolkit scrolls once the list is laid out, and lays it out on its next frames.
+        EXPECT_TRUE(test::PumpUntil([&] { return list.box->GetTopItem() > 0; })) << "the list did not scroll";
+        ASSERT_TRUE(test::WaitForDrawing(frame));
     }
     for (const List& list : lists) {
         const int top = list.box->GetTopItem();

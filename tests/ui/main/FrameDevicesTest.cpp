@@ -218,8 +218,7 @@ TEST_F(FrameDevicesTest, TheDriversGetTheirJogParametersAndCallsInTheGuiThread)
         ran = s == 0.2;
     });
     EXPECT_FALSE(ran);
-    test::PumpEvents(50);
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(test::PumpUntil([&] { return ran; }));
     p.WheelLinSpeed1 = {};
     p.WheelLinStep1 = {};
 }

@@ -327,11 +327,7 @@ TEST_F(FrameFilesTest, ExternalEditorLeavesThePollRunningAndTheWindowClosedToCom
             ++lines;
         return lines;
     };
-    auto waitFor = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 500 && !done(); ++i)
-            PumpEvents(10);
-        return done();
-    };
+    const auto waitFor = [](const std::function<bool()>& done) { return PumpUntil(done); };
     auto editButton = [&] {
         wxCommandEvent event(wxEVT_BUTTON, ControlId("ID_BITMAPBUTTON9"));
         frame.ProcessWindowEvent(event);
@@ -381,15 +377,22 @@ protected:
     }
     fs::path Folder() const { return dirs_.Root() / "watched"; }
     std::string PathOf(const char* name) const { return (Folder() / name).string(); }
-    // Runs the toolkit well past the quiet time and collects what settled.
+    // Runs the toolkit until a change settled, then well past the quiet time for any other.
     std::vector<FileSettler::Change> Settled()
     {
         std::vector<FileSettler::Change> changes;
+        const auto collect = [&] {
+            for (auto& change : settler_.Poll())
+                changes.push_back(change);
+        };
+        EXPECT_TRUE(PumpUntil([&] {
+            collect();
+            return !changes.empty();
+        })) << "nothing settled";
         const auto until = std::chrono::steady_clock::now() + FileSettler::kQuietTime * 3;
         while (std::chrono::steady_clock::now() < until) {
             PumpEvents(50);
-            for (auto& change : settler_.Poll())
-                changes.push_back(change);
+            collect();
         }
         return changes;
     }

@@ -59,9 +59,9 @@ protected:
     Talvex2Frame& Show()
     {
         frame_->Show();
-        for (int i = 0; i < 100 && !frame_->IsShownOnScreen(); ++i)
-            PumpEvents(10);
-        PumpEvents(50);
+        // Clicks and pixels need the window the X server shows, laid out and drawn.
+        EXPECT_TRUE(WaitUntilDrawn(*frame_))
+            << "the window was never shown";
         return *frame_;
     }
     void DestroyFrame()

@@ -49,9 +49,7 @@ TEST_F(FrameHotkeysTest, FunctionButtonsRunAndShowTheirActions)
     EXPECT_TRUE(frame.hotkeys->IsEnabled());
 
     DestroyFrame();
-    for (int i = 0; i < 100 && Hotkeys::Instance(); ++i)
-        test::PumpEvents(10);
-    EXPECT_EQ(Hotkeys::Instance(), nullptr);
+    EXPECT_TRUE(test::PumpUntil([] { return Hotkeys::Instance() == nullptr; }));
 }
 
 // The start hotkey and "Toggle Start" press the Start button: its own checks, nothing while it

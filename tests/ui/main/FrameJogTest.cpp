@@ -38,11 +38,10 @@ protected:
                 jogs.push_back(call);
         return jogs;
     }
-    // Pumps until the back end has `count` jog calls or a second has passed.
+    // Pumps until the back end has `count` jog calls, and then a little for any beyond them.
     static void WaitForJogCalls(const test::FakeBackEnd& backEnd, std::size_t count)
     {
-        for (int i = 0; i < 100 && JogCalls(backEnd).size() < count; ++i)
-            test::PumpEvents(10);
+        EXPECT_TRUE(test::PumpUntil([&] { return JogCalls(backEnd).size() >= count; })) << count;
         test::PumpEvents(30);
     }
 };
@@ -58,7 +57,7 @@ TEST_F(FrameJogTest, PressAndHoldOnARealJogButton)
     Talvex2Frame& frame = Build();
     Show();
     frame.notebook1->SetSelection(static_cast<std::size_t>(frame.notebook1->FindPage(frame.panel3)));
-    test::PumpEvents(50);
+    ASSERT_TRUE(test::WaitForDrawing(frame)); // the page laid out where the clicks go
     test::FakeBackEnd backEnd;
     SetActiveBackEnd(&backEnd);
     ASSERT_TRUE(frame.jogXUp->IsShownOnScreen());
@@ -131,7 +130,7 @@ TEST_F(FrameJogTest, TheJogPageReadOutIsMeasuredWhenItsPageIsShown)
     GetAxisMap().Build({1, 2, 3}, kMillingMachine, axes);
     frame.ReconfigureAxisDisplays();
     frame.notebook1->SetSelection(static_cast<std::size_t>(frame.notebook1->FindPage(frame.panel3)));
-    test::PumpEvents(200);
+    ASSERT_TRUE(test::WaitForDrawing(frame));
     const CoordDisplay& display = *frame.coordDisplays[CoordDisplay::kJogDisplay];
     EXPECT_TRUE(frame.jogZUp->IsShown());
     for (int axis = 0; axis < 3; ++axis) {

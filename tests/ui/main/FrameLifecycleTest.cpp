@@ -69,9 +69,7 @@ TEST_F(FrameLifecycleTest, CloseWaitsForTheShutdownMacroWithEventsFlowing)
     EXPECT_GE(LogLines("OnClose() waiting"), 1);
     EXPECT_EQ(LogLines("OnClose() after Wait"), 1);
 
-    for (int i = 0; i < 100 && alive; ++i)
-        PumpEvents(10);
-    EXPECT_FALSE(alive);
+    EXPECT_TRUE(test::PumpUntil([&] { return !alive; }));
     EXPECT_TRUE(FrameDestroyed());
     EXPECT_EQ(ActiveBackEnd(), nullptr);
 }

@@ -108,8 +108,7 @@ TEST_F(FrameMachineTest, PollShowsTheConnectionNoticeWhileTheLinkIsBad)
     FakeBackEnd link;
     link.connectionBad = true;
     SetActiveBackEnd(&link);
-    for (int i = 0; i < 100 && !frame.MachineSide().Notice(); ++i)
-        PumpEvents(10);
+    ASSERT_TRUE(test::PumpUntil([&] { return frame.MachineSide().Notice() != nullptr; }));
     InformeDialog* notice = frame.MachineSide().Notice();
     ASSERT_NE(notice, nullptr);
     PumpEvents(100);
@@ -118,9 +117,7 @@ TEST_F(FrameMachineTest, PollShowsTheConnectionNoticeWhileTheLinkIsBad)
     EXPECT_TRUE(frame.IsEnabled());
 
     link.connectionBad = false;
-    for (int i = 0; i < 100 && frame.MachineSide().Notice(); ++i)
-        PumpEvents(10);
-    EXPECT_EQ(frame.MachineSide().Notice(), nullptr);
+    EXPECT_TRUE(test::PumpUntil([&] { return frame.MachineSide().Notice() == nullptr; }));
     SetActiveBackEnd(frame.simulation.get());
 }
 

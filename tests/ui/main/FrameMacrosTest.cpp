@@ -279,9 +279,7 @@ protected:
     // The window's poll ends the line the back end has done and starts the next one waiting.
     static void WaitForTheLinesToEnd(Talvex2Frame& frame)
     {
-        for (int i = 0; i < 100 && frame.MachineSide().state.ActionState != kActionNone; ++i)
-            test::PumpEvents(20);
-        EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
+        EXPECT_TRUE(test::PumpUntil([&] { return frame.MachineSide().state.ActionState == kActionNone; }));
     }
     std::vector<std::string> MdiLines() const { return backEnd_.CallsStartingWith("ExecuteMdi"); }
 

@@ -86,9 +86,7 @@ TEST_F(FrameOffsetsTest, TheParkToggleShowsItsMoveUntilThePollSeesTheEnd)
     test::PumpEvents(100);
     EXPECT_TRUE(frame.toggleButton4->GetValue()) << "still moving";
     backEnd.SetRunState(0);
-    for (int i = 0; i < 50 && frame.toggleButton4->GetValue(); ++i)
-        test::PumpEvents(20);
-    EXPECT_FALSE(frame.toggleButton4->GetValue());
+    EXPECT_TRUE(test::PumpUntil([&] { return !frame.toggleButton4->GetValue(); }));
     EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
     ActiveState().SetModalFlag(9, false);
 }
@@ -177,9 +175,7 @@ TEST_F(FrameRotationTest, ExecuteSendsTheLineCancelNothingAndBothStoreThePlace)
     EXPECT_EQ(wxRect(slot.x, slot.y, slot.width, slot.height), shown);
 
     // The follow-up ends the line.
-    for (int i = 0; i < 100 && frame.MachineSide().state.ActionState != kActionNone; ++i)
-        test::PumpEvents(20);
-    ASSERT_EQ(frame.MachineSide().state.ActionState, kActionNone);
+    ASSERT_TRUE(test::PumpUntil([&] { return frame.MachineSide().state.ActionState == kActionNone; }));
 
     // Cancel after steps sends nothing and moves nothing, and the place is stored all the same.
     Rotate(answerer, [&](RotateDialog& dialog) -> std::vector<test::ModalStep> {

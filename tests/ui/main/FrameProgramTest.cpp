@@ -72,9 +72,7 @@ protected:
         ASSERT_TRUE(StartEnabled());
         frame_->PressStartButton();
         ASSERT_TRUE(frame_->prgExecState->IsRunning());
-        for (int i = 0; i < 500 && frame_->prgExecState->IsRunning(); ++i)
-            PumpEvents(20);
-        ASSERT_FALSE(frame_->prgExecState->IsRunning()) << "the run did not end";
+        ASSERT_TRUE(test::PumpUntil([this] { return !frame_->prgExecState->IsRunning(); })) << "the run did not end";
     }
     double MachineX() const
     {
@@ -156,9 +154,8 @@ protected:
     // The window's poll ends the lines one by one until the MDI rests.
     void WaitForTheLinesToEnd()
     {
-        for (int i = 0; i < 500 && frame_->MachineSide().state.ActionState != kActionNone; ++i)
-            PumpEvents(20);
-        ASSERT_EQ(frame_->MachineSide().state.ActionState, kActionNone) << "the MDI lines did not end";
+        ASSERT_TRUE(test::PumpUntil([this] { return frame_->MachineSide().state.ActionState == kActionNone; }))
+            << "the MDI lines did not end";
     }
 
     MdiDialog* mdi_ = nullptr;

@@ -135,11 +135,7 @@ TEST_F(FrameScreensTest, KeyboardStartsOnceWhileItRunsAndAgainAfterItEnded)
             ++lines;
         return lines;
     };
-    auto waitFor = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 500 && !done(); ++i)
-            test::PumpEvents(10);
-        return done();
-    };
+    const auto waitFor = [](const std::function<bool()>& done) { return test::PumpUntil(done); };
     Talvex2Frame& frame = Build();
     Show();
     OnScreenKeyboard& keyboard = frame.ScreenSide().keyboard;

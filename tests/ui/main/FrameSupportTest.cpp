@@ -164,8 +164,7 @@ TEST_F(FrameSupportTest, UpdateCommandRunsOnceAndACloseWaitsForIt)
     frame.OnDownloadUpdate(command);
     const bool aliveAfterCommand = alive;
     // The close asked for meanwhile follows.
-    for (int i = 0; i < 200 && alive; ++i)
-        test::PumpEvents(10);
+    EXPECT_TRUE(test::PumpUntil([&] { return !alive; }));
     if (!alive)
         frame_ = nullptr;
 

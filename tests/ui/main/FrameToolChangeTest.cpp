@@ -100,8 +100,7 @@ TEST_F(FrameToolChangeTest, ExecuteWithAToolAndTheManualChangeStartsM66)
     EXPECT_EQ(ActiveState().GetCurrToolNumber(), 3);
     EXPECT_EQ(ActiveState().GetCurrToolP(), 1);
     EXPECT_DOUBLE_EQ(ActiveState().GetCurrToolLength(), 30.0);
-    for (int i = 0; i < 100 && frame.MachineSide().state.ActionState != kActionNone; ++i)
-        test::PumpEvents(20);
+    EXPECT_TRUE(test::PumpUntil([&] { return frame.MachineSide().state.ActionState == kActionNone; }));
 }
 
 // The change of the number alone opens as configured, with "measure Length" as the setting

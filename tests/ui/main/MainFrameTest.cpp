@@ -162,7 +162,7 @@ TEST_F(MainFrameTest, RecipesLeaveTheirInitialStates)
 
     // Smaller than 1024 x 600 is refused.
     frame.SetSize(800, 400);
-    PumpEvents(50);
+    ASSERT_TRUE(WaitForDrawing(frame)); // the toolkit's own size, once it has laid the window out
     EXPECT_GE(frame.GetSize().x, 1024);
     EXPECT_GE(frame.GetSize().y, 600);
 }
