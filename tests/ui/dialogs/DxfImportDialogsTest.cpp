@@ -244,14 +244,9 @@ TEST_F(DxfImportDialogsTest, SelectButtonsReachThePickerAndLeavingSpindleClampsI
             wxTextCtrl* field = Text(d, DxfControl::Spindle);
             return {Press(d, d.SelectToolButton()->GetId()),
                     Press(d, d.SelectDrillButton()->GetId()),
-                    Do([field] {
-                        field->SetFocus();
-                        field->SelectAll();
-                    }),
-                    Do([] { test::SettleDialog(); }),
-                    Do([] { wxUIActionSimulator().Text("100"); }),
-                    Do([] { test::SettleDialog(); }),
+                    test::TypeInto(field, "100"),
                     Do([dp] { Text(*dp, DxfControl::ZFeed)->SetFocus(); }),
+                    WaitFor([dp] { return wxWindow::FindFocus() == Text(*dp, DxfControl::ZFeed); }),
                     Do([] { test::SettleDialog(); }),
                     Do([&, dp, field] {
                         tool = Text(*dp, DxfControl::Tool)->GetValue().utf8_string();

@@ -191,7 +191,7 @@ TEST_F(ImportOptionDialogsTest, HotwireFilesPageChooserAndPreview)
     RunInWindow([&](wxFrame& frame) {
         HotwireDialog d(&frame, std::make_unique<ScriptedChooser>(answers, wildcards));
         d.Show();
-        SettleDialog();
+        ASSERT_TRUE(WaitUntilDrawn(d));
         EXPECT_EQ(d.GetTitle(), "Hotwire cutting cam");
         EXPECT_EQ(d.GetClientSize(), wxSize(800, 500));
         EXPECT_EQ(d.Notebook()->GetSelection(), 0);

@@ -67,8 +67,7 @@ TEST(MdiDialog, TheNarrowestWindowHoldsTheStopButtonsLabelWhole)
         narrow->EnableStop(true); // a dark label
         narrow->Show();
         wxButton* stop = narrow->StopButton();
-        ASSERT_TRUE(PumpUntil([narrow] { return test::IsShownByServer(*narrow); }));
-        ASSERT_TRUE(test::WaitForDrawing(*narrow));
+        ASSERT_TRUE(test::WaitUntilDrawn(*narrow));
         EXPECT_LE(stop->GetRect().GetRight(), narrow->GetClientSize().x);
         // The label's ink whole, and clear of the button's frame at both ends.
         const auto [first, last] = test::InkColumns(stop->GetScreenRect());

@@ -72,37 +72,29 @@ void Settle()
     test::PumpEvents(30);
 }
 
-// A real click on the list's row.
+// A real click on the list's row, done once the list has had it.
 ModalStep ClickRow(dxfDrawPanel& d, int row)
 {
-    return [&d, row] {
+    return test::AfterRelease([&d, row] {
         wxRect rect;
         d.GetList()->GetItemRect(row, rect);
         wxUIActionSimulator sim;
         sim.MouseMove(d.GetList()->ClientToScreen(rect.GetLeftTop() + wxPoint(30, rect.height / 2)));
         sim.MouseClick();
-        Settle();
-        return true;
-    };
+    });
 }
 
-// Focus the field and type into it, its text replaced.
+// Focus the field and type into it, its text replaced; done once the field has had every key.
 ModalStep Type(wxTextCtrl* field, const char* text)
 {
-    return [field, text] {
-        field->SetFocus();
-        Settle();
-        field->SelectAll();
-        wxUIActionSimulator().Text(text);
-        Settle();
-        return true;
-    };
+    return test::TypeInto(field, text);
 }
 
-// A drag with the mouse button over the canvas from its point `from` by (dx, dy), in steps.
+// A drag with the mouse button over the canvas from its point `from` by (dx, dy), in steps;
+// done once the canvas has had the release.
 ModalStep Drag(BasicDrawPane* canvas, wxMouseButton button, wxPoint from, int dx, int dy)
 {
-    return [=] {
+    return test::AfterRelease([=] {
         wxUIActionSimulator sim;
         sim.MouseMove(canvas->ClientToScreen(from));
         Settle();
@@ -113,9 +105,7 @@ ModalStep Drag(BasicDrawPane* canvas, wxMouseButton button, wxPoint from, int dx
             Settle();
         }
         sim.MouseUp(button);
-        Settle();
-        return true;
-    };
+    });
 }
 
 class SegmentEditorDialogTest : public ::testing::Test {
@@ -245,7 +235,7 @@ TEST_F(SegmentEditorDialogTest, ARowClickedIsEditedAndTypedValuesAreKept)
             Do([&] { EXPECT_EQ(Value(d.GetToolField()), "7"); }),
             // Enter stores the depth and moves on to the feed, the editor staying open.
             Type(d.GetFirstField(), "-4.5"),
-            Do([] { wxUIActionSimulator().Char(WXK_RETURN); }),
+            Do([] { test::PressKey(WXK_RETURN); }),
             WaitFor([&d] { return wxWindow::FindFocus() == d.GetFeedField(); }),
             Do([&] {
                 EXPECT_TRUE(d.IsModal());
@@ -264,17 +254,15 @@ TEST_F(SegmentEditorDialogTest, ARowClickedIsEditedAndTypedValuesAreKept)
     EXPECT_EQ(s.ownDepth, -4.25);
 }
 
-// A real click on a check box or button.
+// A real click on a check box or button, done once it has had it.
 ModalStep ClickOn(wxWindow* window)
 {
-    return [window] {
+    return test::AfterRelease([window] {
         wxUIActionSimulator sim;
         const wxRect rect = window->GetScreenRect();
         sim.MouseMove(rect.GetLeftTop() + wxPoint(rect.height / 2, rect.height / 2));
         sim.MouseClick();
-        Settle();
-        return true;
-    };
+    });
 }
 
 TEST_F(SegmentEditorDialogTest, EditsShowAtOnceAndOptimizeTakesNoInput)
@@ -323,7 +311,8 @@ TEST_F(SegmentEditorDialogTest, EditsShowAtOnceAndOptimizeTakesNoInput)
                 std::this_thread::sleep_for(std::chrono::milliseconds(60));
             }),
             ClickOn(d.GetOptimizeButton()),
-            Do([&] { EXPECT_TRUE(d.GetOptimizeButton()->IsEnabled()); }),
+            // The optimiser has yielded and is done: the input is open again.
+            WaitFor([&] { return yields > 0 && d.GetOptimizeButton()->IsEnabled(); }),
             Press(d, wxID_OK),
         };
     }));

@@ -109,7 +109,7 @@ TEST_F(ToolSelectDialogsTest, TheListOpensOnTheCurrentToolInView)
     EXPECT_EQ(list->GetItemText(35, 1), "35");
     EXPECT_EQ(list->GetItemText(35, 4), "35.0");
     dialog.Show();
-    test::PumpEvents(100);
+    ASSERT_TRUE(test::WaitUntilDrawn(dialog)); // the row scrolled to once the list is laid out
     EXPECT_EQ(list->GetItemState(35, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
     EXPECT_EQ(list->SelectedRow(), 35);
     const long top = list->GetTopItem();
@@ -128,7 +128,7 @@ TEST_F(ToolSelectDialogsTest, SelectToolIsCentredAndFixedAndADoubleClickOnlySele
     PutTools(3);
     test::RunInWindow([&](wxFrame& frame) {
         frame.SetSize(100, 80, 700, 500);
-        test::PumpEvents(50);
+        ASSERT_TRUE(test::WaitForDrawing(frame)); // where the dialog is centred
         std::optional<int> picked = 99;
         answerer_.Script([&frame](wxDialog& d) -> std::vector<ModalStep> {
             auto& dialog = dynamic_cast<SelectToolDialog&>(d);
