@@ -30,14 +30,15 @@ using test::TempConfigDir;
 
 const bool kAppForHotkeyTests = test::UseAppForTests(&CreateTalvex2App);
 
-// Lets the keyboard reach the window: the pointer over it, the focus in it.
+// Lets the keyboard reach the window: shown by the X server, the pointer over it (no window
+// manager: focus follows the pointer), the focus in it.
 bool FocusOn(wxWindow* window)
 {
+    if (!test::WaitUntilDrawn(*window))
+        return false;
     wxUIActionSimulator().MouseMove(window->GetScreenRect().GetLeftTop() + wxPoint(3, 3));
     window->SetFocus();
-    for (int i = 0; i < 100 && wxWindow::FindFocus() != window; ++i)
-        test::PumpEvents(10);
-    return wxWindow::FindFocus() == window;
+    return test::PumpUntil([window] { return wxWindow::FindFocus() == window; });
 }
 
 TEST(Talvex2AppHotkeys, KeysRunTheirActionsAndTextFieldsKeepTheirLetters)
@@ -81,9 +82,9 @@ TEST(Talvex2AppHotkeys, KeysRunTheirActionsAndTextFieldsKeepTheirLetters)
     ASSERT_TRUE(FocusOn(frame->notebook1));
     wxUIActionSimulator keys;
     keys.KeyDown('J');
-    test::PumpEvents(100);
+    EXPECT_TRUE(test::PumpUntil([&] { return count("Hotkey_JogStart a=0") > 0; }));
     keys.KeyUp('J');
-    test::PumpEvents(100);
+    EXPECT_TRUE(test::PumpUntil([&] { return count("Hotkey_JogStop a=") > 0; }));
     EXPECT_EQ(count("Hotkey_JogStart a=0"), 1);
     EXPECT_EQ(count("Hotkey_JogStop a="), 1);
 
@@ -93,7 +94,8 @@ TEST(Talvex2AppHotkeys, KeysRunTheirActionsAndTextFieldsKeepTheirLetters)
     ASSERT_TRUE(FocusOn(field));
     keys.Char('a');
     keys.Char(WXK_F5);
-    test::PumpEvents(100);
+    // The feed steps up with the last key: the letter came before it.
+    EXPECT_TRUE(test::PumpUntil([&] { return frame->GetFeedOverride() != 100; }));
     EXPECT_EQ(field->GetValue(), "a");
     EXPECT_EQ(count("Talvex2Frame::ToggleMFunction"), 0);
     EXPECT_EQ(frame->GetFeedOverride(), 103); // one step up from 100

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <spawn.h>
 #include <string>
@@ -48,8 +47,7 @@ public:
         if (!started_ || !wxGetApp().MainFrame)
             return;
         frame_ = wxGetApp().MainFrame;
-        for (int i = 0; i < 1500 && !wxGetApp().FirstIdleDone; ++i)
-            test::PumpEvents(20);
+        test::PumpUntil([] { return wxGetApp().FirstIdleDone; });
         test::PumpEvents(20);
     }
     ~AppStart() { test::StopApp(); }
@@ -65,21 +63,15 @@ public:
         wxCommandEvent click(wxEVT_BUTTON, frame_->bitmapButton4->GetId());
         click.SetEventObject(frame_->bitmapButton4);
         frame_->OnProgramButton(click);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < end) {
-            test::PumpEvents(20);
-            if (Completions() > before && !frame_->prgExecState->IsRunning())
-                return true;
-        }
-        return false;
+        return test::PumpUntil(
+            [&] { return Completions() > before && !frame_->prgExecState->IsRunning(); });
     }
 
     // Closes the window as the operator does, with the shutdown's saving, and ends the run.
     void Quit()
     {
         frame_->Close();
-        for (int i = 0; i < 500 && wxGetApp().MainFrame; ++i)
-            test::PumpEvents(10);
+        EXPECT_TRUE(test::PumpUntil([] { return wxGetApp().MainFrame == nullptr; }));
         test::StopApp();
     }
 

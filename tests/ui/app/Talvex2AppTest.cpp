@@ -121,8 +121,7 @@ TEST(Talvex2App, FirstStartAsksForTheLanguageAndSetsUpAThreeAxisMill)
 
     // Closing the window ends the run with the last log line.
     app.MainFrame->Close();
-    test::PumpEvents(100);
-    EXPECT_EQ(app.MainFrame, nullptr);
+    EXPECT_TRUE(test::PumpUntil([&app] { return app.MainFrame == nullptr; }));
     test::StopApp();
     const auto finished = TempConfigDir::Read(dir.Data() / "log.txt");
     ASSERT_TRUE(finished);
@@ -371,9 +370,7 @@ TEST(Talvex2App, FirstIdleWaitsForTheFirstFrameAndReloadsTheLastProgram)
     auto& app = wxGetApp();
     ASSERT_NE(app.MainFrame, nullptr);
     EXPECT_FALSE(app.FirstIdleDone);
-    for (int i = 0; i < 500 && !app.FirstIdleDone; ++i)
-        test::PumpEvents(10);
-    ASSERT_TRUE(app.FirstIdleDone);
+    ASSERT_TRUE(test::PumpUntil([&app] { return app.FirstIdleDone; }));
     EXPECT_TRUE(app.MainFrame->glCanvas1->HasRendered());
     EXPECT_NE(app.MainFrame->GetTitle().utf8_string().find("last.nc"), std::string::npos)
         << app.MainFrame->GetTitle();
