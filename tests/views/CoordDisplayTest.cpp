@@ -81,7 +81,8 @@ struct Page {
     {
         panel->SetSize(panel->GetParent()->GetClientSize());
         panel->Layout();
-        PumpEvents(30);
+        // Laid out and drawn where the clicks go.
+        EXPECT_TRUE(test::WaitForDrawing(*panel));
     }
 
     wxPanel* panel;
@@ -295,8 +296,7 @@ TEST_F(CoordDisplayTest, IdsNameTheAxisOnEveryDisplayAndReachTheOwner)
         mouse.MouseMove(rect.GetLeftTop() + wxPoint(rect.width / 2, rect.height / 2));
         mouse.MouseDblClick();
         XSync(wxGetX11Display(), False);
-        for (int i = 0; i < 100 && owner.clickIds.empty(); ++i)
-            PumpEvents(10);
+        EXPECT_TRUE(test::PumpUntil([&] { return !owner.clickIds.empty(); }));
         EXPECT_EQ(owner.buttonIds, std::vector<int>{CoordDisplay::AxisButtonId(1)});
         ASSERT_FALSE(owner.clickIds.empty());
         EXPECT_EQ(owner.clickIds.front(), CoordDisplay::ValueFieldId(2));

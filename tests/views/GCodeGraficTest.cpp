@@ -82,7 +82,8 @@ protected:
         canvas->BindEvents();
         canvas->SetMachineState(&view_);
         frame.SendSizeEvent();
-        PumpEvents(50);
+        // The canvas's own X window mapped and sized: frames draw into it and are read back.
+        EXPECT_TRUE(WaitForDrawing(frame));
         return canvas;
     }
     // One idle call well after the last frame.
@@ -188,7 +189,7 @@ TEST_F(GraficTest, FramesWaitForDrawingAndTheWindow)
         Frame(*canvas);
         EXPECT_FALSE(canvas->HasRendered());
         canvas->Show();
-        PumpEvents(50);
+        ASSERT_TRUE(WaitForDrawing(*canvas));
         Frame(*canvas);
         EXPECT_TRUE(canvas->HasRendered());
         const auto pixels = ReadShown(*canvas);

@@ -108,7 +108,7 @@ TEST(TextDisplayWindow, TheColumnShowsTheLongestLineWholeAndFillsTheList)
         TextDisplay* list = Make(frame);
         list->SetText(&store);
         list->SetSize(wxSize(600, 300));
-        PumpEvents(100);
+        ASSERT_TRUE(test::WaitForDrawing(*list)); // sized by the toolkit, and drawn
         EXPECT_GE(list->GetColumnWidth(0), list->GetClientSize().x);
         const wxString longest = list->OnGetItemText(2, 0);
         EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent(longest).x);
@@ -116,7 +116,7 @@ TEST(TextDisplayWindow, TheColumnShowsTheLongestLineWholeAndFillsTheList)
         EXPECT_GE(RowInkWidth(*list, 2), list->GetTextExtent(longest).x - 2);
 
         list->SetSize(wxSize(60, 300)); // narrower than the line: the column keeps its width
-        PumpEvents(50);
+        ASSERT_TRUE(test::WaitForDrawing(*list));
         EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent(longest).x);
     });
 }
