@@ -251,10 +251,11 @@ TEST_F(UserDialogsTest, RenameShowsTheOldNameAndRefusesTheUnchangedOne)
     EXPECT_EQ(answerer_.Pending(), 0u);
 }
 
-// Clicks an item's check box as the operator would.
+// Clicks an item's check box as the operator would; done once the tree has had the click (one
+// still on its way would land on the next user's tree).
 ModalStep ClickBox(CheckTreeCtrl* tree, wxTreeItemId item)
 {
-    return Do([tree, item] {
+    return test::AfterRelease([tree, item] {
         tree->EnsureVisible(item);
         wxRect rect;
         ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
