@@ -123,9 +123,17 @@ TEST_F(FrameCommandTest, ScrolledListsAskAndWriteTheirVisibleRows)
                           {frame.checkListBox1, 90, backEnd_.outputs, backEnd_.askedOutputs}};
     for (const List& list : lists) {
         list.box->SetFirstItem(static_cast<int>(list.scrollTo));
-        // The toolkit scrolls once the list is laid out, and lays it out on its next frames.
-        EXPECT_TRUE(test::PumpUntil([&] { return list.box->GetTopItem() > 0; })) << "the list did not scroll";
-        ASSERT_TRUE(test::WaitForDrawing(frame));
+        // The toolkit scrolls once it has measured the rows, in idle time between its frames and
+        // moving the top row as it goes: wait until the top row stays put over frames.
+        int top = -1, still = 0;
+        EXPECT_TRUE(test::PumpUntil([&] {
+            if (!test::WaitForDrawing(frame))
+                return false;
+            const int now = list.box->GetTopItem();
+            still = now > 0 && now == top ? still + 1 : 0;
+            top = now;
+            return still >= 5;
+        })) << "the list did not scroll";
     }
     for (const List& list : lists) {
         const int top = list.box->GetTopItem();
