@@ -241,6 +241,24 @@ int DxfImportConfig::OldestLayer() const
     return oldest;
 }
 
+int DxfImportConfig::OldestFreeLayer(const PostProcessor& pp) const
+{
+    // Stamps count seconds: a row just used by another layer of this drawing may be as old as
+    // the unused ones, and taking it would leave that layer without its values.
+    auto inDrawing = [&pp](const std::string& name) {
+        return std::any_of(pp.layers.begin(), pp.layers.end(), [&name](const tLayer& l) { return l.name == name; });
+    };
+    int oldest = -1;
+    for (int i = 0; i < kLayerRows; ++i) {
+        const LayerRow& r = rows[static_cast<std::size_t>(i)];
+        if (inDrawing(r.name))
+            continue;
+        if (oldest < 0 || r.timeStamp < rows[static_cast<std::size_t>(oldest)].timeStamp)
+            oldest = i;
+    }
+    return oldest >= 0 ? oldest : OldestLayer();
+}
+
 int DxfImportConfig::FindLayer(const std::string& name) const
 {
     for (int i = 0; i < kLayerRows; ++i)
@@ -311,7 +329,7 @@ void DxfImportConfig::StoreLayerRow(const PostProcessor& pp, std::size_t layer)
     const tLayer& l = pp.layers[layer];
     int index = FindLayer(l.name);
     if (index < 0) {
-        index = OldestLayer();
+        index = OldestFreeLayer(pp);
         rows[static_cast<std::size_t>(index)].name = l.name;
     }
     LayerRow& r = rows[static_cast<std::size_t>(index)];

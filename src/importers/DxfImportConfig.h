@@ -87,6 +87,9 @@ struct DxfImportConfig {
     bool WriteToFile(ParaFile& file, std::string& error) const;
     // The row with the smallest time stamp; the lowest index among equal ones.
     int OldestLayer() const;
+    // The oldest row that names no layer of the drawing (OldestLayer when every row does): the
+    // row a new layer name of that drawing takes.
+    int OldestFreeLayer(const PostProcessor& pp) const;
     // The first row of exactly that name (case and blanks count), or -1.
     int FindLayer(const std::string& name) const;
 

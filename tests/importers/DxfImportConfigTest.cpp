@@ -349,5 +349,26 @@ TEST_F(DxfApplyTest, StoringANewNameReplacesTheOldestRow)
     EXPECT_EQ(c.FindLayer("Layer 1"), -1);
 }
 
+TEST_F(DxfApplyTest, ANewNameNeverTakesTheRowOfAnotherLayerOfTheDrawing)
+{
+    // Stamps of one second: a fresh configuration, and a layer used in that second.
+    now_ = 500;
+    DxfImportConfig c = Config();
+    c.rows[0].name = "Outline";
+    c.rows[0].xyFeed = 1234;
+    c.StoreLayerRow(pp_, 1); // "Pocket"
+    EXPECT_EQ(c.FindLayer("Outline"), 0);
+    EXPECT_EQ(c.rows[0].xyFeed, 1234);
+    EXPECT_EQ(c.FindLayer("Pocket"), 1);
+
+    // A drawing with more layers than rows recycles the oldest all the same.
+    for (int i = 0; i < 20; ++i)
+        pp_.AddLine({0, 0, 0, 1, 1, 0}, "L" + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        c.rows[static_cast<std::size_t>(i)].name = "L" + std::to_string(i);
+    c.StoreLayerRow(pp_, 0);
+    EXPECT_EQ(c.FindLayer("Outline"), 0);
+}
+
 } // namespace
 } // namespace talvex
