@@ -19,6 +19,7 @@
 #include "support/ModalScript.h"
 #include "support/TempConfigDir.h"
 #include "ui/config/AxesConfigModel.h"
+#include "ui/config/VariableSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,7 @@ protected:
         GetGuiParameters() = GuiParameters{};
         Parameters::ResetForTest();
         AxesConfigModel::LastShownIndex() = 0;
+        VariableSettings::ShowAll() = false; // the view's choice lasts the process
     }
 
     // The value of `key` in a file of the configuration folder on disk; "(none)" without it.

@@ -18,11 +18,6 @@ namespace {
 
 class ConfigJogVariablesPagesTest : public ConfigDialogFixture {
 protected:
-    void TearDown() override
-    {
-        VariableSettings::ShowAll() = false;
-        ConfigDialogFixture::TearDown();
-    }
     static std::vector<std::string> Rows(wxListBox* list)
     {
         std::vector<std::string> rows;
