@@ -19,15 +19,18 @@ inline void OpenThroughChooser(ModalAnswerer& answerer, Talvex2Frame& frame, con
         // GTK's chooser can lose a path set while it still reads the folder: set it again now
         // and then until it shows.
         auto ticks = std::make_shared<int>(0);
+        // It ends in the same step that saw the path: the window reads the path from the chooser
+        // after it ended, and events handled in between may still change it.
         return {Do([&chooser, file] { chooser.SetPath(file); }),
                 WaitFor([&chooser, file, ticks] {
-                    if (chooser.GetPath() == file)
+                    if (chooser.GetPath() == file) {
+                        chooser.EndModal(wxID_OK);
                         return true;
+                    }
                     if (++*ticks % 25 == 0)
                         chooser.SetPath(file);
                     return false;
-                }),
-                Do([&chooser] { chooser.EndModal(wxID_OK); })};
+                })};
     });
     wxCommandEvent open(wxEVT_MENU, frame.menuOpenNcFile->GetId());
     frame.OnMenuFileOpen(open);
