@@ -7,7 +7,6 @@
 #include "io/ModuleType.h"
 #include "machine/MachineSettings.h"
 
-#include <typeinfo>
 
 namespace talvex {
 
@@ -20,13 +19,7 @@ constexpr int kLogOutputsOff = kLogInOutput | 3; // 0x83
 bool IsPinModelOf(const IoModule& record, int type)
 {
     const std::unique_ptr<IoModuleBase> wanted = MakePinModel(type);
-    if (!wanted)
-        return false;
-    const IoModuleBase& model = *wanted;
-    if (typeid(record) != typeid(model))
-        return false;
-    const auto* rask = dynamic_cast<const RaskModule*>(&record);
-    return !rask || rask->GetVariant() == static_cast<const RaskModule&>(*wanted).GetVariant();
+    return wanted && PinModelType(record) == PinModelType(*wanted);
 }
 
 // The operator learns why a module the list names is not used; the question that follows
