@@ -8,8 +8,8 @@
 
 #include "importers/DXF_Parser.h"
 #include "importers/SegmentEditor.h"
-#include "ui/dialogs/SegmentListCtrl.h"
-#include "ui/dialogs/dxfDrawPanel.h"
+#include "ui/dialogs/import/SegmentListCtrl.h"
+#include "ui/dialogs/import/dxfDrawPanel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // The main window's camera display: made at its first showing, then shown and hidden by the
 // camera button, its place and size kept in window slot 9. The window's actions reach the main
 // window through here.
-#include "ui/dialogs/CamDisplay.h"
+#include "ui/dialogs/camera/CamDisplay.h"
 
 #include <wx/weakref.h>
 

@@ -10,7 +10,7 @@
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
 #include "machine/MachineTimer.h"
-#include "ui/dialogs/LanguageChooser.h"
+#include "ui/dialogs/config/LanguageChooser.h"
 #include "ui/main/FrameJogSide.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameProgramSide.h"

@@ -7,7 +7,7 @@
 #include "core/support/ProgUpdate.h"
 #include "core/support/Support.h"
 #include "machine/MachineState.h"
-#include "ui/dialogs/TextEditor.h"
+#include "ui/dialogs/common/TextEditor.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/Talvex2Frame.h"
 #include "ui/setup/ParaGroups.h"

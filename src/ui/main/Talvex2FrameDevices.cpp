@@ -9,7 +9,7 @@
 #include "input/USB_Analoge_RC.h"
 #include "input/USB_RemoteControl.h"
 #include "input/USB_XHC04B.h"
-#include "ui/dialogs/DontAnoyMsgBox.h"
+#include "ui/dialogs/common/DontAnoyMsgBox.h"
 #include "ui/main/FrameJogSide.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/Talvex2Frame.h"

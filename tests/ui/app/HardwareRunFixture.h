@@ -10,7 +10,7 @@
 #include "ui/main/Jogging.h"
 #include "ui/main/GUI_Handler.h"
 #include "ui/main/Talvex2Frame.h"
-#include "ui/dialogs/InformeDialog.h"
+#include "ui/dialogs/hardware/InformeDialog.h"
 
 #include "driver/EtherFrame.h"
 #include "driver/PcapTransport.h"

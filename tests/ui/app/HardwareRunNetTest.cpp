@@ -2,8 +2,8 @@
 // stop, e-stop, jog and homing, a lost link and modules that cannot be used.
 #include "HardwareRunFixture.h"
 
-#include "ui/dialogs/EstopTestDialog.h"
-#include "ui/dialogs/HardwareDialog.h"
+#include "ui/dialogs/hardware/EstopTestDialog.h"
+#include "ui/dialogs/hardware/HardwareDialog.h"
 
 #include <wx/listbox.h>
 

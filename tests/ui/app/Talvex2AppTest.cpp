@@ -16,7 +16,7 @@
 #include "support/TempConfigDir.h"
 #include "support/TestDriver.h"
 #include "support/TextOrder.h"
-#include "ui/dialogs/TreeFileDialog.h"
+#include "ui/dialogs/setup/TreeFileDialog.h"
 
 #include <gtest/gtest.h>
 #include <string>

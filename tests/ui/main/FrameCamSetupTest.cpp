@@ -9,7 +9,7 @@
 #include "support/FakeCapture.h"
 #include "support/LoginByName.h"
 #include "support/ModalAnswerer.h"
-#include "ui/dialogs/CamView.h"
+#include "ui/dialogs/camera/CamView.h"
 #include "ui/main/ControlIds.h"
 #include "ui/widgets/myTextCtrl.h"
 #include "views/camera/VideoCam.h"

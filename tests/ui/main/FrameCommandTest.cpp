@@ -10,7 +10,7 @@
 #include "machine/MachineState.h"
 #include "support/FakeBackEnd.h"
 #include "support/ModalAnswerer.h"
-#include "ui/dialogs/TestPwmDialog.h"
+#include "ui/dialogs/hardware/TestPwmDialog.h"
 #include "ui/main/FrameMachineSide.h"
 
 #include <wx/checkbox.h>

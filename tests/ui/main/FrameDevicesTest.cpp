@@ -9,7 +9,7 @@
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "support/ModalAnswerer.h"
-#include "ui/dialogs/HotKeyDialog.h"
+#include "ui/dialogs/config/HotKeyDialog.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameUsbDevices.h"
 

@@ -1,9 +1,9 @@
 // The file workflows in a real main window: the "Recent files" submenu, "Import Drawing" of a
 // DXF drawing, editing in an external editor, and the toolkit's folder watcher under real
 // writers.
-#include "ui/dialogs/HPGL_Import.h"
-#include "ui/dialogs/ImportConstruCam.h"
-#include "ui/dialogs/ImportSetup.h"
+#include "ui/dialogs/import/HPGL_Import.h"
+#include "ui/dialogs/import/ImportConstruCam.h"
+#include "ui/dialogs/import/ImportSetup.h"
 #include "ui/main/ControlIds.h"
 #include "ui/main/FrameFileSide.h"
 #include "ui/main/FrameFixture.h"

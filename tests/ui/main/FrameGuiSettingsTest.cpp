@@ -4,7 +4,7 @@
 
 #include "core/GuiParameters.h"
 #include "support/ModalAnswerer.h"
-#include "ui/dialogs/GUISettings.h"
+#include "ui/dialogs/config/GUISettings.h"
 #include "ui/main/ControlIds.h"
 #include "views/RichTextDisplay.h"
 #include "views/view3d/GCodeGrafic.h"

@@ -5,7 +5,7 @@
 #include "core/ParameterFiles.h"
 #include "input/Hotkeys.h"
 #include "support/ModalAnswerer.h"
-#include "ui/dialogs/HotKeyDialog.h"
+#include "ui/dialogs/config/HotKeyDialog.h"
 #include "ui/main/GUI_Handler.h"
 
 #include <wx/bmpbuttn.h>

@@ -7,8 +7,8 @@
 #include "motion/Simulation.h"
 #include "support/FakeBackEnd.h"
 #include "support/ModalAnswerer.h"
-#include "ui/dialogs/DontAnoyMsgBox.h"
-#include "ui/dialogs/InformeDialog.h"
+#include "ui/dialogs/common/DontAnoyMsgBox.h"
+#include "ui/dialogs/hardware/InformeDialog.h"
 #include "ui/main/FrameFixture.h"
 #include "views/CoordDisplay.h"
 

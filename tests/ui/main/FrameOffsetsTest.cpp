@@ -8,7 +8,7 @@
 #include "machine/MachineState.h"
 #include "support/FakeBackEnd.h"
 #include "support/ModalAnswerer.h"
-#include "ui/dialogs/RotateDialog.h"
+#include "ui/dialogs/operation/RotateDialog.h"
 #include "ui/widgets/AngularMeter.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameProgramSide.h"

@@ -11,7 +11,7 @@
 #include "machine/AxisConfig.h"
 #include "machine/AxisMap.h"
 #include "motion/Simulation.h"
-#include "ui/dialogs/MdiDialog.h"
+#include "ui/dialogs/operation/MdiDialog.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/main/FrameMacroSide.h"
 #include "ui/main/MainWindowState.h"

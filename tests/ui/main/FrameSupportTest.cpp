@@ -2,7 +2,7 @@
 #include "core/support/Support.h"
 #include "core/support/UpdateFakes.h"
 #include "support/ModalAnswerer.h"
-#include "ui/dialogs/TextEditor.h"
+#include "ui/dialogs/common/TextEditor.h"
 #include "ui/main/FrameFixture.h"
 #include "ui/main/FrameMachineSide.h"
 #include "ui/widgets/myTextCtrl.h"

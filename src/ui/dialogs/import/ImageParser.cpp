@@ -1,0 +1,126 @@
+#include "ui/dialogs/import/ImageParser.h"
+
+#include "core/Logging.h"
+#include "core/ParameterFiles.h"
+#include "core/Translate.h"
+#include "importers/BitmapEdit.h"
+#include "importers/RasterEngraver.h"
+#include "ui/dialogs/import/BMP_Import.h"
+
+#include <filesystem>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+namespace talvex {
+
+namespace {
+
+std::string OutputNameOf(const std::string& fileName)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(RasterProgramName(fileName), error);
+    return error ? RasterProgramName(fileName) : absolute.lexically_normal().string();
+}
+
+} // namespace
+
+void FlattenOntoWhite(wxImage& image)
+{
+    if (!image.IsOk())
+        return;
+    if (image.HasMask() && !image.HasAlpha())
+        image.InitAlpha(); // the mask colour becomes transparent
+    if (!image.HasAlpha())
+        return;
+    unsigned char* rgb = image.GetData();
+    const unsigned char* alpha = image.GetAlpha();
+    const std::size_t pixels =
+        static_cast<std::size_t>(image.GetWidth()) * static_cast<std::size_t>(image.GetHeight());
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const unsigned a = alpha[i];
+        for (int c = 0; c < 3; ++c) {
+            unsigned char& v = rgb[i * 3 + static_cast<std::size_t>(c)];
+            v = static_cast<unsigned char>((v * a + 255u * (255u - a) + 127u) / 255u);
+        }
+    }
+    image.ClearAlpha();
+}
+
+ImageParser::ImageParser(std::string fileName)
+    : fileName_(std::move(fileName)), outputName_(OutputNameOf(fileName_))
+{
+}
+
+int ImageParser::Load()
+{
+    loaded_ = false;
+    error_.clear();
+    // Some handlers claim files by a single byte and report their failed loads in boxes.
+    wxLogNull quiet;
+    const wxString name = wxString::FromUTF8(fileName_);
+    if (!wxImage::CanRead(name))
+        return 0;
+    if (std::filesystem::path(RasterProgramName(fileName_)) == std::filesystem::path(fileName_)) {
+        error_ = FormatTranslated("The program %s would overwrite the picture.", outputName_.c_str());
+        return 100;
+    }
+    // Not decoded: the operator learns why the picture is not taken.
+    const auto refuse = [this](std::string reason) {
+        error_ = std::move(reason);
+        LogMessage(kLogImportFilter | 4, "Bitmap import: %s", error_.c_str());
+        return 100;
+    };
+    const auto tooLarge = [](unsigned width, unsigned height) {
+        return FormatTranslated("The picture has %u x %u pixels, more than %.0f: it cannot be edited.", width,
+                                height, kMaxPicturePixels);
+    };
+    // The toolkit's decoder divides by the largest sample value a PNM header states.
+    if (PnmHeaderUnusable(fileName_))
+        return refuse(
+            Translate("The picture's header states no usable size or largest value: it cannot be read."));
+    if (const auto size = PictureHeaderSize(fileName_);
+        size && static_cast<double>(size->first) * static_cast<double>(size->second) > kMaxPicturePixels)
+        return refuse(tooLarge(size->first, size->second));
+    if (!image_.LoadFile(name, wxBITMAP_TYPE_ANY, -1) || !image_.IsOk()) {
+        image_ = wxImage();
+        return 0;
+    }
+    // Formats whose header is not read before decoding are measured after it.
+    if (const auto width = static_cast<unsigned>(image_.GetWidth()),
+        height = static_cast<unsigned>(image_.GetHeight());
+        static_cast<double>(width) * height > kMaxPicturePixels) {
+        image_ = wxImage();
+        return refuse(tooLarge(width, height));
+    }
+    FlattenOntoWhite(image_);
+    loaded_ = true;
+    return 100;
+}
+
+bool ImageParser::RunDialog(wxWindow* parent)
+{
+    if (!loaded_)
+        return false;
+    BMP_Import dialog(parent, *this);
+    int result = 0;
+    {
+        // The import's busy cursor is not for the operator's work in the dialog.
+        wxBusyCursorSuspender notBusy;
+        result = dialog.ShowModal();
+    }
+    loaded_ = false;
+    if (result == wxID_OK) {
+        dialog.SaveSettings(GetParameterFile(ParamFile::GuiSettings));
+        loaded_ = dialog.ConvertImage();
+        if (!loaded_)
+            error_ = dialog.ConversionError();
+    }
+    return loaded_;
+}
+
+ImporterFactory BitmapImporterFactory()
+{
+    return [](const std::string& fileName) { return std::make_unique<ImageParser>(fileName); };
+}
+
+} // namespace talvex
