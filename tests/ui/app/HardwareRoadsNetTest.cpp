@@ -47,6 +47,8 @@ protected:
             return std::nan("");
         return std::strtod(display->ValueField(axis)->GetValue().utf8_string().c_str(), nullptr);
     }
+    // Once the display's refresh has caught up with the axis.
+    bool Shows(int axis, double mm) { return std::abs(ShownMm(axis) - mm) < 0.001; }
     // The output as the module last switched it, in the stream (24) or at once (17).
     bool OutputOn(int bit)
     {
@@ -98,7 +100,7 @@ TEST_F(HardwareRoadsNetTest, MdiLinesQueueAndMacrosRunOnTheModule)
     EXPECT_TRUE(OutputOn(kMistBit));
     EXPECT_TRUE(ActiveState().TestModalBit(kModalCoolantMist));
     EXPECT_TRUE(frame_->MacroSide().actions.Queue().empty());
-    PumpEvents(200);
+    EXPECT_TRUE(PumpUntil([&] { return Shows(0, 3) && Shows(1, 3); }));
     EXPECT_NEAR(ShownMm(0), 3, 0.001);
     EXPECT_NEAR(ShownMm(1), 3, 0.001);
     EXPECT_TRUE(JoggingEnabled());
@@ -110,7 +112,7 @@ TEST_F(HardwareRoadsNetTest, MdiLinesQueueAndMacrosRunOnTheModule)
     EXPECT_NEAR(ModuleMm(0), 1, 0.001);
     EXPECT_NEAR(ModuleMm(1), 2, 0.001);
     EXPECT_FALSE(OutputOn(kMistBit));
-    PumpEvents(200);
+    EXPECT_TRUE(PumpUntil([&] { return Shows(0, 1) && Shows(1, 2); }));
     EXPECT_NEAR(ShownMm(0), 1, 0.001);
     EXPECT_NEAR(ShownMm(1), 2, 0.001);
     EXPECT_TRUE(JoggingEnabled());
@@ -179,7 +181,7 @@ TEST_F(HardwareRoadsNetTest, ParkAndZeroMovesGoOverTheSafeHeightAndStopOnASecond
             EXPECT_EQ(e.counts[0], 6 * kCountsPerMm) << "X moves below the start height";
         }
     }
-    PumpEvents(200);
+    EXPECT_TRUE(PumpUntil([&] { return Shows(0, 6) && Shows(2, -2); }));
     EXPECT_NEAR(ShownMm(0), 6, 0.001);
     EXPECT_NEAR(ShownMm(2), -2, 0.001);
 
@@ -193,7 +195,7 @@ TEST_F(HardwareRoadsNetTest, ParkAndZeroMovesGoOverTheSafeHeightAndStopOnASecond
     EXPECT_NEAR(ModuleMm(0), 1, 0.001);
     EXPECT_NEAR(ModuleMm(1), 2, 0.001);
     EXPECT_NEAR(ModuleMm(2), 0, 0.001);
-    PumpEvents(200);
+    EXPECT_TRUE(PumpUntil([&] { return Shows(0, 0) && Shows(1, 0) && Shows(2, 0); }));
     for (int a = 0; a < 3; ++a)
         EXPECT_NEAR(ShownMm(a), 0, 0.001) << "axis " << a;
     EXPECT_FALSE(frame_->toggleButton5->GetValue());
@@ -233,7 +235,7 @@ TEST_F(HardwareRoadsNetTest, AProbeMoveStopsOnTheProbeAndTheMachineMovesOn)
     AxisVector position;
     Real().GetActPos(position);
     EXPECT_NEAR(position[2], ModuleMm(2), 0.001);
-    PumpEvents(200);
+    EXPECT_TRUE(PumpUntil([&] { return Shows(2, ModuleMm(2)); }));
     EXPECT_NEAR(ShownMm(2), ModuleMm(2), 0.001);
 
     // The probe's stop is over: the next lines move off it and on.
@@ -334,8 +336,7 @@ TEST_F(HardwareRoadsNetTest, AManualToolChangeRunsItsMacroWithTheOperatorsConfir
     EXPECT_NEAR(ModuleMm(0), 4, 0.001);
     EXPECT_NEAR(ModuleMm(1), 10, 0.001);
     EXPECT_EQ(ActiveState().GetCurrToolNumber(), 2);
-    PumpEvents(200);
-    EXPECT_NE(ToolShown().find('2'), std::string::npos) << ToolShown();
+    EXPECT_TRUE(PumpUntil([&] { return ToolShown().find('2') != std::string::npos; })) << ToolShown();
     EXPECT_TRUE(JoggingEnabled());
     EXPECT_EQ(answerer_.Pending(), 0u);
 
@@ -546,7 +547,7 @@ TEST_F(HardwareWheelNetTest, TheWheelJogsTheAxisThePanelSelected)
     AxisVector position;
     Real().GetActPos(position);
     EXPECT_NEAR(position[0], ModuleMm(0), 0.001);
-    PumpEvents(200);
+    EXPECT_TRUE(PumpUntil([&] { return Shows(0, ModuleMm(0)); }));
     EXPECT_NEAR(ShownMm(0), ModuleMm(0), 0.001);
     EXPECT_EQ(answerer_.Pending(), 0u);
 }

@@ -209,14 +209,12 @@ protected:
                     return field->GetValue().utf8_string();
         return {};
     }
-    // The line as the MDI runs it, up to its end and the display's next refresh.
+    // The line as the MDI runs it, up to its end.
     void Mdi(const char* line)
     {
         ASSERT_TRUE(frame_->StartMacro(line)) << line;
-        for (int i = 0; i < 500 && frame_->MachineSide().state.ActionState != kActionNone; ++i)
-            test::PumpEvents(20);
+        test::PumpUntil([&] { return frame_->MachineSide().state.ActionState == kActionNone; });
         ASSERT_EQ(frame_->MachineSide().state.ActionState, kActionNone) << line;
-        test::PumpEvents(100);
     }
     // "Offsets..." as the administrator, the steps taken before "Save".
     void SaveOffsets(std::function<void(OffsetDialog&)> steps)
@@ -255,13 +253,13 @@ TEST_F(FrameDemoToolTest, SavedOffsetsKeepTheSimulatedToolAndSetTheChosenSystem)
     frame.InitMachine();
     ASSERT_EQ(&ActiveState(), &SimState());
     ASSERT_NO_FATAL_FAILURE(Mdi("T1 M6"));
-    EXPECT_EQ(ToolShown(), "T1");
+    EXPECT_TRUE(test::PumpUntil([&] { return ToolShown() == "T1"; })) << ToolShown();
 
     ASSERT_NO_FATAL_FAILURE(SaveOffsets([](OffsetDialog&) {}));
     EXPECT_EQ(ToolShown(), "T1");
     EXPECT_NE(StoredVariables().find("#920=1.0"), std::string::npos) << StoredVariables();
     ASSERT_NO_FATAL_FAILURE(Mdi("T2 M6"));
-    EXPECT_EQ(ToolShown(), "T2");
+    EXPECT_TRUE(test::PumpUntil([&] { return ToolShown() == "T2"; })) << ToolShown();
 
     ASSERT_NO_FATAL_FAILURE(SaveOffsets([](OffsetDialog& dialog) {
         dialog.List()->SetSelection(1); // G55

@@ -237,9 +237,8 @@ TEST_F(ImportOptionDialogsTest, HotwireFilesPageChooserAndPreview)
         EXPECT_EQ(wildcards, (std::vector<std::string>{"*.dat", "*.dat", "*.dat", "*.dxf"}));
 
         // Drags change only the view's pan and zoom; a release does not repaint.
-        PumpEvents(30);
         BasicDrawPane* canvas = d.Canvas();
-        EXPECT_GT(canvas->PaintCount(), 0);
+        EXPECT_TRUE(PumpUntil([canvas] { return canvas->PaintCount() > 0; }));
         Mouse(canvas, wxEVT_LEFT_DOWN, 100, 100);
         Mouse(canvas, wxEVT_MOTION, 140, 80);
         EXPECT_EQ(d.DrawView().panX, 40);
