@@ -52,7 +52,10 @@ public:
         emu::ModuleIdentity identity;
         identity.mac = emu::EmulatorMac(id);
         identity.firmware = firmware;
-        return emulator->AddModule(identity);
+        // The benches wire no e-stop to its pin: every input starts at 0, for the test to set.
+        emu::EmulatedModule& module = emulator->AddModule(identity);
+        module.SetInputs(0);
+        return module;
     }
     emu::EmulatedModule& Module(size_t i = 0) { return emulator->Module(i); }
     static uint32_t Id(size_t i = 0) { return 0x101 + static_cast<uint32_t>(i); }

@@ -34,6 +34,8 @@ inline emu::EmulatedModule& AddListed(DriverBench& bench, IoMapping& mapping, co
     emu::EmulatedModule& module = spec.sharesAddress ? bench.emulator->AddModuleSharingAddress(identity)
                                                      : bench.emulator->AddModule(identity);
     module.SetSilent(spec.silent);
+    // The benches wire no e-stop to its pin: every input starts at 0, for the test to set.
+    module.SetInputs(0);
     auto record = std::make_unique<IoModule>();
     record->address.Set(identity.mac.data());
     mapping.AddModule(std::move(record));

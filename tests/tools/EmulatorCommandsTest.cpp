@@ -29,19 +29,46 @@ TEST_F(EmulatorCommands, InputSetsAndClearsThePinsBitOnTheModulesThatHaveIt)
     rask.name = "NetRask3 Fennick-Electronics";
     rask.mac = EmulatorMac(2);
     EmulatedModule& io = emulator.AddModule(rask);
+    // The CncBrik starts with its e-stop (pin 11, bit 1) released; the NetRask3 has none.
+    EXPECT_EQ(brik.Inputs(), 0x2u);
+    EXPECT_EQ(io.Inputs(), 0u);
     // A CncBrik's pins 10 and 15 are its input bits 0 and 4; a NetRask3 reads pin 10 as bit 9.
     ASSERT_TRUE(Run("input 10 1").ok);
     ASSERT_TRUE(Run("input 15 1").ok);
-    EXPECT_EQ(brik.Inputs(), 0x11u);
+    EXPECT_EQ(brik.Inputs(), 0x13u);
     EXPECT_EQ(io.Inputs(), 0x200u);
     const CommandResult cleared = Run("  input 10 0 ");
     EXPECT_TRUE(cleared.ok) << cleared.text;
-    EXPECT_EQ(brik.Inputs(), 0x10u);
+    EXPECT_EQ(brik.Inputs(), 0x12u);
     EXPECT_EQ(io.Inputs(), 0u);
     // Pin 35 is an input of the CncBrik alone.
     EXPECT_TRUE(Run("input 35 1").ok);
-    EXPECT_EQ(brik.Inputs(), 0x1010u);
+    EXPECT_EQ(brik.Inputs(), 0x1012u);
     EXPECT_EQ(io.Inputs(), 0u);
+}
+
+TEST_F(EmulatorCommands, TheHelpsEstopCommandsPressAndReleaseIt)
+{
+    // What the program's safety test reads: the e-stop pin's bit, 0 while pressed.
+    ModuleIdentity wix2;
+    wix2.name = "NetWix2 Fennick-Electronics";
+    wix2.mac = EmulatorMac(3);
+    EmulatedModule& other = emulator.AddModule(wix2);
+    const auto pressed = [](EmulatedModule& m, int pin) {
+        return (m.Inputs() >> InputBitOfPin(m.Identity().name, pin) & 1u) == 0;
+    };
+    EXPECT_FALSE(pressed(brik, 11));
+    EXPECT_FALSE(pressed(other, 20));
+    for (const char* words : {"'input 11 0' presses it, 'input 11 1' releases it", "pin 20 on a NetWix2"})
+        EXPECT_NE(std::string(CommandHelp()).find(words), std::string::npos) << words;
+    ASSERT_TRUE(Run("input 11 0").ok);
+    EXPECT_TRUE(pressed(brik, 11));
+    ASSERT_TRUE(Run("input 20 0").ok);
+    EXPECT_TRUE(pressed(other, 20));
+    ASSERT_TRUE(Run("input 11 1").ok);
+    ASSERT_TRUE(Run("input 20 1").ok);
+    EXPECT_FALSE(pressed(brik, 11));
+    EXPECT_FALSE(pressed(other, 20));
 }
 
 TEST_F(EmulatorCommands, ALineThatIsNoCommandIsRefusedAndChangesNothing)
@@ -52,7 +79,7 @@ TEST_F(EmulatorCommands, ALineThatIsNoCommandIsRefusedAndChangesNothing)
         const CommandResult result = Run(line);
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(result.text.empty()) << "says why";
-        EXPECT_EQ(brik.Inputs(), 0u);
+        EXPECT_EQ(brik.Inputs(), 0x2u);
         EXPECT_FALSE(brik.Silent());
     }
     EXPECT_EQ(Run("input 14 1").text, "pin 14 is no input of CncBrik Fennick-Electronics");

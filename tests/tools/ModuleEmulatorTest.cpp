@@ -337,6 +337,8 @@ TEST_F(EmulatorTest, SwitchesFollowTheAxisAndStopAtTheFirstPositionPast)
     Connect();
     // CncBrik pins 10 and 15 read bits 0 and 4; the home switch on from 300 up, the probe
     // normally closed below -50, a limit on a pin without an input bit reads nothing.
+    // Only the switches' bits: the released e-stop's bit cleared.
+    module.SetInputs(0);
     module.SetSwitch(0, SwitchRole::kHome, {10, 300, 1});
     module.SetSwitch(0, SwitchRole::kProbe, {15, -50, -1, true});
     module.SetSwitch(0, SwitchRole::kLimitPlus, {14, 0, 1});

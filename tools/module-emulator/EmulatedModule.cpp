@@ -59,6 +59,9 @@ MacBytes EmulatorMac(uint32_t moduleId)
 EmulatedModule::EmulatedModule(ModuleEmulator& owner, ModuleIdentity identity, std::mutex& mutex, DriverClock& clock)
     : owner_(owner), identity_(std::move(identity)), mutex_(mutex), clock_(clock)
 {
+    // A machine is switched on with its emergency stop released.
+    if (const int bit = InputBitOfPin(identity_.name, EstopPinOf(identity_.name)); bit >= 0 && bit < 24)
+        inputs_ = 1u << bit;
 }
 
 uint32_t EmulatedModule::ModuleId() const

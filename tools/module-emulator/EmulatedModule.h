@@ -86,6 +86,10 @@ inline int32_t WrappedCount(int64_t value)
 // The input bit of a local pin in the status words of a module named `name` (CncBrik, MicroBrik,
 // NetWix, NetWix2, NetPortix1, NetRask3/4); -1 when the pin is no input or the type has no pins.
 int InputBitOfPin(const std::string& name, int pin);
+// The emergency-stop input of a motion module named `name`: pin 20 on a NetWix2, pin 11 on a
+// CncBrik, NetWix or MicroBrik; -1 for the types without one. Its input reads 0 while the
+// button is pressed, so an emulated module starts with it at 1 (released).
+int EstopPinOf(const std::string& name);
 
 struct StopMasks {
     uint32_t select = 0;
@@ -133,7 +137,8 @@ public:
     bool LinkOpen();
     bool InUpdate();
 
-    // The input word besides the switches' bits.
+    // The input word besides the switches' bits; a new motion module's holds its released
+    // emergency stop (EstopPinOf), the others' are 0.
     void SetInputs(uint32_t bits);
     // Sets or clears the bit of a local pin in that word (InputBitOfPin of the module's name);
     // false, and nothing changes, when the pin is no input of the module's type.

@@ -53,6 +53,15 @@ int InputBitOfPin(const std::string& name, int pin)
     return -1;
 }
 
+int EstopPinOf(const std::string& name)
+{
+    if (NameStarts(name, "NetWix2"))
+        return 20;
+    if (NameStarts(name, "NetWix") || NameStarts(name, "CncBrik") || NameStarts(name, "MicroBrik"))
+        return 11;
+    return -1;
+}
+
 void EmulatedModule::SetSwitch(int channel, SwitchRole role, const SwitchSpec& spec)
 {
     std::lock_guard lock(mutex_);

@@ -145,6 +145,8 @@ const char* CommandHelp()
     return "Commands on standard input, one a line, for every module:\n"
            "  input PIN 0|1   sets (1) or clears (0) the input of a local pin, as the module type\n"
            "                  numbers its pins (a CncBrik's inputs are pins 10-13, 15, 22-33 and 35)\n"
+           "                  The emergency stop is pin 11 (pin 20 on a NetWix2), 1 while released,\n"
+           "                  as the modules start: 'input 11 0' presses it, 'input 11 1' releases it\n"
            "  silent 0|1      1: the modules ignore everything, RESCOM included, as when switched\n"
            "                  off; 0: they hear and answer again\n"
            "  dump            the counters of what was received: frames, records, repeated\n"

@@ -411,7 +411,7 @@ TEST_F(HardwareRoadsNetTest, OverridesDuringARunReachTheModuleAndTheRunEndsWhere
 // A plasma cutter on a module with torch height control; the arc-OK input on pin 12 (bit 2).
 class HardwareThcNetTest : public HardwareRoadsNetTest {
 protected:
-    static constexpr int kArcOkBit = 2;
+    static constexpr int kArcOkPin = 12;
     HardwareThcNetTest() { identity_.name = "CncBrik+THC Fennick-Electronics"; }
     void StartPlasma()
     {
@@ -448,7 +448,7 @@ TEST_F(HardwareThcNetTest, TheTorchHeightControlFollowsM46AndM47AndALostArcEndsT
     frame_->SetThcEnabled(true);
     EXPECT_TRUE(PumpUntil([&] { return frame_->MachineSide().estop.ThcShown(); }));
 
-    module_->SetInputs(1u << kArcOkBit);
+    module_->SetInputPin(kArcOkPin, true);
     Open("cut.nc", "%\nG0 X2 Y2\nM3\nM46 V120\nG1 X10 F600\nM47\nM5\nM30\n");
     answerer_.Answer(wxID_NO); // "Homing recommended"
     Press(frame_->bitmapButton4);
@@ -468,7 +468,7 @@ TEST_F(HardwareThcNetTest, TheTorchHeightControlFollowsM46AndM47AndALostArcEndsT
     Open("long.nc", "%\nG0 X10 Y2\nM3\nM46 V120\nG1 X40 F600\nM47\nM5\nM30\n");
     Press(frame_->bitmapButton4);
     ASSERT_TRUE(PumpUntil([&] { return ModuleMm(0) > 15; })) << Messages();
-    module_->SetInputs(0);
+    module_->SetInputPin(kArcOkPin, false);
     ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); })) << Messages();
     EXPECT_EQ(Said("arc-good signal lost during cut"), 1) << Messages();
     EXPECT_FALSE(frame_->parser.IsOk());

@@ -51,9 +51,9 @@ inline const bool kHardwareRunUsesTalvexApp = UseAppForTests(&CreateTalvex2App);
 constexpr std::uint32_t kModuleId = 0x2024;
 constexpr const char* kModuleMac = "02:00:24:20:00:00";
 constexpr double kCountsPerMm = 4000; // four counts per step, 1000 steps per mm
-// Pins of the module: e-stop on pin 10 (input bit 0), the home switch of X on pin 11 (bit 1);
-// spindle on pin 14 (output bit 1), mist on pin 16 (bit 2), flood on pin 34 (bit 5).
-constexpr int kEstopBit = 0;
+// Pins of the module: e-stop on pin 11, active low, as the machine wires it; the home switch of
+// X on pin 10; spindle on pin 14 (output bit 1), mist on pin 16 (bit 2), flood on pin 34 (bit 5).
+constexpr int kEstopPin = 11, kHomePin = 10;
 constexpr int kSpindleBit = 1, kMistBit = 2, kFloodBit = 5;
 
 // 20 lines: lines, an arc, spindle and both coolants, ending at X12 Y6 Z0. At 20 mm/s the run
@@ -68,8 +68,8 @@ inline std::string MappingTable()
 {
     std::string text = std::string("moduleNum=1\r\nmoduleAdr_00=") + kModuleMac + "\r\n";
     text += "NumInputs=2\r\n"
-            "inSignal_00=1\r\ninPin_00=10\r\ninName_00=emergency stop\r\ninSigType_00=1\r\ninInvert_00=0\r\n"
-            "inSignal_01=30\r\ninPin_01=11\r\ninName_01=home axis0\r\ninSigType_01=1\r\ninInvert_01=0\r\n";
+            "inSignal_00=1\r\ninPin_00=11\r\ninName_00=emergency stop\r\ninSigType_00=1\r\ninInvert_00=1\r\n"
+            "inSignal_01=30\r\ninPin_01=10\r\ninName_01=home axis0\r\ninSigType_01=1\r\ninInvert_01=0\r\n";
     text += "NumOutputs=3\r\n"
             "outSignal_00=3\r\noutPin_00=14\r\noutName_00=spindle\r\noutSigType_00=1\r\noutInvert_00=0\r\n"
             "outSignal_01=7\r\noutPin_01=16\r\noutName_01=mist\r\noutSigType_01=1\r\noutInvert_01=0\r\n"
@@ -264,6 +264,9 @@ protected:
         EXPECT_FALSE(module_->LinkOpen());
         EXPECT_EQ(answerer_.Pending(), 0u);
     }
+    // The e-stop button at the machine: its input reads 0 while pressed.
+    void PressEstop() { module_->SetInputPin(kEstopPin, false); }
+    void ReleaseEstop() { module_->SetInputPin(kEstopPin, true); }
     RealMachine& Real() const { return *frame_->realMachine; }
     PrgExecState& Exec() const { return *frame_->prgExecState; }
     int Status() { return frame_->MachineSide().state.LastMachineStatus; }

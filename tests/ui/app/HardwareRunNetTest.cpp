@@ -91,7 +91,7 @@ TEST_F(HardwareRunNetTest, StopAtALineEndsTheMotionAndSendsNothingAfter)
 TEST_F(HardwareRunNetTest, AnEstopDuringARunAbortsItAndKeepsStartOffUntilReleased)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgramTo(9));
-    module_->SetInputs(1u << kEstopBit);
+    PressEstop();
     ASSERT_TRUE(PumpUntil([&] { return Status() == 1; })) << Status();
     ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning(); }));
     EXPECT_FALSE(frame_->parser.IsOk()) << "the run did not end with an error";
@@ -100,7 +100,7 @@ TEST_F(HardwareRunNetTest, AnEstopDuringARunAbortsItAndKeepsStartOffUntilRelease
     EXPECT_FALSE(module_->OutputBits() & (1u << kSpindleBit)) << "the spindle stays on";
     PumpEvents(300);
     EXPECT_FALSE(StartEnabled());
-    module_->SetInputs(0);
+    ReleaseEstop();
     ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
     // The aborted run is confirmed by rewinding it.
     PumpEvents(200);
@@ -124,7 +124,7 @@ TEST_F(HardwareRunNetTest, JogAndHomeTheXAxis)
     EXPECT_EQ(Real().GetHomedMask() & 1, 0);
 
     // The home switch closes half a millimetre below where the module started.
-    module_->SetSwitch(0, emu::SwitchRole::kHome, {11, -2000, -1, false});
+    module_->SetSwitch(0, emu::SwitchRole::kHome, {kHomePin, -2000, -1, false});
     answerer_.Answer(wxID_OK); // "Homing axis X"
     ASSERT_TRUE(frame_->StartHoming(0));
     ASSERT_TRUE(PumpUntil([&] { return (Real().GetHomedMask() & 1) != 0 && !Real().IsRunning(); })) << Messages();
@@ -249,12 +249,10 @@ TEST_F(HardwareRunNetTest, AFirstStartInDemoModeChoosesTheModuleThroughHardwareS
                 }),
                 test::Press(d, wxID_OK)};
     });
-    // The safety test: pressed at the machine, then released; each phase ends on its polls.
-    const std::uint32_t released = 1u << emu::InputBitOfPin(identity_.name, 11);
-    module_->SetInputs(released);
-    answerer_.Script([&](wxDialog&) -> std::vector<ModalStep> { return {Do([&] { module_->SetInputs(0); })}; });
-    answerer_.Script(
-        [&](wxDialog&) -> std::vector<ModalStep> { return {Do([&] { module_->SetInputs(released); })}; });
+    // The safety test: pressed at the machine, then released; each phase ends on its polls. The
+    // module comes up with its e-stop released.
+    answerer_.Script([&](wxDialog&) -> std::vector<ModalStep> { return {Do([&] { PressEstop(); })}; });
+    answerer_.Script([&](wxDialog&) -> std::vector<ModalStep> { return {Do([&] { ReleaseEstop(); })}; });
     wxCommandEvent hardware(wxEVT_MENU, frame_->menuHardware->GetId());
     frame_->OnMenuHardware(hardware);
 
