@@ -104,6 +104,8 @@ public:
     int OutputBit(int pin) const override;
 
     bool IsOutputAllocated(int pin) const { return InRange(pin) && pins_[Index(pin)].takenAsOutput; }
+    // The one pin the emergency stop (input 1) may be wired to.
+    int EstopPin() const { return estopPin_; }
     int InputUses(int pin) const { return InRange(pin) ? pins_[Index(pin)].inputUses : 0; }
 
 protected:

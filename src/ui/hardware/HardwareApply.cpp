@@ -76,12 +76,27 @@ HardwareApplyResult HardwareApply::Run(const HardwareChoice& choice, bool ok)
         Restore(choice.configValidAtStart);
         return {};
     }
+    if (result.primaryChanged)
+        WireEstop();
     mappingFile_.Clear();
     mapping_.WriteToFile(mappingFile_, true);
     parameters_.Write();
     TypeChangeNotice(choice, result.primaryTypeNow);
     result.applied = true;
     return result;
+}
+
+void HardwareApply::WireEstop()
+{
+    // A new machine's mapping has the e-stop on no pin, which reads as pressed for good: it goes
+    // on the module's e-stop pin, active low, as the safety test has just proved it.
+    constexpr int kEstopInput = 1;
+    const InputSignal* estop = mapping_.GetInputSignal(kEstopInput);
+    const auto* primary = dynamic_cast<const PinSetModule*>(mapping_.FirstModule());
+    if ((estop && estop->pin.IsAssigned()) || !primary)
+        return;
+    const IoPin pin(IoPin::kModulePin, primary->GetPinBase() + primary->EstopPin(), 0, 0, 0);
+    mapping_.AssignInputPin(kEstopInput, pin, true, estop && !estop->name.empty() ? "" : "emergency stop");
 }
 
 void HardwareApply::Restore(bool configValidAtStart)

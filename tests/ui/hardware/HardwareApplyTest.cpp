@@ -154,6 +154,53 @@ TEST_F(HardwareApplyTest, NewPrimaryIsWrittenOnlyAfterThePassedTest)
     EXPECT_EQ(FirstOpenId(), kB);
 }
 
+// The e-stop the safety test proved goes on the new primary module's e-stop pin, active low,
+// when the mapping has it on no pin; a wired one is kept as it is.
+class HardwareApplyEstopTest : public HardwareApplyTest, public ::testing::WithParamInterface<int> {
+protected:
+    InputSignal* Estop() const { return line->mapping.GetInputSignal(1); }
+};
+
+TEST_P(HardwareApplyEstopTest, ANewPrimaryGetsItsEstopWiredWhereTheTestProvedIt)
+{
+    const int pin = GetParam();
+    Start(kBrik, pin == 20 ? kWix2 : kBrik);
+    ASSERT_FALSE(Estop() && Estop()->pin.IsAssigned());
+    ASSERT_TRUE(Run(Choice({kB})).applied);
+    ASSERT_NE(Estop(), nullptr);
+    EXPECT_EQ(Estop()->pin.GetNumber(), pin);
+    EXPECT_TRUE(Estop()->Invert);
+    EXPECT_EQ(Estop()->name, "emergency stop");
+    const std::string written = Disk("MappingTable.txt");
+    EXPECT_NE(written.find("inPin_00=" + std::to_string(pin) + "\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("inInvert_00=1\r\n"), std::string::npos) << written;
+
+    // The same primary is not tested again, and its mapping stays as it is.
+    line->mapping.UnassignInput(1);
+    mappingFile->Clear();
+    line->mapping.WriteToFile(*mappingFile, true);
+    HardwareChoice same = Choice({kB});
+    same.primaryMacAtStart.Set(emu::EmulatorMac(kB).data());
+    ASSERT_TRUE(Run(same).applied);
+    EXPECT_FALSE(Estop() && Estop()->pin.IsAssigned());
+}
+
+INSTANTIATE_TEST_SUITE_P(EstopPins, HardwareApplyEstopTest, ::testing::Values(11, 20));
+
+TEST_F(HardwareApplyTest, AWiredEstopIsKeptWhenThePrimaryChanges)
+{
+    Start();
+    IoMapping& mapping = line->mapping;
+    mapping.UnassignInput(1);
+    ASSERT_TRUE(mapping.AssignInputPin(1, IoPin(IoPin::kModulePin, 11, 0, 0, 0), false, ""));
+    mappingFile->Clear();
+    mapping.WriteToFile(*mappingFile, true);
+    ASSERT_TRUE(Run(Choice({kB})).applied);
+    ASSERT_NE(mapping.GetInputSignal(1), nullptr);
+    EXPECT_EQ(mapping.GetInputSignal(1)->pin.GetNumber(), 11);
+    EXPECT_FALSE(mapping.GetInputSignal(1)->Invert);
+}
+
 TEST_F(HardwareApplyTest, ModulesThatCannotBeOpenedLeaveTheConfigurationInForce)
 {
     Start(kBrik, kBrik, true);
