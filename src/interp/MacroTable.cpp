@@ -1,6 +1,7 @@
 #include "interp/MacroTable.h"
 
 #include "core/Directories.h"
+#include "core/Logging.h"
 #include "core/TextDecoding.h"
 #include "core/Translate.h"
 
@@ -102,6 +103,17 @@ std::string GetMacroName(int index)
 std::string GetMacroFilePath(int index)
 {
     return (std::filesystem::path(GetMacroDir()) / (GetMacroName(index) + ".txt")).string();
+}
+
+std::string StartupMacroLine()
+{
+    const std::string path = (std::filesystem::path(GetMacroDir()) / "Startup.txt").string();
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+        LogMessage(0x13, "No start-up macro: %s", path.c_str());
+        return {};
+    }
+    return "CALL \"Startup.txt\"";
 }
 
 std::string MacroLabelOf(const std::string& firstLine)

@@ -23,6 +23,9 @@ std::string GetUserMacroDescription(int number);
 bool UserMacroExists(int number);
 // The macro file's path in the macro folder.
 std::string GetMacroFilePath(int index);
+// The line that runs the start-up macro, CALL "Startup.txt", or empty when the macro folder
+// holds no such file: a new installation has none yet, and that is no error.
+std::string StartupMacroLine();
 
 // The description a macro file's first line carries after "#LABEL": trimmed, one enclosing
 // pair of double quotes removed; empty when it has none.

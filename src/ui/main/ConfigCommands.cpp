@@ -5,6 +5,7 @@
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
+#include "interp/MacroTable.h"
 #include "io/Modbus.h"
 #include "machine/AxisConfig.h"
 #include "machine/AxisParameters.h"
@@ -280,8 +281,8 @@ void ConfigCommands::OnImportSettings()
             port_.ConnectHardware(true);
         if (dialog->IncludesMachineOrIo())
             ApplyMachineConfiguration();
-        if (modules)
-            port_.ExecuteCommand("CALL \"Startup.txt\"");
+        if (const std::string line = modules ? StartupMacroLine() : std::string(); !line.empty())
+            port_.ExecuteCommand(line);
         port_.UpdateOffset(true);
         if (dialog->IncludesMacros()) {
             // The program's macro calls now run the imported macros.

@@ -4,6 +4,7 @@
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/Translate.h"
+#include "interp/MacroTable.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
 #include "machine/MachineTimer.h"
@@ -103,7 +104,8 @@ void StartupChecks::RunStartupMacro()
     if (startupMacroDone_ || state_.LastMachineStatus != kStatusReady || state_.CloseState != 0)
         return;
     startupMacroDone_ = !settings_.StartupOnEsRel;
-    port_.ExecuteCommand("CALL \"Startup.txt\"");
+    if (const std::string line = StartupMacroLine(); !line.empty())
+        port_.ExecuteCommand(line);
 }
 
 } // namespace talvex

@@ -4,6 +4,7 @@
 #include "core/MessageList.h"
 #include "core/Translate.h"
 #include "interp/FrontEnd.h"
+#include "interp/MacroTable.h"
 #include "io/IoModule.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"
@@ -214,7 +215,8 @@ void HardwareConnection::MenuHardware()
         real_.state->ClearModalFlag(kModalAllHomed);
     if (real_.backEnd)
         real_.backEnd->SetOutputNow(kOutputHomingCompleted, false);
-    port_.ExecuteCommand("CALL \"Startup.txt\"");
+    if (const std::string line = StartupMacroLine(); !line.empty())
+        port_.ExecuteCommand(line);
 }
 
 bool HardwareConnection::CanReconnect() const

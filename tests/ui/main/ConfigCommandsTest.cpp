@@ -245,6 +245,7 @@ protected:
     void SetUp() override
     {
         MachineStateFixture::SetUp();
+        dir_.Write("config/macros/Startup.txt", "%\n");
         SetActiveBackEnd(&active_);
         GetMachineSettings().DemoMode = 1;
         ConfigCommandParts parts;

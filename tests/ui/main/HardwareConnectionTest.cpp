@@ -3,6 +3,7 @@
 #include "machine/MachineState.h"
 #include "support/FakeBackEnd.h"
 #include "support/RecordingFrontEnd.h"
+#include "support/TempConfigDir.h"
 #include "ui/main/ControlFakes.h"
 
 #include <algorithm>
@@ -37,8 +38,11 @@ struct ConnectionFixture : ::testing::Test {
         SetActiveBackEnd(&simBackEnd);
         SetActiveState(RealState());
         mapping.configured = {"CNC-Brik #01020304"};
+        dir.Write("config/macros/Startup.txt", "%\n");
     }
     ~ConnectionFixture() override { SetActiveBackEnd(nullptr); }
+
+    test::TempConfigDir dir;
 
     bool IsSimulationActive() const
     {

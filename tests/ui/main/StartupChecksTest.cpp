@@ -30,6 +30,7 @@ protected:
         // Below the debug level, which has a warning of its own.
         SetLogLevel(5);
         state_.LastMachineStatus = kStatusReady;
+        dir_.Write("config/macros/Startup.txt", "%\n");
     }
     // Lines of the journal from the first one that starts with `first`.
     std::vector<std::string> From(const std::string& first) const
@@ -238,6 +239,13 @@ TEST_F(StartupChecksTest, StartupMacroRunsOnceOrAfterEveryRelease)
 
 TEST_F(StartupChecksTest, StartupMacroWaitsForAReadyMachine)
 {
+    // A new installation has none yet: nothing to run, and no error for it.
+    std::filesystem::remove(dir_.Config() / "macros" / "Startup.txt");
+    checks_.RunStartupMacro();
+    EXPECT_TRUE(journal_.lines.empty());
+    dir_.Write("config/macros/Startup.txt", "%\n");
+    checks_.ClearStartupMacroDone();
+
     state_.LastMachineStatus = kStatusNoConnection;
     checks_.RunStartupMacro();
     EXPECT_TRUE(journal_.lines.empty());
