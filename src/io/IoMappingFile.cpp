@@ -1,5 +1,4 @@
 // "MappingTable.txt": the mapping's entries, the module list and the alias cache.
-#include "core/Assert.h"
 #include "core/Logging.h"
 #include "core/MessageList.h"
 #include "core/NumberText.h"
@@ -435,8 +434,9 @@ void IoMapping::WriteToFile(ParaFile& file, bool withModules)
         WriteEntry(file, true, o++, *b, b->pin, false, b->hasSafetyLevel ? &b->SafetyLevel : nullptr);
     file.SetInt("NumOutputs", o);
 
-    if (!(i > 0 && o > 0))
-        ReportAssertion({__FILE__, __LINE__, __func__, "i>0 && o>0", "Trying to save empty IO-mapping"});
+    // A new installation has no signal wired yet: its normal state, not a fault.
+    if (i == 0 || o == 0)
+        LogMessage(kLogMapping, "WriteMapping: %d inputs, %d outputs", i, o);
 
     if (withModules && (settings.DemoMode & kHardwareDemo) == 0) {
         if (&file == &GetParameterFile(ParamFile::MappingTable) && !modules_.empty()) {

@@ -159,8 +159,7 @@ TEST_F(IoMappingTest, EmptyFileGivesThePredefinedSignalsAndWritesBothCounts)
     const std::string lines = Written();
     EXPECT_NE(lines.find("NumInputs=0"), std::string::npos);
     EXPECT_NE(lines.find("NumOutputs=0"), std::string::npos);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "Trying to save empty IO-mapping");
+    EXPECT_TRUE(reports.empty()) << "a new installation's empty list is no fault: " << reports.front();
 }
 
 TEST_F(IoMappingTest, InputEntries)
