@@ -226,9 +226,12 @@ std::string IoAssignModel::OkRefusal() const
             return {};
         return Translate("Please choose a MODBUS device and one of its registers.");
     }
-    if (row)
-        return {};
-    return Translate("Please choose a module, the internal logic array or a MODBUS device and one of its pins.");
+    if (!row)
+        return Translate("Please choose a module, the internal logic array or a MODBUS device and one of its pins.");
+    // A number outside the user signals is told, never changed into another one.
+    if (numberEnabled_ && !NumberRule().ReadAccepted(numberText_))
+        return NumberRule().RejectionText(numberText_);
+    return {};
 }
 
 // --- the analog type and ranges ------------------------------------------------------------

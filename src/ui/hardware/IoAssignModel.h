@@ -71,8 +71,9 @@ public:
     // True with the master's read register of the chosen device and number; a number without
     // one gives null and false. Without a device row the argument stays.
     bool FinishRegisterPick(ModbusRegister*& reg);
-    // Why OK cannot give a result now (no row chosen, or in the picker no register); empty when
-    // it can. The view says it and keeps the dialog open.
+    // Why OK cannot give a result now (no row chosen, in the picker no register, or a signal
+    // number outside the user range); empty when it can. The view says it and keeps the dialog
+    // open.
     std::string OkRefusal() const;
     // However the mode call ended: every output switched goes back to its state before.
     void EndCall() { RestoreOutputs(); }

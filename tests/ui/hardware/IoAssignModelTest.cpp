@@ -257,7 +257,8 @@ TEST_F(IoAssignModelTest, ModulesNotConnectedOfferTheirPinsForAssignment)
     EXPECT_TRUE(standIn.AssignInputPin(number, pin, activeLow, "new"));
 }
 
-// OK says why it cannot be applied, so the dialog stays open; it does for a chosen row.
+// OK says why it cannot be applied, so the dialog stays open; it does for a chosen row and a
+// number it can take.
 TEST_F(IoAssignModelTest, AnOkWithoutAChosenRowIsRefusedWithItsReason)
 {
     const std::string choose = "Please choose a module, the internal logic array or a MODBUS device and one of "
@@ -274,6 +275,23 @@ TEST_F(IoAssignModelTest, AnOkWithoutAChosenRowIsRefusedWithItsReason)
     EXPECT_EQ(Model().OkRefusal(), "Please choose a MODBUS device and one of its registers.");
     Model().SelectModule(0);
     Model().SelectRegister(0);
+    EXPECT_EQ(Model().OkRefusal(), "");
+
+    // A number the field cannot take is told at OK, never replaced by another: "1" (the e-stop,
+    // typed into a new user signal) is not saved as 100.
+    Input(100, IoPin(), false, true);
+    Model().SelectModule(0);
+    for (const char* typed : {"1", "99", "2048", "", "-"}) {
+        Model().SetNumberText(typed);
+        EXPECT_EQ(Model().OkRefusal(),
+                  "\"" + std::string(typed) + "\" cannot be used here. Please enter a number from 100 to 2047.");
+    }
+    Model().SetNumberText("100");
+    EXPECT_EQ(Model().OkRefusal(), "");
+    // A fixed number is not the operator's to change.
+    Input(1, ModulePin(11));
+    Model().SelectModule(0);
+    Model().SetNumberText("1");
     EXPECT_EQ(Model().OkRefusal(), "");
 }
 

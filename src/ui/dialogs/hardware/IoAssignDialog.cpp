@@ -206,6 +206,7 @@ void IoAssignDialog::BuildControls()
 // An OK that would give no result says why, and the dialog stays open for the choice.
 void IoAssignDialog::OnOk(wxCommandEvent& event)
 {
+    ReadFields();
     const std::string refusal = model_.OkRefusal();
     if (refusal.empty()) {
         event.Skip();
@@ -416,10 +417,11 @@ void IoAssignDialog::OnTimer(wxTimerEvent&)
 
 void IoAssignDialog::OnFieldLeft(wxFocusEvent& event)
 {
-    // Integer fields are left with a number within their range, as OK reads them; the decimal
-    // ones rewrite themselves.
+    // The number field is tidied only when OK can take its number: one it cannot take stays as
+    // typed, for OK to name. The range fields rewrite themselves.
     auto* field = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
-    if (field == number_ && number_->IsEnabled())
+    if (field == number_ && number_->IsEnabled() &&
+        model_.NumberRule().ReadAccepted(number_->GetValue().utf8_string()))
         number_->ChangeValue(AssignWx(model_.NumberRule().TextOnLeave(number_->GetValue().utf8_string())));
     for (int f = 2; f < 4; ++f)
         if (field == ranges_[static_cast<std::size_t>(f)])

@@ -169,7 +169,7 @@ TEST_F(IoAssignDialogTest, EachModeShowsItsTitleEstopBoxAndPinHeader)
     EXPECT_EQ(number, 100); // Cancel writes nothing back
 }
 
-TEST_F(IoAssignDialogTest, AClickOnAPinNameChoosesItAndTheNumberIsClampedOnLeaving)
+TEST_F(IoAssignDialogTest, AClickOnAPinNameChoosesItAndANumberItCannotTakeIsTold)
 {
     int number = 2;
     IoPin pin = ModulePin(12);
@@ -204,21 +204,31 @@ TEST_F(IoAssignDialogTest, AClickOnAPinNameChoosesItAndTheNumberIsClampedOnLeavi
     EXPECT_EQ(number, 1);
     EXPECT_EQ(pin.GetNumber(), 11);
 
-    // A new signal's number below 100 becomes 100 when the field is left.
+    // A new signal's number the field cannot take ("1", the e-stop's) stays as typed when the
+    // field is left, and OK says so and stays open: it is never saved as another number.
     number = 150;
     pin = ModulePin(12);
     std::string shown;
+    bool openAfterRefusal = false;
     answers_.Script([&](wxDialog& d) -> std::vector<ModalStep> {
         auto* field = Find<wxTextCtrl>("ID_TEXTCTRL1");
-        return Steps({TypeOver(field, "50"),
+        return Steps({TypeOver(field, "1"),
                       {Do([&] { Find<wxTextCtrl>("ID_TEXTCTRL2")->SetFocus(); }),
-                       WaitFor([field] { return field->GetValue() == "100"; }),
-                       Do([&shown, field] { shown = field->GetValue().utf8_string(); }), Press(d, wxID_OK)}});
+                       WaitFor([&] { return Find<wxTextCtrl>("ID_TEXTCTRL2")->HasFocus(); }),
+                       Do([&shown, field] { shown = field->GetValue().utf8_string(); }), Press(d, wxID_OK),
+                       Do([&] { openAfterRefusal = d.IsModal(); })},
+                      TypeOver(field, "150"),
+                      {Press(d, wxID_OK)}});
     });
+    answers_.Answer(wxID_OK); // the reason
+    const std::size_t seen = answers_.Seen().size();
     EXPECT_TRUE(
         dialog_->EditInputSignal(IoAssignEditor::kAddMode, number, pin, description, inverted, IoPin()));
-    EXPECT_EQ(shown, "100");
-    EXPECT_EQ(number, 100);
+    EXPECT_EQ(shown, "1");
+    EXPECT_TRUE(openAfterRefusal);
+    ASSERT_EQ(answers_.Seen().size(), seen + 2);
+    EXPECT_EQ(answers_.Seen().back().message, "\"1\" cannot be used here. Please enter a number from 100 to 2047.");
+    EXPECT_EQ(number, 150);
 }
 
 // OK before a module row is chosen says why and leaves the dialog open for the choice.
