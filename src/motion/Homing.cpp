@@ -210,7 +210,7 @@ void RealMachine::ExecuteHome(int axisMask, int noMove)
         LogMessage(0x44, "AllFlags=%X", static_cast<unsigned>(usedMask));
     }
     activeStopCondition_.Assign(stopCondition_);
-    activeStopCondition_.SetStopCondition();
+    SendStopCondition();
     EndMotion();
     WriteTrace(0);
     tanOn_ = GetMachineSettings().MachineType == kKnifeCutter && knifeChannel_ >= 0;

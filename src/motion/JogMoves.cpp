@@ -81,7 +81,7 @@ void RealMachine::ExecuteJog(const JogRequest& jog)
             if (!replaced)
                 return;
             CopyStopMasks(machine.activeStopCondition_, machine.stopCondition_);
-            machine.activeStopCondition_.SetStopCondition();
+            machine.SendStopCondition();
         }
     } restore{*this};
     try {
@@ -108,7 +108,7 @@ void RealMachine::ExecuteJog(const JogRequest& jog)
         if (stopCondition_.CheckInputs(false) != 0 || (moduleStatus_.load() & kJogStopLatched) != 0) {
             CopyStopMasks(activeStopCondition_, condition);
             restore.replaced = true;
-            activeStopCondition_.SetStopCondition();
+            SendStopCondition();
             ClearBufferWithSync();
             // The status the motion checks must be the one under the jog's condition: the stop
             // the switch latched (an emergency stop for a limit) is gone once the module took it.

@@ -42,6 +42,12 @@ void RealMachine::CopyStopMasks(StopCondition& to, const StopCondition& from)
     to.Assign(from);
 }
 
+void RealMachine::SendStopCondition()
+{
+    activeStopCondition_.AddSignal(kInEstop, true, false);
+    activeStopCondition_.SetStopCondition();
+}
+
 bool RealMachine::Drive(bool ok)
 {
     if (!ok)
@@ -129,8 +135,9 @@ bool RealMachine::SetUpPrimaryModule()
     SetNominalPosition(position);
     LogMessage(0x43, "Position read back: X%1.3f Y%1.3f Z%1.3f", position[0], position[1], position[2]);
 
-    // The limit switches stop the module itself.
+    // The e-stop and the limit switches stop the module itself.
     stopCondition_.Reset();
+    stopCondition_.AddSignal(kInEstop, true, false);
     for (int n = 0; n < kMaxChannels; ++n) {
         stopCondition_.AddSignal(kInLimitFirst + n, true, false);
         stopCondition_.AddSignal(kInLimitSecond + n, true, false);
@@ -218,7 +225,7 @@ bool RealMachine::SetUpPrimaryModule()
     Drive(driver->KeepAlive(id, true));
     GetInternalActPos();
     CopyStopMasks(activeStopCondition_, stopCondition_);
-    activeStopCondition_.SetStopCondition();
+    SendStopCondition();
     Drive(driver->FeedOverrideFull(id));
     return !LinkFailed();
 }

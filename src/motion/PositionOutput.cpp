@@ -468,7 +468,7 @@ void RealMachine::SendPosition(const AxisSteps& counts, int mode)
             LogMessage(0x22, "NextPosition module stalled bufLevel=%d", bufferLevel_.load());
             ClearModuleBuffer();
             if (!homing_)
-                activeStopCondition_.SetStopCondition();
+                SendStopCondition();
             DropPendingSegment();
             Raise(kErrNetwork);
         }

@@ -27,7 +27,7 @@ RealMachine::ProbeEnd RealMachine::ProbeMove(const AxisVector& target, double ve
     // masks and as the software stop condition.
     SetProbingMove(true);
     activeStopCondition_.Assign(condition);
-    activeStopCondition_.SetStopCondition();
+    SendStopCondition();
     int error = kOk;
     Error_t thrown;
     // The standard condition is in force again after every probing move outside homing.
@@ -78,7 +78,7 @@ RealMachine::ProbeEnd RealMachine::ProbeMove(const AxisVector& target, double ve
     }
     runState &= ~(kRunBreakRequested | kRunNoBreakException);
     if (!homing_)
-        activeStopCondition_.SetStopCondition();
+        SendStopCondition();
     if (error != kOk && error != kErrLimitSwitch)
         RaiseMotionError(thrown);
 

@@ -27,6 +27,8 @@ namespace {
 
 // Modal bit of the actual-state view: every axis is homed.
 constexpr int kModalAllHomed = 9;
+// Module status: a stop condition has latched.
+constexpr int kLatchedStop = 0x08;
 
 // GetState's detail flags.
 enum StateFlag : int {
@@ -179,6 +181,10 @@ void RealMachine::StopModuleMotion()
     // The connection check of the next driver call reports a failure.
     if (TalvDriver* driver = ActiveDriver())
         Drive(driver->StopMotion(moduleId_.load()));
+    // The e-stop released: the module's latched stop goes with the condition sent anew, or the
+    // next motion would find its positions refused. A switch still active keeps it latched.
+    if ((moduleStatus_.load() & kLatchedStop) != 0 && activeStopCondition_.CheckInputs(false) == 0)
+        SendStopCondition();
 }
 
 // ---- FrontEnd -------------------------------------------------------------------------------

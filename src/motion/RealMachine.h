@@ -427,6 +427,10 @@ protected:
     void HoldAfterActivityError(const Error_t& error);
     // The masks and modules of one stop condition into another (which is not sent).
     static void CopyStopMasks(StopCondition& to, const StopCondition& from);
+    // Sends the condition in force with the e-stop input added: whatever the motion (a run,
+    // jog, homing or probing move), the module stops on the e-stop by itself, also when the
+    // host has already sent all of it.
+    void SendStopCondition();
 
     // ---- motion profiles (worker) -------------------------------------------------------------
     void StartNewPolyLine(double acceleration, double vmax, double filterTime);

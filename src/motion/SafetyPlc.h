@@ -50,7 +50,8 @@ public:
     virtual void SetOutput(int signal, bool on, bool immediate) = 0;
     virtual bool GetOutput(int signal) = 0;
     virtual bool IsOutputMapped(int signal) = 0;
-    // Tells the primary module to stop and drop its buffer.
+    // Tells the primary module to stop and drop its buffer, and sends its stop condition again
+    // (the latch of a released e-stop goes).
     virtual void StopModuleMotion() = 0;
     // A steady count of milliseconds.
     virtual std::int64_t Milliseconds() = 0;

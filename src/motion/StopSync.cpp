@@ -129,7 +129,7 @@ void RealMachine::InternalWaitStop(bool force)
     CheckConnection();
     // Homing keeps its switch condition off the module between its moves.
     if (cleared && !homing_)
-        activeStopCondition_.SetStopCondition();
+        SendStopCondition();
     if (stalled) {
         DropPendingSegment();
         Raise(kErrNetwork);

@@ -103,23 +103,29 @@ TEST_F(MachineIoBench, InitInOutSetsUpEachModuleType)
     }
 }
 
-TEST_F(MachineIoBench, AReadyModuleHasTheLimitMasksBothOverridesAndATraceRing)
+TEST_F(MachineIoBench, AReadyModuleHasTheEstopAndLimitMasksBothOverridesAndATraceRing)
 {
     Add({0x101});
     OpenList();
     IoMapping& mapping = GetIoMapping();
-    // Limit inputs on the CncBrik's pins 10 and 11 (input bits 0 and 1).
+    // Limit inputs on the CncBrik's pins 10 and 12 (input bits 0 and 2), the e-stop on its pin
+    // 11 (bit 1), active low as a machine wires it.
     mapping.UnassignInput(20);
     mapping.UnassignInput(40);
+    mapping.UnassignInput(safety_signal::kInEstop);
     ASSERT_TRUE(mapping.AssignInputPin(20, ModulePinRef(10), false, ""));
-    ASSERT_TRUE(mapping.AssignInputPin(40, ModulePinRef(11), true, ""));
+    ASSERT_TRUE(mapping.AssignInputPin(40, ModulePinRef(12), true, ""));
+    ASSERT_TRUE(mapping.AssignInputPin(safety_signal::kInEstop, ModulePinRef(11), true, ""));
     ASSERT_TRUE(mapping.AddOutputSignal(2, 14, "")); // current low, bit 1
-    Module(0).SetInputs(1u << 1);                      // both limits where all is well
+    Module(0).SetInputs(0b110);                        // e-stop and limits where all is well
     ASSERT_TRUE(Ready());
     RunStream();
     const emu::StopMasks masks = Module(0).Masks();
-    EXPECT_EQ(masks.estopSelect & 3u, 3u) << "emergency stops";
-    EXPECT_EQ(masks.state & 3u, 1u) << "the raw level that fires: high, and low for the inverted one";
+    // The module stops on the e-stop by itself, also when the host has sent all of the motion.
+    EXPECT_EQ(masks.estopSelect & 7u, 7u) << "emergency stops";
+    EXPECT_EQ(masks.select & 7u, 0u);
+    EXPECT_EQ(masks.state & 7u, 1u) << "the raw level that fires: high, and low for the inverted ones";
+    EXPECT_NE(machine_->GetState(), 1) << "released";
     EXPECT_EQ(Module(0).FeedOverride(), 1024);
     EXPECT_EQ(Module(0).SpindleOverride(), 1024);
     EXPECT_EQ(Module(0).OutputEnable(1), std::optional<std::uint8_t>(1)) << "current low";

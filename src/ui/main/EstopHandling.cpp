@@ -44,6 +44,12 @@ void EstopHandling::UpdateEstop()
     if (code != last) {
         if (!settings_.IsDemoMode())
             port_.UpdateStatusText(code);
+        // An e-stop ends whatever runs at once (a program, MDI line, macro, jog or homing); only
+        // switching the outputs off waits for the action to end.
+        if (code == kStatusEstop) {
+            LogMessage(0x13, "***Stop on e-stop action=%d", state_.ActionState);
+            backEnd->Stop(false);
+        }
         if (!IsGoodStatus(code) && (IsGoodStatus(last) || last == kStatusDemo)) {
             if (code == kStatusDoorOpen || code == kStatusAlarm) {
                 const int phase = state_.ActiveMachine ? state_.ActiveMachine->GetRunPhase() : 0;

@@ -562,9 +562,13 @@ bool ProgramRoad::FollowProgram()
             end = runsNoLine_ ? RunEnd::kRanNoLine : RunEnd::kCompleted;
         w.SetListMode(0);
     }
+    // Only a run or line that reached its end says it completed: a failed or stopped one has
+    // told its error, and its time alone follows.
+    const bool reachedEnd = (flags & kRunDone) != 0 && (flags & (kRunError | kRunBreakRequested)) == 0 &&
+                            (!programRan || parser.IsOk());
     const std::int64_t now = parts_.clock();
-    Print(LocalTimeText("Completed at: %H:%M:%S ", now) +
-          SpanText("Elapsed time: %H:%M:%S ", now - state_.ProgramStartTime));
+    const std::string elapsed = SpanText("Elapsed time: %H:%M:%S ", now - state_.ProgramStartTime);
+    Print(reachedEnd ? LocalTimeText("Completed at: %H:%M:%S ", now) + elapsed : elapsed);
     w.UpdateOffset(true);
     w.EnableJogging();
     if (w.TrafficLight() == kLightGreen)

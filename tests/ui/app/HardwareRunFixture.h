@@ -197,12 +197,15 @@ protected:
             all += frame_->listCtrl2->OnGetItemText(i, 0).utf8_string() + "\n";
         return all;
     }
-    // Positions (full counts, followed from the start) and output changes in stream order.
-    std::vector<StreamEvent> Stream()
+    // Positions (full counts, followed from the start) and output changes in stream order. From
+    // a later record on, the counts start from where the module stood then: positions a stop
+    // abandoned would throw the count of the low 16 bits off.
+    std::vector<StreamEvent> Stream(std::size_t from = 0, std::array<std::int32_t, 3> counts = {})
     {
         std::vector<StreamEvent> events;
-        std::array<std::int32_t, 3> counts{};
-        for (const std::vector<std::uint8_t>& record : emulator_->Records()) {
+        const std::vector<std::vector<std::uint8_t>> records = emulator_->Records();
+        for (std::size_t i = from; i < records.size(); ++i) {
+            const std::vector<std::uint8_t>& record = records[i];
             if (record.size() < 2)
                 continue;
             const std::uint8_t code = record[0];

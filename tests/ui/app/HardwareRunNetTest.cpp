@@ -266,8 +266,76 @@ TEST_F(HardwareRunNetTest, AFirstStartInDemoModeChoosesTheModuleThroughHardwareS
     EXPECT_NE(TempConfigDir::Read(dir_.Config() / "ParameterTable.txt").value_or("").find("ControllerAdr=" +
                                                                                           std::string(kModuleMac)),
               std::string::npos);
-    // The module answers the machine's polls (its e-stop input is not wired yet: no mapping).
-    EXPECT_TRUE(PumpUntil([&] { return Real().GetState() != 2 && Status() != 2; })) << Status();
+    // The e-stop the safety test proved is wired: pin 11, active low.
+    const std::string mapping = TempConfigDir::Read(dir_.Config() / "MappingTable.txt").value_or("");
+    const auto estop = mapping.find("=1\r\ninPin_");
+    ASSERT_NE(estop, std::string::npos) << mapping;
+    const std::string entry = mapping.substr(mapping.rfind("inSignal_", estop) + 9, 2);
+    EXPECT_NE(mapping.find("inPin_" + entry + "=11\r\n"), std::string::npos) << mapping;
+    EXPECT_NE(mapping.find("inInvert_" + entry + "=1\r\n"), std::string::npos) << mapping;
+
+    // Ready, and the machine moves: a jog reaches the module.
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status() << "\n" << Messages();
+    frame_->JogSide().jog.ButtonPressed(JogButton::XUp);
+    ASSERT_TRUE(PumpUntil([&] { return module_->AxisCount(0) > 400; })) << "the jog did not start";
+    frame_->JogSide().jog.ButtonReleased();
+    ASSERT_TRUE(PumpUntil([&] { return module_->Gauge() == 0 && !Real().IsRunning(); })) << "the jog did not stop";
+    const int completed = Said("Completed at: ");
+
+    // An e-stop once the host has sent all of a move: the module stops at once, and the line
+    // ends with the e-stop error, not as completed. A twentieth of the speed keeps the move
+    // going however busy the machine is.
+    emulator_->SetTimeScale(0.05);
+    const auto estopEndsTheMotion = [&](const std::function<void()>& start, const char* what) {
+        SCOPED_TRACE(what);
+        const std::size_t from = emulator_->Records().size();
+        const std::array<std::int32_t, 3> origin = {module_->AxisCount(0), module_->AxisCount(1),
+                                                    module_->AxisCount(2)};
+        const std::int32_t target = origin[0] + static_cast<std::int32_t>(12 * kCountsPerMm);
+        const std::size_t told = Told("emergency stop switch triggered");
+        start();
+        // Every position of the move has been handed to the module.
+        ASSERT_TRUE(PumpUntil([&] {
+            const std::vector<StreamEvent> stream = Stream(from, origin);
+            for (auto e = stream.rbegin(); e != stream.rend(); ++e)
+                if (e->position)
+                    return e->counts[0] == target;
+            return false;
+        })) << Messages();
+        ASSERT_GT(module_->Gauge(), 0) << "the move ended before the e-stop";
+        PressEstop();
+        const std::int32_t pressedAt = module_->AxisCount(0);
+        ASSERT_TRUE(PumpUntil([&] { return Status() == 1; })) << Status();
+        ASSERT_TRUE(PumpUntil([&] {
+            return !Exec().IsRunning() && !Real().IsRunning() && frame_->MachineSide().state.ActionState == 0;
+        })) << Messages();
+        EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }));
+        // At 5 mm/s a position is 0.025 mm: at most two more.
+        EXPECT_LE(module_->AxisCount(0) - pressedAt, 2 * 100) << "the module ran on after the e-stop";
+        EXPECT_EQ(Told("emergency stop switch triggered"), told + 1) << Messages();
+        EXPECT_EQ(Said("Completed at: "), completed) << Messages();
+        ReleaseEstop();
+        ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
+    };
+    answerer_.Answer(wxID_NO); // "Homing recommended"
+    estopEndsTheMotion([&] { ASSERT_TRUE(frame_->StartMacro("G21 G91 G1 X12 F300")); }, "MDI line");
+    estopEndsTheMotion(
+        [&] {
+            Open("last.nc", "%\nG21 G91 G1 X12 F300\nM30\n");
+            answerer_.Answer(wxID_NO); // "Homing recommended"
+            Press(frame_->bitmapButton4);
+        },
+        "the last move of a program");
+
+    // Released, the machine moves again.
+    emulator_->SetTimeScale(1);
+    const std::int32_t before = module_->AxisCount(0);
+    ASSERT_TRUE(frame_->StartMacro("G21 G91 G1 X1 F600"));
+    ASSERT_TRUE(PumpUntil([&] { return Said("Completed at: ") == completed + 1; })) << Messages();
+    EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }));
+    EXPECT_NEAR(module_->AxisCount(0) - before, kCountsPerMm, 1) << Messages();
+    // The start-up macro a new installation does not have yet is skipped at every release.
+    EXPECT_EQ(Messages().find("Subprogram file not found"), std::string::npos) << Messages();
 }
 
 } // namespace

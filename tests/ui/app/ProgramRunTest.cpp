@@ -131,6 +131,7 @@ TEST_F(ProgramRunTest, LoadPreviewRunStopResumeAndAFaultyProgram)
     Press(frame_->bitmapButton7);
     ASSERT_TRUE(PumpUntil([&] { return !exec().IsRunning(); }));
     EXPECT_EQ(exec().GetFlags() & PrgExecState::kInterrupted, PrgExecState::kInterrupted);
+    EXPECT_EQ(Completions(), 1) << "the stopped run read as completed";
     wxListEvent pick(wxEVT_LIST_ITEM_FOCUSED, frame_->listCtrl4->GetId());
     pick.m_itemIndex = 13;
     frame_->OnCodeListLine(pick);
@@ -143,7 +144,7 @@ TEST_F(ProgramRunTest, LoadPreviewRunStopResumeAndAFaultyProgram)
     Press(frame_->bitmapButton4);
     ASSERT_EQ(answerer_.Seen().size(), seen + 1);
     EXPECT_EQ(answerer_.Seen().back().title, "Resume Program");
-    ASSERT_TRUE(PumpUntil([&] { return Completions() == 3; })) << Completions();
+    ASSERT_TRUE(PumpUntil([&] { return Completions() == 2; })) << Completions();
     EXPECT_GE(*followed_.begin(), 14) << "the run did not resume from the chosen line";
     frame_->simulation->GetActPos(position);
     EXPECT_NEAR(position[0], 100, 0.01);
@@ -158,7 +159,7 @@ TEST_F(ProgramRunTest, LoadPreviewRunStopResumeAndAFaultyProgram)
     EXPECT_FALSE(exec().IsRunning());
     EXPECT_FALSE(frame_->simulation->IsRunning());
     test::PumpEvents(200);
-    EXPECT_EQ(Completions(), 3);
+    EXPECT_EQ(Completions(), 2);
     EXPECT_EQ(answerer_.Pending(), 0u);
 }
 

@@ -48,7 +48,8 @@ struct EstopFixture : ::testing::Test {
 };
 
 // A status change with a program running, from ready: what stops the program at once (door or
-// alarm), what becomes a fault applied once no direct action runs, and what is left alone.
+// alarm), what becomes a fault applied once no direct action runs, and what is left alone. An
+// e-stop stops the back end at once whatever runs; only its outputs off wait.
 struct FaultCase {
     const char* name;
     int last, code, action, doorMode;
@@ -76,6 +77,9 @@ const FaultCase kFaultCases[] = {
     {"unknown code is a fault", 0, 42, 0, 0, false, false, 0, false, true, 0, kLightRed},
     {"maintenance code 6",      0, 6, 0, 0, false, false, 0, false, true, 0, kLightYellow},
     {"estop while jogging",     0, 1, 1, 0, false, false, 0, false, false, 1, kLightRed},
+    {"estop during MDI",        0, 1, 2, 0, false, true, 0, false, false, 1, kLightRed},
+    {"estop while homing",      0, 1, 3, 0, false, false, 0, false, false, 1, kLightRed},
+    {"estop after door fault",  5, 1, 2, 2, false, true, 0, false, false, 0, kLightRed},
     {"handwheel jog mode",      0, 0, 4, 0, false, false, 0, false, false, 0, kLightYellow},
     {"fault after fault",       1, 5, 0, 2, false, true, 0, false, false, 0, kLightRed},
     {"unchanged demo",          -1, -1, 0, 0, false, false, 0, false, false, 0, kLightYellow},
@@ -106,7 +110,7 @@ TEST_F(EstopFixture, StatusChangesStopTheProgramOrDeferTheFault)
         const bool stopped = HasCall(fresh, "Stop 0");
         EXPECT_EQ(log.Has("***StopProgram Phase=" + std::to_string(c.runPhase)), c.directStop);
         EXPECT_EQ(journal.Has("all outputs off"), c.outputsOff);
-        EXPECT_EQ(stopped, c.directStop || c.outputsOff);
+        EXPECT_EQ(stopped, c.directStop || c.outputsOff || c.code == kStatusEstop);
         EXPECT_EQ(state.DeferredEstop, c.deferredAfter);
         EXPECT_EQ(state.TrafficLightState, c.light);
         EXPECT_EQ(log.Has("Defered estop action=" + std::to_string(c.action)), c.deferredAfter != 0);
@@ -127,8 +131,9 @@ TEST_F(EstopFixture, EstopDuringJogSwitchesOutputsOffOnlyWhenTheJogEnds)
     LogLines log;
     estop.UpdateEstop();
     estop.UpdateEstop();
-    // The lamp turns red at once.
-    EXPECT_EQ(backEnd.Text(), "SetOutputBuffered 71 1\nSetOutputBuffered 25 0\nSetOutputBuffered 24 1\n");
+    // The jog stops and the lamp turns red at once.
+    EXPECT_EQ(backEnd.Text(),
+              "SetOutputBuffered 71 1\nStop 0\nSetOutputBuffered 25 0\nSetOutputBuffered 24 1\n");
     EXPECT_EQ(log.Count("Defered estop action=1"), 2);
     EXPECT_FALSE(journal.Has("all outputs off"));
 

@@ -836,7 +836,10 @@ TEST_F(FollowTest, AnErrorResetsAndMarksItsLine)
     EXPECT_EQ(exec_.GetFlags(), 0u);
     EXPECT_EQ(window_.errorLine, 3);
     EXPECT_EQ(window_.listMode, 2);
-    EXPECT_NE(Messages().back().find("Completed at: "), std::string::npos);
+    // The error is told; its time follows, never "Completed".
+    EXPECT_EQ(Messages().back().rfind("Elapsed time: ", 0), 0u) << Messages().back();
+    for (const std::string& line : Messages())
+        EXPECT_EQ(line.find("Completed at: "), std::string::npos) << line;
     EXPECT_EQ(ends_, std::vector<RunEnd>{RunEnd::kNotCompleted});
 }
 
