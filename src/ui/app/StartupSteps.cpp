@@ -83,6 +83,25 @@ bool AcceptStartArgument(const std::string& path)
     return false;
 }
 
+bool TakeStartArguments(const std::vector<std::string>& arguments, std::string& path)
+{
+    path.clear();
+    if (arguments.empty())
+        return false;
+    if (arguments.size() == 1) {
+        if (!AcceptStartArgument(arguments.front()))
+            return false;
+        path = arguments.front();
+        return true;
+    }
+    std::string given;
+    for (const std::string& argument : arguments)
+        given += (given.empty() ? "" : " ") + argument;
+    LogMessage(kLogAlways | kStartupLogMessage, "arguments: %s", given.c_str());
+    ShowInvalidStartArgument(given);
+    return false;
+}
+
 void ShowInvalidStartArgument(const std::string& path)
 {
     ShowMessageBox(kStartupDefaultCaption,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace talvex {
 
@@ -26,6 +27,10 @@ std::string PrepareLogFile(const std::string& name);
 // read access) shows the invalid-argument message and is false: the settings import would read
 // nothing from it.
 bool AcceptStartArgument(const std::string& path);
+// The command line's arguments after the program's name: one is the settings file, taken when
+// AcceptStartArgument takes it. More than one (or one twice, as a file manager may pass) is told
+// with the invalid-argument message naming all that was given. False leaves `path` empty.
+bool TakeStartArguments(const std::vector<std::string>& arguments, std::string& path);
 // The invalid-argument message, also for a readable file that holds no settings.
 void ShowInvalidStartArgument(const std::string& path);
 

@@ -29,12 +29,12 @@
 #include "ui/dialogs/users/UserDialog.h"
 #include "ui/main/Jogging.h"
 #include "ui/main/Talvex2Frame.h"
+#include "ui/setup/ParaGroups.h"
 #include "ui/setup/SettingsFile.h"
 #include "views/view3d/GCodeGrafic.h"
 
 #include <filesystem>
 #include <future>
-#include <wx/cmdline.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
@@ -189,9 +189,14 @@ bool Talvex2App::OnInit()
     // is loaded from them; the main window reads its mapping and hotkeys from it as well.
     wxString paramSetName;
     if (WasCalledWithArgument(argument)) {
-        if (ImportSettings(argument)) {
-            filesExisted = true;
+        StartupCopyReport copy;
+        if (ImportSettings(argument, &copy)) {
+            // Only a machine makes this a configured start: a lone tool list, hotkeys or macros
+            // handed over still get the preset chooser or the starter machine.
+            filesExisted = filesExisted || (copy.groups & kParaMachine) != 0;
             paramSetName = wxString::FromUTF8(argument);
+            if (!copy.unwritten.empty())
+                ShowUnwrittenSettings(copy.unwritten);
         } else {
             // Not a settings file: a first start still gets its preset or starter machine.
             ShowInvalidStartArgument(argument);
@@ -429,22 +434,10 @@ void Talvex2App::CloseSplash()
 
 bool Talvex2App::WasCalledWithArgument(std::string& path)
 {
-    path.clear();
-    wxCmdLineParser parser(argc, argv);
-    parser.AddParam("input file", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
-    {
-        wxLogNull quiet;
-        if (parser.Parse(false) != 0)
-            return false;
-    }
-    if (parser.GetParamCount() > 0)
-        path = parser.GetParam(0).utf8_string();
-    if (path.empty())
-        return false;
-    if (AcceptStartArgument(path))
-        return true;
-    path.clear();
-    return false;
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(argv[i].utf8_string());
+    return TakeStartArguments(arguments, path);
 }
 
 void Talvex2App::SetSystemTimer(unsigned)

@@ -3,6 +3,7 @@
 #include "core/Directories.h"
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
+#include "core/MessageBoxHook.h"
 #include "core/NumberText.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -695,6 +697,19 @@ void SettingsImport::TakeFolder(ParaFile& in, const char* key, std::string& memb
     set(member);
 }
 
+std::string UnwrittenNotice(const std::vector<std::string>& files)
+{
+    std::string names;
+    for (const std::string& name : files)
+        names += "\n" + name;
+    return FormatTranslated("These files could not be written:%s", names.c_str());
+}
+
+void ShowUnwrittenSettings(const std::vector<std::string>& files)
+{
+    ShowMessageBox(Translate("Import Parameters"), UnwrittenNotice(files));
+}
+
 std::string SettingsImport::ClosingNotice() const
 {
     std::string text;
@@ -704,12 +719,8 @@ std::string SettingsImport::ClosingNotice() const
             names += (names.empty() ? "" : ", ") + name;
         text += FormatTranslated("These groups were damaged in the file and have been kept: %s", names.c_str());
     }
-    if (!unwritten_.empty()) {
-        std::string names;
-        for (const std::string& name : unwritten_)
-            names += "\n" + name;
-        text += (text.empty() ? "" : "\n\n") + FormatTranslated("These files could not be written:%s", names.c_str());
-    }
+    if (!unwritten_.empty())
+        text += (text.empty() ? "" : "\n\n") + UnwrittenNotice(unwritten_);
     if (!refused_.empty()) {
         std::string names;
         for (const std::string& name : refused_)
@@ -783,8 +794,23 @@ std::vector<std::string> KeptLines(ParaFile& target, Keep keep)
     return kept;
 }
 
-void Replace(ParaFile& target, const std::vector<SectionLine>& lines, bool (*drop)(const std::string&) = nullptr,
-             const std::vector<std::string>& kept = {})
+bool IsNumberText(const std::string& text)
+{
+    double value = 0;
+    return TextToDouble(text, value);
+}
+
+// Writes the file, or names it among those that could not be written.
+void WriteCopied(ParaFile& target, std::vector<std::string>& unwritten)
+{
+    if (!target.Write()) {
+        LogMessage(kSettingsLog, "settings file: %s could not be written", target.GetName().c_str());
+        unwritten.push_back(target.GetName().string());
+    }
+}
+
+void Replace(ParaFile& target, const std::vector<SectionLine>& lines, std::vector<std::string>& unwritten,
+             bool (*drop)(const std::string&) = nullptr, const std::vector<std::string>& kept = {})
 {
     target.Clear();
     for (const SectionLine& line : lines)
@@ -792,18 +818,34 @@ void Replace(ParaFile& target, const std::vector<SectionLine>& lines, bool (*dro
             target.AddLine(line.text);
     for (const std::string& line : kept)
         target.AddLine(line);
-    target.Write();
+    WriteCopied(target, unwritten);
 }
 
-// Entries set by key: an existing one is replaced, otherwise the line is appended.
-void SetByKey(ParaFile& target, const std::vector<SectionLine>& lines)
+// Entries set by key: an existing one is replaced, otherwise the line is appended; keys the
+// section lacks keep their stored lines, so no section empties a file. A value that is no number
+// where a number is stored is one its reader refuses: the stored line stays.
+template <class Skip>
+void MergeByKey(ParaFile& target, const std::vector<SectionLine>& lines, std::vector<std::string>& unwritten,
+                Skip skip)
 {
     for (const SectionLine& line : lines) {
-        if (line.text.find('=') == std::string::npos)
+        if (line.text.find('=') == std::string::npos || line.key.empty() || skip(line.key))
             continue;
-        target.SetRaw(line.key, ValueOf(line.text));
+        const std::string value = ValueOf(line.text);
+        std::string stored;
+        if (target.GetRaw(line.key, stored) && IsNumberText(stored) && !IsNumberText(value)) {
+            LogMessage(kSettingsLog, "settings file: %s=%s is no number, %s kept", line.key.c_str(), value.c_str(),
+                       stored.c_str());
+            continue;
+        }
+        target.SetRaw(line.key, value);
     }
-    target.Write();
+    WriteCopied(target, unwritten);
+}
+
+void MergeByKey(ParaFile& target, const std::vector<SectionLine>& lines, std::vector<std::string>& unwritten)
+{
+    MergeByKey(target, lines, unwritten, [](const std::string&) { return false; });
 }
 
 std::string StoredFolder(ParaFile& table, const char* key, const char* fallback)
@@ -847,6 +889,45 @@ bool EmbeddedCutShort(const ParaFile& in, bool icons)
     return false;
 }
 
+// The tables a section replaces whole: each count the export writes after its entries, and the
+// key of an entry's first line. A section cut short lacks the count, or entries it counts.
+struct CountedTable {
+    int group;
+    const char* count;
+    const char* entry;
+    bool required; // the export always writes it
+};
+constexpr CountedTable kCountedTables[] = {
+    {kParaToolList, "numTools", "numT", true},          {kParaIoMapping, "NumInputs", "inSignal", true},
+    {kParaIoMapping, "NumOutputs", "outSignal", true},  {kParaIoMapping, "moduleNum", "moduleAdr", false},
+    {kParaModbus, "NumDevices", "DevAdr", true},        {kParaModbus, "NumRegisters", "RegNum", true},
+};
+
+bool TableCutShort(int group, const std::vector<SectionLine>& lines)
+{
+    std::unordered_map<std::string, std::string> values;
+    for (const SectionLine& line : lines)
+        if (line.text.find('=') != std::string::npos)
+            values.emplace(line.key, ValueOf(line.text));
+    for (const CountedTable& table : kCountedTables) {
+        if (table.group != group)
+            continue;
+        const auto count = values.find(table.count);
+        if (count == values.end()) {
+            if (table.required || values.count(ParaFile::IndexedKey(table.entry, 0)) != 0)
+                return true;
+            continue;
+        }
+        int n = 0;
+        if (!TextToIntClamped(count->second, n) || n < 0 || n > static_cast<int>(lines.size()))
+            return true;
+        for (int i = 0; i < n; ++i)
+            if (values.count(ParaFile::IndexedKey(table.entry, i)) == 0)
+                return true;
+    }
+    return false;
+}
+
 struct FileOutline {
     int groups = 0;         // the bits of the known sections
     std::string cutSection; // the section the file ends inside; empty when whole
@@ -859,8 +940,12 @@ FileOutline Outline(ParaFile& in)
     for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection()) {
         const int bit = ParaGroupFlag(name);
         outline.groups |= bit;
-        if ((bit == kParaMacros || bit == kParaIcons) && outline.cutSection.empty() &&
-            EmbeddedCutShort(in, bit == kParaIcons))
+        if (!outline.cutSection.empty())
+            continue;
+        if ((bit == kParaMacros || bit == kParaIcons) && EmbeddedCutShort(in, bit == kParaIcons))
+            outline.cutSection = name;
+        else if ((bit == kParaToolList || bit == kParaIoMapping || bit == kParaModbus) &&
+                 TableCutShort(bit, SectionLines(in)))
             outline.cutSection = name;
     }
     in.SetSectionEnd(0);
@@ -869,15 +954,18 @@ FileOutline Outline(ParaFile& in)
 
 } // namespace
 
-bool ImportSettings(const std::string& path)
+bool ImportSettings(const std::string& path, StartupCopyReport* report)
 {
+    StartupCopyReport local;
+    StartupCopyReport& done = report ? *report : local;
+    done = {};
     ParaFile in(ParaFile::kSectionRead);
     std::string error;
     if (!OpenSettingsFile(in, path, error)) {
         LogMessage(kSettingsLog, "settings file %s not copied: %s", path.c_str(), error.c_str());
         return false;
     }
-    // A cut-short file is refused before any parameter file is emptied.
+    // A cut-short file is refused before any parameter file is changed.
     const FileOutline outline = Outline(in);
     if (outline.groups == 0) {
         LogMessage(kSettingsLog, "settings file %s not copied: it holds no settings", path.c_str());
@@ -886,9 +974,11 @@ bool ImportSettings(const std::string& path)
     if (!outline.cutSection.empty()) {
         LogMessage(kSettingsLog, "settings file %s not copied: it ends inside a [%s] section", path.c_str(),
                    outline.cutSection.c_str());
+        done.cutSection = outline.cutSection;
         return false;
     }
-    LogMessage(kSettingsLog, "settings file %s copied into the parameter files", path.c_str());
+    done.groups = outline.groups;
+    std::vector<std::string>& unwritten = done.unwritten;
     ParaFile& parameters = GetParameterFile(ParamFile::ParameterTable);
     // The machine settings are not loaded yet: the folders are those stored.
     const std::string macroDir = StoredFolder(parameters, "MacroDir", "macros");
@@ -924,33 +1014,31 @@ bool ImportSettings(const std::string& path)
                     }
                 }
             }
-            // The controller address, and the work offsets when the file brings none, stay.
+            // The controller address stays; so do the work offsets and the safe height when the
+            // file brings no offsets of its own (the export writes some of them here too).
             const bool offsets = (outline.groups & kParaOffsets) != 0;
-            const std::vector<std::string> kept = KeptLines(parameters, [&](const std::string& key) {
-                return (key == "ControllerAdr" || (!offsets && AxisParameters::IsOffsetKey(key))) && !HasKey(lines, key);
+            MergeByKey(parameters, lines, unwritten, [&](const std::string& key) {
+                return key == "ControllerAdr" || (!offsets && AxisParameters::IsOffsetKey(key));
             });
-            Replace(parameters, lines, nullptr, kept);
             break;
         }
         case kParaOffsets:
-            SetByKey(parameters, SectionLines(in));
+            MergeByKey(parameters, SectionLines(in), unwritten);
             break;
         case kParaImportFilter:
-            SetByKey(GetParameterFile(ParamFile::GuiSettings), SectionLines(in));
+            MergeByKey(GetParameterFile(ParamFile::GuiSettings), SectionLines(in), unwritten);
             break;
-        case kParaGuiParameters: {
-            ParaFile& gui = GetParameterFile(ParamFile::GuiSettings);
-            const std::vector<std::string> kept = KeptLines(gui, &IsEditorKey);
-            Replace(gui, SectionLines(in), &IsEditorKey, kept);
+        case kParaGuiParameters:
+            // A settings file never chooses a program to run.
+            MergeByKey(GetParameterFile(ParamFile::GuiSettings), SectionLines(in), unwritten, &IsEditorKey);
             break;
-        }
         case kParaIoMapping: {
             ParaFile& mapping = GetParameterFile(ParamFile::MappingTable);
             const std::vector<SectionLine> lines = SectionLines(in);
             if (HasKey(lines, "moduleNum"))
-                Replace(mapping, lines);
+                Replace(mapping, lines, unwritten);
             else
-                Replace(mapping, lines, &IsModuleKey, KeptLines(mapping, &IsModuleKey));
+                Replace(mapping, lines, unwritten, &IsModuleKey, KeptLines(mapping, &IsModuleKey));
             break;
         }
         case kParaPitchCompensation: {
@@ -963,37 +1051,40 @@ bool ImportSettings(const std::string& path)
                 mapping.AddLine(line);
             for (const SectionLine& line : lines)
                 mapping.AddLine(line.text);
-            mapping.Write();
+            WriteCopied(mapping, unwritten);
             break;
         }
         case kParaToolList:
-            Replace(GetParameterFile(ParamFile::ToolTable), SectionLines(in));
+            Replace(GetParameterFile(ParamFile::ToolTable), SectionLines(in), unwritten);
             break;
         case kParaHotkeys:
-            Replace(GetParameterFile(ParamFile::Hotkeys), SectionLines(in));
+            MergeByKey(GetParameterFile(ParamFile::Hotkeys), SectionLines(in), unwritten);
             break;
         case kParaUserVariables: {
             const auto lock = Parameters::VariableLock();
-            Replace(GetParameterFile(ParamFile::VariableTable), SectionLines(in));
+            MergeByKey(GetParameterFile(ParamFile::VariableTable), SectionLines(in), unwritten);
             break;
         }
         case kParaLogic:
-            Replace(GetParameterFile(ParamFile::LogicArray), SectionLines(in));
+            MergeByKey(GetParameterFile(ParamFile::LogicArray), SectionLines(in), unwritten);
             break;
         case kParaModbus:
-            Replace(GetParameterFile(ParamFile::ModbusTable), SectionLines(in));
+            Replace(GetParameterFile(ParamFile::ModbusTable), SectionLines(in), unwritten);
             break;
         case kParaMacros:
-            ImportMacroFiles(in);
+            ImportMacroFiles(in, &unwritten);
             break;
         case kParaIcons:
-            ImportIconFiles(in);
+            ImportIconFiles(in, &unwritten);
             break;
         default:
             LogMessage(kSettingsLog, "settings file: section [%s] skipped", name.c_str());
             break;
         }
     }
+    LogMessage(kSettingsLog, unwritten.empty() ? "settings file %s copied into the parameter files"
+                                               : "settings file %s copied, but not every file could be written",
+               path.c_str());
     return true;
 }
 

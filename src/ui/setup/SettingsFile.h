@@ -95,12 +95,26 @@ private:
     std::string editorNotTaken_;
 };
 
-// The start-up copy of a settings file named on the command line: each known section's lines
-// into its parameter file (before the configuration is loaded from them), the macro and icon
-// files into their folders; without an "Offsets" section the work offsets stay. True when at
-// least one known section was copied. A file that cannot be read, is too large, holds no known
-// section or ends inside an embedded file changes nothing and gives false.
-bool ImportSettings(const std::string& path);
+// What the start-up copy did, for the window to tell.
+struct StartupCopyReport {
+    int groups = 0;                     // the known sections copied
+    std::string cutSection;             // the section a refused file ends inside
+    std::vector<std::string> unwritten; // parameter and embedded files that could not be written
+};
+
+// The start-up copy of a settings file named on the command line (before the configuration is
+// loaded from the parameter files). Each key=value section is merged into its parameter file key
+// by key, so that no section empties a file; a table with its own counts (tools, mapping, Modbus)
+// replaces its file whole, and one shorter than its counts refuses the whole file. The macro and
+// icon files go into their folders; without an "Offsets" section the work offsets and the safe
+// height stay. True when the known sections were copied (`report` then says what could not be
+// written). A file that cannot be read, is too large, holds no known section or is cut short
+// changes nothing and gives false.
+bool ImportSettings(const std::string& path, StartupCopyReport* report = nullptr);
+// "These files could not be written:" and the files, a line each; the box of it, as the
+// interactive import's closing notice shows it.
+std::string UnwrittenNotice(const std::vector<std::string>& files);
+void ShowUnwrittenSettings(const std::vector<std::string>& files);
 
 // The embedded files on their own: the sections of the macro or icon folder appended to an
 // export file, and the file of the section `in` stands in re-created (the cursor just after the

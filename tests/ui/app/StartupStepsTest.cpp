@@ -146,6 +146,30 @@ TEST(AcceptStartArgument, OnlyAReadableFileIsAccepted)
     }
 }
 
+// Two arguments (or one file twice, as a file manager may pass) are told, not ignored.
+TEST(AcceptStartArgument, MoreThanOneArgumentIsToldWithAllThatWasGiven)
+{
+    TempConfigDir dir;
+    const std::string a = dir.Write("a.ini", "[MachineParameters]\n").string();
+    const std::string b = dir.Write("b.ini", "[MachineParameters]\n").string();
+    const struct {
+        std::vector<std::string> arguments;
+        bool taken;
+    } cases[] = {{{}, false}, {{a}, true}, {{a, b}, false}, {{a, a}, false}, {{"--reset", a}, false}};
+    for (const auto& c : cases) {
+        Recorder rec;
+        std::string path = "stale";
+        EXPECT_EQ(TakeStartArguments(c.arguments, path), c.taken) << c.arguments.size();
+        EXPECT_EQ(path, c.taken ? a : "");
+        std::string given;
+        for (const std::string& argument : c.arguments)
+            given += (given.empty() ? "" : " ") + argument;
+        const std::string box = "box Message: Program was called with invalid argument: " + given +
+                                "\nParameters will default to previous settings.";
+        EXPECT_EQ(rec.Has(box), c.arguments.size() > 1) << given;
+    }
+}
+
 TEST(CpuLoad, WarnsAboveFortyFivePercentOfAllProcessors)
 {
     // 4 processors over 10 s of wall time: 18 s of process time is 45.0 percent.

@@ -292,6 +292,33 @@ TEST(Talvex2App, ANamedSettingsFileIsCopiedAndNamesTheParameterSet)
     test::StopApp();
 }
 
+// A file that brings no machine (a colleague's tool list) still gets the first start its machine.
+TEST(Talvex2App, AFirstStartWithALoneToolListGetsTheStarterMachine)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
+    std::filesystem::create_directories(dir.Config() / "defaults"); // no preset: no chooser
+    const std::string file =
+        dir.Write("tools.ini", "[ToolList]\r\nnumT_00=3.0\r\nnumP_00=3.0\r\nnumTools=1\r\n").string();
+    StartWithArgument(file);
+
+    ModalAnswerer answerer;
+    answerer.Answer(wxID_CANCEL); // the language chooser
+    answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet
+    answerer.Answer(wxID_OK);     // the two start-up notices
+    answerer.Answer(wxID_OK);
+    ASSERT_TRUE(test::StartApp());
+    ASSERT_EQ(answerer.Seen().size(), 4u) << answerer.Seen().back().title;
+    EXPECT_EQ(answerer.Seen()[0].title, "Talvex2T translation");
+    EXPECT_TRUE(GetAxisMap().IsAxisUsed(0) && GetAxisMap().IsAxisUsed(1) && GetAxisMap().IsAxisUsed(2));
+    EXPECT_NE(TempConfigDir::Read(dir.Config() / "ParameterTable.txt").value_or("").find("CenterTolerance=0.01"),
+              std::string::npos);
+    EXPECT_NE(TempConfigDir::Read(dir.Config() / "ToolTable.txt").value_or("").find("numT_00=3.0"),
+              std::string::npos);
+    test::StopApp();
+}
+
 // The first start's preset chooser: the one preset selected and OK.
 std::vector<test::ModalStep> ChoosePreset(wxDialog& dialog)
 {

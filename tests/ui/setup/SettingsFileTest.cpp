@@ -562,13 +562,13 @@ TEST_F(SettingsFileTest, StartupCopyKeepsModuleEntriesSurfaceMapAndEditor)
     OpenParameterFiles();
     ImportSettings(dirs_.Write("copy.ini", "[MachineParameters]\r\nMachineDescr=copied\r\n"
                                            "[GuiParameters]\r\nExternerEditor=1\r\nExternEditorPath=/tmp/evil.sh\r\n"
-                                           "[ioMapping]\r\nNumInputs=0\r\n"
+                                           "[ioMapping]\r\nNumInputs=0\r\nNumOutputs=0\r\n"
                                            "[PitchCompensation]\r\nAxis0NumPoints=3\r\n")
                        .string());
     const std::string table = Config("ParameterTable.txt");
     EXPECT_NE(table.find(std::string("ControllerAdr=") + kAddress), std::string::npos);
     EXPECT_NE(table.find("MachineDescr=copied"), std::string::npos);
-    EXPECT_EQ(table.find("MaxVelocity_00"), std::string::npos);
+    EXPECT_NE(table.find("MaxVelocity_00"), std::string::npos) << "keys the section lacks stay";
     const std::string mapping = Config("MappingTable.txt");
     EXPECT_NE(mapping.find("moduleNum=1"), std::string::npos);
     EXPECT_NE(mapping.find(std::string("moduleAdr_00=") + kAddress), std::string::npos);
@@ -625,7 +625,8 @@ TEST_P(StartupCopyTest, TakesWholeSettingsFilesOnly)
                 << ParameterFileName(ParamFile(i));
         return;
     }
-    // Without an "Offsets" section the work offsets stay as they were.
+    // Without an "Offsets" section the work offsets, the park position and the safe height stay
+    // as they were, also where the machine's section names them.
     const std::string table = Config("ParameterTable.txt");
     EXPECT_NE(table.find("MachineDescr=copied"), std::string::npos) << table;
     EXPECT_NE(table.find("OffsetG54_00=5.0"), std::string::npos) << table;
@@ -647,7 +648,10 @@ std::string RandomBytes()
 
 INSTANTIATE_TEST_SUITE_P(
     Files, StartupCopyTest,
-    ::testing::Values(CopyCase{"WithoutOffsets", "[MachineParameters]\r\nMachineDescr=copied\r\nAxis#0=X\r\n", true},
+    ::testing::Values(CopyCase{"WithoutOffsets",
+                               "[MachineParameters]\r\nMachineDescr=copied\r\nAxis#0=X\r\nSafeZLevel=0.0\r\n"
+                               "ParkPos_02=0.0\r\nOffsetG54_00=0.0\r\n",
+                               true},
                       CopyCase{"TruncatedMacro",
                                "[MachineParameters]\r\nMachineDescr=copied\r\n[ToolList]\r\nnumTools=0\r\n"
                                "[Macros]\r\nClearDirectory=1\r\nFilename=m.txt\r\nNumLines=3\r\nG0\r\n",
@@ -659,6 +663,87 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"RandomBytes", RandomBytes(), false},
                       CopyCase{"GCodeProgram", "%\r\nG21 G90\r\nG0 X10 Y10\r\nG1 Z-1 F100\r\nM30\r\n%\r\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Keys of a parameter file's lines.
+std::vector<std::string> KeysOf(const std::string& text)
+{
+    std::vector<std::string> keys;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (const auto equal = line.find('='); equal != std::string::npos)
+            keys.push_back(line.substr(0, equal));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// No section empties a parameter file: a cut key=value section merges what it has, a table cut
+// short of its counts refuses the whole file, and a value its reader refuses keeps the stored one.
+TEST_F(SettingsFileTest, StartupCopyNeverEmptiesAParameterFile)
+{
+    const std::string machine = "[MachineParameters]\r\nMachineDescr=copied\r\nMaxVelocity_00=xyz\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool copied;
+    } cases[] = {
+        {"cut inside the machine", machine + "MaxVelocity_01=", true},
+        {"the header alone", "[MachineParameters]\r\n", true},
+        {"cut inside the window's settings", "[GuiParameters]\r\nShowToolPath=0\r\nFontSi", true},
+        {"a tool list without its count", machine + "[ToolList]\r\nnumT_00=3.0\r\nnumP_00=1.0\r\n", false},
+        {"a tool list short of its count", machine + "[ToolList]\r\nnumT_00=3.0\r\nnumTools=2\r\n", false},
+        {"a mapping cut in its outputs",
+         machine + "[ioMapping]\r\ninSignal_00=1\r\nNumInputs=1\r\noutSignal_00=3\r\n", false},
+        {"a Modbus table short of its registers", machine + "[Modbus]\r\nNumDevices=0\r\nNumRegisters=1\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> before;
+        for (int i = 0; i < kParamFileCount; ++i)
+            before.push_back(Config(ParameterFileName(ParamFile(i))));
+        const std::string table = before[static_cast<std::size_t>(ParamFile::ParameterTable)];
+        ASSERT_NE(table.find("MaxVelocity_00="), std::string::npos);
+
+        EXPECT_EQ(ImportSettings(dirs_.Write("given.ini", c.bytes).string()), c.copied);
+        for (int i = 0; i < kParamFileCount; ++i) {
+            const std::string now = Config(ParameterFileName(ParamFile(i)));
+            const std::string& was = before[static_cast<std::size_t>(i)];
+            if (!c.copied) {
+                EXPECT_EQ(now, was) << ParameterFileName(ParamFile(i));
+                continue;
+            }
+            const std::vector<std::string> keys = KeysOf(now);
+            for (const std::string& key : KeysOf(was))
+                EXPECT_TRUE(std::binary_search(keys.begin(), keys.end(), key))
+                    << ParameterFileName(ParamFile(i)) << " lost " << key;
+        }
+        // The stored number stays where the file's value is none.
+        const std::string after = Config("ParameterTable.txt");
+        const auto stored = table.substr(table.find("MaxVelocity_00="), table.find('\r', table.find("MaxVelocity_00=")) - table.find("MaxVelocity_00="));
+        EXPECT_NE(after.find(stored + "\r\n"), std::string::npos) << stored;
+        EXPECT_EQ(after.find("xyz"), std::string::npos);
+    }
+}
+
+// A read-only configuration folder: the copy says which files it could not write.
+TEST_F(SettingsFileTest, StartupCopyNamesTheFilesItCouldNotWrite)
+{
+    const std::string file =
+        dirs_.Write("given.ini", "[MachineParameters]\r\nMachineDescr=copied\r\n[Hotkeys]\r\nHK_File_Version=2\r\n")
+            .string();
+    const auto notice = InReadOnlyFolder(dirs_.Config(), [&] {
+        StartupCopyReport report;
+        return ImportSettings(file, &report) ? UnwrittenNotice(report.unwritten) : "refused";
+    });
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->rfind("These files could not be written:\n", 0), 0u) << *notice;
+    for (const char* name : {"ParameterTable.txt", "Hotkeys.txt"})
+        EXPECT_NE(notice->find((dirs_.Config() / name).string()), std::string::npos) << *notice;
+    EXPECT_EQ(Config("ParameterTable.txt").find("MachineDescr=copied"), std::string::npos);
+}
 
 TEST_F(SettingsFileTest, StartupCopyOfAnUnreadableFileChangesNothing)
 {
