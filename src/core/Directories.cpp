@@ -259,6 +259,19 @@ std::string MakeConfigAbsolute(std::string_view path)
     return (fs::path(GetConfigDir()) / p).lexically_normal().string();
 }
 
+std::string UsableSubFolder(const std::string& stored, const char* key, const char* fallback)
+{
+    if (stored.empty())
+        return fallback;
+    std::error_code ec1, ec2;
+    const fs::path folder = fs::weakly_canonical(MakeConfigAbsolute(stored), ec1);
+    const fs::path config = fs::weakly_canonical(GetConfigDir(), ec2);
+    if (ec1 || ec2 || folder != config)
+        return stored;
+    LogMessage(kLogAlways | 3, "%s=%s is the configuration folder itself: %s taken", key, stored.c_str(), fallback);
+    return fallback;
+}
+
 bool OpenManual(const std::string& path)
 {
     std::string text;

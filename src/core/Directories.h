@@ -55,6 +55,10 @@ void SetIconDir(std::string_view folder);
 std::string MakeConfigRelative(std::string_view path);
 // A relative path is resolved against the configuration folder; an absolute one is kept.
 std::string MakeConfigAbsolute(std::string_view path);
+// A stored macro or icon folder, or `fallback` (its default sub-folder, logged) when it names the
+// configuration folder itself, links resolved: a settings file's clearing of that folder would
+// reach every other file there. An empty one is the fallback too.
+std::string UsableSubFolder(const std::string& stored, const char* key, const char* fallback);
 
 // Opens a PDF manual with the desktop's default program; false after an error box.
 bool OpenManual(const std::string& path);

@@ -129,10 +129,8 @@ void MachineSettings::Load(ParaFile& file, bool withAddress)
         DoReplaceF = false;
         DoReplaceS = false;
     }
-    if (MacroDir.empty())
-        MacroDir = "macros";
-    if (IconDir.empty())
-        IconDir = "icons";
+    MacroDir = UsableSubFolder(MacroDir, "MacroDir", "macros");
+    IconDir = UsableSubFolder(IconDir, "IconDir", "icons");
     SetMacroDir(MacroDir);
     SetIconDir(IconDir);
     reader.Report();

@@ -851,9 +851,8 @@ void MergeByKey(ParaFile& target, const std::vector<SectionLine>& lines, std::ve
 std::string StoredFolder(ParaFile& table, const char* key, const char* fallback)
 {
     std::string value;
-    if (!table.GetRaw(key, value) || value.empty())
-        value = fallback;
-    return value;
+    table.GetRaw(key, value);
+    return UsableSubFolder(value, key, fallback);
 }
 
 // True when the file ends inside the embedded file whose section the cursor stands in: its count

@@ -765,6 +765,33 @@ TEST_F(SettingsFileTest, StartupCopyOfMacrosUsesTheStoredFolder)
     EXPECT_EQ(TempConfigDir::Read(dirs_.Config() / "mine" / "m.txt"), "G0\n");
 }
 
+// A stored macro folder that is the configuration folder itself (written by an earlier fault, or
+// by hand) is taken as the default sub-folder: a file's clearing never reaches the other files.
+TEST_F(SettingsFileTest, AStoredFolderThatIsTheConfigurationFolderIsTakenAsItsSubFolder)
+{
+    fs::create_directory_symlink(dirs_.Config(), dirs_.Config() / "link");
+    for (const std::string& stored : {std::string("."), dirs_.Config().string(), std::string("link/")}) {
+        SCOPED_TRACE(stored);
+        dirs_.Write("config/notes.txt", "mine\n");
+        dirs_.Write("config/ParameterTable.txt", "MacroDir=" + stored + "\r\nIconDir=" + stored + "\r\n");
+        CloseParameterFiles(false);
+        OpenParameterFiles();
+        ImportSettings(
+            dirs_.Write("macros.ini", "[Macros]\r\nClearDirectory=1\r\nFilename=m.txt\r\nNumLines=1\r\nG0\r\n")
+                .string());
+        EXPECT_EQ(TempConfigDir::Read(dirs_.Config() / "notes.txt"), "mine\n");
+        EXPECT_EQ(TempConfigDir::Read(dirs_.Config() / "macros" / "m.txt"), "G0\n");
+        MachineSettings& settings = GetMachineSettings();
+        settings.Load(GetParameterFile(ParamFile::ParameterTable), true);
+        EXPECT_EQ(settings.MacroDir, "macros");
+        EXPECT_EQ(settings.IconDir, "icons");
+        EXPECT_EQ(fs::path(GetMacroDir()), (dirs_.Config() / "macros").lexically_normal());
+    }
+    // A proper sub-folder stays as stored.
+    EXPECT_EQ(UsableSubFolder("mine", "MacroDir", "macros"), "mine");
+    EXPECT_EQ(UsableSubFolder("", "MacroDir", "macros"), "macros");
+}
+
 TEST_F(SettingsFileTest, StartupCopyOfAFullExportRebuildsEveryObject)
 {
     GetMachineSettings().MachineDescr = "exported";
