@@ -70,6 +70,14 @@ bool ParaFile::Open(const fs::path& file)
     Close();
     name_ = file;
     lastError_.clear();
+    // A private file is read and kept only as itself: through a link its rights would be taken
+    // from whatever file the link names, outside the configuration folder too.
+    std::error_code linkEc;
+    if (fileMode_ && fs::is_symlink(file, linkEc)) {
+        lastError_ = kLinkedPrivateFile;
+        LogMessage(0x11, "Parameter file %s is a symbolic link: not read", file.c_str());
+        return false;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         lastError_ = std::string("cannot open: ") + std::strerror(errno);

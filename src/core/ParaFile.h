@@ -28,6 +28,9 @@ class ParaFile {
 public:
     enum Mode : int { kUpdate = 0, kSectionRead = 1, kSequentialWrite = 2 };
 
+    // LastError of a file with a file mode (a private one) that is a symbolic link: never read.
+    static constexpr const char* kLinkedPrivateFile = "a symbolic link: a private file is not read through a link";
+
     explicit ParaFile(int mode);
     // Writes the file when it is still modified (logged as a missing Write), then closes it.
     virtual ~ParaFile();

@@ -70,6 +70,12 @@ bool OpenParameterFile(ParaFile& file, const std::string& name)
     }
     const std::string reason = file.LastError();
     LogMessage(0x12, "#PARAMETERS Loading file %s failed.", path.c_str());
+    // Made anew, it would replace the link and drop what it names: the operator decides.
+    if (reason == ParaFile::kLinkedPrivateFile)
+        FatalErrorExit(Translate("Fatal error"),
+                       FormatTranslated("%s is a symbolic link.\nThis private file is not read or changed through a "
+                                        "link.\nPlease replace the link by the file itself.",
+                                        path.c_str()));
     if (!file.Create(path)) {
         LogMessage(0x11, "#PARAMETERS Creating file %s failed.", path.c_str());
         LogMessage(0x11, "#PARAMETERS %s: %s; %s", path.c_str(), reason.c_str(), file.LastError().c_str());

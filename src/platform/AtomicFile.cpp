@@ -73,8 +73,9 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
 
 bool LimitAccess(const std::filesystem::path& file, mode_t mode)
 {
+    // A link's target may be any file of the account's: it is never changed through the link.
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     const mode_t now = st.st_mode & 07777;
     const mode_t keep = now & (mode & 0777);

@@ -16,7 +16,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
                          std::optional<mode_t> mode = std::nullopt);
 
 // Takes every right that `mode` does not give, the group's included. True when the regular file
-// `file` ends up so (or already was).
+// `file` ends up so (or already was); false for a symbolic link, whose target is left alone.
 bool LimitAccess(const std::filesystem::path& file, mode_t mode);
 
 } // namespace talvex

@@ -1,5 +1,6 @@
 #include "core/ParaFile.h"
 #include "core/Logging.h"
+#include "platform/AtomicFile.h"
 #include "support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
@@ -343,6 +344,34 @@ TEST_F(ParaFileTest, MalformedTextIsRefusedAndTheFileLeftAlone)
         EXPECT_FALSE(f.Create(file)); // nor is it replaced by an empty one
         EXPECT_EQ(*TempConfigDir::Read(file), bytes);
     }
+}
+
+// A private file that is a symbolic link is refused, and the file it names keeps its rights and
+// its bytes; an ordinary file found wider than its mode is tightened when opened.
+TEST_F(ParaFileTest, APrivateFileIsNeverReadOrTightenedThroughALink)
+{
+    const fs::path outside = dir_.Write("elsewhere/notes.txt", "Name=mine\n");
+    fs::permissions(outside, fs::perms(0644));
+    const fs::path link = dir_.Config() / "Users.txt";
+    fs::create_directories(dir_.Config());
+    fs::create_symlink(outside, link);
+    ParaFile users(ParaFile::kUpdate);
+    users.SetFileMode(0600);
+    EXPECT_FALSE(users.Open(link));
+    EXPECT_STREQ(users.LastError().c_str(), ParaFile::kLinkedPrivateFile);
+    EXPECT_EQ(users.GetLineCount(), 0u);
+    EXPECT_EQ(fs::status(outside).permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_FALSE(LimitAccess(link, 0600));
+    EXPECT_EQ(fs::status(outside).permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_EQ(TempConfigDir::Read(outside), "Name=mine\n");
+
+    // Itself, it is read and made private.
+    const fs::path own = dir_.Write("config/Own.txt", "Name=mine\n");
+    fs::permissions(own, fs::perms(0644));
+    ParaFile file(ParaFile::kUpdate);
+    file.SetFileMode(0600);
+    ASSERT_TRUE(file.Open(own)) << file.LastError();
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms(0600));
 }
 
 TEST_F(ParaFileTest, FailedWriteKeepsTheFileModifiedAndIsLogged)
