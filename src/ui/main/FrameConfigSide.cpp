@@ -39,12 +39,12 @@ namespace talvex {
 
 namespace {
 
-// The settings export and import with the main window as its parent, over the real machine's
-// variables and the window's hotkey table.
+// The settings export and import with the main window as its parent, over the variables of the
+// view that shows the machine (the simulation's in Demo mode) and the window's hotkey table.
 class FrameParaFileDialog final : public ParaFileDialogPort {
 public:
     explicit FrameParaFileDialog(Talvex2Frame& frame)
-        : dialog_(&frame, SettingsTargets{&RealState(), frame.hotkeys.get(), true})
+        : dialog_(&frame, SettingsTargets{&ActiveState(), frame.hotkeys.get(), true})
     {
     }
     void SetupImport() override { dialog_.SetupImport(); }

@@ -415,7 +415,7 @@ void Talvex2Frame::UpdateHandwheelDisplay()
 
 void Talvex2Frame::PublishConfigVariables()
 {
-    talvex::PublishConfigVariables(GetMachineSettings(), RealState());
+    talvex::PublishConfigVariables(GetMachineSettings(), ActiveState());
 }
 
 void Talvex2Frame::OnResetUserTimer(wxCommandEvent&)

@@ -24,7 +24,7 @@ std::string CalibrationText(double value)
 
 } // namespace
 
-PwmCalibration::PwmCalibration(BackEnd* backEnd, MachineState& real) : backEnd_(backEnd), real_(real)
+PwmCalibration::PwmCalibration(BackEnd* backEnd, MachineState& view) : backEnd_(backEnd), view_(view)
 {
     const MachineSettings& settings = GetMachineSettings();
     limits_ = {settings.MinS, settings.MaxS, settings.MinPwmDuty, settings.MaxPwmDuty, settings.MaxPwmVolt};
@@ -42,7 +42,7 @@ PwmCalibration::PwmCalibration(BackEnd* backEnd, MachineState& real) : backEnd_(
     laser_ = IsLaserMachineType(settings.MachineType);
     laserBias_ = settings.LaserBias;
     inverted_ = invertedAtOpening_ = settings.InvertPwm;
-    m3_ = real_.TestModalBit(kModalSpindleCw);
+    m3_ = view_.TestModalBit(kModalSpindleCw);
     ShowLimits();
     UpdateOutput();
     if (laser_ && backEnd_)
@@ -132,19 +132,19 @@ void PwmCalibration::SetInverted(bool on)
 void PwmCalibration::SetM3(bool on)
 {
     // Forward and reverse are never switched on together.
-    if (on && real_.TestModalBit(kModalSpindleCcw)) {
+    if (on && view_.TestModalBit(kModalSpindleCcw)) {
         SetOutput(kSpindleReverse, false);
-        real_.ClearModalFlag(kModalSpindleCcw);
+        view_.ClearModalFlag(kModalSpindleCcw);
     }
     m3_ = on;
-    real_.SetModalFlag(kModalSpindleCw, on);
+    view_.SetModalFlag(kModalSpindleCw, on);
     SetOutput(kSpindleForward, on);
 }
 
 void PwmCalibration::Exit(bool save)
 {
     SetOutput(kSpindleForward, false);
-    real_.ClearModalFlag(kModalSpindleCw);
+    view_.ClearModalFlag(kModalSpindleCw);
     m3_ = false;
     // The inversion in force first: the back end inverts the duty as it sends it.
     if (!save)

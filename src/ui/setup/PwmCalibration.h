@@ -21,8 +21,9 @@ public:
     enum Limit { kMinS, kMaxS, kMinPwm, kMaxPwm, kMaxVolt, kLimitCount };
 
     // Loads and repairs the limits and drives the output at once; on a laser kind the bias is off
-    // while the calibration runs. A null back end is sent nothing.
-    PwmCalibration(BackEnd* backEnd, MachineState& real);
+    // while the calibration runs. A null back end is sent nothing. `view` shows the machine whose
+    // spindle the dialog switches (the simulation's in Demo mode).
+    PwmCalibration(BackEnd* backEnd, MachineState& view);
     PwmCalibration(const PwmCalibration&) = delete;
     PwmCalibration& operator=(const PwmCalibration&) = delete;
 
@@ -83,7 +84,7 @@ private:
     void SetOutput(int output, bool on);
 
     BackEnd* backEnd_;
-    MachineState& real_;
+    MachineState& view_;
     std::array<double, kLimitCount> limits_{};
     std::array<Field, kLimitCount> fields_{};
     int coarse_ = 0, fine_ = 0;

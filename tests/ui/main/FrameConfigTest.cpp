@@ -463,6 +463,43 @@ TEST_F(FrameConfigTest, PwmCalibrationClosedByItsCloseBoxEndsCleanly)
     users.InitSecurity();
 }
 
+// In Demo mode the window's defaults and the PWM calibration work on the simulation's view, the
+// one that shows the machine: MDI G1 gets the default feed, a running simulated spindle reads on.
+TEST_F(FrameConfigTest, DemoModeUsesTheViewThatShowsTheMachine)
+{
+    GetMachineSettings().DemoMode = 1;
+    GetMachineSettings().MachineType = kLaserEngraver;
+    Build();
+    SetActiveState(SimState());
+    GetMachineSettings().DefaultFeed = 1000;
+    GetMachineSettings().DefaultRPM = 12000;
+    frame_->PublishConfigVariables();
+    EXPECT_EQ(SimState().GetVarByLetter('F'), 1000);
+    EXPECT_EQ(SimState().GetVarByLetter('S'), 12000);
+
+    UserManagement& users = GetUserManagement();
+    LoginByName login{"Administrator"};
+    users.SetLoginPort(&login);
+    ASSERT_TRUE(users.Login(-1));
+    BackEnd* previous = ActiveBackEnd();
+    FakeBackEnd backEnd;
+    SetActiveBackEnd(&backEnd);
+    RealState().ClearModalFlag(kModalSpindleCw);
+    SimState().SetModalFlag(kModalSpindleCw, true);
+    bool shownOn = false;
+    ModalAnswerer answerer;
+    answerer.Script([&shownOn](wxDialog& dialog) -> std::vector<ModalStep> {
+        auto& calibration = dynamic_cast<CalibPwmDialog&>(dialog);
+        return {Do([&] { shownOn = calibration.M3Box()->GetValue(); }), Press(dialog, wxID_CANCEL)};
+    });
+    Menu("ID_MENU_CALIB_PWM");
+    EXPECT_TRUE(shownOn) << "the simulated spindle read as off";
+    EXPECT_EQ(answerer.Pending(), 0u);
+    SetActiveBackEnd(previous);
+    users.SetLoginPort(nullptr);
+    users.InitSecurity();
+}
+
 TEST_F(FrameConfigTest, QuitAsksTheWindowToCloseWithoutForce)
 {
     Build();

@@ -59,7 +59,7 @@ void ShowText(wxTextCtrl* field, const std::string& text)
 } // namespace
 
 CalibPwmDialog::CalibPwmDialog(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&)
-    : model_(ActiveBackEnd(), RealState())
+    : model_(ActiveBackEnd(), ActiveState())
 {
     Create(parent, wxID_ANY, UiText("PWM Output Calibration"), wxDefaultPosition, wxDefaultSize,
            wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxSTAY_ON_TOP | wxSYSTEM_MENU | wxCLOSE_BOX);
