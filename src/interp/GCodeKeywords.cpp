@@ -17,7 +17,9 @@
 #include "motion/base/LogicArray.h"
 
 #include <cstdio>
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <mutex>
 
@@ -392,6 +394,30 @@ void GCodeParser::ExecutePrint()
     texts_[kTextMessage].clear();
 }
 
+namespace {
+
+// A regular file for writing, new or existing; none for anything else. Opened without waiting:
+// a FIFO or a device would hold the machine's worker until someone else read it, beyond the
+// reach of Stop.
+decltype(ProgramLogFile::file) OpenRegularFile(const std::string& name, bool append)
+{
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, (append ? O_APPEND : 0)) != 0 || (!append && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return {};
+    }
+    decltype(ProgramLogFile::file) file(::fdopen(fd, append ? "a" : "w"));
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+} // namespace
+
 void GCodeParser::OpenLogfile()
 {
     ProgramLogFile& logFile = TheLogFile();
@@ -413,9 +439,11 @@ void GCodeParser::OpenLogfile()
         LogMessage(kLogAlways | 1, "LOGFILE refused: %s", name.c_str());
         RaiseParserError(*this, kErrLogfileOpenFailed);
     }
-    logFile.file.reset(std::fopen(name.c_str(), printRedirection_ == 0 ? "w" : "a"));
-    if (!logFile.file)
+    logFile.file = OpenRegularFile(name, printRedirection_ != 0);
+    if (!logFile.file) {
+        LogMessage(kLogAlways | 1, "LOGFILE not opened: %s", name.c_str());
         RaiseParserError(*this, kErrLogfileOpenFailed);
+    }
 }
 
 void GCodeParser::CloseLogFile()

@@ -206,6 +206,27 @@ TEST_F(GCodeMacroTest, LogfileNeverWritesIntoTheConfigurationFolder)
     EXPECT_EQ(OnDisk("ToolTable.txt"), before);
 }
 
+// A FIFO nobody reads, or a folder, is refused at once: opening it must not hold the worker.
+TEST_F(GCodeMacroTest, LogfileRefusesWhatIsNoRegularFileWithoutWaiting)
+{
+    stage_.execLevel = kExecSimulation;
+    const std::filesystem::path fifo = dir_.Data() / "pipe";
+    std::filesystem::create_directories(dir_.Data());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, dir_.Data() / "pipe.log");
+    for (const std::filesystem::path& target : {fifo, dir_.Data() / "pipe.log", dir_.Data()}) {
+        EXPECT_EQ(Run("%\nLOGFILE \"" + target.string() + "\";0\nM30\n"), kStopError) << target;
+        EXPECT_EQ(parser_.GetErrorCode(), kErrLogfileOpenFailed) << target;
+    }
+    // A new file is made, and appending keeps what it has.
+    const std::string log = (dir_.Data() / "new.log").string();
+    EXPECT_EQ(Run("%\nLOGFILE \"" + log + "\";0\nPRINT >1;\"one\"\nM30\n"), kStopM30) << parser_.GetErrorMessage();
+    EXPECT_EQ(Run("%\nLOGFILE \"" + log + "\";1\nPRINT >1;\"two\"\nM30\n"), kStopM30) << parser_.GetErrorMessage();
+    const std::string text = test::TempConfigDir::Read(log).value_or("");
+    EXPECT_NE(text.find("one"), std::string::npos) << text;
+    EXPECT_NE(text.find("two"), std::string::npos) << text;
+}
+
 TEST_F(GCodeMacroTest, LogfileNeverTruncatesTheProgramsOwnFiles)
 {
     stage_.execLevel = kExecSimulation;
