@@ -108,6 +108,7 @@ constexpr Entry kTexts[] = {
     {kErrMissingP, "P argument is missing"},
     {kErrLogfileCombined, "LOGFILE cannot be combined with other command"},
     {kErrScaleFactorZero, "scale factor must not be zero"},
+    {kErrScaleFactorTooSmall, "scale factor is too small"},
     {kErrCompensationActive, "radius compensation must be switched off"},
     {kErrCompensationTerminatedEarly, "radius compensation terminated early"},
     {kErrCompensationIntersection, "radius compensation contour intersection"},

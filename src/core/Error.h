@@ -109,6 +109,7 @@ enum ErrorCode : std::int32_t {
     kErrMissingP = -1076,
     kErrLogfileCombined = -1077,
     kErrScaleFactorZero = -1078,
+    kErrScaleFactorTooSmall = -1079,
     // Tool-radius compensation.
     kErrCompensationActive = -1100,
     kErrCompensationTerminatedEarly = -1101,

@@ -157,7 +157,8 @@ void GCodeParser::SetScaling(bool on)
     if (on) {
         const Vector3D factors = ScaleFactors();
         if (!Transformation::IsInvertibleScale(factors.x, factors.y, factors.z))
-            RaiseParserError(*this, kErrScaleFactorZero);
+            RaiseParserError(*this, factors.x == 0 || factors.y == 0 || factors.z == 0 ? kErrScaleFactorZero
+                                                                                       : kErrScaleFactorTooSmall);
     }
     ChangeTransformation(true, on);
     SetModal(kModalScaling, on, 51);

@@ -264,14 +264,15 @@ TEST_F(GCodeParserTest, AZeroScaleFactorIsRefusedAtItsLine)
         {"G51 I2 J0 K2", "scale factor must not be zero line 3 column 12"},
         {"G51 I2 J2 K0.0", "scale factor must not be zero line 3 column 14"},
         {"G51 P0 I2 J2 K2", "scale factor must not be zero line 3 column 15"},
-        {"G51 P0.0001", "scale factor must not be zero line 3 column 11"},
-        {"G51 P-0.00001", "scale factor must not be zero line 3 column 13"},
-        {"G51 I0.0001 J0.0001 K0.0001", "scale factor must not be zero line 3 column 27"},
+        {"G51 P0.0001", "scale factor is too small line 3 column 11"},
+        {"G51 P-0.00001", "scale factor is too small line 3 column 13"},
+        {"G51 I0.0001 J0.0001 K0.0001", "scale factor is too small line 3 column 27"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(Run(std::string("%\nG54\n") + c.line + "\nG1 X10 F600\nM30\n"), kStopError);
-        EXPECT_EQ(parser_.GetErrorCode(), kErrScaleFactorZero);
+        const bool tiny = std::string(c.message).find("too small") != std::string::npos;
+        EXPECT_EQ(parser_.GetErrorCode(), tiny ? kErrScaleFactorTooSmall : kErrScaleFactorZero);
         EXPECT_EQ(parser_.GetErrorMessage(), c.message);
         EXPECT_TRUE(Calls("AddLine").empty());
         EXPECT_FALSE(view_.GetCurrTransformation().IsScaled());

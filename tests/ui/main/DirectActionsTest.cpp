@@ -185,7 +185,8 @@ TEST_F(DirectActionsTest, QueuedLinesRunOneAfterTheOtherInArrivalOrder)
     EXPECT_TRUE(actions_->Queue().empty());
 }
 
-// Nothing queued behind a line runs after the line was stopped, failed, or the machine faulted.
+// Nothing queued behind a line runs after the line was stopped, failed, or the machine faulted;
+// only a line that ran to its end says "Completed at".
 TEST_F(DirectActionsTest, StopErrorAndFaultDropTheQueue)
 {
     const struct {
@@ -210,6 +211,8 @@ TEST_F(DirectActionsTest, StopErrorAndFaultDropTheQueue)
         EXPECT_TRUE(actions_->Queue().empty());
         EXPECT_EQ(actionState_, kActionNone);
         EXPECT_TRUE(HasMessage("2 waiting MDI lines dropped"));
+        // A stopped or failed line never reads as completed; one that ran to its end does.
+        EXPECT_EQ(Completions(), (c.flags & (kRunBreakRequested | kRunError)) == 0 ? 1 : 0);
         messages_.Clear();
     }
 }
