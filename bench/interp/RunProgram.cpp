@@ -184,7 +184,8 @@ int Run(const std::string& file, const std::vector<Setting>& settings, bool demo
     }
     std::printf("length mm: %.3f\n", stage.length);
     std::printf("lines per second: %.0f\n", seconds > 0 ? static_cast<double>(stage.lines) / seconds : 0.0);
-    return 0;
+    // A script may use the run as a check: a program with errors fails it.
+    return run.errors > 0 ? 1 : 0;
 }
 
 } // namespace

@@ -45,8 +45,9 @@ TEST_F(RunProgramTest, SetChangesTheMachineSettingsAndPrintsThem)
     EXPECT_NE(plain.output.find("errors: 0\n"), std::string::npos) << plain.output;
     EXPECT_EQ(plain.output.find("setting "), std::string::npos) << plain.output;
 
+    // The error the run reports makes its exit status 1: a script can use it as a check.
     const Outcome set = RunProgram("--set ModalG53=1 --set CenterTolerance=0.02 " + program_);
-    ASSERT_EQ(set.status, 0) << set.output;
+    ASSERT_EQ(set.status, 1) << set.output;
     EXPECT_NE(set.output.find("setting ModalG53: 1\n"), std::string::npos) << set.output;
     EXPECT_NE(set.output.find("setting CenterTolerance: 0.02\n"), std::string::npos) << set.output;
     EXPECT_NE(set.output.find("errors: 1\n"), std::string::npos) << set.output;
