@@ -111,7 +111,7 @@ void FileWatch::Start(const std::string& watchFileDir)
     if (started_)
         return;
     started_ = true;
-    jobFileFound_ = questionOpen_ = watchedIsSource_ = ignoreNextEvent_ = false;
+    jobFileFound_ = questionOpen_ = watchedIsSource_ = ignoreNextEvent_ = jobKept_ = false;
     watchedFolder_.clear();
     watchedFile_.clear();
     SetWatchedFolder(watchFileDir);
@@ -151,6 +151,7 @@ void FileWatch::WatchLoadedFile(const std::string& program, const std::string& s
     if (port_.WatchFileMode() == 4) {
         // The queue keeps to its folder; only its own job file is deleted after its run.
         jobLoaded_ = !jobLoading_.empty() && WatchPathKey(program) == jobLoading_ ? jobLoading_ : std::string();
+        jobKept_ = false;
         jobLoadedIdentity_ = jobLoaded_.empty() ? std::nullopt : jobLoadingIdentity_;
         watchedFile_ = watched;
         return;
@@ -169,7 +170,15 @@ void FileWatch::OnFileEvent(const std::string& path, FileEventKind kind)
 {
     if (!started_ || path.empty())
         return;
-    settler_.Note(WatchPathKey(path), kind);
+    const std::string key = WatchPathKey(path);
+    settler_.Note(key, kind);
+    // The kept job removed or renamed away: the queue moves on to the next one.
+    if (kind == FileEventKind::kRemoved && jobKept_ && key == jobLoaded_ && port_.WatchFileMode() == 4 &&
+        !port_.IsMachineRunning()) {
+        jobKept_ = false;
+        LogMessage(kLogWatch, "Job queue: kept job %s gone", key.c_str());
+        jobFileFound_ = FindFirstJobFile();
+    }
 }
 
 void FileWatch::Tick()
@@ -397,7 +406,9 @@ void FileWatch::JobRanNoLine()
     if (port_.WatchFileMode() != 4 || jobLoaded_.empty())
         return;
     LogMessage(kLogWatch, "Job queue: %s ran no line, kept", jobLoaded_.c_str());
-    Print(FormatTranslated("Job queue: %s ran no line, so it was kept and the next job is not loaded",
+    jobKept_ = true;
+    Print(FormatTranslated("Job queue: %s ran no line, so it was kept and the next job is not loaded; fix or "
+                           "remove the file to move on",
                            jobLoaded_.c_str()));
 }
 

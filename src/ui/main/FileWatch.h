@@ -102,7 +102,8 @@ public:
     // one was loaded.
     bool JobEnded();
     // After a run that went through no line of the job file: the file is kept, the operator told,
-    // and the next job is not loaded.
+    // and the next job is not loaded until the kept file is removed or renamed away (or fixed,
+    // saved, and run).
     void JobRanNoLine();
 
     const std::string& WatchedFolder() const { return watchedFolder_; }
@@ -144,6 +145,7 @@ private:
     bool jobFileFound_ = false;
     std::string jobLoading_; // the job file being handed to the loader
     std::string jobLoaded_;  // the loaded program when it is the queue's job file
+    bool jobKept_ = false;   // that job ran no line and waits to be fixed or removed
     std::optional<FileIdentity> jobLoadingIdentity_;
     std::optional<FileIdentity> jobLoadedIdentity_;
     bool loadingJob_ = false;

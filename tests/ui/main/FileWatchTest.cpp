@@ -353,8 +353,17 @@ TEST_F(JobQueueTest, AJobThatRanNoLineIsKeptAndTheQueueWaits)
     EXPECT_FALSE(watch.JobFileFound());
     ASSERT_EQ(messages.Count(), 1);
     EXPECT_EQ(messages.LineAt(0), "Job queue: " + PathOf("a.nc") +
-                                      " ran no line, so it was kept and the next job is not loaded");
+                                      " ran no line, so it was kept and the next job is not loaded; fix or "
+                                      "remove the file to move on");
     RegisterMessageList(nullptr);
+
+    // Removed (or renamed away) by the operator: the queue moves on to the next job.
+    fs::remove(PathOf("a.nc"));
+    Event(PathOf("a.nc"), FileEventKind::kRemoved);
+    ASSERT_TRUE(watch.JobFileFound());
+    EXPECT_EQ(watch.JobFileName(), "b.tap");
+    watch.LoadWatchedFile();
+    EXPECT_EQ(loaded, PathOf("b.tap"));
 }
 
 TEST_F(JobQueueTest, NewFileStartsASearchOnceSettled)
