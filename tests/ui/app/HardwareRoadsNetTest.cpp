@@ -465,6 +465,8 @@ TEST_F(HardwareThcNetTest, TheTorchHeightControlFollowsM46AndM47AndALostArcEndsT
 
     // The arc goes out half way through a cut the module holds whole: the run ends with the
     // error, where the module stopped.
+    // At a tenth of the speed the cut outlasts the window's reaction however busy the machine is.
+    emulator_->SetTimeScale(0.1);
     Open("long.nc", "%\nG0 X10 Y2\nM3\nM46 V120\nG1 X40 F600\nM47\nM5\nM30\n");
     Press(frame_->bitmapButton4);
     ASSERT_TRUE(PumpUntil([&] { return ModuleMm(0) > 15; })) << Messages();
