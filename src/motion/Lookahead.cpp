@@ -393,12 +393,11 @@ void RealMachine::AddSegment()
         newDelta = cv ? new_.startDir * (new_.velocity * filterTime_ * 0.5) : new_.startDir;
     // Exact stops belong to the program's corners. Between the pieces of a mapped move the path
     // turns by the map's bend over a cycle's travel, where the jerk rule (without MaxJumpVel,
-    // at any turn) stopped at every piece: each stop's last fraction of a cycle went out as a
-    // whole position or, rounded onto the counts already sent, as none, and the move ran off
-    // its feed. The move runs through its bends at its feed, as an arc does along its curve.
-    double vCorn = !cv && new_.continuesMove ? std::numeric_limits<double>::max()
-                                              : MaxCornerVelocity(pending_.delta, pending_.end, newDelta,
-                                                                  new_.velocity, cv);
+    // at any turn) stopped at every piece and the move ran off its feed. The bend is limited as
+    // a blended corner is, by the path's curvature: the move keeps its feed where the map is
+    // flat and slows where it bends, with every axis within its acceleration.
+    const bool bend = !cv && new_.continuesMove;
+    double vCorn = MaxCornerVelocity(pending_.delta, pending_.end, newDelta, new_.velocity, cv || bend);
     // The filter spreads a corner over velocity x filterTime of the path: when the pending move
     // is shorter than that, the corner before it and this one are one turn to the module, from
     // the move before it to the new one. Slower than its length over filterTime they are apart.
@@ -412,7 +411,7 @@ void RealMachine::AddSegment()
     }
     const AxisVector cornerIn = pending_.delta;
 
-    if (vCorn < kTinyVelocity || (!cv && (vCorn < pending_.velocity || vCorn < new_.velocity))) {
+    if (vCorn < kTinyVelocity || (!cv && !bend && (vCorn < pending_.velocity || vCorn < new_.velocity))) {
         DoLastMove(true);
         ChangeVelocity(0);
         LogMessage(0x803, "vCorn nearly Zero!");
@@ -421,8 +420,9 @@ void RealMachine::AddSegment()
         return;
     }
     if (vCorn < pending_.velocity) {
+        // Without the filter (exact stop) nothing spreads the corner: the whole piece slows.
         const double h = pending_.velocity * filterTime_;
-        if (pending_.length > h) {
+        if (h > 0 && pending_.length > h) {
             const AxisVector end = pending_.end;
             const double endAngle = pending_.endAngle;
             CutPendingSegment(pending_.length - h / 2);
@@ -444,7 +444,7 @@ void RealMachine::AddSegment()
     DoLastMove(true);
     if (new_.velocity > vCorn) {
         const double o = new_.velocity * filterTime_;
-        if (new_.length > o) {
+        if (o > 0 && new_.length > o) {
             PromoteNewSegment();
             CutPendingSegment(o / 2);
             LogMessage(0x804, "AddSegment() cut after corner l=%f", o / 2);

@@ -42,6 +42,8 @@ public:
     std::string text = "%\nG54 G17\n";
     std::vector<AxisVector> path{AxisVector{}}; // the machine starts at the origin
     std::vector<LimitMove> moves;
+    // The surface map its path is laid over, put in force before it runs (none: unmapped).
+    void (*map)() = nullptr;
 
     // Exact stop (G61) or blended (G64) from here on.
     LimitProgram& Mode(bool cv)
@@ -254,7 +256,10 @@ private:
     bool mapped_ = false;
 };
 
-// The table's programs. The mapped one's path needs the map in force (LimitSurfaceMap).
+inline void LimitSurfaceMap();
+inline void LimitHillMap();
+
+// The table's programs. A mapped one's path needs its map in force when it is built.
 inline std::vector<LimitProgram> LimitPrograms()
 {
     std::vector<LimitProgram> programs;
@@ -320,9 +325,20 @@ inline std::vector<LimitProgram> LimitPrograms()
         // Exact stops on the surface map at F3: the map bends every move into short pieces.
         LimitProgram p;
         p.name = "MappedF3";
+        p.map = LimitSurfaceMap;
         p.MapOn().Mode(false).Rapid(5, 5, 1).Line(5, 5, 0, 0, 300);
         p.Line(5.3, 5.1, 0, 0, 3).Line(5.1, 5.3, 0).Line(5, 5, 0);
         p.Rapid(5, 5, 1).MapOff();
+        programs.push_back(p);
+    }
+    // One line at F6000 over the hill of the map, in exact stop and blended: the map's bends
+    // inside the move are no corners of the program, but every axis must keep its limits there.
+    for (const bool cv : {false, true}) {
+        LimitProgram p;
+        p.name = cv ? "MappedHillG64" : "MappedHillG61";
+        p.map = LimitHillMap;
+        p.MapOn().Mode(cv).Rapid(1, 10, 8).Line(1, 10, 0, 0, 6000).Line(7, 10, 0);
+        p.Rapid(7, 10, 8).MapOff();
         programs.push_back(p);
     }
     {
@@ -343,6 +359,17 @@ inline void LimitSurfaceMap()
     for (int iy = 0; iy < 3; ++iy)
         for (int ix = 0; ix < 3; ++ix)
             map.SetValue(ix, iy, heights[iy][ix]);
+    map.Apply(true);
+}
+
+// A hill 3 high across X over 0..8, the same in every row.
+inline void LimitHillMap()
+{
+    SurfaceMapping& map = GetSurfaceMapping();
+    map.SetBoundaries(0, 0, 8, 20, 3, 3);
+    for (int iy = 0; iy < 3; ++iy)
+        for (int ix = 0; ix < 3; ++ix)
+            map.SetValue(ix, iy, ix == 1 ? 3 : 0);
     map.Apply(true);
 }
 

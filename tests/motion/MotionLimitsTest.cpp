@@ -146,9 +146,10 @@ protected:
     {
         LimitRun::SetUp();
         UseMachine(*GetParam().machine);
-        // Only the program that switches it on finds a map.
-        if (std::string(GetParam().program) == "MappedF3")
-            LimitSurfaceMap();
+        // Only a program that switches it on finds a map.
+        for (const LimitProgram& p : LimitPrograms())
+            if (p.name == GetParam().program && p.map)
+                p.map();
     }
 };
 
@@ -184,6 +185,11 @@ std::vector<LimitCase> Cases()
             for (const char* program :
                  {"G61ZigZag005", "G61ZigZag02", "Surface", "Engraving", "MappedF3", "XAndA"})
                 cases.push_back({machine, override, program});
+    // The hill's bends are limited with CvAcceler, which a Z slower than that does not have (in
+    // G64 too): the hill runs on the equal axes alone.
+    for (double override : {100.0, 150.0})
+        for (const char* program : {"MappedHillG61", "MappedHillG64"})
+            cases.push_back({&kEqualAxes, override, program});
     return cases;
 }
 
