@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,20 +121,44 @@ std::string LevelPrefix(int i)
     return std::string("G5") + static_cast<char>('4' + i);
 }
 
+bool IsJogEntry(double v)
+{
+    return v > 0 && std::isfinite(v);
+}
+
 // Sorts a jog list's entries (the values above 0) into its first slots, each once; for each
-// entry before, in its order, the position its value has now.
+// slot up to the last one not empty, the position its choice names now. A slot whose value is
+// dropped (or a gap) names the value of the nearest slot kept, on a tie the smaller value.
 std::vector<int> OrderJogList(std::array<double, 5>& list)
 {
-    std::vector<double> entries;
+    std::vector<double> sorted;
     for (double v : list)
-        if (v > 0 && std::isfinite(v))
-            entries.push_back(v);
-    std::vector<double> sorted = entries;
+        if (IsJogEntry(v))
+            sorted.push_back(v);
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    std::vector<int> moved;
-    for (double v : entries)
-        moved.push_back(static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), v) - sorted.begin()));
+    const auto positionOf = [&sorted](double v) {
+        return static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), v) - sorted.begin());
+    };
+    const int slots = static_cast<int>(list.size());
+    int end = slots;
+    while (end > 0 && list[static_cast<std::size_t>(end - 1)] == 0)
+        --end;
+    std::vector<int> moved(static_cast<std::size_t>(end), 0);
+    for (int s = 0; s < end; ++s) {
+        int bestDistance = slots;
+        for (int k = 0; k < slots; ++k) {
+            const double v = list[static_cast<std::size_t>(k)];
+            if (!IsJogEntry(v))
+                continue;
+            const int distance = std::abs(k - s);
+            int& best = moved[static_cast<std::size_t>(s)];
+            if (distance < bestDistance || (distance == bestDistance && positionOf(v) < best)) {
+                bestDistance = distance;
+                best = positionOf(v);
+            }
+        }
+    }
     list.fill(0);
     std::copy(sorted.begin(), sorted.end(), list.begin());
     return moved;
@@ -151,7 +176,7 @@ int MovedPosition(int position, const std::vector<int>& moved, int count)
 
 int EntryCount(const std::array<double, 5>& list)
 {
-    return static_cast<int>(std::count_if(list.begin(), list.end(), [](double v) { return v > 0; }));
+    return static_cast<int>(std::count_if(list.begin(), list.end(), IsJogEntry));
 }
 
 } // namespace

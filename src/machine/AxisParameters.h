@@ -52,18 +52,18 @@ struct AxisRecord {
     double DefaultInchingVelocity() const { return RefVelocity / 10.0; }
 };
 
-// Where putting the jog lists in order moved their entries (the values above 0 in their listed
-// order), for positions into the lists that are kept elsewhere.
+// Where putting the jog lists in order moved their values, for positions into the lists that are
+// kept elsewhere. A stored position names a slot of the list as stored.
 struct JogListOrder {
-    std::vector<int> speeds; // for each speed entry before, its position now
+    std::vector<int> speeds; // for each speed slot up to the last one not empty, its position now
     std::vector<int> steps;
     int speedCount = 0; // entries now
     int stepCount = 0;
 
-    // False when every entry kept its position (gaps closed or not).
+    // False when every slot kept its position.
     bool Moved() const;
-    // A position counted from the first speed (step) entry: one past the entries ("rapid") and
-    // beyond keep their distance to the end, a negative one (a typed handwheel value) stays.
+    // A stored speed (step) slot: past the last slot not empty ("rapid") and beyond keep their
+    // distance to the end, a negative one (a typed handwheel value) stays.
     int SpeedPosition(int position) const;
     int StepPosition(int position) const;
 };
@@ -100,7 +100,8 @@ public:
     void Validate(int machineType);
     // The jog speeds and steps ascending from slot 0 without gaps; values listed twice and
     // values that are no number above 0 are dropped. The hotkey and handwheel positions keep
-    // naming their values ("rapid", past the speeds, stays past them).
+    // naming the values of their slots (one on a dropped slot the nearest value kept; "rapid",
+    // past the speeds, stays past them).
     JogListOrder OrderJogLists();
 
     // The logical axis to home at step 0..8.

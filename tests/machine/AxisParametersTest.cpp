@@ -162,33 +162,67 @@ TEST_F(AxisParametersTest, StoredJogListsAreReadIntoOrderWithTheirPositions)
                          "JogSpeed_04=60\nJogStep_00=10\nJogStep_01=1\nJogStep_02=0.1\nJogStep_03=0.01\n"
                          "JogStep_04=0\nJogRapid=1\n"
                          "JogFastLin=0\nJogSlowLin=3\nJogFastRot=2\nJogSlowRot=1\n"
-                         "WheelLinSpeed1=4\nWheelLinSpeed2=-1\nWheelLinSpeed2v=12.5\n"
+                         "WheelLinSpeed1=4\nWheelLinSpeed2=-1\nWheelLinSpeed2v=12.5\nWheelRotSpeed1=5\n"
                          "WheelLinStep1=0\nWheelLinStep2=3\n");
     AxisParameters p;
     EXPECT_TRUE(p.Load(*file).Moved());
     EXPECT_EQ(p.JogSpeed, (std::array<double, 5>{60, 300, 6000, 0, 0}));
     EXPECT_EQ(p.JogStep, (std::array<double, 5>{0.01, 0.1, 1, 10, 0}));
-    // Positions count the entries: before, 6000 300 6000 60, then "rapid".
-    EXPECT_EQ(p.JogFastLin, 2);           // 6000
-    EXPECT_EQ(p.JogSlowLin, 0);           // 60
-    EXPECT_EQ(p.JogFastRot, 2);           // the second 6000
-    EXPECT_EQ(p.JogSlowRot, 1);           // 300
-    EXPECT_EQ(p.WheelLinSpeed1.choice, 3); // "rapid"
+    // Positions name the stored slots: 6000 nan 300 6000 60, then "rapid".
+    EXPECT_EQ(p.JogFastLin, 2);            // 6000
+    EXPECT_EQ(p.JogSlowLin, 2);            // the second 6000
+    EXPECT_EQ(p.JogFastRot, 1);            // 300
+    EXPECT_EQ(p.JogSlowRot, 1);            // nan between 6000 and 300: the smaller
+    EXPECT_EQ(p.WheelLinSpeed1.choice, 0); // 60
+    EXPECT_EQ(p.WheelRotSpeed1.choice, 3); // "rapid"
     EXPECT_EQ(p.WheelLinSpeed2.choice, -1);
     EXPECT_EQ(p.WheelLinSpeed2.value, 12.5);
     EXPECT_EQ(p.WheelLinStep1.choice, 3); // 10
     EXPECT_EQ(p.WheelLinStep2.choice, 0); // 0.01
 
     p.JogSpeed = {100, std::nan(""), -1, HUGE_VAL, 50};
-    p.JogFastLin = 1; // 50
+    p.JogFastLin = 4; // 50
+    p.JogSlowLin = 3; // the nearest kept is 50
     p.OrderJogLists();
     EXPECT_EQ(p.JogSpeed, (std::array<double, 5>{50, 100, 0, 0, 0}));
     EXPECT_EQ(p.JogFastLin, 0);
+    EXPECT_EQ(p.JogSlowLin, 0);
 
-    // Gaps closed in lists already in order move no position.
-    p.JogSpeed = {100, 0, 300, 400, 0};
-    p.JogStep = {1, 0, 10, 0, 0};
+    // Lists in order without gaps move nothing; a gap closed moves the slots after it.
+    p.JogSpeed = {100, 300, 400, 0, 0};
+    p.JogStep = {1, 10, 0, 0, 0};
     EXPECT_FALSE(p.OrderJogLists().Moved());
+    p.JogSpeed = {100, 0, 300, 400, 0};
+    p.JogFastLin = 3;
+    EXPECT_TRUE(p.OrderJogLists().Moved());
+    EXPECT_EQ(p.JogFastLin, 2);
+}
+
+// A list with a hole: every choice behind the hole keeps the value of its slot.
+TEST_F(AxisParametersTest, JogChoicesBehindAHoleKeepTheirValues)
+{
+    auto file = FileWith("JogSpeed_00=3000.0\nJogSpeed_01=60.0\nJogSpeed_02=nan\nJogSpeed_03=1000.0\n"
+                         "JogSpeed_04=300.0\nJogStep_00=0.1\nJogStep_01=0\nJogStep_02=1\nJogStep_03=-1\n"
+                         "JogStep_04=0\nJogRapid=1\n"
+                         "JogFastLin=0\nJogSlowLin=4\nJogFastRot=3\nJogSlowRot=1\n"
+                         "WheelLinSpeed1=4\nWheelLinSpeed2=2\nWheelRotSpeed1=5\nWheelRotSpeed2=3\n"
+                         "WheelLinStep1=2\nWheelLinStep2=1\nWheelRotStep1=3\nWheelRotStep2=0\n");
+    AxisParameters p;
+    const JogListOrder order = p.Load(*file);
+    EXPECT_EQ(p.JogSpeed, (std::array<double, 5>{60, 300, 1000, 3000, 0}));
+    EXPECT_EQ(p.JogStep, (std::array<double, 5>{0.1, 1, 0, 0, 0}));
+    EXPECT_EQ((std::array<int, 4>{p.JogFastLin, p.JogSlowLin, p.JogFastRot, p.JogSlowRot}),
+              (std::array<int, 4>{3, 1, 2, 0})); // 3000, 300, 1000, 60
+    // The dropped slot goes to the nearer of 60 and 1000 (a tie: the smaller), "rapid" stays last.
+    EXPECT_EQ((std::array<int, 4>{p.WheelLinSpeed1.choice, p.WheelLinSpeed2.choice, p.WheelRotSpeed1.choice,
+                                  p.WheelRotSpeed2.choice}),
+              (std::array<int, 4>{1, 0, 4, 2}));
+    EXPECT_EQ((std::array<int, 4>{p.WheelLinStep1.choice, p.WheelLinStep2.choice, p.WheelRotStep1.choice,
+                                  p.WheelRotStep2.choice}),
+              (std::array<int, 4>{1, 0, 1, 0})); // 1, the gap between 0.1 and 1, -1 after 1, 0.1
+    EXPECT_EQ(order.SpeedPosition(-1), -1);
+    EXPECT_EQ(order.SpeedPosition(6), 5);
+    EXPECT_EQ(order.StepPosition(4), 2);
 }
 
 TEST_F(AxisParametersTest, KnifeCutterKindComesFromTheSettings)

@@ -462,7 +462,7 @@ void Jogging::SaveJogSettings(GuiParameters& settings)
 void MoveSavedJogChoice(GuiParameters& settings, const JogListOrder& order)
 {
     settings.jogSpeedIndex = order.SpeedPosition(settings.jogSpeedIndex);
-    // Step list positions count the entries from the top, after "continous" at 0.
+    // Step list positions count the stored slots down from the last one, after "continous" at 0.
     const int before = static_cast<int>(order.steps.size());
     const int position = settings.jogStepIndex;
     if (position >= 1 && position <= before)

@@ -427,9 +427,12 @@ TEST_F(JoggingTest, ASavedChoiceFollowsItsValueWhenTheListsAreOrdered)
         {{300, 300, 100, 0, 0}, {1, 1, 0.1, 0, 0}, 1, 2, 300, 1},
         {{300, 300, 100, 0, 0}, {1, 1, 0.1, 0, 0}, 2, 1, 100, 0.1},
         {{300, 300, 100, 0, 0}, {1, 1, 0.1, 0, 0}, 3, 3, 0, 1},
-        // Values that are no number above 0 never counted as entries.
-        {{500, nan, 0, 200, inf}, {nan, 2, -1, 0.5, inf}, 1, 1, 200, 0.5},
-        {{500, nan, 0, 200, inf}, {nan, 2, -1, 0.5, inf}, 2, 2, 0, 2},
+        // A slot dropped or left empty names the nearest value kept; steps count from the last slot.
+        {{500, nan, 0, 200, inf}, {nan, 2, -1, 0.5, inf}, 1, 1, 500, 0.5},
+        {{500, nan, 0, 200, inf}, {nan, 2, -1, 0.5, inf}, 2, 4, 200, 2},
+        {{500, nan, 0, 200, inf}, {nan, 2, -1, 0.5, inf}, 5, 0, 0, 0},
+        {{3000, 60, nan, 1000, 300}, {0.1, 0, 1, nan, 0}, 4, 3, 300, 0.1},
+        {{3000, 60, nan, 1000, 300}, {0.1, 0, 1, nan, 0}, 0, 1, 3000, 1},
     };
     AxisParameters& p = GetAxisParameters();
     p.JogRapid = true;
