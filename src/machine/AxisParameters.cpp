@@ -174,6 +174,16 @@ int MovedPosition(int position, const std::vector<int>& moved, int count)
     return position + count - before;
 }
 
+// The handwheel's acceleration reduction as the page can show it, 5 to 100 %; 0 stays for
+// Validate to make the default of.
+void ClampWheelAccFactor(double& factor)
+{
+    if (std::isnan(factor))
+        factor = 50;
+    else if (factor != 0)
+        factor = std::clamp(factor, 5.0, 100.0);
+}
+
 int EntryCount(const std::array<double, 5>& list)
 {
     return static_cast<int>(std::count_if(list.begin(), list.end(), IsJogEntry));
@@ -237,6 +247,7 @@ JogListOrder AxisParameters::Load(ParaFile& file)
     // Save, not now.
     Validate();
     LoadGeneral(r);
+    ClampWheelAccFactor(WheelAccFactor);
     JogListOrder order = OrderJogLists();
     GeometryLevel.Load("G53", r);
     GeometryLevel.SetOffset(AxisVector{});
@@ -357,6 +368,7 @@ void AxisParameters::Validate(int machineType)
         JogStep[0] = 1;
     if (WheelAccFactor == 0)
         WheelAccFactor = 50;
+    ClampWheelAccFactor(WheelAccFactor);
 
     PathFeedMin = 0.01;
     PathFeedMax = 0;

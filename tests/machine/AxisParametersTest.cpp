@@ -155,6 +155,27 @@ TEST_F(AxisParametersTest, LoadValidatesTheRecordsButNotWhatFollows)
     EXPECT_EQ(p.WheelAccFactor, 50.0);
 }
 
+// The handwheel page offers 5 to 100 %: a stored factor beyond is read as the nearest end and
+// written back so.
+TEST_F(AxisParametersTest, WheelAccFactorIsClampedWhenRead)
+{
+    const struct {
+        const char* stored;
+        double read;
+    } cases[] = {{"1e308", 100}, {"150", 100}, {"37", 37}, {"2", 5}, {"-40", 5}, {"nan", 50}, {"0", 0}};
+    for (const auto& c : cases) {
+        auto file = FileWith(std::string("WheelAccFactor=") + c.stored + "\n");
+        AxisParameters p;
+        p.Load(*file);
+        EXPECT_EQ(p.WheelAccFactor, c.read) << c.stored;
+        auto out = FileWith("", "out.txt");
+        p.Save(*out);
+        double saved = 0;
+        ASSERT_TRUE(out->GetDouble("WheelAccFactor", saved));
+        EXPECT_EQ(saved, c.read == 0 ? 50 : c.read) << c.stored;
+    }
+}
+
 TEST_F(AxisParametersTest, StoredJogListsAreReadIntoOrderWithTheirPositions)
 {
     // Descending, a value twice, and an unreadable speed that would leave a gap.
