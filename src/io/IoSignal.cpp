@@ -77,10 +77,6 @@ std::uint32_t ValueToRegister(const Signal& signal, double value)
     return static_cast<std::uint32_t>(std::lround(reg));
 }
 
-namespace {
-
-// Drive channel n as the operator knows it: the letter of its axis, with "(m)" or "(s)" on a
-// gantry; the digit when no axis uses the channel.
 std::string ChannelText(int channel, const AxisMap& map)
 {
     const int axis = map.AxisOfChannel(channel);
@@ -95,8 +91,6 @@ std::string ChannelText(int channel, const AxisMap& map)
     }
     return text;
 }
-
-} // namespace
 
 std::string SignalDisplayName(const InputSignal& signal, const AxisMap* axisMap)
 {

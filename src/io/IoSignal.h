@@ -125,6 +125,10 @@ constexpr bool IsProbeLikeInput(int id)
     return id == 4 || id == 9 || (id >= 30 && id <= 38);
 }
 
+// Drive channel n as the operator knows it: the letter of its axis, with "(m)" or "(s)" on a
+// gantry; the digit when no axis uses the channel.
+std::string ChannelText(int channel, const AxisMap& map);
+
 // The operator's name of a signal (translated where predefined). Without an axis map the
 // machine's is used.
 std::string SignalDisplayName(const InputSignal& signal, const AxisMap* axisMap = nullptr);

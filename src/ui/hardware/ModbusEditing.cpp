@@ -4,7 +4,9 @@
 #include "core/ParaFile.h"
 #include "core/Translate.h"
 #include "io/IoMapping.h"
+#include "io/IoSignal.h"
 #include "io/Modbus.h"
+#include "machine/AxisMap.h"
 
 #include <algorithm>
 
@@ -287,7 +289,7 @@ std::vector<std::string> ModbusEditing::SignalsOfRemovedRegisters(const IoMappin
         const Modbus::AxisSetting setting = master_.GetAxisSetting(axis);
         if (setting.stepMode != 0 &&
             removed(ModbusRegisterKey(setting.deviceAddress, setting.positionRegister, false)))
-            names.push_back(FormatTranslated("axis %d", axis + 1));
+            names.push_back(FormatTranslated("axis %s", ChannelText(axis, GetAxisMap()).c_str()));
     }
     return names;
 }

@@ -5,6 +5,10 @@
 #include "core/ParaFile.h"
 #include "io/IoMapping.h"
 #include "io/Modbus.h"
+#include "machine/AxisConfig.h"
+#include "machine/AxisMap.h"
+#include "machine/AxisParameters.h"
+#include "support/AxisLetterCodes.h"
 #include "support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
@@ -473,16 +477,20 @@ TEST_F(ModbusEditingTest, OkAsksAboutAxesWhosePositionRegisterIsRemoved)
         master_.SetAxisRegister(a.axis, master_.FindRegister(ModbusRegisterKey(a.device, a.number, false)));
         master_.SetAxisStepMode(a.axis, a.mode);
     }
+    // Named by the letter of the axis on the channel, as the I/O signals of the drives are.
+    AxisParameters axisParameters;
+    GetAxisMap().Build({test::letters::X, test::letters::Y, test::letters::A}, kMillingMachine, axisParameters);
     IoMapping mapping;
     Editing().SelectDevice(1);
     Editing().RemoveDevice();
-    EXPECT_EQ(Editing().SignalsOfRemovedRegisters(mapping), std::vector<std::string>{"axis 3"});
+    EXPECT_EQ(Editing().SignalsOfRemovedRegisters(mapping), std::vector<std::string>{"axis A"});
     port_.yes = false;
     EXPECT_FALSE(Editing().ConfirmClose(mapping));
     ASSERT_EQ(port_.questions.size(), 1u);
-    EXPECT_NE(port_.questions[0].find("\naxis 3\n"), std::string::npos) << port_.questions[0];
+    EXPECT_NE(port_.questions[0].find("\naxis A\n"), std::string::npos) << port_.questions[0];
     for (const auto& a : axes)
         master_.SetAxisRegister(a.axis, nullptr);
+    GetAxisMap() = AxisMap{};
 }
 
 } // namespace
