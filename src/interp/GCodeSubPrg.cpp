@@ -148,7 +148,7 @@ GCodeParser::SubPrgResult GCodeParser::RunSubPrg(const std::string& folder, cons
     } else if (notRegular) {
         LogMessage(kLogSubPrg, "ExecSubPrg: %s is not a regular file", path.c_str());
     } else if (warn) {
-        Print(FormatTranslated("Warning: undefined macro %s", path.c_str()));
+        Print(FormatTranslated("Warning: undefined macro %s", (file.empty() ? path : file).c_str()));
     }
     LogMessage(kLogSubPrg, "ExecSubPrg 2 %s", path.c_str());
     DebugToolVars();
