@@ -297,18 +297,24 @@ bool OpenManual(const std::string& path)
 }
 
 bool CreateDesktopShortcut(std::string_view name, const std::string& target, std::string_view description,
-                           const std::string& workDir, std::string_view arguments)
+                           const std::string& workDir, std::string_view arguments, std::string* error)
 {
     const std::optional<fs::path> desktop = DesktopDir();
-    if (!desktop)
+    if (!desktop) {
+        if (error)
+            *error = FormatTranslated("There is no desktop folder %s.", DesktopDirPath().c_str());
         return false;
+    }
     // A Windows-style ".lnk" name becomes a launcher of the same name.
     fs::path file = *desktop / std::string(name);
     if (file.extension() != ".desktop")
         file.replace_extension(".desktop");
     const bool ok = WriteDesktopLauncher(file, file.stem().string(), target, description, workDir, arguments);
-    if (!ok)
+    if (!ok) {
         LogMessage(0x11, "Desktop shortcut %s could not be written", file.c_str());
+        if (error)
+            *error = FormatTranslated("The launcher %s could not be written.", file.c_str());
+    }
     return ok;
 }
 

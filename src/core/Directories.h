@@ -63,9 +63,9 @@ std::string UsableSubFolder(const std::string& stored, const char* key, const ch
 // Opens a PDF manual with the desktop's default program; false after an error box.
 bool OpenManual(const std::string& path);
 // Puts a launcher for `target` on the user's desktop; false when the desktop folder is not
-// found or the launcher cannot be written.
+// found or the launcher cannot be written, with the reason in `error` when given.
 bool CreateDesktopShortcut(std::string_view name, const std::string& target, std::string_view description,
-                           const std::string& workDir, std::string_view arguments);
+                           const std::string& workDir, std::string_view arguments, std::string* error = nullptr);
 
 // True when "Testfile.tst" could be written, read back, closed and deleted in the folder.
 bool TestFolderAccess(const std::string& folder);

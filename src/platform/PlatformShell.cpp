@@ -145,7 +145,7 @@ fs::path XdgDataHome()
     return HomeDir() / ".local" / "share";
 }
 
-std::optional<fs::path> DesktopDir()
+fs::path DesktopDirPath()
 {
     fs::path desktop = HomeDir() / "Desktop";
     // user-dirs.dirs holds lines such as XDG_DESKTOP_DIR="$HOME/Schreibtisch".
@@ -163,6 +163,12 @@ std::optional<fs::path> DesktopDir()
         else if (!value.empty() && value[0] == '/')
             desktop = value;
     }
+    return desktop;
+}
+
+std::optional<fs::path> DesktopDir()
+{
+    fs::path desktop = DesktopDirPath();
     std::error_code ec;
     if (!fs::is_directory(desktop, ec))
         return std::nullopt;

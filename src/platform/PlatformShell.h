@@ -17,8 +17,10 @@ std::filesystem::path HomeDir();
 // the home folder.
 std::filesystem::path XdgConfigHome();
 std::filesystem::path XdgDataHome();
-// The user's desktop folder (XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop); nullopt
-// when it does not exist.
+// Where the user's desktop folder is (XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop),
+// whether it exists or not.
+std::filesystem::path DesktopDirPath();
+// The same folder; nullopt when it does not exist.
 std::optional<std::filesystem::path> DesktopDir();
 
 enum class OpenResult {

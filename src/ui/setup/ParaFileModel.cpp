@@ -249,11 +249,20 @@ void ParaFileModel::OnCreateIcon()
         return;
     }
     const std::string file = GetUserDataDir() + "/" + iconName_ + kIconSettingsExtension;
-    const bool ok = ExportSettings(file, GetGroupMask(), targets_) &&
-                    CreateDesktopShortcut(iconName_ + ".lnk", GetExecutablePath(),
-                                          std::string(kProgramName) + " " + iconName_, GetExecutableDir(), file);
-    view_.ShowMessage(ok ? Translate("Icon file created successfully") : Translate("Could not create icon file."),
-                      caption);
+    std::string error;
+    if (!ExportSettings(file, GetGroupMask(), targets_, &error)) {
+        view_.ShowMessage(FormatTranslated("Could not create icon file.\n%s", error.c_str()), caption);
+        return;
+    }
+    if (!CreateDesktopShortcut(iconName_ + ".lnk", GetExecutablePath(), std::string(kProgramName) + " " + iconName_,
+                               GetExecutableDir(), file, &error)) {
+        // The settings file stays: the operator can start the program with it by hand.
+        view_.ShowMessage(
+            FormatTranslated("Could not create icon file.\n%s\nThe settings file is %s.", error.c_str(), file.c_str()),
+            caption);
+        return;
+    }
+    view_.ShowMessage(Translate("Icon file created successfully"), caption);
 }
 
 bool ParaFileModel::LoadDefaults()

@@ -223,6 +223,21 @@ TEST_F(DesktopIconTest, NameWithBlanksMakesTheFileAndTheLauncher)
     EXPECT_EQ(view_.messages, std::vector<std::string>{"Icon file created successfully"});
 }
 
+TEST_F(DesktopIconTest, WithoutADesktopFolderTheMessageSaysWhereItLookedAndWhereTheSettingsAre)
+{
+    const fs::path desktop = dirs_.Root() / "home" / "Desktop";
+    fs::remove_all(desktop);
+    ParaFileModel model(view_, Targets());
+    model.SetGroupMask(kParaToolList);
+    model.SetIconName("mill");
+    model.OnCreateIcon();
+    const fs::path settings = dirs_.Data() / "mill.ini";
+    EXPECT_TRUE(fs::exists(settings));
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0], "Could not create icon file.\nThere is no desktop folder " + desktop.string() +
+                                     ".\nThe settings file is " + settings.string() + ".");
+}
+
 TEST_F(DesktopIconTest, RefusedNamesAndNoWriteNothing)
 {
     for (const char* name : {"../x", ".x", "a\\b", ""}) {
