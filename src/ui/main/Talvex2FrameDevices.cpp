@@ -15,7 +15,7 @@
 #include "ui/main/Talvex2Frame.h"
 #include "ui/widgets/UiText.h"
 
-#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 
 namespace talvex {
 
@@ -71,8 +71,10 @@ void FrameUsbDevices::ShowHandwheelNotConnected()
 
 void FrameUsbDevices::ShowNoDeviceWarning()
 {
-    wxMessageBox(UiText("A third party USB Handwheel is not connected or powered off."), UiText("Warning"),
-                 wxOK, &frame_);
+    // The toolkit's own box sets a lone line flush against its top edge.
+    wxGenericMessageDialog box(&frame_, UiText("A third party USB Handwheel is not connected or powered off."),
+                               UiText("Warning"), wxOK);
+    box.ShowModal();
 }
 
 // ---- events --------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "ui/main/FrameUsbDevices.h"
 
 #include <memory>
+#include <wx/stattext.h>
 
 namespace talvex {
 namespace {
@@ -185,10 +186,21 @@ TEST_F(FrameDevicesTest, WithoutADeviceBothNoticesAppear)
     UseFakes(frame, false);
     test::ModalAnswerer answerer;
     answerer.Answer(wxID_OK);
-    answerer.Answer(wxID_OK);
+    // The box of our own passes the hook twice: before it builds its window, then shown.
+    answerer.Answer(wxID_NONE);
+    int textTop = -1;
+    answerer.Script([&](wxDialog& shown) -> std::vector<test::ModalStep> {
+        return {test::Do([&] {
+                    for (wxWindow* child : shown.GetChildren())
+                        if (dynamic_cast<wxStaticText*>(child))
+                            textTop = child->GetPosition().y;
+                }),
+                test::Press(shown, wxID_OK)};
+    });
     frame.DetectHandwheels();
     EXPECT_EQ(frame.UsbHandwheel, nullptr);
-    ASSERT_EQ(answerer.Seen().size(), 2u);
+    EXPECT_GE(textTop, 5) << "the notice's text needs a margin above it";
+    ASSERT_EQ(answerer.Seen().size(), 3u);
     EXPECT_EQ(answerer.Seen()[0].title, "Important information");
     EXPECT_EQ(answerer.Seen()[1].title, "Warning");
     EXPECT_EQ(answerer.Seen()[1].message, "A third party USB Handwheel is not connected or powered off.");

@@ -52,23 +52,43 @@ MdiDialog::MdiDialog(wxWindow* parent, wxWindowID, const wxPoint& pos, const wxS
     entry_->Bind(wxEVT_TEXT_ENTER, &MdiDialog::OnTextEnter, this);
     stop_->Bind(wxEVT_BUTTON, &MdiDialog::OnStop, this);
 
-    // Wider up to kMaxWidth, never narrower than fitted; the height is fixed.
-    wxSize current = GetSize();
-    const int needed = entry_->GetSize().GetHeight() + stop_->GetSize().GetHeight() +
-                       (GetSize().GetHeight() - GetClientSize().GetHeight()) + 20;
-    current.SetHeight(std::max(current.GetHeight(), needed));
-    wxSize clamped = size;
-    clamped.SetWidth(std::clamp(clamped.GetWidth(), current.GetWidth(), std::max(current.GetWidth(), kMaxWidth)));
-    clamped.SetHeight(current.GetHeight());
-    SetMinSize(current);
-    SetMaxSize(wxSize(std::max(current.GetWidth(), kMaxWidth), current.GetHeight()));
-    SetSize(clamped);
+    FixSize(size);
 
     SetTitle(wxString::Format(UiText("%s MDI"), wxString::FromUTF8(std::string(kProgramName))));
     if (pos != wxDefaultPosition)
         Move(pos);
     entry_->Bind(wxEVT_KEY_DOWN, &MdiDialog::OnKeyDown, this);
     Bind(wxEVT_CLOSE_WINDOW, &MdiDialog::OnClose, this);
+    Bind(wxEVT_SHOW, &MdiDialog::OnShow, this);
+}
+
+void MdiDialog::FixSize(const wxSize& size)
+{
+    // Wider up to kMaxWidth, never narrower than fitted; the height is fixed.
+    const wxSize frame = GetSize() - GetClientSize();
+    const wxSize fitted = GetSizer()->CalcMin() + frame;
+    const wxSize current(std::max(GetMinSize().x, fitted.x), fitted.y);
+    wxSize clamped = size;
+    clamped.SetWidth(std::clamp(clamped.GetWidth(), current.GetWidth(), std::max(current.GetWidth(), kMaxWidth)));
+    clamped.SetHeight(current.GetHeight());
+    SetMaxSize(wxDefaultSize);
+    SetMinSize(current);
+    SetMaxSize(wxSize(std::max(current.GetWidth(), kMaxWidth), current.GetHeight()));
+    SetSize(clamped);
+}
+
+void MdiDialog::OnShow(wxShowEvent& event)
+{
+    event.Skip();
+    // The entry's font takes effect once the window exists on the screen; until then its height
+    // is measured too small, and the fixed height would squash the stop button.
+    if (!event.IsShown() || sizeFixedShown_)
+        return;
+    sizeFixedShown_ = true;
+    entry_->InvalidateBestSize();
+    stop_->InvalidateBestSize();
+    FixSize(GetSize());
+    Layout();
 }
 
 void MdiDialog::SetCallbacks(std::function<void(const std::string&)> execute, std::function<void()> stop)

@@ -40,11 +40,14 @@ private:
     void OnStop(wxCommandEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
+    void OnShow(wxShowEvent& event);
+    void FixSize(const wxSize& size);
 
     myTextCtrl* entry_ = nullptr;
     wxButton* stop_ = nullptr;
     MdiLines lines_;
     bool refocus_ = false;
+    bool sizeFixedShown_ = false;
     std::function<void(const std::string&)> execute_;
     std::function<void()> stopCallback_;
 };

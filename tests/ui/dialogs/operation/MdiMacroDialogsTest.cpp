@@ -78,6 +78,22 @@ TEST(MdiDialog, TheNarrowestWindowHoldsTheStopButtonsLabelWhole)
     });
 }
 
+TEST(MdiDialog, TheStopButtonKeepsItsNaturalHeightAndMargins)
+{
+    test::RunInWindow([](wxFrame& frame) {
+        auto* dialog = new MdiDialog(&frame, wxID_ANY, wxDefaultPosition, wxSize(20, 5));
+        dialog->EnableStop(true);
+        dialog->Show();
+        ASSERT_TRUE(test::WaitUntilDrawn(*dialog));
+        wxButton* stop = dialog->StopButton();
+        // The entry's font comes late; the fixed height must still give the button its own.
+        EXPECT_GE(stop->GetSize().y, stop->GetBestSize().y);
+        EXPECT_GE(stop->GetPosition().y, dialog->Entry()->GetRect().GetBottom() + 1);
+        EXPECT_GE(dialog->GetClientSize().y - stop->GetRect().GetBottom() - 1, 5);
+        dialog->Destroy();
+    });
+}
+
 TEST(MdiDialog, TypedLinesGoOnUpperCasedAndTheKeysWalkAndHide)
 {
     test::RunInWindow([](wxFrame& frame) {
