@@ -354,8 +354,13 @@ void GCodeParser::ExecuteNext()
 void GCodeParser::ExecuteCall()
 {
     const std::string& file = texts_[kTextFile];
-    if (!IsPlainFileName(file))
+    // The error stands at the calling line: the message names the file.
+    const auto notFound = [&] {
+        Print(FormatTranslated("Subprogram file not found: %s", file.c_str()));
         RaiseParserError(*this, kErrSubProgramFileNotFound);
+    };
+    if (!IsPlainFileName(file))
+        notFound();
     std::string folder = GetMacroDir();
     if (FindFileInFolder(folder, file).empty()) {
         const fs::path own = fs::path(GetFileName()).parent_path();
@@ -364,7 +369,7 @@ void GCodeParser::ExecuteCall()
     }
     // A file that was found and ended the program (M2, M30) is no missing file.
     if (!RunSubPrg(folder, file, texts_[kTextLabel], false).found)
-        RaiseParserError(*this, kErrSubProgramFileNotFound);
+        notFound();
 }
 
 void GCodeParser::ExecuteSkip()

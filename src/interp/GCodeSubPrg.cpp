@@ -147,6 +147,8 @@ GCodeParser::SubPrgResult GCodeParser::RunSubPrg(const std::string& folder, cons
         GetTextControl()->GotoLine(oldPos);
     } else if (notRegular) {
         LogMessage(kLogSubPrg, "ExecSubPrg: %s is not a regular file", path.c_str());
+        // The error stands at the calling line: the message names the file.
+        Print(FormatTranslated("Subprogram file not found: %s", (file.empty() ? path : file).c_str()));
     } else if (warn) {
         Print(FormatTranslated("Warning: undefined macro %s", (file.empty() ? path : file).c_str()));
     }

@@ -174,6 +174,11 @@ TEST_F(GCodeMacroTest, AFifoNamedLikeAMacroOrACalledFileIsRefusedWithoutWaiting)
         }
         EXPECT_EQ(run.get(), kStopError);
         EXPECT_EQ(parser_.GetErrorCode(), kErrSubProgramFileNotFound);
+        // The error stands at the calling line: the message names the file.
+        const auto messages = Messages();
+        const std::string named = "Subprogram file not found: " + fifo.filename().string();
+        EXPECT_NE(std::find(messages.begin(), messages.end(), named), messages.end())
+            << testing::PrintToString(messages);
         if (c.line != 0) {
             int line = 0, column = 0, length = 0;
             parser_.GetErrorPosition(line, column, length);
