@@ -23,6 +23,18 @@ namespace {
 constexpr std::size_t kDxfLineLimit = 1023;
 // The fewest bytes an element of a counted list takes in the file ("10\n0\n").
 constexpr std::uint64_t kBytesPerCountedItem = 5;
+// Blocks inside blocks deeper than this are refused like a cycle.
+constexpr std::size_t kMaxBlockNesting = 16;
+// Entities all INSERTs of a drawing may place: arrays of arrays multiply quickly.
+constexpr std::int64_t kMaxPlacedEntities = 1'000'000;
+constexpr double kPi = 3.14159265358979323846;
+
+// An angle in degrees within [0, 360).
+double Degrees360(double a)
+{
+    a = std::fmod(a, 360.0);
+    return a < 0 ? a + 360.0 : a;
+}
 
 std::string_view Trim(std::string_view s)
 {
@@ -249,15 +261,20 @@ std::string DxfReadReport::Notes() const
         notes += FormatTranslated("Entities not converted: %s", Kinds(ignored).c_str()) + "\n";
     add(paperSpace, "Entities in paper space skipped: %lld");
     add(anonymousBlocks, "Entities of anonymous blocks (dimensions, hatches, layouts) skipped: %lld");
-    add(namedBlocks, "Named blocks cut where they are defined (references not expanded): %lld");
     add(auxiliaryLines, "Auxiliary lines (line type AXES) dropped: %lld");
     add(tilted, "Entities with a tilted extrusion refused: %lld");
+    add(ellipses, "Arcs and circles scaled unevenly by a block reference (ellipses) refused: %lld");
+    add(blockNesting, "Block references nested too deep or in a cycle refused: %lld");
     return notes;
 }
 
 bool DxfReader::ReadFile(const std::string& fileName)
 {
     report_ = DxfReadReport{};
+    blocks_.clear();
+    block_ = nullptr;
+    recordingPolyline_ = false;
+    placed_ = 0;
     const ScanResult scan = ScanFile(fileName, report_);
     if (!scan.readable) {
         report_.readError = FormatTranslated("Cannot read %s", fileName.c_str());
@@ -318,7 +335,7 @@ bool DxfReader::HasGeometry() const
 bool DxfReader::Converts(std::string_view kind) const
 {
     return kind == "LINE" || kind == "ARC" || kind == "CIRCLE" || kind == "POINT" || kind == "LWPOLYLINE" ||
-           kind == "POLYLINE";
+           kind == "POLYLINE" || kind == "INSERT";
 }
 
 void DxfReader::processCodeValuePair(unsigned int groupCode, const std::string& groupValue)
@@ -333,6 +350,8 @@ void DxfReader::processCodeValuePair(unsigned int groupCode, const std::string& 
             expectSectionName_ = true;
         } else if (object_ == "ENDSEC") {
             section_.clear();
+            // A block left open by a missing ENDBLK takes nothing of the next section.
+            block_ = nullptr;
         } else if (object_ == "EOF") {
             report_.truncated = false;
         }
@@ -354,8 +373,6 @@ void DxfReader::EndObject()
     const std::string& kind = object_;
     if (kind == "BLOCK") {
         inAnonymousBlock_ = !objectName_.empty() && objectName_[0] == '*';
-        if (!inAnonymousBlock_)
-            ++report_.namedBlocks;
         skip_ = false;
     } else if (kind == "ENDBLK") {
         inAnonymousBlock_ = false;
@@ -374,7 +391,8 @@ void DxfReader::EndObject()
             skip_ = false;
         else
             ++report_.ignored[kind];
-        if (!skip_)
+        // An INSERT counts where it finds its block.
+        if (!skip_ && kind != "INSERT")
             ++report_.entities[kind];
         if (kind == "POLYLINE")
             polylineSkip_ = skip_;
@@ -416,22 +434,48 @@ void DxfReader::addLayer(const DL_LayerData& data)
 void DxfReader::addBlock(const DL_BlockData& data)
 {
     pp.AddBlock(DecodeText(data.name).text);
+    recordingPolyline_ = false;
+    block_ = nullptr;
+    if (!inAnonymousBlock_ && !data.name.empty() && data.name[0] != '*') {
+        BlockDefinition& block = blocks_[data.name];
+        block = BlockDefinition{data.bpx, data.bpy, data.bpz, {}};
+        block_ = &block;
+    }
 }
 
 void DxfReader::endBlock()
 {
     pp.EndBlock();
+    block_ = nullptr;
+    recordingPolyline_ = false;
+}
+
+void DxfReader::Take(BlockShape shape)
+{
+    recordingPolyline_ = false;
+    if (block_) {
+        block_->entities.push_back({std::move(shape), Layer(), attributes.getColor()});
+        return;
+    }
+    if (const auto* point = std::get_if<PointRecord>(&shape))
+        pp.AddPoint(*point, Layer(), attributes.getColor());
+    else if (const auto* line = std::get_if<LineRecord>(&shape))
+        pp.AddLine(*line, Layer());
+    else if (const auto* arc = std::get_if<ArcRecord>(&shape))
+        pp.AddArc(*arc, Layer(), false);
+    else if (const auto* circle = std::get_if<CircleRecord>(&shape))
+        pp.AddCircle(*circle, Layer());
 }
 
 void DxfReader::addPoint(const DL_PointData& data)
 {
-    if (Forwarded())
-        pp.AddPoint({data.x, data.y, data.z}, Layer(), attributes.getColor());
+    if (!skip_)
+        Take(PointRecord{data.x, data.y, data.z});
 }
 
 void DxfReader::addLine(const DL_LineData& data)
 {
-    if (!Forwarded())
+    if (skip_)
         return;
     if (attributes.getLinetype() == "AXES") {
         ++report_.auxiliaryLines;
@@ -439,12 +483,12 @@ void DxfReader::addLine(const DL_LineData& data)
                    data.y2);
         return;
     }
-    pp.AddLine({data.x1, data.y1, data.z1, data.x2, data.y2, data.z2}, Layer());
+    Take(LineRecord{data.x1, data.y1, data.z1, data.x2, data.y2, data.z2});
 }
 
 void DxfReader::addArc(const DL_ArcData& data)
 {
-    if (!Forwarded())
+    if (skip_)
         return;
     const int sign = ExtrusionSign("ARC");
     if (sign == 0) {
@@ -458,25 +502,26 @@ void DxfReader::addArc(const DL_ArcData& data)
         arc.angle1 = std::fmod(540.0 - data.angle2, 360.0);
         arc.angle2 = std::fmod(540.0 - data.angle1, 360.0);
     }
-    pp.AddArc(arc, Layer(), false);
+    Take(arc);
 }
 
 void DxfReader::addCircle(const DL_CircleData& data)
 {
-    if (!Forwarded())
+    if (skip_)
         return;
     const int sign = ExtrusionSign("CIRCLE");
     if (sign == 0) {
         pp.PPclose();
         return;
     }
-    pp.AddCircle({sign * data.cx, data.cy, data.cz, data.radius}, Layer());
+    Take(CircleRecord{sign * data.cx, data.cy, data.cz, data.radius});
 }
 
 void DxfReader::addPolyline(const DL_PolylineData& data)
 {
     polylineMirrored_ = false;
-    polylineRefused_ = !Forwarded();
+    recordingPolyline_ = false;
+    polylineRefused_ = skip_;
     if (polylineRefused_)
         return;
     const int sign = ExtrusionSign("POLYLINE");
@@ -486,17 +531,163 @@ void DxfReader::addPolyline(const DL_PolylineData& data)
         return;
     }
     polylineMirrored_ = sign < 0;
+    if (block_) {
+        Take(BlockPolyline{(data.flags & 1) != 0, {}});
+        recordingPolyline_ = true;
+        return;
+    }
     pp.GCaddPolyline(Layer(), (data.flags & 1) != 0, attributes.getColor());
 }
 
 void DxfReader::addVertex(const DL_VertexData& data)
 {
-    if (polylineRefused_ || !Forwarded())
+    if (polylineRefused_ || skip_)
         return;
-    if (polylineMirrored_)
-        pp.AddVertex({-data.x, data.y, data.z, -data.bulge});
-    else
-        pp.AddVertex({data.x, data.y, data.z, data.bulge});
+    const VertexRecord vertex = polylineMirrored_ ? VertexRecord{-data.x, data.y, data.z, -data.bulge}
+                                                  : VertexRecord{data.x, data.y, data.z, data.bulge};
+    if (block_) {
+        if (recordingPolyline_)
+            std::get<BlockPolyline>(block_->entities.back().shape).vertices.push_back(vertex);
+        return;
+    }
+    pp.AddVertex(vertex);
+}
+
+void DxfReader::addInsert(const DL_InsertData& data)
+{
+    if (skip_)
+        return;
+    const int sign = ExtrusionSign("INSERT");
+    if (sign == 0) {
+        pp.PPclose();
+        return;
+    }
+    if (block_) {
+        Take(BlockInsert{data, sign});
+        return;
+    }
+    recordingPolyline_ = false;
+    std::vector<std::string> nesting;
+    Expand(BlockInsert{data, sign}, Layer(), attributes.getColor(), Placement{}, nesting);
+}
+
+DxfReader::Placement DxfReader::Placement::Then(const Placement& o) const
+{
+    return {o.a * a + o.b * c,        o.a * b + o.b * d,        o.c * a + o.d * c, o.c * b + o.d * d,
+            o.a * e + o.b * f + o.e, o.c * e + o.d * f + o.f, o.zs * zs,         o.zs * zt + o.zt};
+}
+
+void DxfReader::Expand(const BlockInsert& insert, const std::string& layer, int colour, const Placement& outer,
+                       std::vector<std::string>& nesting)
+{
+    const DL_InsertData& d = insert.data;
+    const auto found = blocks_.find(d.name);
+    if (found == blocks_.end()) {
+        ++report_.ignored["INSERT"];
+        return;
+    }
+    if (nesting.size() >= kMaxBlockNesting || std::find(nesting.begin(), nesting.end(), d.name) != nesting.end()) {
+        ++report_.blockNesting;
+        LogMessage(kLogImportVerbose, "DXF: INSERT of block %s nested too deep or in a cycle refused",
+                   DecodeText(d.name).text.c_str());
+        return;
+    }
+    ++report_.entities["INSERT"];
+    const BlockDefinition& block = found->second;
+    const double cosA = std::cos(d.angle * kPi / 180.0);
+    const double sinA = std::sin(d.angle * kPi / 180.0);
+    const int s = insert.sign;
+    nesting.push_back(d.name);
+    for (int row = 0; row < std::max(1, d.rows); ++row) {
+        for (int col = 0; col < std::max(1, d.cols); ++col) {
+            // Base point to the origin, scaled, shifted within the array, turned, moved to the
+            // insertion point; the array spacing is not scaled.
+            const double ox = col * d.colSp - d.sx * block.baseX;
+            const double oy = row * d.rowSp - d.sy * block.baseY;
+            const Placement local{s * cosA * d.sx,
+                                  -s * sinA * d.sy,
+                                  sinA * d.sx,
+                                  cosA * d.sy,
+                                  s * (cosA * ox - sinA * oy + d.ipx),
+                                  sinA * ox + cosA * oy + d.ipy,
+                                  d.sz,
+                                  d.ipz - d.sz * block.baseZ};
+            const Placement p = local.Then(outer);
+            for (const BlockEntity& entity : block.entities)
+                if (!Emit(entity, layer, colour, p, nesting)) {
+                    nesting.pop_back();
+                    return;
+                }
+        }
+    }
+    nesting.pop_back();
+}
+
+bool DxfReader::Emit(const BlockEntity& entity, const std::string& insertLayer, int insertColour,
+                     const Placement& p, std::vector<std::string>& nesting)
+{
+    if (!report_.readError.empty())
+        return false;
+    if (++placed_ > kMaxPlacedEntities) {
+        report_.readError = FormatTranslated("The block references of the DXF file place more than %lld entities",
+                                             static_cast<long long>(kMaxPlacedEntities));
+        return false;
+    }
+    // Entities on layer 0 and of colour BYBLOCK take the INSERT's.
+    const std::string& layer = entity.layer == "0" ? insertLayer : entity.layer;
+    const int colour = entity.colour == 0 ? insertColour : entity.colour;
+    const auto x = [&p](double px, double py) { return p.a * px + p.b * py + p.e; };
+    const auto y = [&p](double px, double py) { return p.c * px + p.d * py + p.f; };
+    const auto z = [&p](double pz) { return p.zs * pz + p.zt; };
+    // Arcs stay arcs only under a turn, a mirror and one scale for both axes.
+    const double colX = p.a * p.a + p.c * p.c;
+    const double colY = p.b * p.b + p.d * p.d;
+    const double tolerance = 1e-9 * (colX + colY);
+    const bool similar = std::fabs(colX - colY) <= tolerance && std::fabs(p.a * p.b + p.c * p.d) <= tolerance;
+    const double det = p.a * p.d - p.b * p.c;
+    const double scale = std::sqrt(std::fabs(det));
+    const double turn = std::atan2(p.c, p.a) * 180.0 / kPi;
+
+    if (const auto* point = std::get_if<PointRecord>(&entity.shape)) {
+        pp.AddPoint({x(point->x, point->y), y(point->x, point->y), z(point->z)}, layer, colour);
+    } else if (const auto* l = std::get_if<LineRecord>(&entity.shape)) {
+        pp.AddLine({x(l->x1, l->y1), y(l->x1, l->y1), z(l->z1), x(l->x2, l->y2), y(l->x2, l->y2), z(l->z2)}, layer);
+    } else if (const auto* arc = std::get_if<ArcRecord>(&entity.shape)) {
+        if (!similar) {
+            ++report_.ellipses;
+            pp.PPclose();
+            return true;
+        }
+        // A mirror turns the arc's direction round: it runs from the image of its end.
+        const double a1 = det < 0 ? turn - arc->angle2 : turn + arc->angle1;
+        const double a2 = det < 0 ? turn - arc->angle1 : turn + arc->angle2;
+        pp.AddArc({x(arc->cx, arc->cy), y(arc->cx, arc->cy), z(arc->cz), arc->radius * scale, Degrees360(a1),
+                   Degrees360(a2)},
+                  layer, false);
+    } else if (const auto* circle = std::get_if<CircleRecord>(&entity.shape)) {
+        if (!similar) {
+            ++report_.ellipses;
+            pp.PPclose();
+            return true;
+        }
+        pp.AddCircle({x(circle->cx, circle->cy), y(circle->cx, circle->cy), z(circle->cz), circle->radius * scale},
+                     layer);
+    } else if (const auto* polyline = std::get_if<BlockPolyline>(&entity.shape)) {
+        const bool bulges = std::any_of(polyline->vertices.begin(), polyline->vertices.end(),
+                                        [](const VertexRecord& v) { return std::fabs(v.bulge) > kBulgeEpsilon; });
+        if (!similar && bulges) {
+            ++report_.ellipses;
+            pp.PPclose();
+            return true;
+        }
+        pp.GCaddPolyline(layer, polyline->closed, colour);
+        for (const VertexRecord& v : polyline->vertices)
+            pp.AddVertex({x(v.x, v.y), y(v.x, v.y), z(v.z), det < 0 ? -v.bulge : v.bulge});
+        pp.PPclose();
+    } else if (const auto* insert = std::get_if<BlockInsert>(&entity.shape)) {
+        Expand(*insert, layer, colour, p, nesting);
+    }
+    return report_.readError.empty();
 }
 
 } // namespace talvex

@@ -7,9 +7,10 @@
 // with: numbers of geometry that are no finite numbers (dxflib would read "nan" as 0), element
 // counts the file cannot hold (dxflib allocates by them) and group codes that are no numbers;
 // and it tells whether the file reaches its EOF marker. Entities in paper space and in anonymous
-// ("*") blocks (dimensions, hatches, layouts) are skipped and counted; named blocks are cut
-// where they are defined, their references are not expanded. Arcs, circles and polylines with
-// the extrusion (0,0,-1) are mirrored into place; other tilted ones are refused and counted.
+// ("*") blocks (dimensions, hatches, layouts) are skipped and counted. A named block is only
+// recorded where it is defined; each INSERT places its entities, as any CAD program shows them.
+// Arcs, circles and polylines with the extrusion (0,0,-1) are mirrored into place; other tilted
+// ones are refused and counted.
 #include "importers/PostProcessor.h"
 
 #include <dl_creationadapter.h>
@@ -18,6 +19,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace talvex {
 
@@ -27,7 +30,8 @@ struct DxfReadReport {
     std::map<std::string, std::int64_t> ignored;  // kinds this reader does not convert
     std::int64_t paperSpace = 0;                  // skipped entities
     std::int64_t anonymousBlocks = 0;             // skipped entities of "*" blocks
-    std::int64_t namedBlocks = 0;                 // definitions cut where they stand
+    std::int64_t ellipses = 0;                    // refused: an arc scaled unevenly by an INSERT
+    std::int64_t blockNesting = 0;                // refused: INSERTs nested too deep or in a cycle
     std::int64_t auxiliaryLines = 0;              // lines of line type "AXES", dropped
     std::int64_t mirrored = 0;                    // extrusion (0,0,-1)
     std::int64_t tilted = 0;                      // refused: another extrusion
@@ -72,18 +76,53 @@ public:
     void addCircle(const DL_CircleData& data) override;
     void addPolyline(const DL_PolylineData& data) override;
     void addVertex(const DL_VertexData& data) override;
+    void addInsert(const DL_InsertData& data) override;
 
 protected:
     // After a layer-table entry has been forwarded, with its name as UTF-8.
     virtual void LayerAdded(const std::string& /*name*/) {}
     // The entity kinds (DXF names) this reader converts.
     virtual bool Converts(std::string_view kind) const;
-    // The current entity is to be forwarded (not skipped by space, block or kind).
-    bool Forwarded() const { return !skip_; }
+    // The current entity is to be forwarded (not skipped by space, block or kind, and not part
+    // of a block definition, which only INSERTs place).
+    bool Forwarded() const { return !skip_ && !block_; }
     // The current entity's layer name as UTF-8 (Windows-1252 where it is not valid UTF-8).
     const std::string& Layer();
 
 private:
+    // An entity of a block definition, in the block's coordinates.
+    struct BlockPolyline {
+        bool closed = false;
+        std::vector<VertexRecord> vertices;
+    };
+    struct BlockInsert {
+        DL_InsertData data;
+        int sign = 1; // -1: the extrusion (0,0,-1)
+    };
+    using BlockShape = std::variant<PointRecord, LineRecord, ArcRecord, CircleRecord, BlockPolyline, BlockInsert>;
+    struct BlockEntity {
+        BlockShape shape;
+        std::string layer;
+        int colour = 0;
+    };
+    struct BlockDefinition {
+        double baseX = 0.0, baseY = 0.0, baseZ = 0.0;
+        std::vector<BlockEntity> entities;
+    };
+    // Where an INSERT puts a block: x' = a x + b y + e, y' = c x + d y + f, z' = zs z + zt.
+    struct Placement {
+        double a = 1.0, b = 0.0, c = 0.0, d = 1.0, e = 0.0, f = 0.0, zs = 1.0, zt = 0.0;
+        Placement Then(const Placement& outer) const;
+    };
+
+    // Hands the entity on as it is, or records it in the block being defined.
+    void Take(BlockShape shape);
+    // Places the block an INSERT names under the placement of its surroundings.
+    void Expand(const BlockInsert& insert, const std::string& layer, int colour, const Placement& outer,
+                std::vector<std::string>& nesting);
+    // One recorded entity through the same road as a drawn one; false when the budget is spent.
+    bool Emit(const BlockEntity& entity, const std::string& layer, int colour, const Placement& p,
+              std::vector<std::string>& nesting);
     // The extrusion of the current entity: 1 as drawn, -1 mirrored, 0 refused (counted).
     int ExtrusionSign(const char* kind);
     // Classifies the object that the group 0 just ended.
@@ -104,6 +143,10 @@ private:
     bool polylineRefused_ = false;
     std::string rawLayer_;
     std::string layer_;
+    std::map<std::string, BlockDefinition> blocks_;
+    BlockDefinition* block_ = nullptr; // the named block being defined
+    bool recordingPolyline_ = false;
+    std::int64_t placed_ = 0; // entities placed by INSERTs, against a budget
 };
 
 } // namespace talvex

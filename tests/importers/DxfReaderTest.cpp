@@ -161,7 +161,7 @@ TEST_F(DxfReaderTest, DownwardExtrusionsAreMirroredAndTiltedOnesRefused)
     EXPECT_TRUE(LayerIndex("T") < 0 || LayerNamed("T").segments.empty());
 }
 
-TEST_F(DxfReaderTest, AnonymousBlocksAndPaperSpaceAreSkippedNamedBlocksCutWhereDefined)
+TEST_F(DxfReaderTest, AnonymousBlocksAndPaperSpaceAreSkippedNamedBlocksPlacedByTheirInserts)
 {
     const std::string blocks = DxfBlock("*D1", DxfLine("DIM", 0, 0, 50, 0) + DxfLine("DIM", 0, 1, 50, 1)) +
                                DxfBlock("*Paper_Space", "") + DxfBlock("BOLT", DxfCircle("Holes", 5, 5, 2));
@@ -172,11 +172,58 @@ TEST_F(DxfReaderTest, AnonymousBlocksAndPaperSpaceAreSkippedNamedBlocksCutWhereD
     const DxfReadReport& r = parser_->Report();
     EXPECT_EQ(r.anonymousBlocks, 2);
     EXPECT_EQ(r.paperSpace, 1);
-    EXPECT_EQ(r.namedBlocks, 1);
-    EXPECT_EQ(r.ignored.at("INSERT"), 1);
+    EXPECT_EQ(r.entities.at("INSERT"), 1);
+    EXPECT_EQ(r.ignored.count("INSERT"), 0u);
     EXPECT_EQ(LayerIndex("DIM"), -1);
     EXPECT_EQ(LayerNamed("Outline").segments.size(), 1u);
-    EXPECT_NEAR(FirstElement("Holes").centre.x, 5, 1e-9); // at its definition, not at the insert
+    ASSERT_EQ(LayerNamed("Holes").segments.size(), 1u); // only where it is inserted
+    EXPECT_NEAR(FirstElement("Holes").centre.x, 35, 1e-9);
+}
+
+// A drawing with blocks cuts the same program as the same drawing with every INSERT written out.
+TEST_F(DxfReaderTest, BlocksAreCutWhereTheyAreInsertedAndNowhereElse)
+{
+    const auto insert = [](const std::string& layer, const std::string& name, double x, double y,
+                           const std::string& extra = "") {
+        return DxfGroups({{0, "INSERT"}, {8, layer}, {2, name}, {10, test::DxfNumber(x)}, {20, test::DxfNumber(y)},
+                          {30, "0"}}) +
+               extra;
+    };
+    const std::string plate = DxfLine("CUT", 0, 0, 140, 0) + DxfLine("CUT", 140, 0, 140, 90) +
+                              DxfLine("CUT", 140, 90, 0, 90) + DxfLine("CUT", 0, 90, 0, 0);
+    // HOLE: a circle about the origin and a notch on layer 0, which takes the INSERT's layer.
+    const std::string hole = DxfBlock("HOLE", DxfCircle("0", 0, 0, 3) + DxfLine("0", 3, 0, 8, 0));
+    // PAIR: HOLE twice and an arc; placed turned by 180 degrees.
+    const std::string pair = DxfBlock("PAIR", insert("0", "HOLE", 0, 0) + insert("0", "HOLE", 20, 0) +
+                                                  DxfArc("ARC", 10, 0, 4, 0, 90));
+    const struct {
+        const char* name;
+        std::string blocks;
+        std::string entities;
+        std::string written; // the same drawing without blocks
+    } cases[] = {
+        {"a definition never inserted", hole, plate, plate},
+        {"inserted twice, once scaled and turned", hole,
+         plate + insert("CUT", "HOLE", 40, 45) +
+             insert("CUT", "HOLE", 100, 45, DxfGroups({{41, "2"}, {42, "2"}, {43, "1"}, {50, "90"}})),
+         plate + DxfCircle("CUT", 40, 45, 3) + DxfLine("CUT", 43, 45, 48, 45) + DxfCircle("CUT", 100, 45, 6) +
+             DxfLine("CUT", 100, 51, 100, 61)},
+        {"nested", hole + pair, plate + insert("CUT", "PAIR", 60, 20, DxfGroups({{50, "180"}})),
+         plate + DxfCircle("CUT", 60, 20, 3) + DxfLine("CUT", 57, 20, 52, 20) + DxfCircle("CUT", 40, 20, 3) +
+             DxfLine("CUT", 37, 20, 32, 20) + DxfArc("ARC", 50, 20, 4, 180, 270)},
+        {"defined in place, inserted once at the origin",
+         DxfBlock("HOLES", DxfCircle("DRILL", 40, 45, 3) + DxfCircle("DRILL", 100, 45, 3)),
+         insert("CUT", "HOLES", 0, 0) + plate, DxfCircle("DRILL", 40, 45, 3) + DxfCircle("DRILL", 100, 45, 3) + plate},
+    };
+    const std::string layers = DxfLayer("CUT") + DxfLayer("DRILL") + DxfLayer("ARC");
+    const std::string settings = "DXF_OffsetSel=1\r\n"; // lower left corner: the extents count
+    for (const auto& c : cases) {
+        Load(DxfDrawing(layers, c.written));
+        const std::string expected = Convert(settings);
+        ASSERT_NE(expected, "") << c.name;
+        Load(DxfDrawing(layers, c.entities, c.blocks));
+        EXPECT_EQ(Convert(settings), expected) << c.name;
+    }
 }
 
 TEST_F(DxfReaderTest, LaserPowerIsCutToAWholePercentAtEachCut)

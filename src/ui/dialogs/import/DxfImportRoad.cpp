@@ -42,6 +42,7 @@ bool DxfDialogParser::Convert(wxWindow* parent)
         ImportSetup setup(parent);
         setup.SetFileName(GetFileName());
         setup.SetLayerCount(static_cast<int>(pp.layers.size()));
+        setup.SetNotes(Report().Notes());
         allowed = GetUserManagement().CheckRight(Rights::SetupDXFFilter, true);
         setup.EnableSetup(allowed);
         if (setup.ShowModal() != wxID_OK)

@@ -32,6 +32,9 @@ ImportSetup::ImportSetup(wxWindow* parent)
         new wxStaticText(panel, wxID_ANY, "5", wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT5");
     grid->Add(layerCount_, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     column->Add(grid, 0, wxALL | wxEXPAND, 5);
+    notes_ = new wxStaticText(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "ID_NOTES");
+    notes_->Hide();
+    column->Add(notes_, 0, wxALL | wxEXPAND, 5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     setupButton_ = new wxButton(panel, wxID_ANY, UiText("Setup Importfilter"), wxDefaultPosition,
@@ -70,6 +73,14 @@ void ImportSetup::SetFileName(const std::string& name)
 void ImportSetup::SetLayerCount(int count)
 {
     layerCount_->SetLabel(wxString::Format("%d", count));
+}
+
+void ImportSetup::SetNotes(const std::string& notes)
+{
+    notes_->SetLabel(wxString::FromUTF8(notes));
+    notes_->Show(!notes.empty());
+    notes_->GetParent()->InvalidateBestSize();
+    GetSizer()->Fit(this);
 }
 
 void ImportSetup::EnableSetup(bool enable)

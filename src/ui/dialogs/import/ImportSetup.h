@@ -18,6 +18,8 @@ public:
 
     void SetFileName(const std::string& name);
     void SetLayerCount(int count);
+    // What the reader left out of the drawing, shown before the conversion; hidden when empty.
+    void SetNotes(const std::string& notes);
     // The setup button is enabled only with the right.
     void EnableSetup(bool enable);
     // True only after "Setup Importfilter".
@@ -25,6 +27,7 @@ public:
 
     wxTextCtrl* FileNameField() const { return fileName_; }
     wxStaticText* LayerCountText() const { return layerCount_; }
+    wxStaticText* NotesText() const { return notes_; }
     wxButton* SetupButton() const { return setupButton_; }
     wxButton* StartButton() const { return startButton_; }
 
@@ -34,6 +37,7 @@ private:
 
     wxTextCtrl* fileName_ = nullptr;
     wxStaticText* layerCount_ = nullptr;
+    wxStaticText* notes_ = nullptr;
     wxButton* setupButton_ = nullptr;
     wxButton* startButton_ = nullptr;
     bool setupRequested_ = false;
