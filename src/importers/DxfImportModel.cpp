@@ -406,23 +406,26 @@ void DxfImportModel::StoreEdit(std::size_t layer, const DxfLayerEdit& e)
     if (layer >= pp_.layers.size())
         return;
     tLayer& l = pp_.layers[layer];
-    auto read = [this](DxfControl c, const std::string& text) { return LayerRule(c).ReadClamped(text); };
+    // An emptied field keeps the layer's value.
+    auto read = [this](DxfControl c, const std::string& text, double kept) {
+        return LayerRule(c).ReadClampedOr(text, kept);
+    };
     // Tool numbers come only from the picker, which may give 0: read as they stand.
     l.tool = TextToIntOr0(e.tool);
-    l.xyFeed = read(DxfControl::XYFeed, e.xyFeed);
-    l.spindleSpeed = read(DxfControl::Spindle, e.spindle);
-    l.topOfMaterial = read(DxfControl::TopMat, e.topMat);
-    l.safetyHeight = read(DxfControl::ZSafe, e.safeZ);
-    l.zValue = read(DxfControl::ZDepth, e.zDepth);
-    l.zFeed = read(DxfControl::ZFeed, e.zFeed);
+    l.xyFeed = read(DxfControl::XYFeed, e.xyFeed, l.xyFeed);
+    l.spindleSpeed = read(DxfControl::Spindle, e.spindle, l.spindleSpeed);
+    l.topOfMaterial = read(DxfControl::TopMat, e.topMat, l.topOfMaterial);
+    l.safetyHeight = read(DxfControl::ZSafe, e.safeZ, l.safetyHeight);
+    l.zValue = read(DxfControl::ZDepth, e.zDepth, l.zValue);
+    l.zFeed = read(DxfControl::ZFeed, e.zFeed, l.zFeed);
     if (e.hasDrill) {
         l.drillTool = TextToIntOr0(e.drillTool);
         l.drillCycle = CycleOfChoice(e.drillCycleChoice);
-        l.drillFeed = read(DxfControl::DrillFeed, e.drillFeed);
-        l.drillDwell = read(DxfControl::DrillP, e.drillDwell);
-        l.drillPeck = read(DxfControl::DrillQ, e.drillPeck);
-        l.drillRetract = read(DxfControl::DrillR, e.drillRetract);
-        l.drillDepth = read(DxfControl::DrillZ, e.drillDepth);
+        l.drillFeed = read(DxfControl::DrillFeed, e.drillFeed, l.drillFeed);
+        l.drillDwell = read(DxfControl::DrillP, e.drillDwell, l.drillDwell);
+        l.drillPeck = read(DxfControl::DrillQ, e.drillPeck, l.drillPeck);
+        l.drillRetract = read(DxfControl::DrillR, e.drillRetract, l.drillRetract);
+        l.drillDepth = read(DxfControl::DrillZ, e.drillDepth, l.drillDepth);
     }
     l.used = e.used;
     config_.StoreLayerRow(pp_, layer);

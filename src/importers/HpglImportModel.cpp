@@ -266,13 +266,19 @@ void HpglImportModel::StorePenEdit(int pen, const HpglPenEdit& edit)
     const int index = parser_->FindItemByType(pen);
     if (index < 0)
         return;
+    // An emptied field keeps what the editor showed in it.
+    const HpglPenEdit shown = *EditPen(pen);
+    const auto read = [this](HpglField field, const std::string& text, const std::string& before) {
+        const EntryRule rule = PenRule(field);
+        return rule.ReadClampedOr(text, rule.ReadClamped(before));
+    };
     HpglPen& p = parser_->pens[static_cast<std::size_t>(index)];
     p.active = edit.active;
-    p.depth = PenRule(HpglField::ZDepth).ReadClamped(edit.zDepth);
-    p.tool = static_cast<int>(PenRule(HpglField::Tool).ReadClamped(edit.tool));
-    p.feed = PenRule(HpglField::XYFeed).ReadClamped(edit.xyFeed);
-    p.spindleSpeed = PenRule(HpglField::Spindle).ReadClamped(edit.spindle);
-    p.zFeed = PenRule(HpglField::ZFeed).ReadClamped(edit.zFeed);
+    p.depth = read(HpglField::ZDepth, edit.zDepth, shown.zDepth);
+    p.tool = static_cast<int>(read(HpglField::Tool, edit.tool, shown.tool));
+    p.feed = read(HpglField::XYFeed, edit.xyFeed, shown.xyFeed);
+    p.spindleSpeed = read(HpglField::Spindle, edit.spindle, shown.spindle);
+    p.zFeed = read(HpglField::ZFeed, edit.zFeed, shown.zFeed);
 }
 
 std::string HpglImportModel::StartConversion(std::array<std::string, kHpglFieldCount>& shown)

@@ -222,6 +222,25 @@ TEST_F(DxfImportModelTest, EditorFillsAndReadsBackDrillValuesOnlyForALayerWithDr
     EXPECT_DOUBLE_EQ(pp_.layers[0].spindleSpeed, 6000);
 }
 
+TEST_F(DxfImportModelTest, EmptiedLayerFieldsKeepTheLayersValues)
+{
+    ThreeLayers();
+    model_.Apply();
+    tLayer& holes = pp_.layers[1];
+    holes.xyFeed = 1500;
+    holes.safetyHeight = 12.5;
+    holes.zValue = -3;
+    holes.drillDepth = -4;
+    DxfLayerEdit edit = model_.EditLayer(1);
+    ASSERT_TRUE(edit.hasDrill);
+    edit.xyFeed = edit.safeZ = edit.zDepth = edit.drillDepth = "";
+    model_.StoreEdit(1, edit);
+    EXPECT_DOUBLE_EQ(holes.xyFeed, 1500);
+    EXPECT_DOUBLE_EQ(holes.safetyHeight, 12.5);
+    EXPECT_DOUBLE_EQ(holes.zValue, -3);
+    EXPECT_DOUBLE_EQ(holes.drillDepth, -4);
+}
+
 TEST_F(DxfImportModelTest, EditorStoresAKnownNameInItsOwnRowAndANewOneInTheOldest)
 {
     ThreeLayers();

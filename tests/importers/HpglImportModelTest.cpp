@@ -163,6 +163,23 @@ TEST_F(HpglImportModelTest, PenEditorFollowsTheModesAndItsOKStoresWhatItShows)
     EXPECT_EQ(model_.EditPen(9), std::nullopt);
 }
 
+TEST_F(HpglImportModelTest, EmptiedPenFieldsKeepWhatTheEditorShowed)
+{
+    parser_.ParseText("SP1;PD1,1;");
+    config_.feedSel = 2;
+    config_.zSel = 2;
+    config_.toolSel = 0;
+    Pen(1).feed = 2500;
+    Pen(1).zFeed = 400;
+    Pen(1).depth = -2.5;
+    HpglPenEdit edit = *model_.EditPen(1);
+    edit.xyFeed = edit.zFeed = edit.zDepth = "";
+    model_.StorePenEdit(1, edit);
+    EXPECT_EQ(Pen(1).feed, 2500);
+    EXPECT_EQ(Pen(1).zFeed, 400);
+    EXPECT_EQ(Pen(1).depth, -2.5);
+}
+
 TEST_F(HpglImportModelTest, PenEditorReadsItsTextsClampedAndADisabledPenIsSkippedByTheCheck)
 {
     parser_.ParseText("SP1;SP2;PD1,1;");
@@ -180,9 +197,9 @@ TEST_F(HpglImportModelTest, PenEditorReadsItsTextsClampedAndADisabledPenIsSkippe
     const HpglPen& one = Pen(1);
     EXPECT_FALSE(one.active);
     EXPECT_EQ(one.tool, 999);
-    EXPECT_EQ(one.spindleSpeed, 6000);
+    EXPECT_EQ(one.spindleSpeed, 10000); // no number: what the editor showed
     EXPECT_EQ(one.feed, 6000);
-    EXPECT_EQ(one.zFeed, 1);
+    EXPECT_EQ(one.zFeed, 500);
     EXPECT_EQ(one.depth, -99999.9);
     EXPECT_EQ(model_.PenRows()[0].cells[8], "0");
 
