@@ -99,9 +99,10 @@ bool CanWriteFile(const std::string& name)
     return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
 }
 
-// Calls found(letter, code, text) for each word of a program line outside its comments that is a
-// letter and a whole number ("G01", "m30"): the letter in upper case, the code limited to 1000,
-// the text as written.
+// Calls found(letter, code, text, fraction) for each word of a program line outside its comments
+// and quoted texts that is a letter and a number ("G01", "m30", "M30.0"): the letter in upper
+// case, the integer part limited to 1000 (as the interpreter takes an M word's value), the text
+// as written, and whether a point follows the digits.
 template <typename Found>
 void ScanWholeWords(const std::string& line, Found&& found)
 {
@@ -111,6 +112,13 @@ void ScanWholeWords(const std::string& line, Found&& found)
             depth += line[i] == '(' ? 1 : (depth > 0 ? -1 : 0);
             continue;
         }
+        if (depth == 0 && line[i] == '"') {
+            // To the closing quote; a backslash escapes the character after it.
+            for (++i; i < line.size() && line[i] != '"'; ++i)
+                if (line[i] == '\\')
+                    ++i;
+            continue;
+        }
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(line[i])));
         if (depth > 0 || letter < 'A' || letter > 'Z')
             continue;
@@ -118,9 +126,13 @@ void ScanWholeWords(const std::string& line, Found&& found)
         int code = 0;
         for (; end < line.size() && line[end] >= '0' && line[end] <= '9'; ++end)
             code = std::min(code * 10 + (line[end] - '0'), 1000);
-        const bool decimal = end < line.size() && line[end] == '.';
-        if (end > i + 1 && !decimal)
-            found(letter, code, line.substr(i, end - i));
+        const bool digits = end > i + 1;
+        const bool fraction = end < line.size() && line[end] == '.';
+        if (fraction)
+            for (++end; end < line.size() && line[end] >= '0' && line[end] <= '9'; ++end) {
+            }
+        if (digits)
+            found(letter, code, line.substr(i, end - i), fraction);
         i = end - 1;
     }
 }
@@ -130,8 +142,8 @@ void ScanWholeWords(const std::string& line, Found&& found)
 std::string LastMotionWord(const std::string& line)
 {
     std::string word;
-    ScanWholeWords(line, [&](char letter, int code, const std::string& text) {
-        if (letter == 'G' && code <= 3)
+    ScanWholeWords(line, [&](char letter, int code, const std::string& text, bool fraction) {
+        if (letter == 'G' && code <= 3 && !fraction)
             word = text;
     });
     return word;
@@ -141,7 +153,7 @@ std::string LastMotionWord(const std::string& line)
 bool HasProgramEnd(const std::string& line)
 {
     bool end = false;
-    ScanWholeWords(line, [&](char letter, int code, const std::string&) {
+    ScanWholeWords(line, [&](char letter, int code, const std::string&, bool) {
         if (letter == 'M' && code == 30)
             end = true;
     });

@@ -81,12 +81,17 @@ TEST_F(HorseshoeProgramRun, OutlinesAsOtherToolsWriteThemRun)
     const struct {
         const char* what;
         const char* outline;
+        const char* copied = "G64 T1 M6";
     } cases[] = {
         {"a program end mark after M30", "%\nG00 Z5\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500\nM30\n%\n"},
         {"lines after M30", "%\nG00 Z5\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500\nM30\nG00 X5 Y5 I1\nM30\n"},
         {"a rapid modal across G64", "%\nG0 X0 Y0\nG64\nX10 Y0\nM30\n"},
         {"a feed modal across G64",
          "%\nG00 Z5 (G2 in a comment)\nG01 X0 Y0 F500\nG64\nX10 Y0\nG0 X0 Y0\nM30\n"},
+        {"M30 inside a quoted text",
+         "%\nG00 Z5\nPRINT \"outline ends with M30\"\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500\nM30\n",
+         "G01 X10 Y0 W-1 F500"},
+        {"M30 written with a point", "%\nG00 Z5\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500\nM30.0\nG00 X5 Y5 I1\nM30\n"},
     };
     DrawingImportChain chain;
     chain.Set(ImporterSlot::kHorseshoe, [this](const std::string& file) -> std::unique_ptr<DrawingImporter> {
@@ -102,6 +107,8 @@ TEST_F(HorseshoeProgramRun, OutlinesAsOtherToolsWriteThemRun)
         parser_.NewMainFile(result.program);
         EXPECT_NE(RunLoaded(), kStopError) << parser_.GetErrorMessage() << "\n" << program;
         EXPECT_EQ(program.find("G00 X5 Y5"), std::string::npos) << program;
+        EXPECT_NE(program.find(c.copied), std::string::npos) << program;
+        EXPECT_EQ(program.find("M30.0"), std::string::npos) << program;
     }
 }
 
