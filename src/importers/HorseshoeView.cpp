@@ -13,6 +13,7 @@ bool StlBoundsView::LoadWorkpieceModel(const std::string& path)
     max_ = {mesh.max[0], mesh.max[1], mesh.max[2]};
     triangles_ = static_cast<long long>(mesh.triangles.size());
     incomplete_ = static_cast<long long>(read.incomplete);
+    error_ = read.error;
     return read.Ok();
 }
 

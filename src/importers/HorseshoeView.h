@@ -14,6 +14,9 @@ public:
     // Reads an STL model, text or binary; false when it cannot be read (the old model's box is
     // gone then).
     virtual bool LoadWorkpieceModel(const std::string& path) = 0;
+    // Why the last LoadWorkpieceModel failed, as the STL reader tells it; empty when it gives no
+    // reason.
+    virtual std::string ModelError() const { return {}; }
     // The loaded model's lowest and highest corner, mm.
     virtual void GetWorkpieceBounds(Vector3D& min, Vector3D& max) const = 0;
     // Where the model is drawn, relative to its own origin.
@@ -27,6 +30,7 @@ public:
 class StlBoundsView : public HorseshoeView {
 public:
     bool LoadWorkpieceModel(const std::string& path) override;
+    std::string ModelError() const override { return error_; }
     void GetWorkpieceBounds(Vector3D& min, Vector3D& max) const override;
     void SetWorkpieceOffset(const Vector3D& offset) override { offset_ = offset; }
     void SetMarkedTool(int tool) override { markedTool_ = tool; }
@@ -43,6 +47,7 @@ private:
     int markedTool_ = 0;
     long long triangles_ = 0;
     long long incomplete_ = 0;
+    std::string error_;
 };
 
 } // namespace talvex

@@ -359,6 +359,7 @@ bool Horseshoe_Import::Fail(std::string reason)
 int Horseshoe_Import::Load()
 {
     accepted_ = false;
+    modelRefused_ = false;
     error_.clear();
     std::error_code ec;
     if (outputName_ == inputName_ || fs::equivalent(outputName_, inputName_, ec)) {
@@ -384,8 +385,12 @@ int Horseshoe_Import::Load()
     // Only a recognised list replaces the model the view shows.
     modelLoaded_ = view_->LoadWorkpieceModel(modelName_);
     if (!modelLoaded_) {
-        Fail(modelName_ + ": no readable binary STL model");
-        return 0;
+        // A model that is there but refused makes the list a horseshoe list whose conversion
+        // tells why; a missing one leaves the file to the next importer.
+        const std::string why = view_->ModelError();
+        Fail(modelName_ + ": " + (why.empty() ? std::string("no readable STL model") : why));
+        modelRefused_ = !why.empty();
+        return modelRefused_ ? 100 : 0;
     }
     accepted_ = true;
     return 100;
@@ -489,6 +494,8 @@ void Horseshoe_Import::CreateLayers()
 
 bool Horseshoe_Import::Generate()
 {
+    if (modelRefused_)
+        return false; // the reason stands from Load
     if (!accepted_)
         return Fail(FormatTranslated("%s: not a horseshoe hole list", inputName_.c_str()));
     HorseshoeSettings& settings = GetHorseshoeSettings();

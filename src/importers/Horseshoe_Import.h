@@ -179,6 +179,7 @@ private:
     std::vector<std::string> outline_;
     bool outlineRead_ = false;
     bool accepted_ = false;
+    bool modelRefused_ = false; // a hole list whose model the STL reader refused
     bool modelLoaded_ = false;
     std::string error_;
 

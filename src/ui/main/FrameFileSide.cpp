@@ -100,6 +100,11 @@ bool GraficHorseshoeView::LoadWorkpieceModel(const std::string& path)
     return grafic_.LoadWorkpieceModel(path, false);
 }
 
+std::string GraficHorseshoeView::ModelError() const
+{
+    return grafic_.WorkpieceError();
+}
+
 void GraficHorseshoeView::GetWorkpieceBounds(Vector3D& min, Vector3D& max) const
 {
     grafic_.GetWorkpieceBounds(min, max);

@@ -43,6 +43,7 @@ class GraficHorseshoeView : public HorseshoeView {
 public:
     explicit GraficHorseshoeView(GCodeGrafic& grafic) : grafic_(grafic) {}
     bool LoadWorkpieceModel(const std::string& path) override;
+    std::string ModelError() const override;
     void GetWorkpieceBounds(Vector3D& min, Vector3D& max) const override;
     void SetWorkpieceOffset(const Vector3D& offset) override;
     void SetMarkedTool(int tool) override;

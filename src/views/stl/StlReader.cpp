@@ -129,11 +129,11 @@ bool ContainsWord(const std::string& line, std::string_view word)
                        [](char a, char b) { return LowerAscii(a) == b; }) != line.end();
 }
 
-// What precedes the text of a file: a UTF-8 byte-order mark and blanks.
+// What precedes the text of a file: a UTF-8 byte-order mark, blanks and blank lines.
 std::size_t TextStart(std::string_view head)
 {
     std::size_t at = head.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-    while (at < head.size() && (head[at] == ' ' || head[at] == '\t'))
+    while (at < head.size() && (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n'))
         ++at;
     return at;
 }
@@ -279,10 +279,13 @@ bool ReadTwoLines(std::istream& in, std::string& first, std::string& second)
 {
     char buffer[1024];
     for (std::string* line : {&first, &second}) {
-        in.getline(buffer, sizeof buffer);
-        if (in.fail() && !(in.eof() && in.gcount() > 0))
-            return false;
-        line->assign(buffer);
+        // Blank lines before the first are no part of the text.
+        do {
+            in.getline(buffer, sizeof buffer);
+            if (in.fail() && !(in.eof() && in.gcount() > 0))
+                return false;
+            line->assign(buffer);
+        } while (line == &first && line->find_first_not_of(" \t\r") == std::string::npos);
     }
     return true;
 }

@@ -420,7 +420,9 @@ unsigned GCodeGrafic::ToolShapeList(int toolType) const
 bool GCodeGrafic::LoadWorkpieceModel(const std::string& path, bool)
 {
     auto mesh = std::make_unique<StlMesh>();
-    const bool read = ReadStlFile(path, 0, *mesh).Ok();
+    const StlReadResult result = ReadStlFile(path, 0, *mesh);
+    const bool read = result.Ok();
+    workpieceError_ = result.error;
     if (read)
         SetLastStlImport(*mesh);
     // A failed load leaves no box behind: the horseshoe import places its program by it.

@@ -117,6 +117,8 @@ public:
     // Reads a binary STL file as the workpiece model, compiled at the next frame. False when it
     // cannot be read: the model is then empty. The flag is not used.
     bool LoadWorkpieceModel(const std::string& path, bool flag);
+    // Why the last LoadWorkpieceModel failed; empty when the reader gave no reason.
+    const std::string& WorkpieceError() const { return workpieceError_; }
     void GetWorkpieceBounds(Vector3D& min, Vector3D& max) const;
     // Drawn at the work zero plus this offset, its top at that height.
     void SetWorkpieceOffset(const Vector3D& offset);
@@ -222,6 +224,7 @@ private:
     bool toolShapesLoaded_ = false;
     WorkpieceModel workpiece_;
     std::unique_ptr<StlMesh> pendingWorkpiece_; // read, waiting for the next frame's context
+    std::string workpieceError_;
     std::int64_t lastRenderTime_ = 0;
     int longestIdleRenderTime_ = 0;
 };
