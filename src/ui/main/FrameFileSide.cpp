@@ -222,6 +222,8 @@ void FrameFileSide::ResumeInputDevices()
 std::optional<FileCommandPort::Chosen> FrameFileSide::ChooseDrawing(const std::string& folder)
 {
     wxFileDialog& chooser = *frame_.programFileDialog;
+    // The chooser is File-Open's too: it says which of the two asks.
+    chooser.SetMessage(UiText("Import Drawing"));
     if (!folder.empty())
         chooser.SetDirectory(wxString::FromUTF8(folder));
     chooser.SetWildcard(UiText(std::string(kDrawingFileWildcard).c_str()));

@@ -383,6 +383,7 @@ void Talvex2Frame::OnMenuFileOpen(wxCommandEvent&)
     GuiParameters& gui = GetGuiParameters();
     if (!gui.ncFilePath.empty())
         programFileDialog->SetDirectory(wxString::FromUTF8(gui.ncFilePath));
+    programFileDialog->SetMessage(UiText("Select NC program file"));
     programFileDialog->SetWildcard(UiText(std::string(kNcFileWildcard).c_str()));
     if (programFileDialog->ShowModal() == wxID_OK) {
         // The chosen file's folder: a typed path leaves the chooser's own folder where it was.
