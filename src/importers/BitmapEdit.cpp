@@ -1,9 +1,13 @@
 #include "importers/BitmapEdit.h"
 
+#include "core/Translate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 namespace talvex {
@@ -159,10 +163,15 @@ std::optional<Size> JpegSize(std::ifstream& in)
 // Long comments are allowed, a header beyond this is not.
 constexpr std::size_t kMaxPnmHeader = 64 * 1024;
 
+// Comment lines before the magic number beyond this make a file no PNM picture.
+constexpr int kMaxPnmLeadingComments = 256;
+
 struct PnmHeader {
     enum class Read { kNotPnm, kUnusable, kGood };
     Read read = Read::kNotPnm;
+    char kind = 0; // the digit of the magic number
     std::uint32_t width = 0, height = 0, maxval = 0;
+    std::size_t rasterStart = 0; // after the one blank that ends the maxval
 };
 
 bool IsPnmBlank(char c)
@@ -195,16 +204,26 @@ PnmHeader ReadPnmHeader(const std::string& path)
         while (at < text.size() && text[at] == '#')
             skipLine();
     };
-    skipComments();
+    for (int comments = 0; at < text.size() && text[at] == '#'; ++comments) {
+        if (comments == kMaxPnmLeadingComments)
+            return {};
+        skipLine();
+    }
     if (at + 1 >= text.size() || text[at] != 'P' ||
         std::string_view("2356").find(text[at + 1]) == std::string_view::npos)
         return {};
+    const char kind = text[at + 1];
     skipLine();
     skipComments();
 
     const auto word = [&](std::uint32_t largest) -> std::optional<std::uint32_t> {
-        while (at < text.size() && IsPnmBlank(text[at]))
-            ++at;
+        for (;;) {
+            while (at < text.size() && IsPnmBlank(text[at]))
+                ++at;
+            if (at >= text.size() || text[at] != '#')
+                break;
+            skipLine();
+        }
         const std::size_t start = at;
         std::uint64_t value = 0;
         for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
@@ -218,6 +237,7 @@ PnmHeader ReadPnmHeader(const std::string& path)
     };
     PnmHeader header;
     header.read = PnmHeader::Read::kUnusable;
+    header.kind = kind;
     const auto width = word(0xFFFFFFFFu);
     const auto height = width ? word(0xFFFFFFFFu) : std::nullopt;
     const auto maxval = height ? word(65535u) : std::nullopt;
@@ -227,10 +247,148 @@ PnmHeader ReadPnmHeader(const std::string& path)
     header.width = *width;
     header.height = *height;
     header.maxval = *maxval;
+    header.rasterStart = at + 1;
     return header;
 }
 
+// Every image descriptor of a GIF file, walking its blocks; none when the structure breaks
+// before the first frame.
+std::optional<Size> GifLargestFrame(const std::string& bytes)
+{
+    if (bytes.size() < 13)
+        return std::nullopt;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    Size largest{Little16(b + 6), Little16(b + 8)};
+    std::size_t at = 13;
+    if (b[10] & 0x80)
+        at += 3u << ((b[10] & 7) + 1);
+    const auto skipSubBlocks = [&] {
+        while (at < bytes.size() && b[at] != 0)
+            at += 1u + b[at];
+        ++at;
+    };
+    bool frame = false;
+    while (at < bytes.size()) {
+        if (b[at] == 0x3B)
+            break;
+        if (b[at] == 0x21) {
+            at += 2;
+            skipSubBlocks();
+        } else if (b[at] == 0x2C && at + 10 <= bytes.size()) {
+            const std::uint32_t w = Little16(b + at + 5), h = Little16(b + at + 7);
+            if (static_cast<double>(w) * h > static_cast<double>(largest.first) * largest.second)
+                largest = {w, h};
+            frame = true;
+            const unsigned flags = b[at + 9];
+            at += 10;
+            if (flags & 0x80)
+                at += 3u << ((flags & 7) + 1);
+            ++at; // LZW code size
+            skipSubBlocks();
+        } else {
+            break;
+        }
+    }
+    if (!frame)
+        return std::nullopt;
+    return largest;
+}
+
+std::optional<std::string> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 } // namespace
+
+PictureCheck CheckPicture(const std::string& path, double maxPixels)
+{
+    PictureCheck check;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return check;
+    unsigned char b[128] = {};
+    in.read(reinterpret_cast<char*>(b), sizeof b);
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    in.close();
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::optional<Size> size;
+    const PnmHeader pnm = ReadPnmHeader(path);
+    if (got >= 8 && std::memcmp(b, kPng, 8) == 0) {
+        check.format = PictureFormat::kPng;
+        size = PictureHeaderSize(path);
+    } else if (got >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
+        check.format = PictureFormat::kJpeg;
+        size = PictureHeaderSize(path);
+    } else if (got >= 6 && (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0)) {
+        check.format = PictureFormat::kGif;
+        if (const auto bytes = ReadAll(path))
+            size = GifLargestFrame(*bytes);
+    } else if (got >= 2 && b[0] == 'B' && b[1] == 'M') {
+        check.format = PictureFormat::kBmp;
+        size = PictureHeaderSize(path);
+    } else if (pnm.read != PnmHeader::Read::kNotPnm) {
+        check.format = PictureFormat::kPnm;
+        if (pnm.read == PnmHeader::Read::kUnusable) {
+            check.refusal =
+                Translate("The picture's header states no usable size or largest value: it cannot be read.");
+            return check;
+        }
+        size = Size{pnm.width, pnm.height};
+    } else if (got >= 128 && b[0] == 0x0A && b[1] <= 5 && b[2] == 1) {
+        check.format = PictureFormat::kPcx;
+        const std::uint32_t x0 = Little16(b + 4), y0 = Little16(b + 6), x1 = Little16(b + 8), y1 = Little16(b + 10);
+        if (x1 >= x0 && y1 >= y0)
+            size = Size{x1 - x0 + 1, y1 - y0 + 1};
+    } else if (got >= 18 && b[1] <= 1 && (b[2] == 1 || b[2] == 2 || b[2] == 3 || b[2] == 9 || b[2] == 10 || b[2] == 11)) {
+        check.format = PictureFormat::kTga;
+        size = Size{Little16(b + 12), Little16(b + 14)};
+    } else {
+        return check;
+    }
+    if (!size) {
+        check.refusal = Translate("The picture could not be read: it states no size.");
+        return check;
+    }
+    check.width = size->first;
+    check.height = size->second;
+    if (static_cast<double>(check.width) * check.height > maxPixels) {
+        check.tooLarge = true;
+        check.refusal = FormatTranslated("The picture has %u x %u pixels, more than %.0f: it cannot be edited.",
+                                         check.width, check.height, maxPixels);
+        return check;
+    }
+    if (check.format != PictureFormat::kPnm)
+        return check;
+    // The decoder would take the missing part of a short raster as black: a full burn.
+    std::optional<std::string> bytes = ReadAll(path);
+    const std::uint64_t channels = pnm.kind == '3' || pnm.kind == '6' ? 3 : 1;
+    const std::uint64_t samples = static_cast<std::uint64_t>(pnm.width) * pnm.height * channels;
+    bool complete = bytes && pnm.rasterStart <= bytes->size();
+    if (complete && (pnm.kind == '5' || pnm.kind == '6')) {
+        complete = bytes->size() - pnm.rasterStart >= samples * (pnm.maxval > 255 ? 2 : 1);
+    } else if (complete) {
+        std::uint64_t numbers = 0;
+        bool inNumber = false;
+        for (std::size_t i = pnm.rasterStart; i < bytes->size() && numbers < samples; ++i) {
+            const bool digit = (*bytes)[i] >= '0' && (*bytes)[i] <= '9';
+            numbers += digit && !inNumber ? 1 : 0;
+            inNumber = digit;
+        }
+        complete = numbers >= samples;
+    }
+    if (!complete) {
+        check.refusal = Translate("The picture could not be read: the file is shorter than its raster.");
+        return check;
+    }
+    check.pnm = std::string("P") + pnm.kind + "\n" + std::to_string(pnm.width) + " " + std::to_string(pnm.height) +
+                "\n" + std::to_string(pnm.maxval) + "\n";
+    check.pnm.append(*bytes, pnm.rasterStart, std::string::npos);
+    return check;
+}
 
 bool PnmHeaderUnusable(const std::string& path)
 {

@@ -134,6 +134,25 @@ inline constexpr double kMaxPicturePixels = 50'000'000.0;
 // other files or an unreadable header.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> PictureHeaderSize(const std::string& path);
 
+// The picture formats the program takes.
+enum class PictureFormat { kNone, kPng, kJpeg, kGif, kBmp, kPnm, kTga, kPcx };
+
+// What the first bytes of a file say before any decoder sees it.
+struct PictureCheck {
+    PictureFormat format = PictureFormat::kNone; // kNone: no picture the program takes
+    std::string refusal; // a picture of that format that must not be decoded: why
+    bool tooLarge = false; // the refusal is the stated size
+    std::uint32_t width = 0, height = 0;
+    // A PNM picture with its header rewritten without comments, for the decoder.
+    std::string pnm;
+};
+
+// Recognises the format by its signature (a PNM magic number only after a bounded number of
+// comment lines), reads the size the file states (for a GIF the largest of its screen and
+// frames) and refuses, undecoded, a picture above maxPixels, one without a readable size, a PNM
+// header the decoder would divide by zero with, and a PNM file shorter than its raster.
+PictureCheck CheckPicture(const std::string& path, double maxPixels = kMaxPicturePixels);
+
 // True for a file that starts as a grey or colour PNM picture ("P2", "P3", "P5", "P6") whose
 // header, read the way the toolkit's decoder reads it, holds no width, height and largest sample
 // value of 1 to 65535: the decoder divides by that value.

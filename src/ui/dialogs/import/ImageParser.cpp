@@ -6,6 +6,7 @@
 #include "importers/BitmapEdit.h"
 #include "importers/RasterEngraver.h"
 #include "ui/dialogs/import/BMP_Import.h"
+#include "ui/widgets/Pictures.h"
 
 #include <filesystem>
 #include <wx/log.h>
@@ -55,43 +56,21 @@ int ImageParser::Load()
 {
     loaded_ = false;
     error_.clear();
-    // Some handlers claim files by a single byte and report their failed loads in boxes.
-    wxLogNull quiet;
-    const wxString name = wxString::FromUTF8(fileName_);
-    if (!wxImage::CanRead(name))
+    image_ = wxImage();
+    if (CheckPicture(fileName_).format == PictureFormat::kNone)
         return 0;
     if (std::filesystem::path(RasterProgramName(fileName_)) == std::filesystem::path(fileName_)) {
         error_ = FormatTranslated("The program %s would overwrite the picture.", outputName_.c_str());
         return 100;
     }
-    // Not decoded: the operator learns why the picture is not taken.
-    const auto refuse = [this](std::string reason) {
-        error_ = std::move(reason);
+    // Refused or unreadable, the picture is still this importer's: the operator learns why.
+    LoadedPicture picture = LoadCheckedPicture(fileName_);
+    if (!picture.image.IsOk()) {
+        error_ = picture.error;
         LogMessage(kLogImportFilter | 4, "Bitmap import: %s", error_.c_str());
         return 100;
-    };
-    const auto tooLarge = [](unsigned width, unsigned height) {
-        return FormatTranslated("The picture has %u x %u pixels, more than %.0f: it cannot be edited.", width,
-                                height, kMaxPicturePixels);
-    };
-    // The toolkit's decoder divides by the largest sample value a PNM header states.
-    if (PnmHeaderUnusable(fileName_))
-        return refuse(
-            Translate("The picture's header states no usable size or largest value: it cannot be read."));
-    if (const auto size = PictureHeaderSize(fileName_);
-        size && static_cast<double>(size->first) * static_cast<double>(size->second) > kMaxPicturePixels)
-        return refuse(tooLarge(size->first, size->second));
-    if (!image_.LoadFile(name, wxBITMAP_TYPE_ANY, -1) || !image_.IsOk()) {
-        image_ = wxImage();
-        return 0;
     }
-    // Formats whose header is not read before decoding are measured after it.
-    if (const auto width = static_cast<unsigned>(image_.GetWidth()),
-        height = static_cast<unsigned>(image_.GetHeight());
-        static_cast<double>(width) * height > kMaxPicturePixels) {
-        image_ = wxImage();
-        return refuse(tooLarge(width, height));
-    }
+    image_ = std::move(picture.image);
     FlattenOntoWhite(image_);
     loaded_ = true;
     return 100;

@@ -9,6 +9,7 @@
 #include "ui/dialogs/import/BMP_Import.h"
 #include "ui/dialogs/import/BitmapWindows.h"
 #include "ui/dialogs/import/ImageParser.h"
+#include "ui/widgets/Pictures.h"
 
 #include <filesystem>
 #include <functional>
@@ -233,6 +234,60 @@ TEST_F(BitmapImportTest, PnmPictureWithALargestValueOfZeroIsRefusedBeforeDecodin
     EXPECT_EQ(sound.GetImage().GetWidth(), 4);
     PumpEvents(20);
     EXPECT_TRUE(answerer.Seen().empty());
+}
+
+// Files that would crash the toolkit's decoders, or have them decode gigabytes, never reach them
+// by any road: the drawing import and the loader behind icons and dialog pictures.
+TEST_F(BitmapImportTest, HostilePicturesAreRefusedBeforeAnyDecoder)
+{
+    std::string comments;
+    for (int i = 0; i < 9000; ++i)
+        comments += "# a comment\n"; // more than 64 KB
+    std::string hashes;
+    for (int i = 0; i < 35000; ++i)
+        hashes += "#\n";
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = tga[14] = '\x20';
+    tga[13] = tga[15] = '\x4E'; // 20000 x 20000
+    tga[16] = 24;
+    // A screen of 1 x 1 holding one image of 20000 x 20000.
+    const std::string gif = std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00", 13) +
+                            std::string("\x2C\x00\x00\x00\x00\x20\x4E\x20\x4E\x00\x02\x03\x01\x02\x03\x00\x3B", 16);
+    std::string pcx(128, '\0');
+    pcx[0] = '\x0A';
+    pcx[1] = 5;
+    pcx[2] = 1;
+    pcx[3] = 8;
+    pcx[8] = pcx[10] = '\x1F';
+    pcx[9] = pcx[11] = '\x4E'; // 0 to 19999
+    const struct {
+        const char* what;
+        std::string bytes;
+        int score;         // of the drawing import
+        const char* error; // part of its answer; none when the picture loads
+    } cases[] = {
+        {"a PNM dividing by zero behind long comments", comments + "P5\n4 3\n0\n" + std::string(12, 'x'), 0, ""},
+        {"a text of comment lines", hashes, 0, ""},
+        {"a PNM dividing by zero", "P5\n4 3\n0\n" + std::string(12, 'x'), 100, "no usable size"},
+        {"a TGA of 18 bytes", tga, 100, "20000 x 20000"},
+        {"a GIF of 29 bytes", gif, 100, "20000 x 20000"},
+        {"a PCX of 128 bytes", pcx, 100, "20000 x 20000"},
+        {"a PNM shorter than its raster", "P6\n100 100\n255\n" + std::string(10, 'x'), 100,
+         "The picture could not be read: the file is shorter than its raster."},
+        {"a PGM with a comment before its maxval", "P5\n4 3\n# sixteen bits would do\n255\n" + std::string(12, 'x'),
+         100, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dirs_.Write("pictures/hostile.pnm", c.bytes).string();
+        ImageParser parser(file);
+        EXPECT_EQ(parser.Load(), c.score);
+        EXPECT_EQ(parser.GetImage().IsOk(), c.error == nullptr);
+        EXPECT_EQ(LoadPictureImage(file).IsOk(), c.error == nullptr);
+        if (c.error && *c.error)
+            EXPECT_NE(parser.ConversionError().find(c.error), std::string::npos) << parser.ConversionError();
+    }
 }
 
 TEST_F(BitmapImportTest, CancelSavesAndWritesNothing)
