@@ -9,6 +9,7 @@
 #include "core/ParameterFiles.h"
 #include "core/Parameters.h"
 #include "core/Translate.h"
+#include "importers/BitmapEdit.h"
 #include "importers/DxfImportConfig.h"
 #include "input/Hotkeys.h"
 #include "io/IoMapping.h"
@@ -361,8 +362,29 @@ void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vec
         for (int i = 0; i < n; ++i)
             bytes += static_cast<char>(HexTextToIntOr0(line.substr(static_cast<std::size_t>(2 * i), 2)));
     }
-    if (!WriteFileWhole(target, bytes))
+    // Staged beside the target: an icon the picture loader would refuse must not replace the old
+    // one, nor reach the loader at the next start.
+    fs::path staged = target;
+    staged += ".import";
+    if (!WriteFileWhole(staged, bytes)) {
         ReportUnwritten(target, unwritten);
+        return;
+    }
+    const PictureCheck check = CheckPicture(staged.string());
+    std::error_code ec;
+    if (check.format == PictureFormat::kNone || !check.refusal.empty()) {
+        fs::remove(staged, ec);
+        LogMessage(kSettingsLog, "settings file: icon %s refused: %s", name.c_str(),
+                   check.refusal.empty() ? "no picture" : check.refusal.c_str());
+        if (refused)
+            refused->push_back(name);
+        return;
+    }
+    fs::rename(staged, target, ec);
+    if (ec) {
+        fs::remove(staged, ec);
+        ReportUnwritten(target, unwritten);
+    }
 }
 
 // --- export ------------------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -37,6 +38,16 @@
 namespace fs = std::filesystem;
 
 namespace talvex::test {
+namespace {
+// Bytes whose first 26 make a BMP header of one pixel: icons must be pictures the loader takes.
+std::string WithBmpHeader(std::string bytes)
+{
+    bytes.resize(std::max<std::size_t>(bytes.size(), 26));
+    const unsigned char header[26] = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1};
+    bytes.replace(0, 26, reinterpret_cast<const char*>(header), 26);
+    return bytes;
+}
+} // namespace
 namespace {
 
 TEST(ParaGroupTable, EveryBitToItsNameAndBack)
@@ -104,6 +115,7 @@ TEST_F(SettingsFileTest, EmbeddedFilesAreCarriedLineByLineAndSortedByName)
     std::string bytes;
     for (int i = 0; i < 70; ++i)
         bytes += static_cast<char>(i * 3);
+    bytes = WithBmpHeader(bytes);
     dirs_.Write("config/icons/b.png", bytes);
     const std::string file = Path("macros.ini");
     ASSERT_TRUE(ExportSettings(file, kParaMacros | kParaIcons, Targets()));
@@ -114,6 +126,7 @@ TEST_F(SettingsFileTest, EmbeddedFilesAreCarriedLineByLineAndSortedByName)
                                         "NumLines=2", "[X]", "G1 X1", "[Icons]"}));
     EXPECT_EQ(lines[9], "Filename=b.png");
     EXPECT_EQ(lines[10], "Filesize=70");
+    EXPECT_EQ(lines[11].substr(0, 4), "424D");
     EXPECT_EQ(lines[11].size(), 64u);
     EXPECT_EQ(lines[12].size(), 64u);
     EXPECT_EQ(lines[13], "C0C3C6C9CCCF");
@@ -127,6 +140,27 @@ TEST_F(SettingsFileTest, EmbeddedFilesAreCarriedLineByLineAndSortedByName)
     EXPECT_EQ(TempConfigDir::Read(MacroDir() / "M7.TXT"), "[X]\nG1 X1\n");
     EXPECT_FALSE(fs::exists(MacroDir() / "M6.txt"));
     EXPECT_EQ(TempConfigDir::Read(fs::path(GetIconDir()) / "b.png"), bytes);
+}
+
+TEST_F(SettingsFileTest, AnEmbeddedIconThatIsNoPictureTheLoaderTakesIsRefusedAndTheOldOneKept)
+{
+    // A PNM whose largest sample value of 0 the toolkit's decoder would divide by.
+    const std::string pnm = "P5\n4 3\n0\n" + std::string(12, 'x');
+    std::string hex;
+    for (const char c : pnm) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
+        hex += pair;
+    }
+    const std::string old = WithBmpHeader("old");
+    dirs_.Write("config/icons/User01.png", old);
+    const std::string file = Path("icon.ini");
+    dirs_.Write("icon.ini",
+                "[Icons]\r\nFilename=User01.png\r\nFilesize=" + std::to_string(pnm.size()) + "\r\n" + hex + "\r\n");
+    SettingsImport import(Targets(), nullptr);
+    import.ImportFile(file, kParaIcons);
+    EXPECT_EQ(TempConfigDir::Read(fs::path(GetIconDir()) / "User01.png"), old);
+    EXPECT_FALSE(fs::exists(fs::path(GetIconDir()) / "User01.png.import"));
 }
 
 TEST_F(SettingsFileTest, FoldersNeverSetAreExportedAsTheFoldersInForce)
@@ -172,6 +206,7 @@ TEST_F(SettingsFileTest, RoundTripRestoresEveryGroupAndItsFile)
     std::string icon;
     for (int i = 0; i < 70; ++i)
         icon += static_cast<char>(255 - i);
+    icon = WithBmpHeader(icon);
     dirs_.Write("config/icons/M6.png", icon);
     const std::string file = Path("all.ini");
     ASSERT_TRUE(ExportSettings(file, kParaAllGroups, Targets()));
@@ -365,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                  "Filename=x.txt\r\nNumLines=1\r\nG0\r\n",
                        "mine/x.txt", "MacroDir=loop"},
             FolderCase{"IconDot", "[MachineParameters]\r\nIconDir=.\r\n[Icons]\r\nClearDirectory=1\r\nFilename=x.png\r\n"
-                                  "Filesize=1\r\n00\r\n",
+                                  "Filesize=26\r\n424D000000000000000000000000280000000100000001000000\r\n", // a one-pixel BMP header
                        "icons/x.png", "IconDir=."},
             FolderCase{"UsersFile", "[Macros]\r\nFilename=Users.txt\r\nNumLines=1\r\n2,3,Administrator,--,0\r\n", "",
                        "Users.txt"},
