@@ -310,6 +310,11 @@ TEST_F(UserDialogsTest, UserDialogOpensOnTheCurrentUserAndSavesTheTree)
                 dialog.Tree->SetFocus();
                 dialog.Tree->SetFocusedItem(dialog.ItemOf(node(10010102).item));
             }),
+            // The key goes where the X server has the focus: the tree must have it first.
+            WaitFor([&] {
+                return dialog.Tree->HasFocus() &&
+                       dialog.Tree->GetFocusedItem() == dialog.ItemOf(node(10010102).item);
+            }),
             Do([] { PressKey(WXK_SPACE); }),
             WaitFor([&] { return node(10010102).checked; }),
             test::Press(dialog, wxID_OK)};
