@@ -114,7 +114,8 @@ void ReportDxf(DxfReader& reader)
         std::printf("ignored %s: %lld\n", kind.c_str(), static_cast<long long>(count));
     std::printf("skipped in paper space: %lld\n", static_cast<long long>(r.paperSpace));
     std::printf("skipped in anonymous blocks: %lld\n", static_cast<long long>(r.anonymousBlocks));
-    std::printf("named blocks cut where defined: %lld\n", static_cast<long long>(r.namedBlocks));
+    std::printf("refused (arcs scaled unevenly by an insert): %lld\n", static_cast<long long>(r.ellipses));
+    std::printf("refused (inserts nested too deep or in a cycle): %lld\n", static_cast<long long>(r.blockNesting));
     std::printf("auxiliary lines dropped: %lld\n", static_cast<long long>(r.auxiliaryLines));
     std::printf("mirrored (extrusion 0,0,-1): %lld\n", static_cast<long long>(r.mirrored));
     std::printf("refused (tilted extrusion): %lld\n", static_cast<long long>(r.tilted));
