@@ -822,15 +822,6 @@ bool IsNumberText(const std::string& text)
     return TextToDouble(text, value);
 }
 
-// Writes the file, or names it among those that could not be written.
-void WriteCopied(ParaFile& target, std::vector<std::string>& unwritten)
-{
-    if (!target.Write()) {
-        LogMessage(kSettingsLog, "settings file: %s could not be written", target.GetName().c_str());
-        unwritten.push_back(target.GetName().string());
-    }
-}
-
 void Replace(ParaFile& target, const std::vector<SectionLine>& lines, std::vector<std::string>& unwritten,
              bool (*drop)(const std::string&) = nullptr, const std::vector<std::string>& kept = {})
 {
@@ -840,7 +831,7 @@ void Replace(ParaFile& target, const std::vector<SectionLine>& lines, std::vecto
             target.AddLine(line.text);
     for (const std::string& line : kept)
         target.AddLine(line);
-    WriteCopied(target, unwritten);
+    WriteOrReport(target, &unwritten);
 }
 
 // Entries set by key: an existing one is replaced, otherwise the line is appended; keys the
@@ -862,7 +853,7 @@ void MergeByKey(ParaFile& target, const std::vector<SectionLine>& lines, std::ve
         }
         target.SetRaw(line.key, value);
     }
-    WriteCopied(target, unwritten);
+    WriteOrReport(target, &unwritten);
 }
 
 void MergeByKey(ParaFile& target, const std::vector<SectionLine>& lines, std::vector<std::string>& unwritten)
@@ -1072,7 +1063,7 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
                 mapping.AddLine(line);
             for (const SectionLine& line : lines)
                 mapping.AddLine(line.text);
-            WriteCopied(mapping, unwritten);
+            WriteOrReport(mapping, &unwritten);
             break;
         }
         case kParaToolList:
