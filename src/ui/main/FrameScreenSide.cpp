@@ -415,7 +415,10 @@ void Talvex2Frame::UpdateHandwheelDisplay()
 
 void Talvex2Frame::PublishConfigVariables()
 {
-    talvex::PublishConfigVariables(GetMachineSettings(), ActiveState());
+    // The defaults hold for either back end: published before Demo mode or a module is chosen
+    // (whose switch carries only the global variables over), the view made active later has them.
+    for (MachineState* view : {&RealState(), &SimState()})
+        talvex::PublishConfigVariables(GetMachineSettings(), *view);
 }
 
 void Talvex2Frame::OnResetUserTimer(wxCommandEvent&)

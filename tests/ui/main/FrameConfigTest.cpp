@@ -470,10 +470,13 @@ TEST_F(FrameConfigTest, DemoModeUsesTheViewThatShowsTheMachine)
     GetMachineSettings().DemoMode = 1;
     GetMachineSettings().MachineType = kLaserEngraver;
     Build();
-    SetActiveState(SimState());
+    // Published while the real machine's view is still the active one, as the window does before
+    // Demo mode is chosen: the simulation's view has the defaults as well.
+    SetActiveState(RealState());
     GetMachineSettings().DefaultFeed = 1000;
     GetMachineSettings().DefaultRPM = 12000;
     frame_->PublishConfigVariables();
+    SetActiveState(SimState());
     EXPECT_EQ(SimState().GetVarByLetter('F'), 1000);
     EXPECT_EQ(SimState().GetVarByLetter('S'), 12000);
 
