@@ -321,7 +321,14 @@ bool CreateDesktopShortcut(std::string_view name, const std::string& target, std
 bool TestFolderAccess(const std::string& folder)
 {
     static constexpr std::string_view kLine = "Testmessage to check file system rights.";
-    const fs::path file = fs::path(folder) / "Testfile.tst";
+    // A name of its own: two instances (or another user's file in /tmp) sharing one
+    // test file would remove it under each other and report a folder as unusable.
+    std::string name = (fs::path(folder) / "Testfile-XXXXXX.tst").string();
+    const int fd = mkstemps(name.data(), 4);
+    if (fd < 0)
+        return false;
+    close(fd);
+    const fs::path file = name;
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         if (!out)

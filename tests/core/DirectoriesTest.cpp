@@ -5,10 +5,12 @@
 #include "platform/PlatformShell.h"
 #include "support/TempConfigDir.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace talvex {
@@ -126,13 +128,31 @@ TEST_F(DirectoriesTest, FolderRightsReportEachFailingFolder)
     EXPECT_TRUE(CheckFolderRights(report));
     EXPECT_EQ(report, "");
     for (const fs::path& d : {dir_.Config(), dir_.Config() / "macros", dir_.Data(), dir_.Config() / "backup"})
-        EXPECT_FALSE(fs::exists(d / "Testfile.tst")) << d;
+        for (const auto& entry : fs::directory_iterator(d))
+            EXPECT_NE(entry.path().filename().string().rfind("Testfile", 0), 0u) << entry.path();
 
     fs::remove_all(dir_.Config() / "backup");
     SetMacroDir("missing");
     EXPECT_FALSE(CheckFolderRights(report));
     EXPECT_EQ(report, "Macrco File Folder has no access rights.\nBackup Folder has no access rights.\n");
     EXPECT_FALSE(TestFolderAccess((dir_.Root() / "nowhere").string()));
+}
+
+TEST_F(DirectoriesTest, InstancesTestingOneFolderAtOnceAllFindItUsable)
+{
+    std::atomic<int> failures{0};
+    std::vector<std::thread> testers;
+    for (int t = 0; t < 8; ++t)
+        testers.emplace_back([&] {
+            for (int i = 0; i < 200; ++i)
+                if (!TestFolderAccess(dir_.Data().string()))
+                    ++failures;
+        });
+    for (std::thread& t : testers)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (const auto& entry : fs::directory_iterator(dir_.Data()))
+        EXPECT_NE(entry.path().filename().string().rfind("Testfile", 0), 0u) << entry.path();
 }
 
 TEST_F(DirectoriesTest, ManualErrorsNameTheReason)
