@@ -39,12 +39,10 @@ namespace talvex {
 
 namespace {
 
-// The settings export and import with the main window as its parent, over the variables of the
-// view that shows the machine (the simulation's in Demo mode) and the window's hotkey table.
+// The settings export and import with the main window as its parent.
 class FrameParaFileDialog final : public ParaFileDialogPort {
 public:
-    explicit FrameParaFileDialog(Talvex2Frame& frame)
-        : dialog_(&frame, SettingsTargets{&ActiveState(), frame.hotkeys.get(), true})
+    explicit FrameParaFileDialog(Talvex2Frame& frame) : dialog_(&frame, frame.MachineSettingsTargets())
     {
     }
     void SetupImport() override { dialog_.SetupImport(); }
@@ -173,6 +171,11 @@ ConfigCommandParts FrameConfigParts(Talvex2Frame& frame, FrameConfigSide& side)
 }
 
 } // namespace
+
+SettingsTargets Talvex2Frame::MachineSettingsTargets()
+{
+    return SettingsTargets{&ActiveState(), hotkeys.get(), true};
+}
 
 FrameConfigSide::FrameConfigSide(Talvex2Frame& frame)
     : commands(FrameConfigParts(frame, *this)), frame_(frame)

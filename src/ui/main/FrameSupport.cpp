@@ -125,7 +125,7 @@ void Talvex2Frame::CreateSupportObjects()
     support = std::make_unique<Support>();
     static_assert(Support::kAllGroups == kParaAllGroups);
     support->SetSettingsExporter([this](const std::string& path, int groups) {
-        return ExportSettings(path, groups, SettingsTargets{&ActiveState(), hotkeys.get(), true})
+        return ExportSettings(path, groups, MachineSettingsTargets())
                    ? SettingsExport::Written
                    : SettingsExport::Failed;
     });

@@ -177,6 +177,10 @@ bool HardwareConnection::ActivateReal(const IoModule& module)
     // The interpreter fills the state it is handed: the real machine's own view.
     if (real_.stage)
         real_.stage->SetMachineState(real_.state);
+    // Variables set in Demo mode (a program, an import, the offsets) go on with the machine:
+    // left behind, the real view would run on old values and write them over the stored ones.
+    if (MachineState& current = ActiveState(); &current != real_.state)
+        real_.state->CopyVars(current, Parameters::MinGlobal, Parameters::MinGlobal);
     SetActiveBackEnd(real_.backEnd);
     state_.ActiveMachine = real_.stage;
     SetActiveState(*real_.state);

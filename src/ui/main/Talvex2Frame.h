@@ -71,6 +71,7 @@ class TalvDriver;
 class FrameCameraWindow;
 class FrameJogSide;
 class Support;
+struct SettingsTargets;
 class FrameMachineSide;
 class FrameProgramSide;
 class FrameFileSide;
@@ -432,6 +433,9 @@ public:
     void FillOffsetChoices();
     void LoadUserMacroIcons();
     void PublishConfigVariables();
+    // What the settings export and import read and fill: the variables of the view that shows
+    // the machine (the simulation's in Demo mode) and the window's hotkeys.
+    SettingsTargets MachineSettingsTargets();
     void ApplyDisplayOptions();
     void InitOnScreenKeyboard();
     void ArrangeScreenPanels();

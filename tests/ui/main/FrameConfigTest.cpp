@@ -31,6 +31,8 @@
 #include "ui/dialogs/setup/SpindleMapDialog.h"
 #include "ui/main/ControlIds.h"
 #include "ui/main/GUI_Handler.h"
+#include "ui/setup/ParaGroups.h"
+#include "ui/setup/SettingsFile.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
@@ -479,6 +481,16 @@ TEST_F(FrameConfigTest, DemoModeUsesTheViewThatShowsTheMachine)
     SetActiveState(SimState());
     EXPECT_EQ(SimState().GetVarByLetter('F'), 1000);
     EXPECT_EQ(SimState().GetVarByLetter('S'), 12000);
+
+    // The settings export writes the variables the Demo runs with; the import fills them.
+    RealState().SetVar(500, 1.0);
+    SimState().SetVar(500, 42.0);
+    const SettingsTargets targets = frame_->MachineSettingsTargets();
+    EXPECT_EQ(targets.variables, &SimState());
+    const std::string exported = (dirs_.Data() / "demo.txt").string();
+    ASSERT_TRUE(ExportSettings(exported, kParaUserVariables, targets));
+    const std::string text = TempConfigDir::Read(exported).value_or("");
+    EXPECT_NE(text.find("#500=42"), std::string::npos) << text;
 
     UserManagement& users = GetUserManagement();
     LoginByName login{"Administrator"};

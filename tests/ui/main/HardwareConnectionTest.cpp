@@ -1,3 +1,4 @@
+#include "core/ParameterFiles.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
@@ -188,6 +189,32 @@ TEST_F(ConnectionFixture, ConnectedModuleActivatesTheRealMachine)
     // No control carries the torch height switch, so every connection switches it off.
     EXPECT_FALSE(realStage.GetThc().IsEnabled());
     EXPECT_EQ(mapping.modules.size(), 1u);
+}
+
+TEST_F(ConnectionFixture, AModuleChosenAfterDemoModeGoesOnWithItsVariables)
+{
+    OpenParameterFiles();
+    settings.DemoMode = 1;
+    connection.ConnectHardware(true);
+    ASSERT_TRUE(IsSimulationActive());
+    RealState().SetVar(500, 1.0);
+    SimState().SetVar(500, 7.0); // say, imported with the settings in Demo mode
+    SimState().SetVar(501, 3.0);
+
+    settings.DemoMode = 2;
+    mapping.openResults = {2};
+    connection.ConnectHardware(false);
+    ASSERT_TRUE(IsRealActive());
+    EXPECT_EQ(RealState().GetVar(500), 7.0);
+    EXPECT_EQ(RealState().GetVar(501), 3.0);
+
+    // The next write of the variable file keeps what Demo mode set.
+    ASSERT_TRUE(Parameters::WriteVariableFile(RealState()));
+    double stored = 0.0;
+    ASSERT_TRUE(GetParameterFile(ParamFile::VariableTable).GetDouble("#500", stored));
+    EXPECT_EQ(stored, 7.0);
+    CloseParameterFiles(false);
+    Parameters::ResetForTest();
 }
 
 TEST_F(ConnectionFixture, NetworkProblemOffersDemoModeOrQuits)
