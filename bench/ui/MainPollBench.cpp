@@ -11,8 +11,8 @@
 #include "machine/AxisParameters.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"
-#include "ui/main/FrameMachineSide.h"
-#include "ui/main/Talvex2Frame.h"
+#include "ui/main/frame/FrameMachineSide.h"
+#include "ui/main/frame/Talvex2Frame.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // window sees them, and writes the last log line at the end.
 #include "core/Logging.h"
 #include "ui/app/StartupSteps.h"
-#include "ui/main/FrameMachineSide.h"
+#include "ui/main/frame/FrameMachineSide.h"
 
 #include <memory>
 #include <string>

@@ -4,12 +4,12 @@
 // through the capture library as it would a module on the machine's network. Every box is
 // answered by the modal answerer.
 #include "ui/app/Talvex2App.h"
-#include "ui/main/FrameMachineSide.h"
-#include "ui/main/FrameJogSide.h"
-#include "ui/main/FrameProgramSide.h"
-#include "ui/main/Jogging.h"
-#include "ui/main/GUI_Handler.h"
-#include "ui/main/Talvex2Frame.h"
+#include "ui/main/frame/FrameMachineSide.h"
+#include "ui/main/frame/FrameJogSide.h"
+#include "ui/main/frame/FrameProgramSide.h"
+#include "ui/main/control/Jogging.h"
+#include "ui/main/registry/GUI_Handler.h"
+#include "ui/main/frame/Talvex2Frame.h"
 #include "ui/dialogs/hardware/InformeDialog.h"
 
 #include "driver/EtherFrame.h"

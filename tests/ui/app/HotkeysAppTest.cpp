@@ -1,6 +1,6 @@
 // Keys reach the hotkey table of the real main window through the application's key filter.
 #include "ui/app/Talvex2App.h"
-#include "ui/main/Talvex2Frame.h"
+#include "ui/main/frame/Talvex2Frame.h"
 
 #include "core/GuiParameters.h"
 #include "core/Logging.h"

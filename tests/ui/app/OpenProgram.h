@@ -1,7 +1,7 @@
 #pragma once
 // File-Open of the main window with the file chooser answered OK on a file.
 #include "support/ModalAnswerer.h"
-#include "ui/main/Talvex2Frame.h"
+#include "ui/main/frame/Talvex2Frame.h"
 
 #include <memory>
 #include <vector>

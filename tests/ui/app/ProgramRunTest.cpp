@@ -3,9 +3,9 @@
 // machine followed line by line to its end, a stop and a run from a later line, and a program
 // with an error. Every box is answered by the modal answerer.
 #include "ui/app/Talvex2App.h"
-#include "ui/main/FrameProgramSide.h"
-#include "ui/main/GUI_Handler.h"
-#include "ui/main/Talvex2Frame.h"
+#include "ui/main/frame/FrameProgramSide.h"
+#include "ui/main/registry/GUI_Handler.h"
+#include "ui/main/frame/Talvex2Frame.h"
 
 #include "interp/PrgExecState.h"
 #include "motion/Simulation.h"

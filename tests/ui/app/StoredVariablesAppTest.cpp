@@ -2,7 +2,7 @@
 // a process of its own (as a restart has) runs a program that sets a global, a work offset and a
 // tool, and quits; the second start in the same folders must carry on from them.
 #include "ui/app/Talvex2App.h"
-#include "ui/main/Talvex2Frame.h"
+#include "ui/main/frame/Talvex2Frame.h"
 
 #include "OpenProgram.h"
 #include "interp/PrgExecState.h"

@@ -1,8 +1,8 @@
 // The real start-up of the application, each case in a process and folders of its own, every
 // box answered by the modal answerer.
 #include "ui/app/Talvex2App.h"
-#include "ui/main/FrameJogSide.h"
-#include "ui/main/Talvex2Frame.h"
+#include "ui/main/frame/FrameJogSide.h"
+#include "ui/main/frame/Talvex2Frame.h"
 #include "views/view3d/GCodeGrafic.h"
 
 #include "core/GuiParameters.h"

@@ -1,0 +1,173 @@
+#include "ui/main/control/DirectActions.h"
+
+#include "core/Logging.h"
+#include "core/MessageList.h"
+#include "core/Translate.h"
+#include "interp/PrgExecState.h"
+#include "machine/AxisParameters.h"
+#include "machine/BackEnd.h"
+#include "machine/MachineState.h"
+#include "ui/main/control/Jogging.h"
+#include "ui/main/control/MainWindowState.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace talvex {
+
+namespace {
+
+constexpr int kLogDirectAction = 0x24;
+
+} // namespace
+
+bool IsFaultState(int code)
+{
+    return code != kStatusDemo && code != kStatusReady && code != kStatusMaintenance && code != kStatusHandwheel;
+}
+
+double MoveDetectDistance()
+{
+    double resolution = 1;
+    for (const AxisRecord& axis : GetAxisParameters().Axes)
+        resolution = std::max(resolution, axis.Resolution);
+    return 0.5 / resolution;
+}
+
+DirectActions::DirectActions(DirectActionParts parts) : parts_(std::move(parts)) {}
+
+bool DirectActions::StartMacro(const std::string& line)
+{
+    if (ActionState() == kActionMdi) {
+        queue_.push_back(line);
+        return true;
+    }
+    DirectActionPort& port = *parts_.port;
+    // Only the homing run itself, written exactly so, may start before the machine is homed.
+    if (line.compare(0, 3, "G74") != 0 && !port.CheckHoming(true))
+        return false;
+    if (!port.CheckMotionAllowed(false, false))
+        return false;
+    port.ResetHandWheel();
+    BeginAction();
+    port.ExecuteCommand(line);
+    return true;
+}
+
+void DirectActions::BeginAction()
+{
+    DirectActionPort& port = *parts_.port;
+    ActionState() = kActionMdi;
+    parts_.exec->Suspend();
+    MachineState* view = parts_.view ? parts_.view() : nullptr;
+    if (view)
+        view->ClearChangeFlags();
+    port.EnableJogging();
+    port.ShowStartPressed();
+    if (BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr)
+        backEnd->GetActPos(startPosition_);
+    port.DirectActionStarted();
+    if (parts_.programStartTime && parts_.clock)
+        *parts_.programStartTime = parts_.clock();
+}
+
+void DirectActions::StopMdi()
+{
+    if (ActionState() != kActionMdi)
+        return;
+    ClearQueue();
+    StopDirectAction(ActionState(), parts_.backEnd ? parts_.backEnd() : nullptr);
+}
+
+void DirectActions::StopMacro()
+{
+    const int action = ActionState();
+    if (action == kActionNone)
+        return;
+    LogMessage(kLogUserActions | 3, "UserMacro stopped");
+    ClearQueue();
+    BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr;
+    // An MDI line or macro is only asked to stop: its follow-up restores the program's flags.
+    if (!StopDirectAction(ActionState(), backEnd)) {
+        if (backEnd)
+            backEnd->StopJog();
+        ActionState() = kActionNone;
+    }
+    parts_.port->EnableJogging();
+}
+
+bool DirectActions::InvokeUserMacro(int number)
+{
+    if (number < 1 || number > 20)
+        return false;
+    if (ActionState() != kActionNone || parts_.exec->IsRunning())
+        return false;
+    LogMessage(kLogUserActions | 3, "UserAction: invoke UserMacro #%d", number);
+    DirectActionPort& port = *parts_.port;
+    if (!port.CheckRight(Rights::SpecialStartMacros, false))
+        return false;
+    if (!port.CheckHoming(true) || !port.CheckMotionAllowed(true, false))
+        return false;
+    port.ResetHandWheel();
+    port.EnableMacroButtons(false, true);
+    char line[32];
+    std::snprintf(line, sizeof line, "CALL \"User%02d.txt\"", number);
+    return StartMacro(line);
+}
+
+bool DirectActions::LineEnded(std::uint32_t runFlags)
+{
+    // A stopped line ends without "done"; an error or a fault ends whatever waits behind it.
+    if ((runFlags & kRunError) != 0 || (runFlags & kRunDone) == 0 || MachineFaulted())
+        ClearQueue();
+    if (!queue_.empty()) {
+        if (parts_.port->CheckMotionAllowed(false, false)) {
+            const std::string next = queue_.front();
+            queue_.pop_front();
+            LogMessage(kLogDirectAction, "MDI StartMacro() nextCmd queued");
+            parts_.port->ExecuteCommand(next);
+            return true;
+        }
+        ClearQueue();
+    }
+    EndAction();
+    return false;
+}
+
+void DirectActions::EndAction()
+{
+    PrgExecState& exec = *parts_.exec;
+    exec.Resume();
+    if (BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr) {
+        AxisVector position = startPosition_;
+        backEnd->GetActPos(position);
+        position -= startPosition_;
+        const double limit = parts_.moveDetectDistance ? parts_.moveDetectDistance() : MoveDetectDistance();
+        if (position.Length() > limit)
+            exec.MarkMoved();
+    }
+    DirectActionPort& port = *parts_.port;
+    port.RebuildIfOffsetsChanged();
+    port.UpdateOffset(true);
+    port.MdiLineEnded();
+}
+
+void DirectActions::ClearQueue()
+{
+    if (queue_.empty())
+        return;
+    const int dropped = static_cast<int>(queue_.size());
+    queue_.clear();
+    LogMessage(kLogDirectAction, "MDI queue cleared, %d lines dropped", dropped);
+    Print(FormatTranslated("%d waiting MDI lines dropped", dropped));
+}
+
+bool DirectActions::MachineFaulted()
+{
+    BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr;
+    if (!backEnd)
+        return false;
+    return IsFaultState(backEnd->GetState());
+}
+
+} // namespace talvex

@@ -1,0 +1,147 @@
+// The main window's jog buttons pressed and held with real mouse events, and the axis layout of
+// a mill and a plasma cutter.
+#include "ui/main/frame/FrameFixture.h"
+
+#include "machine/AxisConfig.h"
+#include "machine/AxisMap.h"
+#include "machine/AxisParameters.h"
+#include "machine/BackEnd.h"
+#include "machine/MachineSettings.h"
+#include "support/FakeBackEnd.h"
+#include "ui/main/frame/FrameMachineSide.h"
+#include "ui/main/control/MainWindowState.h"
+#include "views/CoordDisplay.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/notebook.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+namespace talvex {
+namespace {
+
+class FrameJogTest : public test::FrameFixture {
+protected:
+    void TearDown() override
+    {
+        SetActiveBackEnd(nullptr);
+        test::FrameFixture::TearDown();
+    }
+    // The back end's jog calls; the poll sends outputs besides.
+    static std::vector<std::string> JogCalls(const test::FakeBackEnd& backEnd)
+    {
+        std::vector<std::string> jogs;
+        for (const std::string& call : backEnd.Calls())
+            if (call.rfind("Jog", 0) == 0 || call == "StopJog")
+                jogs.push_back(call);
+        return jogs;
+    }
+    // Pumps until the back end has `count` jog calls, and then a little for any beyond them.
+    static void WaitForJogCalls(const test::FakeBackEnd& backEnd, std::size_t count)
+    {
+        EXPECT_TRUE(test::PumpUntil([&] { return JogCalls(backEnd).size() >= count; })) << count;
+        test::PumpEvents(30);
+    }
+};
+
+wxPoint CentreOf(wxWindow* window)
+{
+    const wxRect rect = window->GetScreenRect();
+    return rect.GetLeftTop() + wxPoint(rect.width / 2, rect.height / 2);
+}
+
+TEST_F(FrameJogTest, PressAndHoldOnARealJogButton)
+{
+    Talvex2Frame& frame = Build();
+    Show();
+    frame.notebook1->SetSelection(static_cast<std::size_t>(frame.notebook1->FindPage(frame.panel3)));
+    ASSERT_TRUE(test::WaitForDrawing(frame)); // the page laid out where the clicks go
+    test::FakeBackEnd backEnd;
+    SetActiveBackEnd(&backEnd);
+    ASSERT_TRUE(frame.jogXUp->IsShownOnScreen());
+    ASSERT_TRUE(frame.jogXUp->IsEnabled());
+
+    wxUIActionSimulator mouse;
+    // A press inside starts; leaving the button stops; the release outside sends nothing more.
+    mouse.MouseMove(CentreOf(frame.jogXUp));
+    mouse.MouseDown();
+    WaitForJogCalls(backEnd, 1);
+    ASSERT_EQ(JogCalls(backEnd).size(), 1U);
+    EXPECT_EQ(JogCalls(backEnd)[0].rfind("Jog 0 +", 0), 0U) << JogCalls(backEnd)[0];
+    EXPECT_EQ(frame.MachineSide().state.ActionState, kActionJog);
+    mouse.MouseMove(CentreOf(frame.listBox1));
+    WaitForJogCalls(backEnd, 2);
+    mouse.MouseUp();
+    test::PumpEvents(100);
+    ASSERT_EQ(JogCalls(backEnd).size(), 2U);
+    EXPECT_EQ(JogCalls(backEnd)[1], "StopJog");
+    EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
+
+    // A press reported while the pointer is outside the button starts nothing.
+    wxMouseEvent outside(wxEVT_LEFT_DOWN);
+    outside.SetEventObject(frame.jogXUp);
+    frame.jogXUp->GetEventHandler()->ProcessEvent(outside);
+    test::PumpEvents(50);
+    EXPECT_EQ(JogCalls(backEnd).size(), 2U);
+
+    // While a direct move runs the press is refused, but its release stops the move.
+    frame.MachineSide().state.ActionState = kActionJog;
+    mouse.MouseMove(CentreOf(frame.jogYUp));
+    mouse.MouseClick();
+    WaitForJogCalls(backEnd, 3);
+    ASSERT_EQ(JogCalls(backEnd).size(), 3U);
+    EXPECT_EQ(JogCalls(backEnd)[2], "StopJog");
+    EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
+}
+
+TEST_F(FrameJogTest, OnlyConfiguredAxesAndTheMachineTypesControlsShow)
+{
+    Talvex2Frame& frame = Build();
+    Show();
+    // A mill: no plasma row, no voltage slider.
+    EXPECT_FALSE(frame.slider3->IsShown());
+    EXPECT_TRUE(frame.slider1->IsShown());
+    EXPECT_FALSE(frame.jogBCcw->IsShown());
+    EXPECT_FALSE(frame.jogVUp->IsShown());
+    const CoordDisplay& jogDisplay = *frame.coordDisplays[CoordDisplay::kJogDisplay];
+    ASSERT_NE(jogDisplay.FeedField(), nullptr);
+
+    GetMachineSettings().MachineType = 5;
+    GetMachineSettings().DisplayS = true;
+    frame.ReconfigureAxisDisplays();
+    EXPECT_TRUE(frame.slider3->IsShown());
+    EXPECT_FALSE(frame.slider1->IsShown());
+    ASSERT_NE(jogDisplay.VoltageField(), nullptr);
+    EXPECT_TRUE(jogDisplay.VoltageField()->IsShown());
+    EXPECT_FALSE(jogDisplay.SpindleField()->IsShown());
+    GetMachineSettings().MachineType = 0;
+}
+
+TEST_F(FrameJogTest, TheJogPageReadOutIsMeasuredWhenItsPageIsShown)
+{
+    Talvex2Frame& frame = Build();
+    frame.SetSize(1252, 600);
+    Show();
+    AxisParameters& axes = GetAxisParameters();
+    for (int axis = 0; axis < 3; ++axis)
+        axes.Axes[axis].DisplayAxis = true;
+    GetAxisMap().Build({1, 2, 3}, kMillingMachine, axes);
+    frame.ReconfigureAxisDisplays();
+    frame.notebook1->SetSelection(static_cast<std::size_t>(frame.notebook1->FindPage(frame.panel3)));
+    ASSERT_TRUE(test::WaitForDrawing(frame));
+    const CoordDisplay& display = *frame.coordDisplays[CoordDisplay::kJogDisplay];
+    EXPECT_TRUE(frame.jogZUp->IsShown());
+    for (int axis = 0; axis < 3; ++axis) {
+        wxStaticText* letter = display.LetterLabel(axis);
+        ASSERT_TRUE(letter->IsShownOnScreen()) << axis;
+        EXPECT_GE(letter->GetSize().x, letter->GetTextExtent(letter->GetLabel()).x) << axis;
+    }
+    // The jog speed read-outs show their text whole.
+    for (wxTextCtrl* speed : {frame.textCtrl6, frame.textCtrl7})
+        EXPECT_GE(speed->GetSize().x, speed->GetTextExtent("99999 inch/min").x) << speed->GetName();
+}
+
+} // namespace
+} // namespace talvex

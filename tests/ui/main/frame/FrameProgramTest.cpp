@@ -1,0 +1,203 @@
+// The program road in a real main window on its simulation: what a run of a program without a
+// "%" line leaves in the message list, Start after a failed preview is mended, and MDI lines
+// that fail or call a file by its name as typed.
+#include "ui/main/frame/FrameFixture.h"
+#include "ui/main/registry/GUI_Handler.h"
+
+#include "core/AxisVector.h"
+#include "core/Directories.h"
+#include "core/users/UserManagement.h"
+#include "interp/PrgExecState.h"
+#include "machine/AxisConfig.h"
+#include "machine/AxisMap.h"
+#include "motion/Simulation.h"
+#include "ui/dialogs/operation/MdiDialog.h"
+#include "ui/main/frame/FrameMachineSide.h"
+#include "ui/main/frame/FrameMacroSide.h"
+#include "ui/main/control/MainWindowState.h"
+#include "ui/widgets/myTextCtrl.h"
+#include "views/MessageList.h"
+#include "views/TextDisplay.h"
+
+#include <algorithm>
+
+namespace talvex {
+namespace {
+
+using test::PumpEvents;
+
+// A three-axis mill, X 0..600 at 100 mm/s, homing not asked for.
+class FrameProgramTest : public test::FrameFixture {
+protected:
+    void SetUp() override
+    {
+        test::FrameFixture::SetUp();
+        savedMap_ = GetAxisMap();
+        GetMachineSettings().WarnHomeMode = 2;
+        AxisParameters& axes = GetAxisParameters();
+        for (int axis = 0; axis < 3; ++axis) {
+            AxisRecord& record = axes.Axes[static_cast<std::size_t>(axis)];
+            record.Resolution = 1000;
+            record.MaxVelocity = 100;
+            record.WorkAcceler = 1000;
+            record.MinPosition = axis == 0 ? 0 : -500;
+            record.MaxPosition = 600;
+        }
+        GetAxisMap().Build({1, 2, 3}, kMillingMachine, axes);
+        Build();
+        Show();
+        view_ = &ActiveState();
+        system_ = view_->GetCurrTransNum();
+    }
+    void TearDown() override
+    {
+        test::FrameFixture::TearDown();
+        GetAxisMap() = savedMap_;
+        // The offsets were reset with the axis parameters: the view takes them on again.
+        if (view_)
+            view_->SetCurrOffsetFromFile(system_);
+    }
+
+    bool StartEnabled() const { return frame_->guiHandler->IsControlEnabled(GUI_Handler::KeyStart); }
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < frame_->listCtrl2->Count(); ++i)
+            lines.push_back(frame_->listCtrl2->OnGetItemText(i, 0).utf8_string());
+        return lines;
+    }
+    // Start as its hotkey presses it, then the main poll follows the run to its end.
+    void RunToEnd()
+    {
+        ASSERT_TRUE(StartEnabled());
+        frame_->PressStartButton();
+        ASSERT_TRUE(frame_->prgExecState->IsRunning());
+        ASSERT_TRUE(test::PumpUntil([this] { return !frame_->prgExecState->IsRunning(); })) << "the run did not end";
+    }
+    double MachineX() const
+    {
+        AxisVector position;
+        frame_->simulation->GetActPos(position);
+        return position[0];
+    }
+
+    AxisMap savedMap_;
+    MachineState* view_ = nullptr;
+    int system_ = 0;
+};
+
+TEST_F(FrameProgramTest, ARunWithoutAPercentLineSaysSoAndTheFixedProgramStarts)
+{
+    const std::string note = "no line begins with \"%\", so no line runs";
+    const std::string file = dirs_.Write("part.nc", "G0 X10\nG0 X20\nM30\n").string();
+    ASSERT_TRUE(frame_->LoadNcFile(file, ""));
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
+    EXPECT_EQ(MachineX(), 0);
+    auto lines = Messages();
+    const auto said = std::find(lines.begin(), lines.end(), note);
+    ASSERT_NE(said, lines.end());
+    EXPECT_EQ(lines.back().rfind("Completed at: ", 0), 0u) << "the note comes before the run's end";
+
+    // Mended in the file and loaded again, as the editor's save does: Start runs its lines.
+    dirs_.Write("part.nc", "%\nG0 X10\nG0 X20\nM30\n");
+    ASSERT_TRUE(frame_->LoadNcFile(file, ""));
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
+    EXPECT_NEAR(MachineX(), 20, 0.01);
+    lines = Messages();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 1);
+}
+
+TEST_F(FrameProgramTest, APreviewMendedByTheOffsetItNeededEnablesStartWithoutRewind)
+{
+    view_->SetCurrOffsetFromFile(1); // G54, still at the machine's zero
+    ASSERT_TRUE(frame_->LoadNcFile(dirs_.Write("part.nc", "%\nG0 X-10\nG0 X5\nM30\n").string(), ""));
+    EXPECT_EQ(frame_->listCtrl4->GetMode(), TextDisplay::kModeError);
+    EXPECT_FALSE(StartEnabled());
+
+    AxisVector offset;
+    offset[0] = 50;
+    frame_->ChangeOffsetTo(offset);
+    EXPECT_EQ(frame_->prgExecState->GetFlags(), PrgExecState::kReady);
+    EXPECT_EQ(frame_->listCtrl4->GetMode(), TextDisplay::kModeNormal);
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
+    EXPECT_NEAR(MachineX(), 55, 0.01);
+}
+
+// MDI lines typed into the window's MDI dialog and run on the simulation.
+class FrameMdiRunTest : public FrameProgramTest {
+protected:
+    void SetUp() override
+    {
+        FrameProgramTest::SetUp();
+        SetMacroDir((dirs_.Config() / "macros").string());
+        GetUserManagement().InitSecurity(); // "Default User", who may open MDI
+        frame_->MacroSide().mdi.Open();
+        for (wxWindow* child : frame_->GetChildren())
+            if (auto* dialog = dynamic_cast<MdiDialog*>(child))
+                mdi_ = dialog;
+        ASSERT_NE(mdi_, nullptr);
+    }
+    void TearDown() override
+    {
+        SetMacroDir("macros");
+        FrameProgramTest::TearDown();
+    }
+    // Typed and Enter pressed.
+    void Enter(const char* text)
+    {
+        mdi_->Entry()->ChangeValue(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, mdi_->Entry()->GetId());
+        enter.SetEventObject(mdi_->Entry());
+        enter.SetString(text);
+        mdi_->Entry()->GetEventHandler()->ProcessEvent(enter);
+    }
+    // The window's poll ends the lines one by one until the MDI rests.
+    void WaitForTheLinesToEnd()
+    {
+        ASSERT_TRUE(test::PumpUntil([this] { return frame_->MachineSide().state.ActionState == kActionNone; }))
+            << "the MDI lines did not end";
+    }
+
+    MdiDialog* mdi_ = nullptr;
+};
+
+// A failing line shows its error as a program's would, and the lines queued behind it do not run.
+TEST_F(FrameMdiRunTest, AFailingLineShowsItsErrorAndDropsTheLinesBehindIt)
+{
+    const struct {
+        const char* line;
+        const char* error; // the start of the message
+    } cases[] = {
+        {"G1 X1 Q", "number or formula expected line 1"},
+        {"CALL \"missing.nc\"", "Subprogram file not found line 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Enter(c.line);
+        Enter("G0 X30"); // waits behind the first
+        ASSERT_NO_FATAL_FAILURE(WaitForTheLinesToEnd());
+        const auto lines = Messages();
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                               [&](const std::string& line) { return line.rfind(c.error, 0) == 0; }),
+                  lines.end())
+            << testing::PrintToString(lines);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "1 waiting MDI lines dropped"), lines.end());
+        EXPECT_EQ(MachineX(), 0);
+    }
+    // A good line still runs afterwards.
+    Enter("G0 X5");
+    ASSERT_NO_FATAL_FAILURE(WaitForTheLinesToEnd());
+    EXPECT_NEAR(MachineX(), 5, 0.01);
+}
+
+// A name or label in quotes is found as typed.
+TEST_F(FrameMdiRunTest, ACallKeepsTheCaseOfItsQuotedText)
+{
+    dirs_.Write("config/macros/Part.nc", "Cut\nG0 X25\nM99\n");
+    Enter("call \"Cut@Part.nc\"");
+    ASSERT_NO_FATAL_FAILURE(WaitForTheLinesToEnd());
+    EXPECT_NEAR(MachineX(), 25, 0.01) << testing::PrintToString(Messages());
+}
+
+} // namespace
+} // namespace talvex
