@@ -5,9 +5,9 @@
 
 #include "input/HandWheel.h"
 #include "input/Hotkeys.h"
-#include "ui/main/ports/DialogPorts.h"
-#include "ui/main/frame/FrameMacroSide.h"
 #include "ui/main/control/MainWindowState.h"
+#include "ui/main/frame/FrameMacroSide.h"
+#include "ui/main/ports/DialogPorts.h"
 #include "views/CoordDisplay.h"
 
 #include <wx/slider.h>

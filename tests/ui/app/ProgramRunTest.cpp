@@ -4,14 +4,14 @@
 // with an error. Every box is answered by the modal answerer.
 #include "ui/app/Talvex2App.h"
 #include "ui/main/frame/FrameProgramSide.h"
-#include "ui/main/registry/GUI_Handler.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/registry/GUI_Handler.h"
 
+#include "OpenProgram.h"
 #include "interp/PrgExecState.h"
 #include "motion/Simulation.h"
-#include "OpenProgram.h"
-#include "support/GuiTest.h"
 #include "support/DemoMill.h"
+#include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
 #include "support/TempConfigDir.h"
 #include "views/MessageList.h"

@@ -1,7 +1,7 @@
 #include "ui/main/frame/FrameBindings.h"
 
-#include "ui/main/registry/ControlIds.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/registry/ControlIds.h"
 
 #include <wx/bookctrl.h>
 #include <wx/listctrl.h>

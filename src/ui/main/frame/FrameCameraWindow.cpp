@@ -4,8 +4,8 @@
 #include "core/users/UserManagement.h"
 #include "ui/main/frame/FrameJogSide.h"
 #include "ui/main/frame/FrameOffsetSide.h"
-#include "ui/main/registry/GUI_Handler.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/registry/GUI_Handler.h"
 #include "views/camera/VideoCam.h"
 
 #include <wx/bitmap.h>
@@ -115,6 +115,12 @@ void Talvex2Frame::OnCameraButton(wxCommandEvent&)
     if (!cameraWindow)
         cameraWindow = std::make_unique<FrameCameraWindow>(*this);
     cameraWindow->Toggle();
+}
+
+void Talvex2Frame::UpdateCameraIdle()
+{
+    if (camera)
+        camera->OnTimer();
 }
 
 } // namespace talvex

@@ -3,8 +3,8 @@
 // diagnostics I/O lists put together: the window's check boxes, icons, labels and check lists
 // behind the ports of CommandLine and IoLists. Created by the window on first use; GUI thread
 // only.
-#include "ui/main/roads/CommandLine.h"
 #include "ui/main/control/IoLists.h"
+#include "ui/main/roads/CommandLine.h"
 
 #include <memory>
 

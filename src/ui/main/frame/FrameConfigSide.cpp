@@ -5,20 +5,22 @@
 #include "core/users/UserManagement.h"
 #include "driver/LogClient.h"
 #include "driver/TalvDriver.h"
+#include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
 #include "motion/RealMachine.h"
-#include "ui/dialogs/setup/CalibPwmDialog.h"
 #include "ui/dialogs/camera/CamView.h"
-#include "ui/dialogs/config/ConfigDialog.h"
 #include "ui/dialogs/common/DontAnoyMsgBox.h"
+#include "ui/dialogs/common/LogDialog.h"
+#include "ui/dialogs/config/ConfigDialog.h"
 #include "ui/dialogs/config/GUISettings.h"
 #include "ui/dialogs/hardware/IoAssignDialog.h"
-#include "ui/dialogs/common/LogDialog.h"
-#include "ui/dialogs/operation/MatrixDialog.h"
 #include "ui/dialogs/hardware/ModbusDialog.h"
+#include "ui/dialogs/operation/MatrixDialog.h"
 #include "ui/dialogs/operation/OffsetDialog.h"
+#include "ui/dialogs/setup/CalibPwmDialog.h"
 #include "ui/dialogs/setup/ParaFileDialog.h"
 #include "ui/dialogs/setup/SpindleMapDialog.h"
+#include "ui/main/control/MainActions.h"
 #include "ui/main/frame/FrameCommandSide.h"
 #include "ui/main/frame/FrameJogSide.h"
 #include "ui/main/frame/FrameLifecycleSide.h"
@@ -554,6 +556,14 @@ void Talvex2Frame::OnImportSettings(wxCommandEvent&)
 void Talvex2Frame::OnLogfileOptions(wxCommandEvent&)
 {
     ConfigSide().commands.OnLogfileOptions();
+}
+
+void Talvex2Frame::PublishConfigVariables()
+{
+    // The defaults hold for either back end: published before Demo mode or a module is chosen
+    // (whose switch carries only the global variables over), the view made active later has them.
+    for (MachineState* view : {&RealState(), &SimState()})
+        talvex::PublishConfigVariables(GetMachineSettings(), *view);
 }
 
 } // namespace talvex

@@ -1,11 +1,13 @@
 // The main window as the hotkey table and the handwheel panel see it: the operations their
 // actions call, the function buttons and their labels.
+#include "core/ParaFile.h"
+#include "core/ParameterFiles.h"
 #include "core/Translate.h"
 #include "input/Hotkeys.h"
 #include "machine/BackEnd.h"
 #include "ui/main/frame/FrameMachineSide.h"
-#include "ui/main/registry/GUI_Handler.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/registry/GUI_Handler.h"
 
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -53,17 +55,32 @@ void Talvex2Frame::UpdateHotkeyButtonLabels()
 
 // --- operations built here -----------------------------------------------------------------
 
-void Talvex2Frame::UnlockDoor()
-{
-    BackEnd* backEnd = ActiveBackEnd();
-    if (backEnd && MachineSide().state.ActionState == kActionNone)
-        backEnd->UnlockDoor();
-}
-
 void Talvex2Frame::ToggleProgramScreen()
 {
     // The Start button pressed: nothing while it is disabled, otherwise the start's own checks.
     PressStartButton();
+}
+
+void Talvex2Frame::OnHardKeyEvent(HardKeyEvent& event)
+{
+    if (hotkeys)
+        hotkeys->OnHardKeyEvent(event);
+}
+
+void Talvex2Frame::ReadHotkeys()
+{
+    // The function buttons' labels: from the "Hotkeys" section of a parameter set named for the
+    // frame, else from "Hotkeys.txt".
+    if (!paramSetName.empty()) {
+        ParaFile file(ParaFile::kSectionRead);
+        const bool hasSection = file.OpenSection(paramSetName.utf8_string(), "Hotkeys");
+        if (hasSection)
+            hotkeys->ImportFile(true, file);
+        file.Close();
+        if (hasSection)
+            return;
+    }
+    hotkeys->ImportFile(true, GetParameterFile(ParamFile::Hotkeys));
 }
 
 } // namespace talvex

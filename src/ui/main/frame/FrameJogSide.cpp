@@ -1,4 +1,6 @@
 // The main window's jogging, overrides, live read-outs, statistics and axis-dependent layout.
+#include "ui/main/frame/FrameJogSide.h"
+
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MessageList.h"
@@ -15,12 +17,12 @@
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
 #include "machine/MachineTimer.h"
-#include "ui/main/pages/AxisLayout.h"
-#include "ui/main/frame/FrameJogSide.h"
+#include "ui/main/control/UsbHandwheels.h"
 #include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/FrameProgramSide.h"
-#include "ui/main/registry/GUI_Handler.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/pages/AxisLayout.h"
+#include "ui/main/registry/GUI_Handler.h"
 #include "views/CoordDisplay.h"
 #include "views/view3d/GCodeGrafic.h"
 
@@ -308,11 +310,6 @@ void Talvex2Frame::OnJogMouse(wxMouseEvent& event)
     jog.ButtonPressed(static_cast<JogButton>(found - buttons.begin()));
 }
 
-bool Talvex2Frame::IsJoggingEnabled()
-{
-    return ProgramSide().state.JoggingEnabled;
-}
-
 void Talvex2Frame::SelectJogSpeed(int index)
 {
     JogSide().jog.SelectJogSpeed(index);
@@ -452,12 +449,6 @@ double Talvex2Frame::GetSpindleOverride()
     return JogSide().overrides.Spindle();
 }
 
-void Talvex2Frame::OnAutoVolt(wxCommandEvent&)
-{
-    if (FrontEnd* stage = MachineSide().state.ActiveMachine)
-        stage->GetThc().SetAuto(checkBox5->GetValue());
-}
-
 // ---- read-outs and statistics --------------------------------------------------------------
 
 void Talvex2Frame::UpdateCoordValues()
@@ -587,6 +578,30 @@ void Talvex2Frame::ApplyDisplayOptions()
         coordDisplays[i]->SetHighlight(settings.DoReplaceF);
         coordDisplays[i]->SetHighlight2(settings.DoReplaceS);
     }
+}
+
+void Talvex2Frame::OnJogSpeedSpinUp(wxSpinEvent&)
+{
+    IncJogSpeed();
+    ShowSpunJogSpeed();
+}
+
+void Talvex2Frame::OnJogSpeedSpinDown(wxSpinEvent&)
+{
+    DecJogSpeed();
+    ShowSpunJogSpeed();
+}
+
+// A speed set by the arrows is in no list entry.
+void Talvex2Frame::ShowSpunJogSpeed()
+{
+    listBox1->SetSelection(wxNOT_FOUND);
+    spinButton1->SetValue(static_cast<int>(JogSide().jog.ActJogSpeed()));
+}
+
+bool Talvex2Frame::GetHandwheelJogParams(double& step, double& speed, int axis, int preset)
+{
+    return HandwheelJogParams(JogSide().jog, step, speed, axis, preset);
 }
 
 } // namespace talvex

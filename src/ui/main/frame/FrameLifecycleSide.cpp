@@ -12,8 +12,8 @@
 #include "machine/SurfaceMapping.h"
 #include "ui/main/frame/FrameCameraWindow.h"
 #include "ui/main/frame/FrameCommandSide.h"
-#include "ui/main/frame/FrameMacroSide.h"
 #include "ui/main/frame/FrameMachineSide.h"
+#include "ui/main/frame/FrameMacroSide.h"
 #include "ui/main/frame/Talvex2Frame.h"
 #include "views/view3d/GCodeGrafic.h"
 

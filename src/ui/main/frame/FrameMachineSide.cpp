@@ -1,9 +1,10 @@
-#include "ui/main/frame/FrameMachineSide.h"
+#include "machine/BackEnd.h"
 #include "ui/main/frame/FrameCommandSide.h"
+#include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/FrameMacroSide.h"
 #include "ui/main/frame/FrameProgramSide.h"
-#include "ui/main/registry/GUI_Handler.h"
 #include "ui/main/frame/ProgressDialog.h"
+#include "ui/main/registry/GUI_Handler.h"
 
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
@@ -559,6 +560,19 @@ void Talvex2Frame::OnReconnectHardware(wxMouseEvent& event)
     ProgressWindow progress(this, 1);
     progress.Dialog().SetMessage(UiText("Trying to reconnect hardware..."));
     side.connection.ConnectHardware(true);
+}
+
+void Talvex2Frame::OnAutoVolt(wxCommandEvent&)
+{
+    if (FrontEnd* stage = MachineSide().state.ActiveMachine)
+        stage->GetThc().SetAuto(checkBox5->GetValue());
+}
+
+void Talvex2Frame::UnlockDoor()
+{
+    BackEnd* backEnd = ActiveBackEnd();
+    if (backEnd && MachineSide().state.ActionState == kActionNone)
+        backEnd->UnlockDoor();
 }
 
 } // namespace talvex

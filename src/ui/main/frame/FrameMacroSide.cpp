@@ -15,19 +15,18 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "ui/dialogs/config/HotKeyDialog.h"
+#include "ui/dialogs/hardware/TestPwmDialog.h"
 #include "ui/dialogs/operation/MacroDialog.h"
 #include "ui/dialogs/operation/MdiDialog.h"
-#include "ui/dialogs/hardware/TestPwmDialog.h"
+#include "ui/dialogs/setup/TrajectoryDialog.h"
 #include "ui/dialogs/tools/ToolChangeDialog.h"
 #include "ui/dialogs/tools/ToolListDialog.h"
 #include "ui/dialogs/tools/ToolSelectCtrl.h"
-#include "ui/dialogs/setup/TrajectoryDialog.h"
-#include "ui/main/frame/FrameMachineSide.h"
-#include "ui/main/frame/FrameOffsetSide.h"
-#include "ui/main/frame/FrameProgramSide.h"
-#include "ui/main/registry/GUI_Handler.h"
 #include "ui/main/control/MainWindowState.h"
+#include "ui/main/frame/FrameMachineSide.h"
+#include "ui/main/frame/FrameProgramSide.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/registry/GUI_Handler.h"
 #include "ui/widgets/Pictures.h"
 #include "views/view3d/GCodeGrafic.h"
 
@@ -309,7 +308,7 @@ void FrameMacroSide::EnableMacroButtons(bool run, bool stop)
 
 void FrameMacroSide::DirectActionStarted()
 {
-    frame_.OffsetSide().offsets.NoteMdiStart();
+    frame_.NoteMdiStart();
 }
 
 void FrameMacroSide::RebuildIfOffsetsChanged()
@@ -479,6 +478,11 @@ void Talvex2Frame::StopMdi()
     MacroSide().actions.StopMdi();
 }
 
+void Talvex2Frame::BeginDirectAction()
+{
+    MacroSide().actions.BeginAction();
+}
+
 void Talvex2Frame::ChangeToolNumberOnly()
 {
     MacroSide().commands.ChangeToolNumberOnly();
@@ -583,6 +587,13 @@ void Talvex2Frame::OnMenuTools(wxCommandEvent&)
 void Talvex2Frame::OnMenuMacros(wxCommandEvent&)
 {
     MacroSide().commands.OnMenuMacros();
+}
+
+// The hotkey dialog over the live table, which is stored on "Save" and otherwise reloaded from
+// "Hotkeys.txt", so that the dialog's changes are dropped.
+void Talvex2Frame::OnMenuHotkeys(wxCommandEvent&)
+{
+    MacroSide().commands.OnMenuHotkeys();
 }
 
 } // namespace talvex

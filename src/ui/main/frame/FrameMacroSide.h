@@ -3,10 +3,10 @@
 // macros with their queue, the tool change, "Tools...", "Hotkeys...", "Macros..." and the
 // trajectory settings, with the window's controls and dialogs behind their ports. Created by the
 // window on first use; GUI thread only.
-#include "ui/main/ports/DialogPorts.h"
 #include "ui/main/control/DirectActions.h"
-#include "ui/main/roads/MdiWindow.h"
 #include "ui/main/control/TableCommands.h"
+#include "ui/main/ports/DialogPorts.h"
+#include "ui/main/roads/MdiWindow.h"
 
 class wxImage;
 

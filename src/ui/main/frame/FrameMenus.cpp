@@ -1,9 +1,9 @@
 // The main window's menu bar with its six menus, the status bar, the message lists' popup and
 // the three file dialogs. Labels and help texts are catalog keys; ids are allocated by name.
-#include "ui/main/registry/ControlIds.h"
-#include "ui/main/pages/PageBlocks.h"
-#include "ui/main/roads/ProgramRoad.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/pages/PageBlocks.h"
+#include "ui/main/registry/ControlIds.h"
+#include "ui/main/roads/ProgramRoad.h"
 
 #include <algorithm>
 #include <wx/filedlg.h>

@@ -1,4 +1,6 @@
 // The main window's work offsets, coordinate systems, rotation and direct moves.
+#include "ui/main/frame/FrameOffsetSide.h"
+
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MessageList.h"
@@ -11,10 +13,8 @@
 #include "ui/dialogs/operation/RotateDialog.h"
 #include "ui/main/frame/FrameJogSide.h"
 #include "ui/main/frame/FrameMachineSide.h"
-#include "ui/main/frame/FrameMacroSide.h"
-#include "ui/main/frame/FrameOffsetSide.h"
-#include "ui/main/registry/GUI_Handler.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/registry/GUI_Handler.h"
 #include "ui/widgets/myTextCtrl.h"
 #include "views/CoordDisplay.h"
 #include "views/MessageList.h"
@@ -138,7 +138,7 @@ void FrameOffsetSide::MarkMoved()
 
 void FrameOffsetSide::BeginDirectAction()
 {
-    frame_.MacroSide().actions.BeginAction();
+    frame_.BeginDirectAction();
 }
 
 bool FrameOffsetSide::InterpreterValid()
@@ -354,6 +354,11 @@ void Talvex2Frame::OnParkToggle(wxCommandEvent&)
 void Talvex2Frame::OnZeroToggle(wxCommandEvent&)
 {
     OnZeroPos();
+}
+
+void Talvex2Frame::NoteMdiStart()
+{
+    OffsetSide().offsets.NoteMdiStart();
 }
 
 } // namespace talvex

@@ -25,11 +25,11 @@
 #include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/FrameMacroSide.h"
 #include "ui/main/frame/FrameOffsetSide.h"
+#include "ui/main/frame/ProgressDialog.h"
+#include "ui/main/frame/Talvex2Frame.h"
 #include "ui/main/registry/GUI_Handler.h"
 #include "ui/main/registry/GuiKeys.h"
-#include "ui/main/frame/ProgressDialog.h"
 #include "ui/main/roads/RecentFiles.h"
-#include "ui/main/frame/Talvex2Frame.h"
 #include "ui/widgets/UiText.h"
 #include "views/CoordDisplay.h"
 #include "views/MessageList.h"
@@ -505,6 +505,11 @@ void Talvex2Frame::EnableJogging()
 bool Talvex2Frame::IsStartAllowed()
 {
     return ProgramSide().state.StartAllowed;
+}
+
+bool Talvex2Frame::IsJoggingEnabled()
+{
+    return ProgramSide().state.JoggingEnabled;
 }
 
 } // namespace talvex

@@ -1,8 +1,8 @@
 // The main window's menu items and controls by the rights of the user now logged in.
 #include "core/GuiParameters.h"
 #include "ui/main/frame/FrameMachineSide.h"
-#include "ui/main/registry/GUI_Handler.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/registry/GUI_Handler.h"
 #include "ui/main/registry/UserRights.h"
 #include "views/camera/VideoCam.h"
 

@@ -14,8 +14,8 @@
 #include "ui/main/frame/FrameJogSide.h"
 #include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/FrameProgramSide.h"
-#include "ui/main/registry/GUI_Handler.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/registry/GUI_Handler.h"
 #include "ui/widgets/ImagePanel.h"
 #include "ui/widgets/ImagePanelTarget.h"
 #include "views/TextDisplay.h"
@@ -372,25 +372,6 @@ void Talvex2Frame::OnShutdownButton(wxCommandEvent&)
 
 // ---- small actions -------------------------------------------------------------------------
 
-void Talvex2Frame::OnJogSpeedSpinUp(wxSpinEvent&)
-{
-    IncJogSpeed();
-    ShowSpunJogSpeed();
-}
-
-void Talvex2Frame::OnJogSpeedSpinDown(wxSpinEvent&)
-{
-    DecJogSpeed();
-    ShowSpunJogSpeed();
-}
-
-// A speed set by the arrows is in no list entry.
-void Talvex2Frame::ShowSpunJogSpeed()
-{
-    listBox1->SetSelection(wxNOT_FOUND);
-    spinButton1->SetValue(static_cast<int>(JogSide().jog.ActJogSpeed()));
-}
-
 void Talvex2Frame::RewindFromHotkey()
 {
     ScreenSide().actions.RewindFromHotkey();
@@ -401,26 +382,6 @@ void Talvex2Frame::OpenMdi()
     ScreenSide().actions.OpenMdi();
 }
 
-void Talvex2Frame::UpdateCameraIdle()
-{
-    if (camera)
-        camera->OnTimer();
-}
-
-void Talvex2Frame::UpdateHandwheelDisplay()
-{
-    if (UsbHandwheel)
-        UsbHandwheel->UpdateDisplay();
-}
-
-void Talvex2Frame::PublishConfigVariables()
-{
-    // The defaults hold for either back end: published before Demo mode or a module is chosen
-    // (whose switch carries only the global variables over), the view made active later has them.
-    for (MachineState* view : {&RealState(), &SimState()})
-        talvex::PublishConfigVariables(GetMachineSettings(), *view);
-}
-
 void Talvex2Frame::OnResetUserTimer(wxCommandEvent&)
 {
     ScreenSide().pages.ResetUserTimer();
@@ -429,12 +390,6 @@ void Talvex2Frame::OnResetUserTimer(wxCommandEvent&)
 void Talvex2Frame::OnResetPartCounter(wxCommandEvent&)
 {
     ScreenSide().pages.ResetPartCounter();
-}
-
-void Talvex2Frame::OnHardKeyEvent(HardKeyEvent& event)
-{
-    if (hotkeys)
-        hotkeys->OnHardKeyEvent(event);
 }
 
 } // namespace talvex

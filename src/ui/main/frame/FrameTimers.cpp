@@ -1,5 +1,5 @@
 // The main window's timers; the poll's work is the machine side's (FrameMachineSide.cpp), the
-// statistics timer's is in Talvex2FrameJog.cpp.
+// statistics timer's is in FrameJogSide.cpp.
 #include "ui/main/frame/Talvex2Frame.h"
 
 namespace talvex {

@@ -1,8 +1,8 @@
 // The main window's toolbar, the switch between toolbar and menu bar, and the bindings the
 // construction makes on single controls.
-#include "ui/main/registry/ControlIds.h"
-#include "ui/main/pages/PageBlocks.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/pages/PageBlocks.h"
+#include "ui/main/registry/ControlIds.h"
 #include "views/TextDisplay.h"
 
 #include <wx/listctrl.h>

@@ -7,6 +7,7 @@
 #include "input/RCEvent.h"
 #include "input/TALVEXFB.h"
 #include "input/USB_Analoge_RC.h"
+#include "input/USB_HandWheel.h"
 #include "input/USB_RemoteControl.h"
 #include "input/USB_XHC04B.h"
 #include "ui/dialogs/common/DontAnoyMsgBox.h"
@@ -165,9 +166,10 @@ void Talvex2Frame::OnRemoteControl(RCEvent& event)
     UsbDevices().events.Handle(event, UsbHandwheel.get());
 }
 
-bool Talvex2Frame::GetHandwheelJogParams(double& step, double& speed, int axis, int preset)
+void Talvex2Frame::UpdateHandwheelDisplay()
 {
-    return HandwheelJogParams(JogSide().jog, step, speed, axis, preset);
+    if (UsbHandwheel)
+        UsbHandwheel->UpdateDisplay();
 }
 
 } // namespace talvex

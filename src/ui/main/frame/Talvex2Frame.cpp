@@ -10,8 +10,8 @@
 #include "ui/main/frame/FrameMacroSide.h"
 #include "ui/main/frame/FrameOffsetSide.h"
 #include "ui/main/frame/FrameProgramSide.h"
-#include "ui/main/frame/FrameUsbDevices.h"
 #include "ui/main/frame/FrameScreenSide.h"
+#include "ui/main/frame/FrameUsbDevices.h"
 #include "ui/main/roads/RecentFiles.h"
 
 #include "core/GuiParameters.h"
@@ -36,11 +36,11 @@
 #include "ui/dialogs/common/AboutDialog.h"
 #include "ui/dialogs/common/AskPresenter.h"
 #include "ui/dialogs/import/ImportConstruCam.h"
-#include "ui/main/registry/ControlIds.h"
 #include "ui/main/frame/FrameBindings.h"
-#include "ui/main/registry/GUI_Handler.h"
-#include "ui/main/ports/WxGuiPort.h"
 #include "ui/main/pages/PageBlocks.h"
+#include "ui/main/ports/WxGuiPort.h"
+#include "ui/main/registry/ControlIds.h"
+#include "ui/main/registry/GUI_Handler.h"
 #include "ui/widgets/EntryValidators.h"
 #include "ui/widgets/ImagePanel.h"
 #include "ui/widgets/ImagePanelTarget.h"
@@ -402,22 +402,6 @@ void Talvex2Frame::RunConstructionSequence()
         ModalGuard::Scope guard(MachineSide().guard);
         return AskConstruCamOptions(parent, initial);
     });
-}
-
-void Talvex2Frame::ReadHotkeys()
-{
-    // The function buttons' labels: from the "Hotkeys" section of a parameter set named for the
-    // frame, else from "Hotkeys.txt".
-    if (!paramSetName.empty()) {
-        ParaFile file(ParaFile::kSectionRead);
-        const bool hasSection = file.OpenSection(paramSetName.utf8_string(), "Hotkeys");
-        if (hasSection)
-            hotkeys->ImportFile(true, file);
-        file.Close();
-        if (hasSection)
-            return;
-    }
-    hotkeys->ImportFile(true, GetParameterFile(ParamFile::Hotkeys));
 }
 
 void Talvex2Frame::ApplySpecialGuiMode()

@@ -1,8 +1,8 @@
 // The Custom page: the user macros with their run and stop buttons, coordinates, status and
 // messages.
-#include "ui/main/registry/ControlIds.h"
-#include "ui/main/pages/PageBlocks.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/pages/PageBlocks.h"
+#include "ui/main/registry/ControlIds.h"
 #include "ui/widgets/Led.h"
 #include "views/MessageList.h"
 

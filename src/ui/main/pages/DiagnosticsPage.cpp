@@ -1,9 +1,9 @@
 // The Diagnostics page: input and output states, machine statistics, the coordinate grid with
 // limit, home and ready columns, the look-ahead buffer level, status and messages.
 #include "machine/MachineTimer.h"
-#include "ui/main/registry/ControlIds.h"
-#include "ui/main/pages/PageBlocks.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/pages/PageBlocks.h"
+#include "ui/main/registry/ControlIds.h"
 #include "ui/widgets/Led.h"
 #include "views/MessageList.h"
 

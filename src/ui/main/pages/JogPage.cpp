@@ -1,8 +1,8 @@
 // The Jog/Setup page: jog arrows with speed and step lists, machine functions, user keys,
 // park and zero moves, coordinates, status and messages.
-#include "ui/main/registry/ControlIds.h"
-#include "ui/main/pages/PageBlocks.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/pages/PageBlocks.h"
+#include "ui/main/registry/ControlIds.h"
 #include "ui/widgets/Led.h"
 #include "views/MessageList.h"
 

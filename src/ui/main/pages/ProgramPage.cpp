@@ -1,8 +1,8 @@
 // The Program page: 3-D view and program list, overrides and machine functions, coordinates,
 // status and messages.
-#include "ui/main/registry/ControlIds.h"
-#include "ui/main/pages/PageBlocks.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/pages/PageBlocks.h"
+#include "ui/main/registry/ControlIds.h"
 #include "ui/widgets/ImagePanel.h"
 #include "ui/widgets/Led.h"
 #include "views/MessageList.h"

@@ -13,8 +13,8 @@
 #include "machine/MachineCommand.h"
 #include "machine/MachineState.h"
 #include "motion/FastForward.h"
-#include "ui/main/registry/GuiKeys.h"
 #include "ui/main/control/MainWindowState.h"
+#include "ui/main/registry/GuiKeys.h"
 #include "views/preview/PreviewStage.h"
 
 #include <cmath>

@@ -3,10 +3,10 @@
 // queued line, the stops, the start guards and the user macros' road.
 #include "ui/main/control/DirectActions.h"
 
-#include "ui/main/control/ControlFakes.h"
 #include "interp/InterpreterFixture.h"
 #include "interp/PrgExecState.h"
 #include "support/FakeBackEnd.h"
+#include "ui/main/control/ControlFakes.h"
 #include "ui/main/control/MainWindowState.h"
 #include "ui/main/roads/MdiWindow.h"
 #include "views/preview/PreviewStage.h"

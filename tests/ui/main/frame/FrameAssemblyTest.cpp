@@ -1,30 +1,30 @@
 // The main window put together: menus and toolbar, the switch between them, the event table and
 // registry entries against the pages, events reaching their handlers, what the construction
 // sequence leaves behind, and time fields wide enough for their longest texts.
-#include "ui/main/registry/ControlIds.h"
 #include "ui/main/frame/FrameBindings.h"
 #include "ui/main/frame/FrameFixture.h"
 #include "ui/main/frame/FrameJogSide.h"
-#include "ui/main/registry/GUI_Handler.h"
-#include "ui/main/pages/PageTables.h"
-#include "ui/main/roads/ProgramRoad.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/pages/PageTables.h"
+#include "ui/main/registry/ControlIds.h"
+#include "ui/main/registry/GUI_Handler.h"
+#include "ui/main/roads/ProgramRoad.h"
 
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MessageList.h"
-#include "motion/RealMachine.h"
 #include "core/ParameterFiles.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "machine/MachineTimer.h"
+#include "motion/RealMachine.h"
 #include "motion/Simulation.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
 #include "support/ScreenInk.h"
 #include "support/TempConfigDir.h"
-#include "views/MessageList.h"
 #include "views/CoordDisplay.h"
+#include "views/MessageList.h"
 #include "views/TextDisplay.h"
 
 #include <gtest/gtest.h>

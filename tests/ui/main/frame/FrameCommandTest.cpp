@@ -1,8 +1,8 @@
 // The diagnostics lists in a real window, scrolled, refreshed by the poll; an output switched and
 // the PWM row double-clicked through the list's own events; the alarm labels; the soft-limit
 // check boxes of both pages.
-#include "ui/main/frame/FrameFixture.h"
 #include "ui/main/frame/FrameCommandSide.h"
+#include "ui/main/frame/FrameFixture.h"
 
 #include "core/MessageBoxHook.h"
 #include "io/IoMapping.h"

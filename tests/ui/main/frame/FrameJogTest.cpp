@@ -8,8 +8,8 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"
 #include "support/FakeBackEnd.h"
-#include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/control/MainWindowState.h"
+#include "ui/main/frame/FrameMachineSide.h"
 #include "views/CoordDisplay.h"
 
 #include <wx/bmpbuttn.h>

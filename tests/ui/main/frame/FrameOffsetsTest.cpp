@@ -9,11 +9,11 @@
 #include "support/FakeBackEnd.h"
 #include "support/ModalAnswerer.h"
 #include "ui/dialogs/operation/RotateDialog.h"
-#include "ui/widgets/AngularMeter.h"
+#include "ui/main/control/MainWindowState.h"
 #include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/FrameProgramSide.h"
 #include "ui/main/registry/GUI_Handler.h"
-#include "ui/main/control/MainWindowState.h"
+#include "ui/widgets/AngularMeter.h"
 
 #include <wx/choice.h>
 #include <wx/statbmp.h>

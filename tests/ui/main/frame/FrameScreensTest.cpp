@@ -4,11 +4,11 @@
 
 #include "core/users/UserManagement.h"
 #include "machine/AxisParameters.h"
-#include "ui/main/registry/ControlIds.h"
 #include "ui/main/frame/FrameJogSide.h"
 #include "ui/main/frame/FrameScreenSide.h"
 #include "ui/main/frame/OnScreenKeyboard.h"
 #include "ui/main/pages/ScreenPages.h"
+#include "ui/main/registry/ControlIds.h"
 #include "views/MessageList.h"
 #include "views/TextDisplay.h"
 #include "views/view3d/GCodeGrafic.h"

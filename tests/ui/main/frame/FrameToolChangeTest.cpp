@@ -16,11 +16,11 @@
 #include "ui/dialogs/operation/OffsetDialog.h"
 #include "ui/dialogs/tools/ToolChangeDialog.h"
 #include "ui/dialogs/tools/ToolSelectCtrl.h"
+#include "ui/main/control/MainWindowState.h"
 #include "ui/main/frame/FrameConfigSide.h"
 #include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/FrameMacroSide.h"
 #include "ui/main/registry/GUI_Handler.h"
-#include "ui/main/control/MainWindowState.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>

@@ -1,10 +1,10 @@
 // The main window's frame with its four pages in a real window, built from a copy of the
 // program's pictures: every control of the page tables, the recipes' initial states, a hidden
 // control's place, the smallest frame size, and a missing or unreadable picture.
-#include "ui/main/registry/ControlIds.h"
 #include "ui/main/frame/FrameFixture.h"
-#include "ui/main/pages/PageTables.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "ui/main/pages/PageTables.h"
+#include "ui/main/registry/ControlIds.h"
 
 #include "core/GuiParameters.h"
 #include "core/Logging.h"

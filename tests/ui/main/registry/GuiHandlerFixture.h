@@ -1,10 +1,10 @@
 #pragma once
 // The registry over a fake widget port, with users of each level (positions of Who), a fake
 // back end as the active one and default machine settings.
-#include "ui/main/control/FakeGuiPort.h"
 #include "core/users/UsersFixture.h"
 #include "machine/MachineSettings.h"
 #include "support/FakeBackEnd.h"
+#include "ui/main/control/FakeGuiPort.h"
 
 #include <map>
 

@@ -1,10 +1,10 @@
 // The control registry on real widgets through the toolkit port.
-#include "core/users/UsersFixture.h"
 #include "core/GuiParameters.h"
+#include "core/users/UsersFixture.h"
 #include "support/GuiTest.h"
-#include "ui/main/registry/GUI_Handler.h"
 #include "ui/main/frame/Talvex2Frame.h"
 #include "ui/main/ports/WxGuiPort.h"
+#include "ui/main/registry/GUI_Handler.h"
 #include "ui/widgets/Led.h"
 
 #include <dlfcn.h>

@@ -10,10 +10,10 @@
 #include "interp/InterpreterFixture.h"
 #include "interp/PrgExecState.h"
 #include "machine/MachineSettings.h"
-#include "support/TempConfigDir.h"
 #include "support/FakeBackEnd.h"
-#include "ui/main/registry/GuiKeys.h"
+#include "support/TempConfigDir.h"
 #include "ui/main/control/MainWindowState.h"
+#include "ui/main/registry/GuiKeys.h"
 #include "views/preview/PreviewStage.h"
 
 #include <gtest/gtest.h>
