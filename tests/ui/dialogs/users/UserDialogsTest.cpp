@@ -11,6 +11,7 @@
 #include "ui/widgets/CheckTreeCtrl.h"
 #include "ui/widgets/myTextCtrl.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -252,10 +253,13 @@ TEST_F(UserDialogsTest, RenameShowsTheOldNameAndRefusesTheUnchangedOne)
 }
 
 // Clicks an item's check box as the operator would; done once the tree has had the click (one
-// still on its way would land on the next user's tree).
-ModalStep ClickBox(CheckTreeCtrl* tree, wxTreeItemId item)
+// still on its way would land on the next user's tree). The item is looked up when the click
+// is made: choosing another user builds the tree anew, and an item taken before is gone.
+ModalStep ClickBox(CheckTreeCtrl* tree, std::function<wxTreeItemId()> itemNow)
 {
-    return test::AfterRelease([tree, item] {
+    return test::AfterRelease([tree, itemNow] {
+        const wxTreeItemId item = itemNow();
+        ASSERT_TRUE(item.IsOk());
         tree->EnsureVisible(item);
         wxRect rect;
         ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
@@ -283,7 +287,7 @@ TEST_F(UserDialogsTest, UserDialogOpensOnTheCurrentUserAndSavesTheTree)
                 EXPECT_FALSE(dialog.Button3->IsEnabled());
                 dialog.Tree->ExpandAll();
             }),
-            ClickBox(dialog.Tree, dialog.ItemOf(node(10010100).item)), // read-only here
+            ClickBox(dialog.Tree, [&] { return dialog.ItemOf(node(10010100).item); }), // read-only here
             Do([&] {
                 EXPECT_TRUE(dialog.Tree->IsChecked(dialog.ItemOf(node(10010100).item)));
                 EXPECT_FALSE(u.IsModified(1));
@@ -299,7 +303,7 @@ TEST_F(UserDialogsTest, UserDialogOpensOnTheCurrentUserAndSavesTheTree)
                 EXPECT_TRUE(dialog.Button1->IsEnabled());
                 EXPECT_TRUE(dialog.Button3->IsEnabled());
             }),
-            ClickBox(dialog.Tree, dialog.ItemOf(node(10010101).item)),
+            ClickBox(dialog.Tree, [&] { return dialog.ItemOf(node(10010101).item); }),
             WaitFor([&] { return node(10010101).checked; }),
             Do([&] {
                 const wxTreeItemId parent = dialog.ItemOf(node(10010100).item);
