@@ -5,8 +5,8 @@
 // The heap keeps freed memory and one untimed collection runs first: on a virtual machine the
 // kernel's first touch of fresh pages can cost more than the collection itself (a plain
 // vector of 200,000 elements took 850 ms cold and 7 ms warm on the shared build machine).
-#include "importers/ImportYield.h"
-#include "importers/PostProcessor.h"
+#include "importers/post/ImportYield.h"
+#include "importers/post/PostProcessor.h"
 
 #include <benchmark/benchmark.h>
 

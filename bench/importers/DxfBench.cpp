@@ -4,7 +4,7 @@
 // the peak is the import's own).
 #include "../PrivateFolder.h"
 #include "core/ParaFile.h"
-#include "importers/DXF_Parser.h"
+#include "importers/dxf/DXF_Parser.h"
 
 #include <benchmark/benchmark.h>
 

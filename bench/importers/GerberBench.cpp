@@ -1,6 +1,6 @@
 // Joining 50,000 draws into pads: a board of 10,000 pads, each painted with five short draws
 // that overlap, in shuffled order.
-#include "importers/Gerber_RS274X.h"
+#include "importers/gerber/Gerber_RS274X.h"
 
 #include <benchmark/benchmark.h>
 

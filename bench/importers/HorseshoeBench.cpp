@@ -1,7 +1,7 @@
 // Generating and writing the program of a list of 10,000 horseshoe holes, 2,000 of each kind,
 // beside a small model and outline program.
 #include "core/ParaFile.h"
-#include "importers/Horseshoe_Import.h"
+#include "importers/horseshoe/Horseshoe_Import.h"
 
 #include <benchmark/benchmark.h>
 

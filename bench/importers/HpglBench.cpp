@@ -3,7 +3,7 @@
 //
 // As in the collection benchmark, the heap keeps freed memory and one untimed run goes first:
 // the kernel's first touch of fresh pages on a virtual machine costs more than the parse.
-#include "importers/HPGL_Parser.h"
+#include "importers/hpgl/HPGL_Parser.h"
 
 #include <benchmark/benchmark.h>
 

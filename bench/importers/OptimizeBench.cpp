@@ -3,7 +3,7 @@
 // run), merged back into one chain. Before timing, one run is checked against the plain form of
 // the optimiser (every open segment against every later one), which takes seconds.
 #include "importers/PlainOptimize.h"
-#include "importers/PostProcessor.h"
+#include "importers/post/PostProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // recognises, against reading the file once; and a ConstruCAM program of the same size
 // rewritten from mm/s to mm/min.
 #include "core/Logging.h"
-#include "importers/ImportDinIso.h"
 #include "importers/ImportFile.h"
-#include "importers/ProgramPreFilters.h"
+#include "importers/prefilters/ImportDinIso.h"
+#include "importers/prefilters/ProgramPreFilters.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // 300 x 200 mm with 0.1 mm lines at 2500 mm/min, both ways; horizontally 1920 x 2000 pixels are
 // scanned, diagonally 2121 x 1414. Each run is a whole conversion: grey, flip, resampling, scan
 // and the file written.
-#include "importers/RasterEngraver.h"
+#include "importers/bitmap/RasterEngraver.h"
 
 #include <benchmark/benchmark.h>
 

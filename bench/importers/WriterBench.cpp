@@ -1,6 +1,6 @@
 // Writing a program: 200,000 elements in 10,000 closed segments of twenty (lines and arcs), each
 // cut in three passes along a ramp. Reports written lines and bytes per second.
-#include "importers/PostProcessor.h"
+#include "importers/post/PostProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 #include "../OwnDisplay.h"
 #include "../PrivateFolder.h"
 
-#include "importers/DXF_Parser.h"
-#include "importers/SegmentEditor.h"
+#include "importers/dxf/DXF_Parser.h"
+#include "importers/post/SegmentEditor.h"
 #include "ui/dialogs/import/SegmentListCtrl.h"
 #include "ui/dialogs/import/dxfDrawPanel.h"
 

@@ -1,7 +1,7 @@
 // The bitmap import dialog without its window: settings and their keys, derived values, the size
 // rules, the picture history, the preview's mouse modes, the angle rule and header sizes.
-#include "importers/BitmapImportModel.h"
-#include "importers/BitmapEdit.h"
+#include "importers/bitmap/BitmapImportModel.h"
+#include "importers/bitmap/BitmapEdit.h"
 
 #include "core/NumberText.h"
 #include "core/ParaFile.h"

@@ -1,6 +1,6 @@
 // The ConstruCAM options without their window: what OK gives for each choice, and the values a
 // field cannot pass on.
-#include "importers/ConstruCamModel.h"
+#include "importers/prefilters/ConstruCamModel.h"
 
 #include <gtest/gtest.h>
 

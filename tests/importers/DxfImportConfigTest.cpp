@@ -1,8 +1,8 @@
 // The remembered DXF import settings: the keys in and out of the settings file, the layer rows
 // as a cache of recently used layer names, and the record applied to a collected drawing.
 #include "core/ParaFile.h"
-#include "importers/DxfImportConfig.h"
-#include "importers/PostProcessor.h"
+#include "importers/dxf/DxfImportConfig.h"
+#include "importers/post/PostProcessor.h"
 #include "machine/ParaFileFixture.h"
 
 #include <gtest/gtest.h>

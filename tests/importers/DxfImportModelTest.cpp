@@ -1,9 +1,9 @@
 // The DXF import dialog without its window: controls into the record and the drawing, the
 // enables, the layer list's rows, the layer editor, the check at "Start Conversion" and the
 // clamped number fields.
-#include "importers/DxfImportModel.h"
+#include "importers/dxf/DxfImportModel.h"
 #include "PostDrawings.h"
-#include "importers/PostProcessor.h"
+#include "importers/post/PostProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "core/Logging.h"
 #include "core/ParaFile.h"
-#include "importers/DXF_Parser.h"
+#include "importers/dxf/DXF_Parser.h"
 #include "support/TempConfigDir.h"
 
 #include <gtest/gtest.h>

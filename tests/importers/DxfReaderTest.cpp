@@ -5,8 +5,8 @@
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
 #include "core/ParaFile.h"
-#include "importers/DXF_Parser.h"
 #include "importers/DrawingImport.h"
+#include "importers/dxf/DXF_Parser.h"
 #include "machine/ParaFileFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The Gerber dispenser dialog without its window: the texts it starts with and what its OK takes
 // into the filter or refuses.
-#include "importers/GerberImportModel.h"
-#include "importers/Gerber_RS274X.h"
+#include "importers/gerber/GerberImportModel.h"
+#include "importers/gerber/Gerber_RS274X.h"
 
 #include <gtest/gtest.h>
 

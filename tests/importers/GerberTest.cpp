@@ -1,5 +1,5 @@
 // The Gerber reader, the joining of draws into pads and the paste-dispenser program.
-#include "importers/Gerber_RS274X.h"
+#include "importers/gerber/Gerber_RS274X.h"
 #include "support/TempConfigDir.h"
 #include "support/TextMutation.h"
 

@@ -2,7 +2,7 @@
 // A horseshoe beside its hole list: a binary STL model and an outline program, written into a
 // private folder, with a settings file of the test's own.
 #include "core/ParaFile.h"
-#include "importers/Horseshoe_Import.h"
+#include "importers/horseshoe/Horseshoe_Import.h"
 #include "machine/AxisConfig.h"
 #include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"

@@ -4,7 +4,7 @@
 
 #include "core/MessageBoxHook.h"
 #include "importers/DrawingImport.h"
-#include "importers/HorseshoeView.h"
+#include "importers/horseshoe/HorseshoeView.h"
 #include "support/TextMutation.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The HPGL import dialog without its window: the pen list's rows, the pen editor by the three
 // modes, the extents as the Corel and metric boxes stand, the fields' texts at the start and at a
 // reset, and "Start Conversion" reading the fields brought into their ranges.
-#include "importers/HpglImportModel.h"
+#include "importers/hpgl/HpglImportModel.h"
 #include "core/ParaFile.h"
-#include "importers/HPGL_Parser.h"
+#include "importers/hpgl/HPGL_Parser.h"
 #include "machine/ParaFileFixture.h"
 
 #include <gtest/gtest.h>

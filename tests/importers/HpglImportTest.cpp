@@ -4,7 +4,7 @@
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "importers/DrawingImport.h"
-#include "importers/importhpgl.h"
+#include "importers/hpgl/importhpgl.h"
 #include "machine/ParaFileFixture.h"
 
 #include <gtest/gtest.h>

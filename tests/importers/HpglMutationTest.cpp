@@ -2,7 +2,7 @@
 // 400-digit numbers and a 10 MB plot on one line. Each gives a whole program or a clear error
 // with nothing written; none crashes or hangs (the sanitizers watch).
 #include "core/Logging.h"
-#include "importers/HPGL_Parser.h"
+#include "importers/hpgl/HPGL_Parser.h"
 #include "support/TempConfigDir.h"
 
 #include <gtest/gtest.h>

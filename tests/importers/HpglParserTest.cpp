@@ -1,5 +1,5 @@
 // Reading HP-GL: paths, pens, extents, scale, the stream rules and the text that is skipped.
-#include "importers/HPGL_Parser.h"
+#include "importers/hpgl/HPGL_Parser.h"
 
 #include <gtest/gtest.h>
 

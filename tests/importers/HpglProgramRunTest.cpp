@@ -2,7 +2,7 @@
 // with arcs and scaling, a drawing program's many-pen plot) imported with the saved settings and
 // run through the interpreter: no error, and the moves at depth add up to the pen-down length
 // the reader measured.
-#include "importers/importhpgl.h"
+#include "importers/hpgl/importhpgl.h"
 #include "interp/InterpreterFixture.h"
 
 #include <gtest/gtest.h>

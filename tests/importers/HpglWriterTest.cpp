@@ -1,7 +1,7 @@
 // Writing HP-GL paths as G-code: the program line for line, tool changes, where the tool is,
 // number forms, offsets and the failures that write nothing.
-#include "importers/GCodeNumber.h"
-#include "importers/HPGL_Parser.h"
+#include "importers/hpgl/HPGL_Parser.h"
+#include "importers/post/GCodeNumber.h"
 #include "machine/MachineSettings.h"
 #include "support/TempConfigDir.h"
 

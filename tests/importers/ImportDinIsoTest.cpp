@@ -1,4 +1,4 @@
-#include "importers/ImportDinIso.h"
+#include "importers/prefilters/ImportDinIso.h"
 
 #include "PreFilterFixture.h"
 

@@ -3,12 +3,12 @@
 #include "DxfFixtures.h"
 
 #include "core/MessageBoxHook.h"
-#include "importers/DXF_Parser.h"
 #include "importers/DrawingImport.h"
-#include "importers/Gerber_RS274X.h"
-#include "importers/Horseshoe_Import.h"
-#include "importers/SmartWOP_Parser.h"
-#include "importers/importhpgl.h"
+#include "importers/dxf/DXF_Parser.h"
+#include "importers/dxf/SmartWOP_Parser.h"
+#include "importers/gerber/Gerber_RS274X.h"
+#include "importers/horseshoe/Horseshoe_Import.h"
+#include "importers/hpgl/importhpgl.h"
 #include "support/TempConfigDir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Layer parameters from layer names (SmartWOP mode) and texts (multi-tool mode), the completion
 // of the layers after reading, and the default feeds of ordinary layers.
-#include "importers/PostProcessor.h"
+#include "importers/post/PostProcessor.h"
 
 #include "core/Logging.h"
 #include "machine/ToolTable.h"

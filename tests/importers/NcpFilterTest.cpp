@@ -1,4 +1,4 @@
-#include "importers/NCP_Filter.h"
+#include "importers/prefilters/NCP_Filter.h"
 
 #include "PreFilterFixture.h"
 

@@ -2,7 +2,7 @@
 // The optimiser done the plain way: every open segment against every later one, four point tests
 // each, passes repeated until nothing merges. The post-processor's optimiser must give the same
 // layers; the tests and the benchmark compare them.
-#include "importers/PostProcessor.h"
+#include "importers/post/PostProcessor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Small drawings built straight into a post-processor for the writer's tests, and a reading of a
 // written program that checks what every program must keep to.
-#include "importers/PostProcessor.h"
+#include "importers/post/PostProcessor.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The post-processor's model: defaults, Clear, layers, the modal memory and the yield.
-#include "importers/PostProcessor.h"
-#include "importers/ImportYield.h"
+#include "importers/post/PostProcessor.h"
+#include "importers/post/ImportYield.h"
 
 #include "machine/MachineSettings.h"
 

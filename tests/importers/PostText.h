@@ -2,7 +2,7 @@
 // A post-processor's layer as one line of text, so that tests compare whole chains at once:
 // segments in brackets ("[...]", "closed[...]"), elements as L (line), A (arc, "cw" when
 // clockwise), C (circle), PL (polyline line) and PA (polyline arc) with their points.
-#include "importers/PostProcessor.h"
+#include "importers/post/PostProcessor.h"
 
 #include <cmath>
 #include <cstdio>

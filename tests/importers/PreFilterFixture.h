@@ -4,7 +4,7 @@
 // machine's default feed and speed put back afterwards.
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
-#include "importers/ImportDinIso.h"
+#include "importers/prefilters/ImportDinIso.h"
 #include "machine/MachineSettings.h"
 #include "support/TempConfigDir.h"
 

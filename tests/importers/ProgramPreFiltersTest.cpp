@@ -1,4 +1,4 @@
-#include "importers/ProgramPreFilters.h"
+#include "importers/prefilters/ProgramPreFilters.h"
 
 #include "PreFilterFixture.h"
 #include "support/ReadOnlyFolder.h"

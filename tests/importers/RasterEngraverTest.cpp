@@ -1,7 +1,7 @@
 // Raster engraving programs from small pictures written as pixel arrays. Unless a case says
 // otherwise: 10 x 10 mm, lines 1 mm apart, pixels at least 1 mm long, 2 mm of overtravel, no
 // laser delay, S 0..1000, powers 0 % (white) to 100 % (black) with gamma 1.
-#include "importers/RasterEngraver.h"
+#include "importers/bitmap/RasterEngraver.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempConfigDir.h"
 

@@ -2,7 +2,7 @@
 // interpreter: no error (every half circle fits its ends), every burning move inside the
 // engraved area widened by the delay, every turn at least the overtravel beyond the burns it
 // joins, and every power between the white and the black one.
-#include "importers/RasterEngraver.h"
+#include "importers/bitmap/RasterEngraver.h"
 #include "interp/InterpreterFixture.h"
 #include "machine/MachineSettings.h"
 #include "motion/base/CornerVelocity.h"

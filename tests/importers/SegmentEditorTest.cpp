@@ -1,10 +1,10 @@
 // The segment editor's model: the display list the canvas draws, the mouse drags, the segment
 // list and the edits, on drawings built in code.
-#include "importers/SegmentEditor.h"
-#include "importers/DrawPreview.h"
-#include "importers/ImportYield.h"
+#include "importers/post/SegmentEditor.h"
+#include "importers/post/DrawPreview.h"
+#include "importers/post/ImportYield.h"
 #include "importers/PostDrawings.h"
-#include "importers/PostProcessor.h"
+#include "importers/post/PostProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "DxfFixtures.h"
 
 #include "core/MessageBoxHook.h"
-#include "importers/DXF_Parser.h"
 #include "importers/DrawingImport.h"
-#include "importers/SmartWOP_Parser.h"
+#include "importers/dxf/DXF_Parser.h"
+#include "importers/dxf/SmartWOP_Parser.h"
 #include "support/TempConfigDir.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // that change with modes and settings, the approach ramps, and what a failed write leaves.
 #include "PostDrawings.h"
 #include "PostText.h"
-#include "importers/GCodeNumber.h"
-#include "importers/PostProcessor.h"
+#include "importers/post/GCodeNumber.h"
+#include "importers/post/PostProcessor.h"
 #include "machine/MachineSettings.h"
 #include "support/TempConfigDir.h"
 

@@ -1,8 +1,8 @@
 // The words, lines, elements and tool changes of the post-processor's G-code. Every case runs
 // under the C locale and under a decimal-comma locale (the C library's and the C++ global one):
 // the text must be the same.
-#include "importers/GCodeNumber.h"
-#include "importers/PostProcessor.h"
+#include "importers/post/GCodeNumber.h"
+#include "importers/post/PostProcessor.h"
 
 #include <gtest/gtest.h>
 

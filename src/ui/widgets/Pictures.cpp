@@ -1,7 +1,7 @@
 #include "ui/widgets/Pictures.h"
 
 #include "core/Translate.h"
-#include "importers/BitmapEdit.h"
+#include "importers/bitmap/BitmapEdit.h"
 
 #include <wx/filefn.h>
 #include <wx/image.h>

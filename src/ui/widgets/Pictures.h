@@ -1,7 +1,7 @@
 #pragma once
 // Pictures loaded from files at run time, all through one guarded loader: the file's first bytes
 // decide its format before any decoder sees it, and its stated size is checked undecoded.
-#include "importers/BitmapEdit.h"
+#include "importers/bitmap/BitmapEdit.h"
 
 #include <string>
 #include <wx/bitmap.h>

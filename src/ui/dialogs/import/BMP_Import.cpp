@@ -4,7 +4,7 @@
 #include "core/ParameterFiles.h"
 #include "core/ProgramConstants.h"
 #include "core/Translate.h"
-#include "importers/RasterEngraver.h"
+#include "importers/bitmap/RasterEngraver.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "motion/base/CornerVelocity.h"

@@ -6,8 +6,8 @@
 // the close box end it with wxID_CANCEL. "Convert to Mono" and "Crop Image" arm a mode of the
 // preview that the next click or drag completes; Escape or a right click ends it unchanged.
 // GUI thread only.
-#include "importers/BitmapEdit.h"
-#include "importers/BitmapImportModel.h"
+#include "importers/bitmap/BitmapEdit.h"
+#include "importers/bitmap/BitmapImportModel.h"
 
 #include <array>
 #include <string>

@@ -1,6 +1,6 @@
 #include "ui/dialogs/import/BasicDrawPane.h"
 
-#include "importers/PostProcessor.h"
+#include "importers/post/PostProcessor.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>

@@ -7,7 +7,7 @@
 // invalidates the panel, so that motion is handled as it arrives and the toolkit draws once for
 // all motion queued meanwhile. PaintNow draws at once (Refresh and Update: device contexts made
 // outside a paint event are unreliable on GTK 3).
-#include "importers/DrawPreview.h"
+#include "importers/post/DrawPreview.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 // view's origin. It runs the mouse modes of "Convert to Mono" and "Crop Image": the dialog arms
 // one, a left-button release over the picture completes it, a right click ends it with nothing
 // done. GUI thread only.
-#include "importers/BitmapEdit.h"
+#include "importers/bitmap/BitmapEdit.h"
 
 #include <functional>
 #include <wx/bitmap.h>

@@ -2,7 +2,7 @@
 
 #include "core/ProgramConstants.h"
 #include "core/Translate.h"
-#include "importers/PostProcessor.h"
+#include "importers/post/PostProcessor.h"
 #include "ui/dialogs/import/LayerDialog.h"
 #include "ui/dialogs/import/LayerListCtrl.h"
 #include "ui/dialogs/tools/PickTool.h"

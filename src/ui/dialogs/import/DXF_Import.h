@@ -5,7 +5,7 @@
 // through the model into the settings record and the drawing; the view writes its own fields
 // without raising their change events. "Start Conversion" brings every field into its range and
 // is refused only while individual layer data leaves a listed layer without its row.
-#include "importers/DxfImportModel.h"
+#include "importers/dxf/DxfImportModel.h"
 
 #include <array>
 #include <map>

@@ -5,7 +5,7 @@
 #include "core/Translate.h"
 #include "core/users/Rights.h"
 #include "core/users/UserManagement.h"
-#include "importers/DxfImportModel.h"
+#include "importers/dxf/DxfImportModel.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "ui/dialogs/import/DXF_Import.h"

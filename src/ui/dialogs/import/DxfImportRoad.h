@@ -2,7 +2,7 @@
 // The DXF member of the drawing import with its dialogs: "DXF-Import Settings" first, then either
 // the conversion with the saved settings or, for a user with the right "Setup DXF-Import
 // Filter", the DXF import dialog. Cancel or a close box abandons the import without a word.
-#include "importers/DXF_Parser.h"
+#include "importers/dxf/DXF_Parser.h"
 
 namespace talvex {
 

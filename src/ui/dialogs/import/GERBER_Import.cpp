@@ -1,6 +1,6 @@
 #include "ui/dialogs/import/GERBER_Import.h"
 
-#include "importers/Gerber_RS274X.h"
+#include "importers/gerber/Gerber_RS274X.h"
 #include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 

@@ -2,7 +2,7 @@
 // The options of the Gerber dispenser import: nine fields that start with the filter's settings
 // and go into them at OK. OK is refused with the reason, naming the field, while one of them
 // cannot be used (GerberImportModel); the dialog then stays open.
-#include "importers/GerberImportModel.h"
+#include "importers/gerber/GerberImportModel.h"
 
 #include <array>
 #include <wx/dialog.h>

@@ -2,7 +2,7 @@
 // The Gerber member of the drawing import with its dialog: the dispenser settings start from
 // their defaults at every import; OK writes the program with the settings confirmed, Cancel
 // ends the import without a word and writes nothing.
-#include "importers/Gerber_RS274X.h"
+#include "importers/gerber/Gerber_RS274X.h"
 
 namespace talvex {
 

@@ -5,7 +5,7 @@
 // record; the number fields are read into it within their ranges when they are left and at
 // "Start Conversion", which never refuses: it completes the pens, tells what it corrected and
 // ends the dialog.
-#include "importers/HpglImportModel.h"
+#include "importers/hpgl/HpglImportModel.h"
 
 #include <array>
 #include <map>

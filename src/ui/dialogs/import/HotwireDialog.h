@@ -4,8 +4,8 @@
 // dialog's post-processor that drags pan and zoom. The profile loaders read nothing yet:
 // choosing a file shows its path and logs the side, the type and the path, so the preview
 // stays empty, and OK and Cancel only close the dialog.
-#include "importers/DrawPreview.h"
-#include "importers/PostProcessor.h"
+#include "importers/post/DrawPreview.h"
+#include "importers/post/PostProcessor.h"
 #include "ui/dialogs/import/BasicDrawPane.h"
 #include "ui/dialogs/common/FileChooser.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/ParameterFiles.h"
-#include "importers/HpglImportModel.h"
+#include "importers/hpgl/HpglImportModel.h"
 #include "ui/dialogs/import/DxfImportRoad.h"
 #include "ui/dialogs/import/HPGL_Import.h"
 

@@ -2,7 +2,7 @@
 // The HPGL member of the drawing import with its dialog: "Start Conversion" writes the program
 // with the settings the operator confirmed and stores them when asked; Cancel or the close box
 // abandons the import without a word and stores nothing.
-#include "importers/importhpgl.h"
+#include "importers/hpgl/importhpgl.h"
 
 namespace talvex {
 

@@ -3,7 +3,7 @@
 // taken. The fields filter keys within their ranges and are read clamped at OK; a constant
 // speed that is not above 0 keeps the dialog open with the reason. ConstruCamModel holds the
 // rules; this is its window.
-#include "importers/ConstruCamModel.h"
+#include "importers/prefilters/ConstruCamModel.h"
 
 #include <optional>
 #include <wx/dialog.h>

@@ -2,7 +2,7 @@
 // "Tool Settings": the values of one layer of a drawing import, its path settings and, for a
 // layer with drill points, its drill settings. It holds no values of its own: the opener fills
 // it from the layer's texts and reads them back on OK.
-#include "importers/DxfImportModel.h"
+#include "importers/dxf/DxfImportModel.h"
 
 #include <wx/dialog.h>
 #include <wx/panel.h>

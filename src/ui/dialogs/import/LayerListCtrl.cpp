@@ -1,7 +1,7 @@
 #include "ui/dialogs/import/LayerListCtrl.h"
 
 #include "core/Translate.h"
-#include "importers/DxfImportModel.h"
+#include "importers/dxf/DxfImportModel.h"
 
 namespace talvex {
 

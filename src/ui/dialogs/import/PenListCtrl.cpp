@@ -1,7 +1,7 @@
 #include "ui/dialogs/import/PenListCtrl.h"
 
 #include "core/Translate.h"
-#include "importers/HpglImportModel.h"
+#include "importers/hpgl/HpglImportModel.h"
 
 namespace talvex {
 

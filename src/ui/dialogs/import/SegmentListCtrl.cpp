@@ -1,7 +1,7 @@
 #include "ui/dialogs/import/SegmentListCtrl.h"
 
 #include "core/Translate.h"
-#include "importers/SegmentEditor.h"
+#include "importers/post/SegmentEditor.h"
 
 namespace talvex {
 

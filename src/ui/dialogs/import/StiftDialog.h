@@ -2,7 +2,7 @@
 // "Tool Settings" of the HPGL import: whether one pen is cut, its tool, Z depth, spindle speed and
 // feeds. It holds no values of its own: the opener fills it from the pen's texts and reads them
 // back on OK, every field then within its range.
-#include "importers/HpglImportModel.h"
+#include "importers/hpgl/HpglImportModel.h"
 
 #include <wx/dialog.h>
 

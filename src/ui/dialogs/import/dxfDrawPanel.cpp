@@ -1,7 +1,7 @@
 #include "ui/dialogs/import/dxfDrawPanel.h"
 
 #include "core/Translate.h"
-#include "importers/PostProcessor.h"
+#include "importers/post/PostProcessor.h"
 #include "ui/dialogs/import/SegmentListCtrl.h"
 #include "ui/widgets/EntryValidators.h"
 #include "ui/widgets/UiText.h"

@@ -4,7 +4,7 @@
 // and tool, or moved to the end of its layer; "Optimize Segments" joins chains whose ends meet.
 // Every edit is made in the post-processor at once (no undo, no cancel) and the program is
 // written as the editor leaves it. SegmentEditor holds the rules; this is its window.
-#include "importers/SegmentEditor.h"
+#include "importers/post/SegmentEditor.h"
 #include "ui/dialogs/import/BasicDrawPane.h"
 
 #include <wx/dialog.h>

@@ -3,7 +3,7 @@
 // watched-folder rules, the drawing import road and program editing over the window's choosers,
 // dialogs and 3-D view. Created by the window on first use; GUI thread only.
 #include "importers/DrawingImport.h"
-#include "importers/HorseshoeView.h"
+#include "importers/horseshoe/HorseshoeView.h"
 #include "ui/main/roads/FileWatch.h"
 #include "ui/main/roads/ImportRoad.h"
 #include "ui/main/roads/ProgramEditing.h"

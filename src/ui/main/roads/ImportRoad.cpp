@@ -3,11 +3,11 @@
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/ParameterFiles.h"
-#include "importers/DXF_Parser.h"
-#include "importers/Gerber_RS274X.h"
-#include "importers/Horseshoe_Import.h"
-#include "importers/SmartWOP_Parser.h"
-#include "importers/importhpgl.h"
+#include "importers/dxf/DXF_Parser.h"
+#include "importers/dxf/SmartWOP_Parser.h"
+#include "importers/gerber/Gerber_RS274X.h"
+#include "importers/horseshoe/Horseshoe_Import.h"
+#include "importers/hpgl/importhpgl.h"
 #include "machine/MachineSettings.h"
 
 namespace talvex {

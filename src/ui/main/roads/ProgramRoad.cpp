@@ -7,7 +7,7 @@
 #include "core/MessageList.h"
 #include "core/ProgramConstants.h"
 #include "core/Translate.h"
-#include "importers/ProgramPreFilters.h"
+#include "importers/prefilters/ProgramPreFilters.h"
 #include "interp/GCodeParser.h"
 #include "interp/PrgExecState.h"
 #include "machine/MachineCommand.h"

@@ -4,7 +4,7 @@
 #include "ui/dialogs/config/ConfigDialogFixture.h"
 
 #include "core/ParameterFiles.h"
-#include "importers/RasterEngraver.h"
+#include "importers/bitmap/RasterEngraver.h"
 #include "support/ModalScript.h"
 #include "ui/dialogs/import/BMP_Import.h"
 #include "ui/dialogs/import/BitmapWindows.h"

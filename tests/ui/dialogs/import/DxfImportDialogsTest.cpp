@@ -17,7 +17,7 @@
 #include "core/users/UserManagement.h"
 #include "importers/DrawingImport.h"
 #include "importers/DxfFixtures.h"
-#include "importers/PostProcessor.h"
+#include "importers/post/PostProcessor.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "support/GuiTest.h"

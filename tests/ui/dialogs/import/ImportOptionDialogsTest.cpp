@@ -3,7 +3,7 @@
 // preview, driven as the operator would.
 #include "ImportDialogsFixture.h"
 
-#include "importers/Gerber_RS274X.h"
+#include "importers/gerber/Gerber_RS274X.h"
 #include "ui/dialogs/import/GERBER_Import.h"
 #include "ui/dialogs/import/GerberImportRoad.h"
 #include "ui/dialogs/import/HotwireDialog.h"

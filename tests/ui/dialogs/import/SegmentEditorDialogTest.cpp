@@ -2,9 +2,9 @@
 // worked as the operator would: rows clicked, values typed, the canvas dragged.
 #include "ui/dialogs/import/dxfDrawPanel.h"
 
-#include "importers/ImportYield.h"
-#include "importers/PostProcessor.h"
-#include "importers/SegmentEditor.h"
+#include "importers/post/ImportYield.h"
+#include "importers/post/PostProcessor.h"
+#include "importers/post/SegmentEditor.h"
 #include "machine/AxisParameters.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"

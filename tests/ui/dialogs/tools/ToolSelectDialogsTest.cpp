@@ -1,7 +1,7 @@
 // "Change Tool" and "Select Tool" in real windows, and the tool picker of the drawing imports
 // filling its field through "Select Tool".
-#include "importers/DxfImportModel.h"
-#include "importers/PostProcessor.h"
+#include "importers/dxf/DxfImportModel.h"
+#include "importers/post/PostProcessor.h"
 #include "machine/MachineStateFixture.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"

@@ -6,7 +6,7 @@
 #include "core/Directories.h"
 #include "core/MessageBoxHook.h"
 #include "core/Translate.h"
-#include "importers/ImportDinIso.h"
+#include "importers/prefilters/ImportDinIso.h"
 #include "interp/InterpreterFixture.h"
 #include "interp/PrgExecState.h"
 #include "machine/MachineSettings.h"
