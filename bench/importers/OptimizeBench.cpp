@@ -2,7 +2,7 @@
 // (the first line of every run of five comes first, in shuffled run order, then the rest of each
 // run), merged back into one chain. Before timing, one run is checked against the plain form of
 // the optimiser (every open segment against every later one), which takes seconds.
-#include "importers/PlainOptimize.h"
+#include "importers/post/PlainOptimize.h"
 #include "importers/post/PostProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // The SmartWOP member of the drawing import: the marker search, the two header variants, the
 // conversion without a dialog and its refusal when the SmartWOP definitions are incomplete.
-#include "DxfFixtures.h"
+#include "importers/DxfFixtures.h"
 
 #include "core/MessageBoxHook.h"
 #include "importers/DrawingImport.h"

@@ -1,8 +1,8 @@
 // The optimiser that merges open chains, reversing segments, the extents with the zero offset,
 // and scaling.
-#include "importers/PlainOptimize.h"
-#include "importers/PostText.h"
+#include "importers/post/PlainOptimize.h"
 #include "importers/post/PostProcessor.h"
+#include "importers/post/PostText.h"
 
 #include <gtest/gtest.h>
 

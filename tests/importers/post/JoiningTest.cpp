@@ -1,7 +1,7 @@
 // Collection of points, lines, arcs and circles, and joining them into chains, checked against
 // the plain search of every segment.
-#include "importers/PostText.h"
 #include "importers/post/PostProcessor.h"
+#include "importers/post/PostText.h"
 
 #include "core/Geometry.h"
 

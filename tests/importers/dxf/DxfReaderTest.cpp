@@ -1,6 +1,6 @@
 // The DXF member of the drawing import: dxflib's entities into the post-processor, what is
 // skipped, ignored, mirrored and refused, and the windowless conversion with the saved settings.
-#include "DxfFixtures.h"
+#include "importers/DxfFixtures.h"
 
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"

@@ -1,7 +1,7 @@
 // Polylines: collected vertices turned into spans, attached to open chains or drill points, and
 // bulges turned into arcs.
-#include "importers/PostText.h"
 #include "importers/post/PostProcessor.h"
+#include "importers/post/PostText.h"
 
 #include <gtest/gtest.h>
 

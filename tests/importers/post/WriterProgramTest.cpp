@@ -1,7 +1,7 @@
 // Whole programs of the post-processor's writer: the worked examples as golden text, the parts
 // that change with modes and settings, the approach ramps, and what a failed write leaves.
-#include "PostDrawings.h"
 #include "PostText.h"
+#include "importers/PostDrawings.h"
 #include "importers/post/GCodeNumber.h"
 #include "importers/post/PostProcessor.h"
 #include "machine/MachineSettings.h"

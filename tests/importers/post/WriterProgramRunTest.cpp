@@ -1,6 +1,6 @@
 // Every program of the writer's cases through the interpreter: no error, and the feed moves at
 // the final depth trace the drawing's contours within 0.01 mm and add up to their length.
-#include "PostDrawings.h"
+#include "importers/PostDrawings.h"
 #include "importers/gerber/Gerber_RS274X.h"
 #include "importers/post/PostProcessor.h"
 #include "interp/InterpreterFixture.h"

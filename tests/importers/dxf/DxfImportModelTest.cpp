@@ -2,7 +2,7 @@
 // enables, the layer list's rows, the layer editor, the check at "Start Conversion" and the
 // clamped number fields.
 #include "importers/dxf/DxfImportModel.h"
-#include "PostDrawings.h"
+#include "importers/PostDrawings.h"
 #include "importers/post/PostProcessor.h"
 
 #include <gtest/gtest.h>

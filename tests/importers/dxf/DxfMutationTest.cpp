@@ -1,7 +1,7 @@
 // Malformed DXF drawings: every truncation of two fixtures and thousands of seeded changes of
 // group codes and numbers ("nan", 1e400, huge counts among them). Each gives a whole program or
 // a clear error with nothing written; none crashes or hangs (the sanitizers watch).
-#include "DxfFixtures.h"
+#include "importers/DxfFixtures.h"
 
 #include "core/Logging.h"
 #include "core/ParaFile.h"
