@@ -86,26 +86,6 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-// The 14 values shared by a row and a layer's parameters, either way.
-template <class From, class To>
-void CopyLayerValues(const From& from, To& to)
-{
-    to.spindleSpeed = from.spindleSpeed;
-    to.tool = from.tool;
-    to.zValue = from.zValue;
-    to.topOfMaterial = from.topOfMaterial;
-    to.safetyHeight = from.safetyHeight;
-    to.zFeed = from.zFeed;
-    to.xyFeed = from.xyFeed;
-    to.drillDepth = from.drillDepth;
-    to.drillRetract = from.drillRetract;
-    to.drillDwell = from.drillDwell;
-    to.drillPeck = from.drillPeck;
-    to.drillCycle = from.drillCycle;
-    to.drillFeed = from.drillFeed;
-    to.drillTool = from.drillTool;
-}
-
 // The laser power as a whole percent, cut toward zero; 0 for a value an int cannot hold.
 std::int32_t WholePercent(double power)
 {
@@ -301,7 +281,7 @@ bool DxfImportConfig::ApplyLayerSettings(PostProcessor& pp, std::size_t layer, b
         return false;
     tLayer& l = pp.layers[layer];
     if (useGlobals) {
-        CopyLayerValues(GlobalRow(), l);
+        static_cast<LayerCutValues&>(l) = GlobalRow();
         l.keepZ = false;
         l.drillAtPointZ = false;
         return true;
@@ -315,7 +295,7 @@ bool DxfImportConfig::ApplyLayerSettings(PostProcessor& pp, std::size_t layer, b
         return false;
     LayerRow& r = rows[static_cast<std::size_t>(found)];
     l.used = r.used;
-    CopyLayerValues(r, l);
+    static_cast<LayerCutValues&>(l) = r;
     l.keepZ = false;
     l.drillAtPointZ = false;
     r.timeStamp = Now();
@@ -334,7 +314,7 @@ void DxfImportConfig::StoreLayerRow(const PostProcessor& pp, std::size_t layer)
     }
     LayerRow& r = rows[static_cast<std::size_t>(index)];
     r.used = l.used;
-    CopyLayerValues(l, r);
+    static_cast<LayerCutValues&>(r) = l;
     r.timeStamp = Now();
 }
 

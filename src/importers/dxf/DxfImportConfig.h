@@ -4,6 +4,8 @@
 // name, the least recently used row giving way to a new name. Stored as "DXF_" keys in the GUI
 // settings file (and in the "Importfilter" group of the settings export). The import dialog
 // shows and edits one record; without the dialog the saved record is applied as it stands.
+#include "importers/post/LayerCutValues.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -18,25 +20,11 @@ class PostProcessor;
 struct DxfImportConfig {
     static constexpr int kLayerRows = 20;
 
-    // One remembered layer: the used flag, the name (empty: a free row), the 14 cutting and
+    // One remembered layer: the used flag, the name (empty: a free row), the cutting and
     // drilling values of the layer parameters and the time of its last use.
-    struct LayerRow {
+    struct LayerRow : LayerCutValues {
         bool used = true;
         std::string name;
-        double spindleSpeed = 0.0;
-        std::int32_t tool = 0;
-        double zValue = 0.0;
-        double topOfMaterial = 0.0;
-        double safetyHeight = 0.0;
-        double zFeed = 0.0;
-        double xyFeed = 0.0;
-        double drillDepth = 0.0;
-        double drillRetract = 0.0;
-        double drillDwell = 0.0;
-        double drillPeck = 0.0;
-        std::int32_t drillCycle = 0; // 0, 81, 82 or 83
-        double drillFeed = 0.0;
-        std::int32_t drillTool = 0;
         std::int32_t timeStamp = 0; // seconds of local time; only the order matters
     };
 

@@ -18,6 +18,7 @@
 #include "core/Vector3D.h"
 #include "importers/post/EndpointIndex.h"
 #include "importers/post/EndsVector.h"
+#include "importers/post/LayerCutValues.h"
 
 #include <array>
 #include <cstdint>
@@ -99,26 +100,13 @@ struct tSegment {
     bool ownValues = false; // the own values replace the layer's
 };
 
-// The conversion parameters of a layer, copied to and from the import dialog's rows.
-struct LayerParams {
+// The conversion parameters of a layer; its cutting values are copied to and from the import
+// dialog's rows.
+struct LayerParams : LayerCutValues {
     bool used = true;
     std::int32_t colour = 0;
     std::string name;
-    double spindleSpeed = 0.0;
-    std::int32_t tool = 0;
-    double zValue = 0.0;
-    double topOfMaterial = 0.0;
-    double safetyHeight = 0.0;
-    double zFeed = 0.0;
-    double xyFeed = 0.0;
-    double drillDepth = 0.0;
-    double drillRetract = 0.0;
-    double drillDwell = 0.0;
-    double drillPeck = 0.0;
-    std::int32_t drillCycle = 0; // 0, 81, 82 or 83
     bool drillAtPointZ = false;
-    double drillFeed = 0.0;
-    std::int32_t drillTool = 0;
     bool keepZ = false; // line ends keep their z and join only when exactly equal
     bool clamex = false;
     double clamexValue = 0.0;
