@@ -368,12 +368,6 @@ std::array<std::string, 9> DxfImportModel::ExtentTexts()
     return t;
 }
 
-EntryRule DxfImportModel::LayerRule(DxfControl control) const
-{
-    // The layer dialog's top of material and safe Z take the main dialog's length range.
-    return Rule(control);
-}
-
 DxfLayerEdit DxfImportModel::EditLayer(std::size_t layer) const
 {
     DxfLayerEdit e;
@@ -408,7 +402,7 @@ void DxfImportModel::StoreEdit(std::size_t layer, const DxfLayerEdit& e)
     tLayer& l = pp_.layers[layer];
     // An emptied field keeps the layer's value.
     auto read = [this](DxfControl c, const std::string& text, double kept) {
-        return LayerRule(c).ReadClampedOr(text, kept);
+        return Rule(c).ReadClampedOr(text, kept);
     };
     // Tool numbers come only from the picker, which may give 0: read as they stand.
     l.tool = TextToIntOr0(e.tool);

@@ -101,7 +101,8 @@ public:
     // Any layer holds a drill point.
     bool HasDrillPoints() const;
 
-    // The range a number field is filtered and clamped to; Float() for a field without one.
+    // The range a number field is filtered and clamped to, in the main dialog and in the layer
+    // settings dialog alike; Float() for a field without one.
     EntryRule Rule(DxfControl control) const;
     // A number or text field's text from the record.
     std::string FieldText(DxfControl control) const;
@@ -140,8 +141,6 @@ public:
     // Its OK: the texts read back clamped into the layer (drill values only when they were
     // shown), and the layer stored in the row of its name or the oldest row.
     void StoreEdit(std::size_t layer, const DxfLayerEdit& edit);
-    // The ranges of the layer settings dialog's fields.
-    EntryRule LayerRule(DxfControl control) const;
 
     // "Start Conversion": refused in individual mode while a listed layer has no row; the message
     // names the layers.

@@ -113,18 +113,18 @@ LayerDialog::LayerDialog(wxWindow* parent, const DxfImportModel& model)
     selectDrill_->Bind(wxEVT_BUTTON, &LayerDialog::OnSelectDrill, this);
 
     LayerFilter(tool_, model.Rule(DxfControl::Tool));
-    LayerFilter(zDepth_, model.LayerRule(DxfControl::ZDepth));
-    LayerFilter(topMat_, model.LayerRule(DxfControl::TopMat));
-    LayerFilter(safeZ_, model.LayerRule(DxfControl::ZSafe));
-    LayerFilter(spindle_, model.LayerRule(DxfControl::Spindle));
-    LayerFilter(xyFeed_, model.LayerRule(DxfControl::XYFeed));
-    LayerFilter(zFeed_, model.LayerRule(DxfControl::ZFeed));
+    LayerFilter(zDepth_, model.Rule(DxfControl::ZDepth));
+    LayerFilter(topMat_, model.Rule(DxfControl::TopMat));
+    LayerFilter(safeZ_, model.Rule(DxfControl::ZSafe));
+    LayerFilter(spindle_, model.Rule(DxfControl::Spindle));
+    LayerFilter(xyFeed_, model.Rule(DxfControl::XYFeed));
+    LayerFilter(zFeed_, model.Rule(DxfControl::ZFeed));
     LayerFilter(drillTool_, model.Rule(DxfControl::DrillTool));
-    LayerFilter(drillFeed_, model.LayerRule(DxfControl::DrillFeed));
-    LayerFilter(drillDepth_, model.LayerRule(DxfControl::DrillZ));
-    LayerFilter(retract_, model.LayerRule(DxfControl::DrillR));
-    LayerFilter(peck_, model.LayerRule(DxfControl::DrillQ));
-    LayerFilter(dwell_, model.LayerRule(DxfControl::DrillP));
+    LayerFilter(drillFeed_, model.Rule(DxfControl::DrillFeed));
+    LayerFilter(drillDepth_, model.Rule(DxfControl::DrillZ));
+    LayerFilter(retract_, model.Rule(DxfControl::DrillR));
+    LayerFilter(peck_, model.Rule(DxfControl::DrillQ));
+    LayerFilter(dwell_, model.Rule(DxfControl::DrillP));
 }
 
 void LayerDialog::Fill(const DxfLayerEdit& e)
