@@ -1,5 +1,5 @@
 // The main window's USB handwheel or remote control: detection at the first idle moment, the
-// device's events and the handwheel jog parameters.
+// device's events and the handwheel's display.
 #include "ui/main/frame/FrameUsbDevices.h"
 
 #include "core/Translate.h"
