@@ -316,7 +316,7 @@ PictureCheck CheckPicture(const std::string& path, double maxPixels)
     in.close();
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::optional<Size> size;
-    const PnmHeader pnm = ReadPnmHeader(path);
+    PnmHeader pnm; // read only when no cheaper signature matched
     if (got >= 8 && std::memcmp(b, kPng, 8) == 0) {
         check.format = PictureFormat::kPng;
         size = PictureHeaderSize(path);
@@ -330,7 +330,7 @@ PictureCheck CheckPicture(const std::string& path, double maxPixels)
     } else if (got >= 2 && b[0] == 'B' && b[1] == 'M') {
         check.format = PictureFormat::kBmp;
         size = PictureHeaderSize(path);
-    } else if (pnm.read != PnmHeader::Read::kNotPnm) {
+    } else if (pnm = ReadPnmHeader(path); pnm.read != PnmHeader::Read::kNotPnm) {
         check.format = PictureFormat::kPnm;
         if (pnm.read == PnmHeader::Read::kUnusable) {
             check.refusal =

@@ -1,5 +1,6 @@
 #include "importers/dxf/DxfReader.h"
 
+#include "core/Geometry.h"
 #include "core/Logging.h"
 #include "core/TextDecoding.h"
 #include "core/Translate.h"
@@ -27,7 +28,6 @@ constexpr std::uint64_t kBytesPerCountedItem = 5;
 constexpr std::size_t kMaxBlockNesting = 16;
 // Entities all INSERTs of a drawing may place: arrays of arrays multiply quickly.
 constexpr std::int64_t kMaxPlacedEntities = 1'000'000;
-constexpr double kPi = 3.14159265358979323846;
 
 // An angle in degrees within [0, 360).
 double Degrees360(double a)
@@ -594,8 +594,8 @@ void DxfReader::Expand(const BlockInsert& insert, const std::string& layer, int 
     }
     ++report_.entities["INSERT"];
     const BlockDefinition& block = found->second;
-    const double cosA = std::cos(d.angle * kPi / 180.0);
-    const double sinA = std::sin(d.angle * kPi / 180.0);
+    const double cosA = std::cos(d.angle * kDegToRad);
+    const double sinA = std::sin(d.angle * kDegToRad);
     const int s = insert.sign;
     nesting.push_back(d.name);
     for (int row = 0; row < std::max(1, d.rows); ++row) {
@@ -646,7 +646,7 @@ bool DxfReader::Emit(const BlockEntity& entity, const std::string& insertLayer, 
     const bool similar = std::fabs(colX - colY) <= tolerance && std::fabs(p.a * p.b + p.c * p.d) <= tolerance;
     const double det = p.a * p.d - p.b * p.c;
     const double scale = std::sqrt(std::fabs(det));
-    const double turn = std::atan2(p.c, p.a) * 180.0 / kPi;
+    const double turn = std::atan2(p.c, p.a) * kRadToDeg;
 
     if (const auto* point = std::get_if<PointRecord>(&entity.shape)) {
         pp.AddPoint({x(point->x, point->y), y(point->x, point->y), z(point->z)}, layer, colour);

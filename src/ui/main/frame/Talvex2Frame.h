@@ -243,7 +243,7 @@ public:
     void EnableJogging();
     bool IsStartAllowed();
 
-    // ---- jogging, overrides, read-outs and the axis layout (FrameJogSide.cpp) --------------
+    // ---- jogging, overrides, read-outs and the axis layout (FrameJogSide.cpp) -------------------
     FrameJogSide& JogSide();
     // Position, feed, speed, voltage, load and tool of the active back end; every poll tick.
     void UpdateCoordValues();
@@ -269,7 +269,7 @@ public:
     // Size, position and maximised state from the main window's slot of the GUI settings.
     void RestoreWindowGeometry(bool shown);
 
-    // ---- work offsets, rotation and direct moves (FrameOffsetSide.cpp) --------------------
+    // ---- work offsets, rotation and direct moves (FrameOffsetSide.cpp) --------------------------
     FrameOffsetSide& OffsetSide();
     // start false stops the running action; true when a move was sent.
     bool DirectMove(bool start, const AxisVector& target);
@@ -279,7 +279,7 @@ public:
     // An MDI line starts: the work offset in force is noted to tell a change after it.
     void NoteMdiStart();
 
-    // ---- USB handwheels and remote controls (FrameUsbDevices.cpp) -------------------------
+    // ---- USB handwheels and remote controls (FrameUsbDevices.cpp) -------------------------------
     FrameUsbDevices& UsbDevices();
     // Once, at the first idle moment: the first device that answers becomes UsbHandwheel and
     // sends its events to OnRemoteControl; without one the operator is told.
@@ -315,7 +315,7 @@ public:
     // An input signal's change, handed to the hotkey table.
     void OnHardKeyEvent(HardKeyEvent& event);
 
-    // ---- command line, spindle, coolant, THC, soft limits, I/O lists (FrameCommandSide.cpp) --
+    // ---- command line, spindle, coolant, THC, soft limits, I/O lists (FrameCommandSide.cpp) -----
     FrameCommandSide& CommandSide();
 
     // ---- handlers -------------------------------------------------------------------------
@@ -460,7 +460,7 @@ public:
     void EnterMaintenanceMode(bool on) override;
     void DispatchFunctionButton(int button, bool pressed) override;
 
-    // ---- hotkeys and the handwheel panel (FrameHotkeys.cpp) ---------------------------
+    // ---- hotkeys and the handwheel panel (FrameHotkeys.cpp) -------------------------------------
     // Makes the table and names it as the process-wide one.
     void CreateHotkeys();
     // Function button 1..3 with control key 48..50: the name of its action, hidden without one.
