@@ -34,7 +34,8 @@ ImportSetup::ImportSetup(wxWindow* parent)
     column->Add(grid, 0, wxALL | wxEXPAND, 5);
     notes_ = new wxStaticText(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "ID_NOTES");
     notes_->Hide();
-    column->Add(notes_, 0, wxALL | wxEXPAND, 5);
+    // In line with the labels above, which stand inside the grid's own margin.
+    column->Add(notes_, 0, wxALL | wxEXPAND, 10);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     setupButton_ = new wxButton(panel, wxID_ANY, UiText("Setup Importfilter"), wxDefaultPosition,
