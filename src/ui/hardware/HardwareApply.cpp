@@ -6,6 +6,7 @@
 #include "io/IoModule.h"
 #include "io/ModuleType.h"
 #include "machine/MachineSettings.h"
+#include "motion/SafetyPlc.h"
 
 #include <memory>
 #include <utility>
@@ -76,8 +77,7 @@ HardwareApplyResult HardwareApply::Run(const HardwareChoice& choice, bool ok)
         Restore(choice.configValidAtStart);
         return {};
     }
-    if (result.primaryChanged)
-        WireEstop();
+    WireEstop();
     mappingFile_.Clear();
     mapping_.WriteToFile(mappingFile_, true);
     parameters_.Write();
@@ -88,15 +88,16 @@ HardwareApplyResult HardwareApply::Run(const HardwareChoice& choice, bool ok)
 
 void HardwareApply::WireEstop()
 {
-    // A new machine's mapping has the e-stop on no pin, which reads as pressed for good: it goes
-    // on the module's e-stop pin, active low, as the safety test has just proved it.
-    constexpr int kEstopInput = 1;
-    const InputSignal* estop = mapping_.GetInputSignal(kEstopInput);
+    // An e-stop on no pin reads as pressed for good, and neither the I/O page nor "Add" may
+    // edit input 1: every Save puts it on the primary module's e-stop pin, active low, the
+    // pin the safety test proves.
+    using safety_signal::kInEstop;
+    const InputSignal* estop = mapping_.GetInputSignal(kInEstop);
     const auto* primary = dynamic_cast<const PinSetModule*>(mapping_.FirstModule());
     if ((estop && estop->pin.IsAssigned()) || !primary)
         return;
     const IoPin pin(IoPin::kModulePin, primary->GetPinBase() + primary->EstopPin(), 0, 0, 0);
-    mapping_.AssignInputPin(kEstopInput, pin, true, estop && !estop->name.empty() ? "" : "emergency stop");
+    mapping_.AssignInputPin(kInEstop, pin, true, estop && !estop->name.empty() ? "" : "emergency stop");
 }
 
 void HardwareApply::Restore(bool configValidAtStart)

@@ -1,7 +1,7 @@
 #pragma once
 // Taking the operator's hardware selection into use: the settings "DemoMode" and
 // "ControllerAdr", the configured modules of the mapping opened, the safety test when the
-// primary module is new (its e-stop input then wired when the mapping has it on no pin), then
+// primary module is new, the e-stop input wired when the mapping has it on no pin, then
 // "MappingTable.txt" and "ParameterTable.txt" written. Cancel and every failure put back the
 // configuration that was in force. GUI thread, with the real I/O shut down.
 #include "driver/DriverRecords.h"

@@ -154,8 +154,8 @@ TEST_F(HardwareApplyTest, NewPrimaryIsWrittenOnlyAfterThePassedTest)
     EXPECT_EQ(FirstOpenId(), kB);
 }
 
-// The e-stop the safety test proved goes on the new primary module's e-stop pin, active low,
-// when the mapping has it on no pin; a wired one is kept as it is.
+// The e-stop goes on the primary module's e-stop pin, the one the safety test proves, active
+// low, at every Save that finds it on no pin; a wired one is kept as it is.
 class HardwareApplyEstopTest : public HardwareApplyTest, public ::testing::WithParamInterface<int> {
 protected:
     InputSignal* Estop() const { return line->mapping.GetInputSignal(1); }
@@ -175,14 +175,20 @@ TEST_P(HardwareApplyEstopTest, ANewPrimaryGetsItsEstopWiredWhereTheTestProvedIt)
     EXPECT_NE(written.find("inPin_00=" + std::to_string(pin) + "\r\n"), std::string::npos) << written;
     EXPECT_NE(written.find("inInvert_00=1\r\n"), std::string::npos) << written;
 
-    // The same primary is not tested again, and its mapping stays as it is.
+    // A mapping saved with the e-stop on no pin is wired at the next Save of the same module,
+    // without a safety test: nothing else would free the machine from e-stop.
     line->mapping.UnassignInput(1);
     mappingFile->Clear();
     line->mapping.WriteToFile(*mappingFile, true);
     HardwareChoice same = Choice({kB});
     same.primaryMacAtStart.Set(emu::EmulatorMac(kB).data());
+    same.primaryTypeAtStart = ModuleTypeOf(Record(kB));
     ASSERT_TRUE(Run(same).applied);
-    EXPECT_FALSE(Estop() && Estop()->pin.IsAssigned());
+    EXPECT_EQ(safetyTests, 1);
+    ASSERT_NE(Estop(), nullptr);
+    EXPECT_EQ(Estop()->pin.GetNumber(), pin);
+    EXPECT_TRUE(Estop()->Invert);
+    EXPECT_NE(Disk("MappingTable.txt").find("inPin_00=" + std::to_string(pin) + "\r\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(EstopPins, HardwareApplyEstopTest, ::testing::Values(11, 20));

@@ -9,6 +9,7 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
+#include "motion/SafetyPlc.h"
 #include "ui/main/control/EstopHandling.h"
 #include "ui/main/control/ModalGuard.h"
 
@@ -185,6 +186,10 @@ bool HardwareConnection::ActivateReal(const IoModule& module)
     state_.ActiveMachine = real_.stage;
     SetActiveState(*real_.state);
     Print(FormatTranslated("Hardware connected: %s", module.description.c_str()));
+    // An e-stop on no pin holds the machine stopped for good, and only a Save of the hardware
+    // selection wires it.
+    if (!mapping_.InputHasPin(safety_signal::kInEstop))
+        Print(Translate("The emergency stop input (signal 1) is on no pin: wire it with \"Hardware...\""));
     state_.TrafficLightShown = kLightNone;
     return true;
 }

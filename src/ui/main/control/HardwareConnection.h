@@ -34,6 +34,8 @@ public:
     virtual void ReadMapping(const std::string& paramSetFile) = 0;
     virtual IoModule* FirstModule() = 0;
     virtual void AddModule(std::unique_ptr<IoModule> module) = 0;
+    // The input signal is on a module pin or a Modbus register.
+    virtual bool InputHasPin(int signal) = 0;
 };
 
 // The real machine's module handling.

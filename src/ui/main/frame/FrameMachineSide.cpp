@@ -239,6 +239,12 @@ void FrameMachineSide::AddModule(std::unique_ptr<IoModule> module)
     GetIoMapping().AddModule(std::move(module));
 }
 
+bool FrameMachineSide::InputHasPin(int signal)
+{
+    const InputSignal* input = GetIoMapping().GetInputSignal(signal);
+    return input && input->pin.IsAssigned();
+}
+
 // --- real machine -------------------------------------------------------------------------
 
 bool FrameMachineSide::InitInOut()

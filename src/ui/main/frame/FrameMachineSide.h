@@ -72,6 +72,7 @@ public:
     void ReadMapping(const std::string& paramSetFile) override;
     IoModule* FirstModule() override;
     void AddModule(std::unique_ptr<IoModule> module) override;
+    bool InputHasPin(int signal) override;
     // RealMachinePort
     bool InitInOut() override;
     void ShutdownInOut() override;

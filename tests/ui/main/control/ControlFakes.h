@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,10 +144,12 @@ public:
         journal_.Add("add module");
         modules.push_back(std::move(module));
     }
+    bool InputHasPin(int signal) override { return inputsOnPins.count(signal) != 0; }
 
     std::vector<std::string> configured; // descriptions of the module list's records
     std::deque<int> openResults;
     std::vector<std::unique_ptr<IoModule>> modules;
+    std::set<int> inputsOnPins{1};
 
 private:
     Journal& journal_;

@@ -191,6 +191,30 @@ TEST_F(ConnectionFixture, ConnectedModuleActivatesTheRealMachine)
     EXPECT_EQ(mapping.modules.size(), 1u);
 }
 
+// A machine connected with its e-stop input on no pin would stay in e-stop: the message list
+// names the way out. The simulation has no e-stop input to wire.
+TEST_F(ConnectionFixture, AnEstopOnNoPinIsToldWhenTheMachineConnects)
+{
+    struct Case {
+        int demoMode;
+        bool estopOnPin;
+        bool told;
+    };
+    const std::string notice = "The emergency stop input (signal 1) is on no pin: wire it with \"Hardware...\"";
+    for (const Case& c : {Case{2, true, false}, Case{2, false, true}, Case{3, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.demoMode << " " << c.estopOnPin);
+        settings.DemoMode = c.demoMode;
+        mapping.openResults = {2};
+        mapping.inputsOnPins.clear();
+        if (c.estopOnPin)
+            mapping.inputsOnPins.insert(1);
+        LogLines log;
+        connection.ConnectHardware(true);
+        EXPECT_EQ(IsRealActive(), c.demoMode == 2);
+        EXPECT_EQ(log.Count(notice), c.told ? 1 : 0);
+    }
+}
+
 TEST_F(ConnectionFixture, AModuleChosenAfterDemoModeGoesOnWithItsVariables)
 {
     OpenParameterFiles();
