@@ -230,8 +230,22 @@ std::string IoAssignModel::OkRefusal() const
         return Translate("Please choose a module, the internal logic array or a MODBUS device and one of its pins.");
     // A number outside the user signals is told, never changed into another one.
     if (numberEnabled_ && !NumberRule().ReadAccepted(numberText_))
-        return NumberRule().RejectionText(numberText_);
+        return NumberRefusal();
     return {};
+}
+
+std::string IoAssignModel::NumberRefusal() const
+{
+    // The message names the field, as it comes up after OK, away from the field itself.
+    const EntryRule rule = NumberRule();
+    const std::string field = Translate("Signal #");
+    const std::string low = rule.LimitText(rule.Minimum());
+    const std::string high = rule.LimitText(rule.Maximum());
+    if (numberText_.find_first_not_of(" \t") == std::string::npos)
+        return FormatTranslated("%s is empty. Please enter a number from %s to %s.", field.c_str(), low.c_str(),
+                                high.c_str());
+    return FormatTranslated("\"%s\" cannot be used as %s. Please enter a number from %s to %s.",
+                            numberText_.c_str(), field.c_str(), low.c_str(), high.c_str());
 }
 
 // --- the analog type and ranges ------------------------------------------------------------

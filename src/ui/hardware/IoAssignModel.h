@@ -147,6 +147,8 @@ private:
     void TakeSelectedPin();
     void ShowRange();
     int ReadNumber() const;
+    // Why OK cannot take the number field's text, naming the field and its range.
+    std::string NumberRefusal() const;
     void ReadRanges();
     const ModuleRow* SelectedRow() const;
     bool ModuleStillThere(const IoModuleBase* module) const;

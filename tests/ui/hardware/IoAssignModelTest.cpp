@@ -277,17 +277,32 @@ TEST_F(IoAssignModelTest, AnOkWithoutAChosenRowIsRefusedWithItsReason)
     Model().SelectRegister(0);
     EXPECT_EQ(Model().OkRefusal(), "");
 
-    // A number the field cannot take is told at OK, never replaced by another: "1" (the e-stop,
-    // typed into a new user signal) is not saved as 100.
+    // A number the field cannot take is told at OK, naming the field and its range, never
+    // replaced by another: "1" (the e-stop, typed into a new user signal) is not saved as 100,
+    // nor "99999" as 2047.
     Input(100, IoPin(), false, true);
     Model().SelectModule(0);
-    for (const char* typed : {"1", "99", "2048", "", "-"}) {
-        Model().SetNumberText(typed);
-        EXPECT_EQ(Model().OkRefusal(),
-                  "\"" + std::string(typed) + "\" cannot be used here. Please enter a number from 100 to 2047.");
+    const std::string range = " Please enter a number from 100 to 2047.";
+    const struct {
+        const char* typed;
+        std::string refusal; // empty: accepted
+    } cases[] = {
+        {"", "Signal # is empty." + range},
+        {"0", "\"0\" cannot be used as Signal #." + range},
+        {"1", "\"1\" cannot be used as Signal #." + range},
+        {"99", "\"99\" cannot be used as Signal #." + range},
+        {"100", ""},
+        {"2047", ""},
+        {"2048", "\"2048\" cannot be used as Signal #." + range},
+        {"99999", "\"99999\" cannot be used as Signal #." + range},
+        {"99999999999999999999", "\"99999999999999999999\" cannot be used as Signal #." + range},
+        {"12a", "\"12a\" cannot be used as Signal #." + range},
+        {"-", "\"-\" cannot be used as Signal #." + range},
+    };
+    for (const auto& c : cases) {
+        Model().SetNumberText(c.typed);
+        EXPECT_EQ(Model().OkRefusal(), c.refusal) << '"' << c.typed << '"';
     }
-    Model().SetNumberText("100");
-    EXPECT_EQ(Model().OkRefusal(), "");
     // A fixed number is not the operator's to change.
     Input(1, ModulePin(11));
     Model().SelectModule(0);

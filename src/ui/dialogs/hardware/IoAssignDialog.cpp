@@ -191,8 +191,8 @@ void IoAssignDialog::BuildControls()
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, border);
     SetSizerAndFit(top);
 
-    SetIntKeyFilter(number_, static_cast<int>(model_.NumberRule().Minimum()),
-                    static_cast<int>(model_.NumberRule().Maximum()));
+    // The number field has no key filter: one would drop the digits past its maximum as they
+    // are typed and so save another number. OK tells a text it cannot take instead.
     number_->Bind(wxEVT_KILL_FOCUS, &IoAssignDialog::OnFieldLeft, this);
     modules_->Bind(wxEVT_LISTBOX, &IoAssignDialog::OnModuleSelected, this);
     registers_->Bind(wxEVT_LISTBOX, &IoAssignDialog::OnRegisterSelected, this);

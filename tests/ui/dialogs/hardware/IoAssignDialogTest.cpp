@@ -227,7 +227,27 @@ TEST_F(IoAssignDialogTest, AClickOnAPinNameChoosesItAndANumberItCannotTakeIsTold
     EXPECT_EQ(shown, "1");
     EXPECT_TRUE(openAfterRefusal);
     ASSERT_EQ(answers_.Seen().size(), seen + 2);
-    EXPECT_EQ(answers_.Seen().back().message, "\"1\" cannot be used here. Please enter a number from 100 to 2047.");
+    EXPECT_EQ(answers_.Seen().back().message,
+              "\"1\" cannot be used as Signal #. Please enter a number from 100 to 2047.");
+    EXPECT_EQ(number, 150);
+
+    // Digits past the range are kept as typed, for OK to name, never cut to a number it can take.
+    shown.clear();
+    answers_.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+        auto* field = Find<wxTextCtrl>("ID_TEXTCTRL1");
+        return Steps({TypeOver(field, "99999"),
+                      {Do([&] { Find<wxTextCtrl>("ID_TEXTCTRL2")->SetFocus(); }),
+                       WaitFor([&] { return Find<wxTextCtrl>("ID_TEXTCTRL2")->HasFocus(); }),
+                       Do([&shown, field] { shown = field->GetValue().utf8_string(); }), Press(d, wxID_OK),
+                       Press(d, wxID_CANCEL)}});
+    });
+    answers_.Answer(wxID_OK); // the reason
+    EXPECT_FALSE(
+        dialog_->EditInputSignal(IoAssignEditor::kAddMode, number, pin, description, inverted, IoPin()));
+    EXPECT_EQ(shown, "99999");
+    ASSERT_EQ(answers_.Seen().size(), seen + 4);
+    EXPECT_EQ(answers_.Seen().back().message,
+              "\"99999\" cannot be used as Signal #. Please enter a number from 100 to 2047.");
     EXPECT_EQ(number, 150);
 }
 
