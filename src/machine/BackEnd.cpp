@@ -115,6 +115,10 @@ int BackEnd::GetMotionError()
 {
     return 0;
 }
+int BackEnd::GetHomingError()
+{
+    return 0;
+}
 int BackEnd::GetFlags()
 {
     return static_cast<int>(runState.load());

@@ -92,6 +92,9 @@ public:
     virtual int GetState();
     virtual int GetStateFlags();
     virtual int GetMotionError(); // negative error number that refuses motion now, else 0
+    // How the last homing ended: 0 when every asked axis was homed, else its negative error
+    // number (-102 for a switch not found, cleared or a limit in the way).
+    virtual int GetHomingError();
     virtual int GetFlags();
     virtual bool IsConnectionBad();
     virtual void ForceClose();

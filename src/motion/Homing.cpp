@@ -173,9 +173,11 @@ void RealMachine::ExecuteHome(int axisMask, int noMove)
     view.SetCurrOffsetFromFile(0);
     view.EnableToolOffset(false);
 
+    // In a program or an MDI line the failure is the run's error, and the run reports it.
+    const bool inRun = activityDepth_ == 0;
     int usedMask = 0;
     bool completed = true; // no error was thrown: the all-homed check runs
-    int error = kOk;
+    Error_t error;
     try {
         WaitStopSync(false);
         LogMessage(0x8001, "ExecuteHome start");
@@ -187,8 +189,11 @@ void RealMachine::ExecuteHome(int axisMask, int noMove)
                 usedMask |= 1 << a;
                 if ((axisMask >> a & 1) != 0) {
                     const HomeStep done = HomeAxis(i, a, axisMask, noMove != 0);
-                    if (done == HomeStep::kFailed)
+                    if (done == HomeStep::kFailed) {
+                        // Its reason is printed already; a switch is what failed.
+                        error = Error_t(kErrLimitSwitch);
                         break;
+                    }
                     if (done == HomeStep::kSkipped)
                         continue;
                 }
@@ -198,9 +203,11 @@ void RealMachine::ExecuteHome(int axisMask, int noMove)
     } catch (const Error_t& e) {
         homing_ = false;
         completed = false;
-        error = e.code;
-        Print(ErrorText(e));
+        error = e;
+        if (!inRun || e.code == kErrUserBreak)
+            Print(ErrorText(e));
     }
+    homingError_ = error.code;
 
     if (completed) {
         if (usedMask == homedMask_.load()) {
@@ -224,10 +231,12 @@ void RealMachine::ExecuteHome(int axisMask, int noMove)
             // A stop now finds the machine standing: nothing more to end.
         }
     }
+    LogMessage(0x8001, "ExecuteHome end, error=%d", error.code);
     // An operator stop of G74 ends the program too, not only the homing.
-    if (error == kErrUserBreak && activityDepth_ == 0)
+    if (error.code == kErrUserBreak && inRun)
         runState |= kRunBreakRequested;
-    LogMessage(0x8001, "ExecuteHome end");
+    else if (error.code != kOk && inRun)
+        RaiseMotionError(error);
 }
 
 RealMachine::HomeStep RealMachine::HomeAxis(int step, int a, int mask, bool noMove)

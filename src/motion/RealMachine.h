@@ -219,6 +219,7 @@ public:
     // After the I/O was initialised again: no axis counts as homed.
     void ClearHomedMask() { homedMask_ = 0; }
     int GetHomedMask() const { return homedMask_.load(); }
+    int GetHomingError() override { return homingError_.load(); }
     // All used axes homed: modal flag 9 and output 27 on.
     void SetHomedMask(int axisMask) override;
 
@@ -622,6 +623,7 @@ private:
     std::atomic<bool> servoReadyUsed_{false};
     std::atomic<bool> servoReadySharesEstop_{false};
     std::atomic<int> homedMask_{0};
+    std::atomic<int> homingError_{kOk}; // set by the worker as a homing ends
 
     mutable std::mutex positionMutex_;
     AxisVector actPos_; // machine coordinates

@@ -552,6 +552,72 @@ TEST_F(ProbingHomingTest, AFailureLeavesTheHomedStateAndTheAxesAfterIt)
     }
 }
 
+// In a program or an MDI line the homing's failure is the run's error: the run stops there.
+TEST_F(ProbingHomingTest, AFailedHomingEndsTheRunWithItsError)
+{
+    struct Case {
+        const char* reason; // printed by the homing
+        std::function<void()> place;
+        int error;
+    };
+    const Case cases[] = {
+        {"Home switch not reached", [] {}, kErrLimitSwitch},
+        {"Error clearing home switch", [this] { Switch(0, SwitchRole::kHome, 100, -1); }, kErrLimitSwitch},
+        {"", [this] { Switch(0, SwitchRole::kLimitMinus, -3, -1); }, kErrEmergencyStop},
+    };
+    for (const Case& c : cases) {
+        const std::string text = ErrorText(Error_t(c.error));
+        SCOPED_TRACE(c.reason[0] ? c.reason : text);
+        Restart();
+        ClearMessages();
+        Axis(0).HomeSwitchMode = 1;
+        PlanMachine& m = StartOn();
+        c.place();
+        RunText("%\nG74 X0\nG1 Y1 F600\nM30\n");
+        ASSERT_TRUE(AwaitIdle());
+        Settle();
+        EXPECT_EQ(parser_.GetErrorCode(), c.error);
+        EXPECT_NE(m.GetFlags() & kRunError, 0);
+        EXPECT_EQ(Travel(1), 0) << "the line after the homing did not run";
+        EXPECT_EQ(m.GetHomedMask(), 0);
+        EXPECT_EQ(m.GetHomingError(), c.error);
+        if (c.reason[0]) {
+            EXPECT_TRUE(Printed(c.reason));
+        }
+        EXPECT_FALSE(Printed(text)) << "the run reports it, not the homing as well";
+        EXPECT_EQ(parser_.GetErrorMessage().rfind(text + " line", 0), 0u) << parser_.GetErrorMessage();
+        ExpectStandardMasks();
+    }
+
+    // An MDI line: its interpreter reports the error as the line ends.
+    Restart();
+    ClearMessages();
+    Axis(0).HomeSwitchMode = 1;
+    PlanMachine& m = StartOn();
+    FreshInputs();
+    m.ExecuteMdi("G74 X0");
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_NE(m.GetFlags() & kRunError, 0);
+    EXPECT_EQ(m.GetFlags() & kRunBreakRequested, 0);
+    EXPECT_TRUE(Printed("Home switch not reached"));
+    EXPECT_TRUE(Printed(ErrorText(Error_t(kErrLimitSwitch))));
+}
+
+// The Home button's homing says how it ended, and a later success clears an earlier failure.
+TEST_F(ProbingHomingTest, TheHomingErrorTellsHowTheLastHomingEnded)
+{
+    Axis(0).HomeSwitchMode = 1;
+    PlanMachine& m = StartOn();
+    Home(1);
+    EXPECT_EQ(m.GetHomingError(), kErrLimitSwitch);
+    EXPECT_EQ(m.GetFlags() & kRunError, 0) << "no run failed";
+    // A switch short of where the failed search ended.
+    Switch(0, SwitchRole::kHome, Travel(0) - 3, -1);
+    Home(1);
+    EXPECT_EQ(m.GetHomedMask(), 1);
+    EXPECT_EQ(m.GetHomingError(), kOk);
+}
+
 TEST_F(ProbingHomingTest, HomingInAProgramStopKeepsTheHold)
 {
     Axis(1).HomeSwitchMode = 1;

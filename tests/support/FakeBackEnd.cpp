@@ -256,6 +256,10 @@ int FakeBackEnd::GetMotionError()
 {
     return motionError;
 }
+int FakeBackEnd::GetHomingError()
+{
+    return homingError;
+}
 bool FakeBackEnd::IsConnectionBad()
 {
     return connectionBad;

@@ -57,6 +57,7 @@ public:
     int GetState() override;
     int GetStateFlags() override;
     int GetMotionError() override;
+    int GetHomingError() override;
     bool IsConnectionBad() override;
     void ForceClose() override;
     void UnlockDoor() override;
@@ -84,7 +85,7 @@ public:
     AxisVector actPos;
     double feed = 0, spindleSpeed = 0, spindleAnalog = 0, travel = 0;
     double feedOverride = 100, spindleOverride = 100;
-    int cursor = 0, bufferLevel = 0, state = 0, stateFlags = 0, motionError = 0;
+    int cursor = 0, bufferLevel = 0, state = 0, stateFlags = 0, motionError = 0, homingError = 0;
     bool connectionBad = false, speedLimited = false;
     std::map<int, int> handwheelCounters;
 

@@ -1,5 +1,6 @@
 #include "ui/main/control/MainPoll.h"
 
+#include "core/Error.h"
 #include "core/Logging.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
@@ -99,7 +100,10 @@ void MainPoll::EndDirectMoveOrHoming()
         state_.CameraMovePending = false;
         state_.DirectMovePending = false;
     } else if (state_.ActionState == kActionHoming && !backEnd->IsRunning()) {
-        LogMessage(0x13, "Homing completed");
+        if (const int error = backEnd->GetHomingError(); error == kOk)
+            LogMessage(0x13, "Homing completed");
+        else
+            LogMessage(0x13, "Homing %s, error=%d", error == kErrUserBreak ? "stopped" : "failed", error);
         state_.ActionState = kActionNone;
         port_.EnableJogging();
         port_.ResetToolPath();

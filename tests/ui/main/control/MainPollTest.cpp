@@ -1,3 +1,4 @@
+#include "core/Error.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
@@ -5,6 +6,8 @@
 #include "ui/main/control/ControlFakes.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace talvex {
 namespace {
@@ -236,6 +239,26 @@ TEST_F(PollFixture, HomingEndSwitchesSoftLimitsOnWhenEveryAxisIsHomed)
     poll.Tick();
     EXPECT_TRUE(journal.Has("soft limits on"));
     EXPECT_TRUE(SimState().IsSoftLimits());
+}
+
+TEST_F(PollFixture, HomingEndLogsHowTheHomingEnded)
+{
+    const std::pair<int, const char*> cases[] = {
+        {kOk, "Homing completed"},
+        {kErrLimitSwitch, "Homing failed, error=-102"},
+        {kErrEmergencyStop, "Homing failed, error=-101"},
+        {kErrUserBreak, "Homing stopped, error=-100"},
+    };
+    for (const auto& [error, line] : cases) {
+        SCOPED_TRACE(line);
+        LogLines log;
+        backEnd.homingError = error;
+        state.ActionState = kActionHoming;
+        poll.Tick();
+        EXPECT_EQ(state.ActionState, kActionNone);
+        EXPECT_TRUE(log.Has(line));
+        EXPECT_EQ(log.Has("Homing completed"), error == kOk);
+    }
 }
 
 TEST_F(PollFixture, StatusPollAndDoorRuleRunOnEveryTick)
