@@ -2,7 +2,9 @@
 
 #include "core/Assert.h"
 #include "core/Logging.h"
+#include "driver/CommandRecords.h"
 #include "driver/DriverTrace.h"
+#include "driver/ModuleStatus.h"
 #include "driver/NetInterface.h"
 
 #include <algorithm>
@@ -206,6 +208,13 @@ bool NetworkBuffer::AppendRecord(std::span<const uint8_t> record, bool mayWait)
     print_message(kTraceDetail, "SendBundled size=%d", size);
     if (IsMotionRecord(record[0]))
         ++bundle_->motionCmds;
+    if (record[0] == kCmdStopCondition) {
+        // The module clears its latch when it takes the new condition: until then the latch
+        // it reports is the old condition's.
+        ++bundle_->stopConditions;
+        ++stopConditionsOut_;
+        status_ &= ~static_cast<uint16_t>(module_status::kStopLatched);
+    }
     if (IsStreamRecord(record[0]))
         ++streamRecords_;
     ++bundleCnt_;
@@ -224,6 +233,7 @@ SendBuffer* NetworkBuffer::TakeFreeBuffer()
     bundleBytes_ = 0;
     bundleCnt_ = 0;
     buffer->motionCmds = 0;
+    buffer->stopConditions = 0;
     buffer->sendCount = 0;
     buffer->inUse = true;
     print_message(kTraceDetail, "GetFreeBuffer used=%d res=%p", used_, static_cast<void*>(buffer));
@@ -303,6 +313,7 @@ void NetworkBuffer::DropUsedBuffer(uint16_t sn)
     slot = nullptr;
     --used_;
     usedCmd_ -= buffer->motionCmds;
+    stopConditionsOut_ -= buffer->stopConditions;
     print_message(kTraceDetail, "UsedCmd - %d = %d", buffer->motionCmds, usedCmd_);
     // A repeat may still wait in the send queue: a released buffer must not go out again.
     if (jobList_)
@@ -389,7 +400,7 @@ void NetworkBuffer::ClearStatusModbus()
 {
     LogMessage(kLogNetworkDriver | 3, "ClearStatusModbus ()");
     std::lock_guard lock(linkLock_);
-    status_ &= ~0x10u;
+    status_ &= ~static_cast<uint16_t>(module_status::kModbusReady);
 }
 
 bool NetworkBuffer::ConnectionIsBad()
@@ -510,6 +521,7 @@ void NetworkBuffer::ResetLink()
     bundleCnt_ = 0;
     bufGauge_ = 0;
     status_ = 0;
+    stopConditionsOut_ = 0;
     inputs_ = 0;
     EndWaits();
 }

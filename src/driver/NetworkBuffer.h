@@ -71,6 +71,7 @@ private:
     SendBuffer* nextFree = nullptr;
     NetworkBuffer* owner = nullptr;
     int32_t motionCmds = 0; // position and motion records (codes 2 and 8) in the packet
+    int32_t stopConditions = 0; // stop condition records (code 11) in the packet
     int32_t sendCount = 0;  // how often the packet went on the wire
     std::array<uint8_t, kMaxFrameSize> frame{};
     uint32_t guard = kGuard;
@@ -159,7 +160,8 @@ public:
 
     // The module's buffer level (its last reported gauge plus the motion records not yet
     // acknowledged or still in the open bundle) and the status byte; either may be null.
-    // Returns the status.
+    // Returns the status. The latched-stop bit is left out while a stop condition sent is not
+    // acknowledged: it belongs to the old one.
     int GetStatus(int* level, int* status);
     // Clears the "Modbus reply ready" status bit.
     void ClearStatusModbus();
@@ -278,6 +280,8 @@ private:
     uint16_t bufGauge_ = 0;
     int16_t refNum_ = 0;
     uint16_t status_ = 0;
+    // Stop condition records sent or queued and not yet acknowledged.
+    int32_t stopConditionsOut_ = 0;
     uint32_t inputs_ = 0;
     std::array<int32_t, kMaxPositions> positions_{};
     std::array<int32_t, kMaxParams> params_{};

@@ -4,6 +4,7 @@
 
 #include "core/Logging.h"
 #include "driver/DriverTrace.h"
+#include "driver/ModuleStatus.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +23,6 @@ constexpr size_t kStatusOffset = 26;
 constexpr size_t kInputsOffset = 27;
 constexpr size_t kValuesOffset = 30;
 constexpr int kStatusHeaderSize = 8; // gauge, reference, status, inputs
-constexpr uint16_t kStatusModbusReady = 0x10;
 
 int32_t ReadLe32(const uint8_t* at)
 {
@@ -77,7 +77,9 @@ void NetworkBuffer::HandleRecvData(std::span<const uint8_t> frame)
         print_message(kTraceDetail, "bufGauge=%d usedCmd=%d bundleCnt=%d", bufGauge_, usedCmd_, bundleCnt_);
         if (end > kStatusOffset) {
             status_ = p[kStatusOffset];
-            if (status_ & kStatusModbusReady)
+            if (stopConditionsOut_ > 0)
+                status_ &= ~static_cast<uint16_t>(module_status::kStopLatched);
+            if (status_ & module_status::kModbusReady)
                 LogMessage(kLogNetworkDriver | 3, "HandleRecvData() Modbus set");
         }
         if (end >= kInputsOffset + 3) {

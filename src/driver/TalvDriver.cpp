@@ -2,6 +2,7 @@
 
 #include "core/Translate.h"
 #include "driver/DriverTrace.h"
+#include "driver/ModuleStatus.h"
 
 #include <algorithm>
 #include <cstring>
@@ -419,7 +420,7 @@ bool TalvDriver::GetStatus(uint32_t id, int* levelOut, int* statusOut)
     if (!levelOut && !statusOut)
         return RangeError(*module);
     const int status = module->GetStatus(levelOut, statusOut);
-    if (status & 0x10) {
+    if (status & module_status::kModbusReady) {
         // A Modbus reply is ready: fetch it; the bit is the module's, cleared here at once.
         Now(*module, records::ModbusFetch());
         module->ClearStatusModbus();

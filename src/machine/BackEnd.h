@@ -95,6 +95,9 @@ public:
     // How the last homing ended: 0 when every asked axis was homed, else its negative error
     // number (-102 for a switch not found, cleared or a limit in the way).
     virtual int GetHomingError();
+    // The window has shown the e-stop state: an e-stop too short for any poll to read its input
+    // is reported until then.
+    virtual void AcknowledgeEstop() {}
     virtual int GetFlags();
     virtual bool IsConnectionBad();
     virtual void ForceClose();

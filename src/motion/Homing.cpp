@@ -7,6 +7,7 @@
 #include "core/Logging.h"
 #include "core/MessageList.h"
 #include "core/Translate.h"
+#include "driver/ModuleStatus.h"
 #include "driver/TalvDriver.h"
 #include "io/IoMapping.h"
 #include "machine/AxisMap.h"
@@ -29,7 +30,6 @@ constexpr int kHomingLimitPlus = 40;
 // Modal flag of the actual state: every used axis is homed.
 constexpr int kHomingAllHomed = 9;
 constexpr int kHomingOrderXY = 4;
-constexpr int kModuleStopLatched = 0x08;
 constexpr int kHighestSwitchMode = 4;
 
 // Found no switch, could not clear one, or a limit stopped it: the homing ends at this axis.
@@ -282,7 +282,7 @@ RealMachine::HomeStep RealMachine::HomeAxis(int step, int a, int mask, bool noMo
     if (refused.code != kOk)
         throw refused;
     homing_ = true;
-    if ((ModuleStatus() & kModuleStopLatched) != 0) {
+    if ((ModuleStatus() & module_status::kStopLatched) != 0) {
         io.ClearStopCondition();
         LogMessage(0x83, "Home ClearStopMask");
         ClearBufferWithSync();

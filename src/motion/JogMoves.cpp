@@ -6,6 +6,7 @@
 
 #include "core/Logging.h"
 #include "core/MessageList.h"
+#include "driver/ModuleStatus.h"
 #include "driver/TalvDriver.h"
 #include "interp/JogTarget.h"
 #include "machine/AxisMap.h"
@@ -24,8 +25,6 @@ constexpr double kJogCycle = 0.005;
 // Input signals of drive channel n.
 constexpr int kJogLimitMinus = 20;
 constexpr int kJogLimitPlus = 40;
-// Module status: a stop input has latched.
-constexpr int kJogStopLatched = 0x08;
 
 bool IsMachineError(int code)
 {
@@ -105,7 +104,7 @@ void RealMachine::ExecuteJog(const JogRequest& jog)
         }
         // On a switch (or with a stop latched) the standard condition would stop the jog at once:
         // the jog's own lets the operator move off it.
-        if (stopCondition_.CheckInputs(false) != 0 || (moduleStatus_.load() & kJogStopLatched) != 0) {
+        if (stopCondition_.CheckInputs(false) != 0 || (moduleStatus_.load() & module_status::kStopLatched) != 0) {
             CopyStopMasks(activeStopCondition_, condition);
             restore.replaced = true;
             SendStopCondition();

@@ -48,6 +48,12 @@ void RealMachine::SendStopCondition()
     activeStopCondition_.SetStopCondition();
 }
 
+void RealMachine::ApplyMachineStopCondition()
+{
+    activeStopCondition_.Assign(stopCondition_);
+    SendStopCondition();
+}
+
 bool RealMachine::Drive(bool ok)
 {
     if (!ok)

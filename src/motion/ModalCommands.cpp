@@ -109,7 +109,7 @@ void RealMachine::AddCmd(const MachineCommand& command)
             if (thcAvailable_) {
                 InternalWaitStop(false);
                 stopCondition_.RemoveSignal(safety_signal::kInArcOk);
-                stopCondition_.SetStopCondition();
+                ApplyMachineStopCondition();
             }
             UpdatePwm(false);
             if (spindleWasOn)
@@ -147,7 +147,7 @@ void RealMachine::AddCmd(const MachineCommand& command)
     } else if (c == 'm' && n == 3 && thcAvailable_) {
         // The cut stops when the arc is lost.
         stopCondition_.AddSignal(safety_signal::kInArcOk, false, true);
-        stopCondition_.SetStopCondition();
+        ApplyMachineStopCondition();
     } else if (c == 'G' && ((n >= 53 && n <= 59) || n <= 3)) {
         LogMessage(0x803, "AddCmd G%d a=%f", n, v);
         if (n == -1 && v == 0)

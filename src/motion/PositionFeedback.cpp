@@ -5,6 +5,7 @@
 #include "motion/RealMachine.h"
 
 #include "core/Logging.h"
+#include "driver/ModuleStatus.h"
 #include "driver/NetworkBuffer.h"
 #include "driver/TalvDriver.h"
 #include "interp/Condition.h"
@@ -26,11 +27,6 @@ using namespace safety_signal;
 
 namespace {
 
-constexpr int kModuleEstopBit = 0x02;
-constexpr int kModuleLimitBit = 0x08;
-// The module dropped stream records on a full buffer: its path has holes.
-constexpr int kModuleOverrunBit = 0x20;
-constexpr int kModuleHoldingLevel = 0x8000;
 constexpr double kPositionMs = 5;
 constexpr int kOutLubrication = 19;
 // Mist nozzles blowing along X+, X-, Y+ and Y-.
@@ -160,6 +156,7 @@ void RealMachine::DoPollIo(bool keepAlive)
     }
     ModulePoll poll;
     if (PollModule(keepAlive, poll)) {
+        ReadStopLatch(poll);
         bufferLevel_ = poll.bufferLevel;
         moduleStatus_ = poll.status;
         safety_.Cycle(*this, &poll);
@@ -184,6 +181,44 @@ void RealMachine::DoPollIo(bool keepAlive)
         }
     }
     positionsSincePoll_ = 0;
+}
+
+void RealMachine::ReadStopLatch(ModulePoll& poll)
+{
+    if (GetInput(kInEstop)) {
+        latchCause_ = LatchCause::kEstop;
+        return;
+    }
+    if ((poll.status & module_status::kStopLatched) == 0) {
+        latchCause_ = LatchCause::kNone;
+        return;
+    }
+    {
+        auto lock = GetIoMapping().ReadLock();
+        if (activeStopCondition_.CheckInputs(false) != 0) {
+            if (latchCause_ == LatchCause::kNone)
+                latchCause_ = LatchCause::kInput;
+            return;
+        }
+    }
+    switch (latchCause_) {
+    case LatchCause::kNone:
+        // The e-stop is in every condition sent: a latch that no input was ever seen to explain
+        // is an e-stop too short for any read, never a switch.
+        LogMessage(0x8001, "Stop latched with no input active: e-stop pulse");
+        poll.estopPulse = true;
+        break;
+    case LatchCause::kEstop:
+        // The e-stop's own latch, left when it was released: gone before any new motion.
+        LogMessage(0x83, "E-stop released, stop condition sent again");
+        latchCause_ = LatchCause::kNone;
+        SendStopCondition();
+        poll.status &= ~module_status::kStopLatched;
+        break;
+    case LatchCause::kInput:
+        // A switch seen and let go: its stop stands until the condition is sent again.
+        break;
+    }
 }
 
 double RealMachine::GetSpindleAnalog()
@@ -281,17 +316,17 @@ void RealMachine::CheckMotionStop(bool checkServos)
     Error_t error;
     TalvDriver* driver = ActiveDriver();
     const std::uint32_t id = moduleId_.load();
-    if (safety_.EstopInput() || (status & kModuleEstopBit) != 0) {
+    if (safety_.EstopInput() || safety_.EstopUnshown() || (status & module_status::kEmergencyStop) != 0) {
         error = Error_t(kErrEmergencyStop);
     } else if (const int mask = checkServos ? ServoReadyMask() : 0; mask != 0) {
         Drive(driver && driver->AbortMotion(id));
         error = Error_t(kErrServoNotReady).SetArg(mask);
-    } else if ((status & kModuleLimitBit) != 0) {
+    } else if ((status & module_status::kStopLatched) != 0) {
         error = Error_t(kErrLimitSwitch);
     } else if (OtherModulesStop()) {
         Drive(driver && driver->AbortMotion(id));
         error = Error_t(kErrLimitSwitch);
-    } else if ((status & kModuleOverrunBit) != 0) {
+    } else if ((status & module_status::kOverrun) != 0) {
         LogMessage(0x21, "CheckMotionStop module buffer overrun");
         Drive(driver && driver->AbortMotion(id));
         error = Error_t(kErrNetwork);
@@ -322,7 +357,7 @@ bool RealMachine::ModuleStalled(ModuleProgress& progress, bool expecting)
     const int level = bufferLevel_.load();
     const double override = feedOverrideSent_.load();
     // Held on purpose, or a link the driver still fights for: no stall.
-    const bool held = override == 0 || (level & kModuleHoldingLevel) != 0 || IsConnectionBad();
+    const bool held = override == 0 || (level & module_status::kHoldingLevel) != 0 || IsConnectionBad();
     const bool moved = level != progress.level || lastReportedRef_ != progress.ref;
     if (!expecting || held || progress.since < 0 || moved) {
         progress = {now, level, lastReportedRef_};

@@ -5,6 +5,7 @@
 #include "motion/RealMachine.h"
 
 #include "core/Logging.h"
+#include "driver/ModuleStatus.h"
 #include "driver/TalvDriver.h"
 #include "machine/AxisConfig.h"
 #include "machine/AxisMap.h"
@@ -417,7 +418,7 @@ void RealMachine::SendPosition(const AxisSteps& counts, int mode)
         int level = bufferLevel_.load();
         // Homing moves on while the module holds (bit 15): it must reach its switch.
         if (mode == kPositionHoming)
-            level &= 0x7FFF;
+            level &= module_status::kLevelMask;
         // The records between the positions fill the module's buffer as well.
         std::uint32_t records = 0;
         if (level + RecordsHeld(level, records) < bufferLimit_) {
@@ -433,7 +434,7 @@ void RealMachine::SendPosition(const AxisSteps& counts, int mode)
             CountPosition(records);
             refNum_ = ref;
             bufferLevel_ = newLevel;
-            if (newLevel > 0x7FFF) {
+            if (newLevel > module_status::kLevelMask) {
                 LogMessage(0x42, "NextPosition Warning");
                 if (mode != kPositionHoming)
                     CheckMotionStop(true);
@@ -490,7 +491,7 @@ void RealMachine::RestartRecordCount()
 int RealMachine::RecordsHeld(int level, std::uint32_t& count)
 {
     // The level the driver returns with a position does not count that position yet.
-    const auto held = std::min<std::uint64_t>(static_cast<std::uint64_t>(level & 0x7FFF) + 1, positionsOut_);
+    const auto held = std::min<std::uint64_t>(static_cast<std::uint64_t>(level & module_status::kLevelMask) + 1, positionsOut_);
     // The records after an executed position ran when it ended (or on arrival).
     for (const std::uint64_t first = positionsOut_ + 1 - held; firstHeld_ < first; ++firstHeld_)
         if (firstHeld_ < positionsOut_)

@@ -4,17 +4,12 @@
 #include "motion/RealMachine.h"
 
 #include "core/Logging.h"
+#include "driver/ModuleStatus.h"
 #include "machine/AxisParameters.h"
 
 #include <cmath>
 
 namespace talvex {
-
-namespace {
-
-constexpr int kProbeModuleMoving = 0x01;
-
-} // namespace
 
 RealMachine::ProbeEnd RealMachine::ProbeMove(const AxisVector& target, double velocity, StopCondition& condition)
 {
@@ -55,7 +50,7 @@ RealMachine::ProbeEnd RealMachine::ProbeMove(const AxisVector& target, double ve
         for (;;) {
             DoPollIo(true);
             CheckMotionStop(false);
-            if ((bufferLevel_.load() & 0x7FFF) == 0 && (moduleStatus_.load() & kProbeModuleMoving) == 0)
+            if ((bufferLevel_.load() & module_status::kLevelMask) == 0 && (moduleStatus_.load() & module_status::kMoving) == 0)
                 break;
             // The forced wait below gives up what a stalled module holds.
             if (ModuleStalled(progress, true))

@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/MessageList.h"
+#include "driver/ModuleStatus.h"
 #include "driver/TalvDriver.h"
 #include "interp/FileParser.h"
 #include "interp/GCodeParser.h"
@@ -27,8 +28,6 @@ namespace {
 
 // Modal bit of the actual-state view: every axis is homed.
 constexpr int kModalAllHomed = 9;
-// Module status: a stop condition has latched.
-constexpr int kLatchedStop = 0x08;
 
 // GetState's detail flags.
 enum StateFlag : int {
@@ -183,8 +182,11 @@ void RealMachine::StopModuleMotion()
         Drive(driver->StopMotion(moduleId_.load()));
     // The e-stop released: the module's latched stop goes with the condition sent anew, or the
     // next motion would find its positions refused. A switch still active keeps it latched.
-    if ((moduleStatus_.load() & kLatchedStop) != 0 && activeStopCondition_.CheckInputs(false) == 0)
+    if ((moduleStatus_.load() & module_status::kStopLatched) != 0 && activeStopCondition_.CheckInputs(false) == 0) {
         SendStopCondition();
+        // The driver leaves the old latch out of its replies from now on; the poll's copy goes too.
+        moduleStatus_ &= ~module_status::kStopLatched;
+    }
 }
 
 // ---- FrontEnd -------------------------------------------------------------------------------

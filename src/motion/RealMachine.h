@@ -153,6 +153,8 @@ public:
     int GetState() override;
     int GetStateFlags() override { return stateFlags_.load(); }
     int GetMotionError() override;
+    // The window has shown a short e-stop: the interlock may go back to ready.
+    void AcknowledgeEstop() override { safety_.AcknowledgeEstop(); }
     // Posts nothing while the module is not open or the worker waits for standstill.
     void PollIdle() override;
     void SetFeedOverride(double percent) override;
@@ -267,6 +269,11 @@ protected:
     bool ModuleStalled(ModuleProgress& progress, bool expecting);
     // A stop input of a module other than the primary one (the software stop condition).
     bool OtherModulesStop();
+    // What the module's latched stop means at this poll: an input of the condition in force
+    // seen active since it latched holds it (left as it is, a released e-stop excepted: its
+    // latch goes with the condition sent again); a latch no input ever explained is an e-stop
+    // pressed and released between two reads, which the poll reports to the safety logic.
+    void ReadStopLatch(ModulePoll& poll);
     // The mist nozzle of the direction of travel (immediate outputs 20..23).
     void UpdateMistNozzles(const AxisVector& movement);
     // Set by a probing move: a stop by its switch keeps the outputs on.
@@ -516,6 +523,9 @@ protected:
     MachineState& InterpreterView() { return attachedState ? *attachedState : RealState(); }
     MachineState& Lookahead() { return lookahead_; }
     StopCondition& MachineStopCondition() { return stopCondition_; }
+    // The standard condition changed: it goes into force, in the module's masks and in the copy
+    // the poll reads the module's latched stop against.
+    void ApplyMachineStopCondition();
     const StateChangeList& ChangeQueue() const { return changeQueue_; }
     double StepScale(int channel) const { return stepScale_[static_cast<std::size_t>(channel)]; }
     bool LaserMode() const { return laserMode_; }
@@ -613,6 +623,9 @@ private:
     std::atomic<bool> homedLost_{false};
     std::atomic<int> bufferLevel_{0};
     std::atomic<int> moduleStatus_{0};
+    // What was seen to hold the module's latched stop. Worker only.
+    enum class LatchCause { kNone, kInput, kEstop };
+    LatchCause latchCause_ = LatchCause::kNone;
     std::atomic<int> cursor_{0};
     std::atomic<double> travel_{0};
     std::atomic<std::int32_t> analogRaw_{0};

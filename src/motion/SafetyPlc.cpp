@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "core/Logging.h"
+#include "driver/ModuleStatus.h"
 #include "machine/AxisMap.h"
 #include "machine/MachineSettings.h"
 
@@ -19,8 +20,6 @@ constexpr std::uint32_t kInterlockMask = 0xFF;
 constexpr std::uint32_t kDoorMask = 0xF00;
 constexpr std::uint32_t kModeMask = 0xF000;
 constexpr std::uint32_t kReadyMask = 0xFF0000;
-constexpr int kStatusMoving = 0x01;
-constexpr int kStatusStopped = 0x06;
 
 } // namespace
 
@@ -90,7 +89,7 @@ void SafetyPlc::Cycle(SafetyIo& io, const ModulePoll* poll)
 
 void SafetyPlc::LatchAlarm(int status)
 {
-    if ((status & kStatusStopped) != 0 || estop_.load())
+    if ((status & module_status::kStopBits) != 0 || estop_.load())
         alarmLatch_ = true;
 }
 
@@ -101,9 +100,12 @@ void SafetyPlc::InterlockStep(SafetyIo& io, const ModulePoll& poll)
     const bool alarm = io.GetInput(kInAlarm1) || io.GetInput(kInAlarm2);
     estop_ = estop;
     alarm_ = alarm;
-    const bool stopped = (status & kStatusStopped) != 0;
-    const bool stop = stopped || estop || alarm;
-    const bool moving = (status & kStatusMoving) != 0;
+    if ((estop || poll.estopPulse) && !estopUnshown_.exchange(true) && !estop)
+        LogMessage(kLogSafety, "E-stop pulse: stop held until shown");
+    const bool stopped = (status & module_status::kStopBits) != 0;
+    // An e-stop holds the interlock stopped until it was shown.
+    const bool stop = stopped || estop || alarm || estopUnshown_.load();
+    const bool moving = (status & module_status::kMoving) != 0;
     const MachineSettings& settings = GetMachineSettings();
     const bool warn = settings.WarnHomeMode != 2;
 

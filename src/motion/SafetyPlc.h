@@ -60,7 +60,9 @@ public:
 // What the last poll of the primary module reported.
 struct ModulePoll {
     int bufferLevel = 0;
-    int status = 0; // bit 0 moving, bits 1-2 stopped
+    int status = 0; // module_status bits
+    // The module latched a stop that no input explains: an e-stop too short to be read.
+    bool estopPulse = false;
     std::uint32_t inputs = 0;
 };
 
@@ -116,7 +118,10 @@ public:
     std::uint32_t DoorState() const { return state_.load() & 0xF00; }
     bool IsReady() const { return ((state_.load() >> 16) & 0xFF) == 1; }
     bool IsStopped() const { return (state_.load() & 0xEE) != 0; }
-    bool EstopActive() const { return IsStopped() && estop_.load(); }
+    // The e-stop is reported: while its input is active, and after it until the window has
+    // shown it (AcknowledgeEstop), so that no press is too short to be seen; a press the input
+    // never showed (ModulePoll::estopPulse) too.
+    bool EstopActive() const { return IsStopped() && (estop_.load() || estopUnshown_.load()); }
     bool IsDoorOpen(SafetyIo& io) const;
     bool IsMotionState() const;
     bool BrakeSettled() const { return brakeReleased_ && brakeCount_ == 0; }
@@ -127,6 +132,9 @@ public:
     bool AlarmActive() const { return alarm_.load(); }
     // The e-stop input as the last interlock step read it, whatever the interlock state.
     bool EstopInput() const { return estop_.load(); }
+    // An e-stop was reported and not yet shown: it holds the stop until acknowledged.
+    bool EstopUnshown() const { return estopUnshown_.load(); }
+    void AcknowledgeEstop() { estopUnshown_ = false; }
 
 private:
     void InterlockStep(SafetyIo& io, const ModulePoll& poll);
@@ -143,6 +151,7 @@ private:
 
     std::atomic<std::uint32_t> state_{0};
     std::atomic<bool> estop_{false};
+    std::atomic<bool> estopUnshown_{false};
     std::atomic<bool> alarm_{false};
     std::atomic<bool> alarmLatch_{false};
     bool brakeReleased_ = false;

@@ -6,6 +6,7 @@
 #include "motion/RealMachine.h"
 
 #include "core/Logging.h"
+#include "driver/ModuleStatus.h"
 #include "driver/TalvDriver.h"
 #include "interp/GCodeParser.h"
 #include "io/IoMapping.h"
@@ -21,11 +22,8 @@ namespace talvex {
 
 namespace {
 
-constexpr int kStopSyncMoving = 0x01;
-constexpr int kStopSyncStopped = 0x0e;
-constexpr int kStopSyncOverrun = 0x20;
-constexpr int kStopSyncHolding = 0x8000;
-constexpr int kStopSyncLevelMask = 0x7FFF;
+// The module stopped on its own: an e-stop, a halt or a latched stop condition.
+constexpr int kStopSyncStopped = module_status::kStopBits | module_status::kStopLatched;
 // Modal bit of the actual-state view: every axis is homed.
 constexpr int kStopSyncAllHomed = 9;
 
@@ -62,12 +60,12 @@ void RealMachine::InternalWaitStop(bool force)
         if (LinkFailed() || !safety_.IsReady())
             break;
         // Records the module dropped leave holes in its path: the run's error, not its end.
-        if (!cleared && !force && !breakSet && (status & kStopSyncOverrun) != 0)
+        if (!cleared && !force && !breakSet && (status & module_status::kOverrun) != 0)
             CheckMotionStop(false);
         // After a break the clearing below takes a standing module by itself.
-        const bool standingAfterBreak = breakSet && !cleared && (status & kStopSyncMoving) == 0;
+        const bool standingAfterBreak = breakSet && !cleared && (status & module_status::kMoving) == 0;
         const bool expecting =
-            !standingAfterBreak && ((level & kStopSyncLevelMask) != 0 || (trace_ && !trace_->IsEmpty()));
+            !standingAfterBreak && ((level & module_status::kLevelMask) != 0 || (trace_ && !trace_->IsEmpty()));
         if (ModuleStalled(progress, expecting)) {
             // The module takes nothing more, or lost what the trace ring still expects: given
             // up once; the run ends with the error once the wait is over.
@@ -79,16 +77,16 @@ void RealMachine::InternalWaitStop(bool force)
             cleared = true;
             stalled = !force && !breakSet && (state & kRunNoBreakException) == 0;
             progress = {};
-        } else if ((status & kStopSyncMoving) == 0) {
+        } else if ((status & module_status::kMoving) == 0) {
             // A stop nobody asked for while the rest of the motion was already sent (the last
             // moves of a run, a cut before M47): the error the streaming would have thrown.
             if (!cleared && !force && !breakSet && !homing_ && !probingMove_ &&
                 (status & kStopSyncStopped) != 0)
                 CheckMotionStop(false);
-            const bool positionsLeft = (level & kStopSyncLevelMask) != 0;
+            const bool positionsLeft = (level & module_status::kLevelMask) != 0;
             // A module that holds after the break but never says so is cleared all the same.
             bool heldTooLong = false;
-            if (breakSet && positionsLeft && (level & kStopSyncHolding) == 0) {
+            if (breakSet && positionsLeft && (level & module_status::kHoldingLevel) == 0) {
                 const std::int64_t now = clock_->Milliseconds();
                 if (holdingSince < 0)
                     holdingSince = now;
@@ -97,7 +95,7 @@ void RealMachine::InternalWaitStop(bool force)
                 holdingSince = -1;
             }
             if (!cleared && ((status & kStopSyncStopped) != 0 || force ||
-                             (breakSet && (level & kStopSyncHolding) != 0) || heldTooLong)) {
+                             (breakSet && (level & module_status::kHoldingLevel) != 0) || heldTooLong)) {
                 if (heldTooLong)
                     LogMessage(0x22, "InternalWaitStop module holds without flag");
                 ClearModuleBuffer();

@@ -147,6 +147,7 @@ public:
     using RealMachine::ChangeSpindleOvr;
     using RealMachine::InterpreterView;
     using RealMachine::Lookahead;
+    using RealMachine::ApplyMachineStopCondition;
     using RealMachine::MachineStopCondition;
     using RealMachine::RefNum;
     using RealMachine::RefreshParameters;

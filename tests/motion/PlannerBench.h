@@ -41,6 +41,7 @@ public:
     using RealMachine::InternalWaitStop;
     using RealMachine::IsCommandPending;
     using RealMachine::Lookahead;
+    using RealMachine::ApplyMachineStopCondition;
     using RealMachine::MachineStopCondition;
     using RealMachine::NominalPosition;
     using RealMachine::Pending;

@@ -220,7 +220,7 @@ TEST_F(StreamingTest, AHoldingModuleGivesAWarningAndAStopCheckExceptWhenHoming)
         ASSERT_TRUE(mapping.AddInputSignal(9, 40 + 10, false, "probe")); // second module, bit 0
     });
     machine_->MachineStopCondition().AddSignal(9, false, false);
-    machine_->MachineStopCondition().SetStopCondition();
+    machine_->ApplyMachineStopCondition();
     Freeze();
     const auto holdWithStopInput = [&] {
         Module(1).SetInputs(1);
@@ -371,14 +371,22 @@ TEST_F(StreamingTest, CheckMotionStopNamesTheCauseAndSwitchesTheOutputs)
         });
         if (c.setup == kLatched || c.setup == kSecondModule || c.setup == kPlasma || c.setup == kProbing) {
             machine_->MachineStopCondition().AddSignal(9, false, false);
-            machine_->MachineStopCondition().SetStopCondition();
+            machine_->ApplyMachineStopCondition();
         }
-        if (c.setup == kEstopInput)
+        if (c.setup == kEstopInput) {
+            // Connected with the e-stop pressed, which the host reads before it is released:
+            // the latch it leaves must not stop the next motion.
+            Settle();
+            m.DoPollIo(true);
+            ASSERT_TRUE(machine_->GetInput(kInEstop));
             Module(0).SetInputs(1u << 1); // released
+        }
         if (c.setup == kServo)
             Module(0).SetInputs(1); // ready
         Settle();
         m.DoPollIo(true);
+        if (c.setup == kEstopInput)
+            machine_->AcknowledgeEstop(); // the window has shown the e-stop
         ASSERT_EQ(RunInWorker([&] { m.CheckMotionStop(true); }).code, kOk) << "all well";
         machine_->SetOutput(kOutSpindleCw, true, true);
         view_.SetModalFlag(kModalSpindleCw, c.setup == kPlasma);
@@ -431,7 +439,7 @@ TEST_F(StreamingTest, TheArcVoltageIsTheSixthCountAndDecidesArcOkWithoutAPin)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.raw);
         Module(0).SetInputs(0);
-        machine_->MachineStopCondition().SetStopCondition(); // a new condition clears the latch
+        machine_->ApplyMachineStopCondition(); // a new condition clears the latch
         Module(0).SetAxisCount(5, c.raw);
         Module(0).SetInputs(1); // the probe stops the module
         Settle();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -249,6 +250,83 @@ TEST_F(ProbingHomingTest, OperatorStopDuringAnUntilMoveHoldsTheModuleAndEndsTheR
     EXPECT_NEAR(Travel(0), 0, 1e-9) << "the run ended";
     EXPECT_NE(m.GetFlags() & kRunBreakRequested, 0);
     ExpectStandardMasks();
+}
+
+// An e-stop pressed and released between two reads (a bouncing contact): the module stops on
+// it by itself. The run ends with the e-stop, never as a probe touch or a limit, and the machine
+// reports the e-stop until the window has shown it; then the next move runs.
+TEST_F(ProbingHomingTest, AnEstopPulseEndsTheRunAsAnEstop)
+{
+    // CncBrik pin 11 (input bit 1), active low: the emulated module starts with it released.
+    constexpr std::uint32_t kReleased = 1u << 1;
+    const struct {
+        const char* name;
+        const char* program;
+    } cases[] = {
+        {"probing move", "%\nG1 Z-5 F600 UNTIL #I9=1\nG1 X1 F600\nM30\n"},
+        {"straight move", "%\nG1 Z-5 F600\nG1 X1 F600\nM30\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        PlanMachine& m = StartOn({letters::X, letters::Y, letters::Z, letters::A}, false, [&](IoMapping& mapping) {
+            EXPECT_TRUE(mapping.AssignInputPin(safety_signal::kInEstop, PinOf(11), true, "emergency stop"));
+            Module(0).SetInputs(kReleased);
+        });
+        // Once the module is under way, between two of the machine's reads.
+        std::atomic<bool> pulsed{false};
+        std::atomic<double> at{0};
+        m.beforePoll = [&] {
+            if (!pulsed && Travel(2) < -1) {
+                pulsed = true;
+                at = Travel(2);
+                Module(0).SetInputs(0);
+                Module(0).SetInputs(kReleased);
+            }
+        };
+        RunText(c.program);
+        ASSERT_TRUE(AwaitIdle());
+        m.beforePoll = nullptr;
+        ASSERT_TRUE(pulsed);
+        EXPECT_EQ(parser_.GetErrorCode(), kErrEmergencyStop);
+        EXPECT_NE(m.GetFlags() & kRunError, 0);
+        EXPECT_NEAR(Travel(2), at.load(), 1e-9) << "stopped where the e-stop came";
+        EXPECT_NEAR(Travel(0), 0, 1e-9) << "the program did not go on";
+
+        FreshInputs();
+        EXPECT_EQ(m.GetState(), 1) << "the e-stop is shown";
+        m.AcknowledgeEstop();
+        ASSERT_TRUE(AwaitReal([&] {
+            FreshInputs();
+            return m.GetState() == 0;
+        }));
+        RunText("%\nG1 X1 F600\nM30\n");
+        ASSERT_TRUE(AwaitIdle());
+        EXPECT_EQ(m.GetFlags() & kRunError, 0) << "no stale stop";
+        EXPECT_NEAR(Travel(0), 1, 1e-9);
+    }
+}
+
+// Connected with the e-stop pressed: its latch goes with the release, and the first move runs.
+TEST_F(ProbingHomingTest, AReleasedEstopLeavesNoStaleStop)
+{
+    // The bench's module starts with every input at 0: the e-stop pressed.
+    PlanMachine& m = StartOn({letters::X, letters::Y, letters::Z, letters::A}, false, [&](IoMapping& mapping) {
+        EXPECT_TRUE(mapping.AssignInputPin(safety_signal::kInEstop, PinOf(11), true, "emergency stop"));
+    });
+    FreshInputs();
+    ASSERT_EQ(m.GetState(), 1);
+    ASSERT_TRUE(Module(0).Status() & 0x08) << "latched on the e-stop";
+    Module(0).SetInputs(1u << 1);
+    ASSERT_TRUE(AwaitReal([&] {
+        FreshInputs();
+        return !m.GetInput(safety_signal::kInEstop);
+    }));
+    m.AcknowledgeEstop(); // the window has shown it
+    RunText("%\nG1 X1 F600\nM30\n");
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(m.GetFlags() & kRunError, 0) << CountLog("Execute catch");
+    EXPECT_NEAR(Travel(0), 1, 1e-9);
 }
 
 // The module stops taking positions during the probing move: its wait ends after the stall

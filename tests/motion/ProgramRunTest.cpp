@@ -144,7 +144,7 @@ TEST_F(ProgramRunTest, AnEstopWithTheAlarmLatchClearsTheHomedStateAndOutput27)
     });
     // The e-stop is in the module's own stop masks: it stops there at once.
     m.MachineStopCondition().AddSignal(kInEstop, true, false);
-    m.MachineStopCondition().SetStopCondition();
+    m.ApplyMachineStopCondition();
     RealState().SetModalFlag(9, true);
     m.SetOutput(kOutHomed, true, true);
     // The module lags far behind (yet goes on faster than a stall).

@@ -331,6 +331,7 @@ TEST_F(RealMachineTest, TheAlarmLatchClearsTheHomedStateAndOutput27FromEitherThr
     // In the worker (the motion pre-check) the output is set there, not posted to itself.
     machine_->SetInput(1, false);
     machine_->DoPollIo(true);
+    machine_->AcknowledgeEstop(); // the window has shown it
     machine_->DoPollIo(true);
     machine_->ClearWrites();
     std::atomic<int> stateInWorker{-1};
@@ -340,6 +341,8 @@ TEST_F(RealMachineTest, TheAlarmLatchClearsTheHomedStateAndOutput27FromEitherThr
         stateInWorker = machine_->GetState();
     };
     machine_->SetInput(1, false);
+    machine_->DoPollIo(true);
+    machine_->AcknowledgeEstop();
     machine_->DoPollIo(true);
     ASSERT_EQ(machine_->Safety().MotionState(), SafetyPlc::kIdle);
     machine_->Jog(0, true, 1, 10, false);

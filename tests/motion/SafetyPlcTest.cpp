@@ -74,11 +74,12 @@ protected:
         GetAxisMap() = AxisMap{};
         SetLogLevel(kInitialLogLevel);
     }
-    void Cycle(int status = 0, int buffer = 0)
+    void Cycle(int status = 0, int buffer = 0, bool estopPulse = false)
     {
         ModulePoll poll;
         poll.status = status;
         poll.bufferLevel = buffer;
+        poll.estopPulse = estopPulse;
         plc_->Cycle(io_, &poll);
         io_.now += 40;
     }
@@ -173,11 +174,48 @@ TEST_F(SafetyPlcTest, TheMotionInterlockStopsBlocksAndClears)
         plc_->SetMotionState(c.from);
         io_.inputs[1] = c.estop;
         io_.inputs[3] = c.alarm;
+        // Shown by the window at once.
+        plc_->AcknowledgeEstop();
         Cycle(c.status, c.buffer);
         EXPECT_EQ(plc_->MotionState(), c.to);
         EXPECT_EQ(io_.stops, c.stopsSent);
         EXPECT_EQ(plc_->EstopActive(), c.estop && plc_->IsStopped());
     }
+}
+
+// An e-stop is reported until the window has shown it, however short: pressed and let go
+// between two reads (only the module's latch tells of it), or read pressed once.
+TEST_F(SafetyPlcTest, AnEstopIsReportedUntilShownHoweverShort)
+{
+    for (const bool pulse : {true, false}) {
+        SCOPED_TRACE(pulse ? "never read" : "read once");
+        plc_->SetMotionState(SafetyPlc::kMoving);
+        io_.stops = 0;
+        io_.inputs[1] = !pulse;
+        Cycle(0x08, 5, pulse);
+        io_.inputs[1] = false;
+        EXPECT_EQ(plc_->MotionState(), SafetyPlc::kHalting);
+        EXPECT_TRUE(plc_->EstopActive());
+        Cycle(0x08, 5);
+        EXPECT_EQ(plc_->MotionState(), SafetyPlc::kBlocked);
+        EXPECT_EQ(io_.stops, 1) << "the module's buffer and latch go as after any e-stop";
+        Cycles(3);
+        EXPECT_EQ(plc_->MotionState(), SafetyPlc::kCleared) << "held until shown";
+        EXPECT_TRUE(plc_->EstopActive());
+
+        plc_->AcknowledgeEstop();
+        Cycle();
+        EXPECT_EQ(plc_->MotionState(), SafetyPlc::kIdle);
+        EXPECT_FALSE(plc_->EstopActive());
+    }
+    // Shown while still pressed: it stays reported until released and shown again.
+    io_.inputs[1] = true;
+    Cycle();
+    plc_->AcknowledgeEstop();
+    Cycle();
+    io_.inputs[1] = false;
+    Cycle();
+    EXPECT_TRUE(plc_->EstopActive());
 }
 
 TEST_F(SafetyPlcTest, TheAlarmLatchFollowsTheHomingSettings)

@@ -109,6 +109,11 @@ void FakeBackEnd::ExecuteMdi(const std::string& text)
 {
     Record("ExecuteMdi \"" + text + "\"");
 }
+void FakeBackEnd::AcknowledgeEstop()
+{
+    Record("AcknowledgeEstop");
+}
+
 void FakeBackEnd::StopJog()
 {
     Record("StopJog");

@@ -57,6 +57,7 @@ public:
     int GetState() override;
     int GetStateFlags() override;
     int GetMotionError() override;
+    void AcknowledgeEstop() override;
     int GetHomingError() override;
     bool IsConnectionBad() override;
     void ForceClose() override;

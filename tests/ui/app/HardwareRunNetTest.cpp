@@ -286,7 +286,9 @@ TEST_F(HardwareRunNetTest, AFirstStartInDemoModeChoosesTheModuleThroughHardwareS
     // ends with the e-stop error, not as completed. A twentieth of the speed keeps the move
     // going however busy the machine is.
     emulator_->SetTimeScale(0.05);
-    const auto estopEndsTheMotion = [&](const std::function<void()>& start, const char* what) {
+    // A pulse is pressed and released between two reads of the host (a bouncing contact): only
+    // the module's latched stop tells of it, and it ends the line as an e-stop all the same.
+    const auto estopEndsTheMotion = [&](const std::function<void()>& start, const char* what, bool pulse = false) {
         SCOPED_TRACE(what);
         const std::size_t from = emulator_->Records().size();
         const std::array<std::int32_t, 3> origin = {module_->AxisCount(0), module_->AxisCount(1),
@@ -305,6 +307,8 @@ TEST_F(HardwareRunNetTest, AFirstStartInDemoModeChoosesTheModuleThroughHardwareS
         ASSERT_GT(module_->Gauge(), 0) << "the move ended before the e-stop";
         PressEstop();
         const std::int32_t pressedAt = module_->AxisCount(0);
+        if (pulse)
+            ReleaseEstop();
         ASSERT_TRUE(PumpUntil([&] { return Status() == 1; })) << Status();
         ASSERT_TRUE(PumpUntil([&] {
             return !Exec().IsRunning() && !Real().IsRunning() && frame_->MachineSide().state.ActionState == 0;
@@ -314,6 +318,7 @@ TEST_F(HardwareRunNetTest, AFirstStartInDemoModeChoosesTheModuleThroughHardwareS
         EXPECT_LE(module_->AxisCount(0) - pressedAt, 2 * 100) << "the module ran on after the e-stop";
         EXPECT_EQ(Told("emergency stop switch triggered"), told + 1) << Messages();
         EXPECT_EQ(Said("Completed at: "), completed) << Messages();
+        EXPECT_EQ(Told("limit or home switch triggered"), 0u) << Messages();
         ReleaseEstop();
         ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
     };
@@ -326,6 +331,12 @@ TEST_F(HardwareRunNetTest, AFirstStartInDemoModeChoosesTheModuleThroughHardwareS
             Press(frame_->bitmapButton4);
         },
         "the last move of a program");
+    estopEndsTheMotion(
+        [&] {
+            answerer_.Answer(wxID_NO); // "Homing recommended"
+            ASSERT_TRUE(frame_->StartMacro("G21 G91 G1 X12 F300"));
+        },
+        "a pulse during an MDI line", true);
 
     // Released, the machine moves again.
     emulator_->SetTimeScale(1);

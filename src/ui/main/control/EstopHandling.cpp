@@ -80,6 +80,11 @@ void EstopHandling::UpdateEstop()
         }
     }
     state_.LastMachineStatus = code;
+    // The back end reports an e-stop until it has been shown for a while, however short it was.
+    if (code != kStatusEstop)
+        estopShownPolls_ = 0;
+    else if (++estopShownPolls_ >= kEstopShownPolls)
+        backEnd->AcknowledgeEstop();
     if (state_.DeferredEstop != 0 && state_.ActionState == kActionNone)
         ApplyDeferred();
     if (state_.DeferredEstop != 0)

@@ -42,6 +42,8 @@ class EstopHandling {
 public:
     // Output of the handwheel's coolant LED.
     static constexpr int kHandwheelCoolantLed = 71;
+    // An e-stop stays shown for at least this many status polls (a second of the window's poll).
+    static constexpr int kEstopShownPolls = 25;
 
     EstopHandling(MainWindowState& state, MachineStatusPort& port, const MachineSettings& settings)
         : state_(state), port_(port), settings_(settings)
@@ -71,6 +73,7 @@ private:
     // The states last written to the buttons, which start released.
     bool spindleShown_ = false, spindleCcwShown_ = false, mistShown_ = false, floodShown_ = false;
     bool thcShown_ = false;
+    int estopShownPolls_ = 0;
 };
 
 } // namespace talvex

@@ -119,6 +119,26 @@ TEST_F(EstopFixture, StatusChangesStopTheProgramOrDeferTheFault)
     }
 }
 
+// However short the e-stop, it stays shown for a second of polls before the back end may let it
+// go; a held one is acknowledged at every poll after that, so its release shows at once.
+TEST_F(EstopFixture, AnEstopIsAcknowledgedOnlyAfterItWasShownForASecond)
+{
+    backEnd.state = kStatusEstop;
+    for (int i = 1; i < EstopHandling::kEstopShownPolls; ++i)
+        estop.UpdateEstop();
+    EXPECT_TRUE(backEnd.CallsStartingWith("AcknowledgeEstop").empty());
+    estop.UpdateEstop();
+    estop.UpdateEstop();
+    EXPECT_EQ(backEnd.CallsStartingWith("AcknowledgeEstop").size(), 2u);
+
+    // A new e-stop counts anew.
+    backEnd.state = kStatusReady;
+    estop.UpdateEstop();
+    backEnd.state = kStatusEstop;
+    estop.UpdateEstop();
+    EXPECT_EQ(backEnd.CallsStartingWith("AcknowledgeEstop").size(), 2u);
+}
+
 TEST_F(EstopFixture, EstopDuringJogSwitchesOutputsOffOnlyWhenTheJogEnds)
 {
     SimState().SetModalFlag(kModalSpindleCw, true);
