@@ -97,7 +97,37 @@ void HardwareApply::WireEstop()
     if ((estop && estop->pin.IsAssigned()) || !primary)
         return;
     const IoPin pin(IoPin::kModulePin, primary->GetPinBase() + primary->EstopPin(), 0, 0, 0);
-    mapping_.AssignInputPin(kInEstop, pin, true, estop && !estop->name.empty() ? "" : "emergency stop");
+    const auto onPin = [&](const IoPin& other) { return other.IsModulePin() && other.GetNumber() == pin.GetNumber(); };
+    // Another signal on the pin would read the e-stop contact, or keep input 1 off it: the
+    // operator is told which.
+    std::string holder;
+    for (InputSignal* input = nullptr; mapping_.NextSignal(input);) {
+        if (input->id != kInEstop && onPin(input->pin)) {
+            holder = FormatTranslated("input %d \"%s\"", input->id, input->name.c_str());
+            break;
+        }
+    }
+    OutputSignal* output = nullptr;
+    IoPin* outputPin = nullptr;
+    int slot = 0;
+    while (holder.empty() && mapping_.NextOutputPin(output, outputPin, slot)) {
+        if (outputPin && onPin(*outputPin))
+            holder = FormatTranslated("output %d \"%s\"", output->id, output->name.c_str());
+    }
+    const bool wired =
+        mapping_.AssignInputPin(kInEstop, pin, true, estop && !estop->name.empty() ? "" : "emergency stop");
+    if (!wired) {
+        ports_.message(FormatTranslated("The emergency stop input (signal 1) could not be put on pin %d%s%s.\n"
+                                        "Wire it in the I/O assignment.",
+                                        pin.GetNumber(), holder.empty() ? "" : Translate(", which holds ").c_str(),
+                                        holder.c_str()),
+                       Translate("Select Controller Hardware"));
+    } else if (!holder.empty()) {
+        ports_.message(FormatTranslated("The emergency stop input (signal 1) is now on pin %d, which %s reads too.\n"
+                                        "Check the I/O assignment.",
+                                        pin.GetNumber(), holder.c_str()),
+                       Translate("Select Controller Hardware"));
+    }
 }
 
 void HardwareApply::Restore(bool configValidAtStart)

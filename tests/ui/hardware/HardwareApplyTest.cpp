@@ -193,6 +193,23 @@ TEST_P(HardwareApplyEstopTest, ANewPrimaryGetsItsEstopWiredWhereTheTestProvedIt)
 
 INSTANTIATE_TEST_SUITE_P(EstopPins, HardwareApplyEstopTest, ::testing::Values(11, 20));
 
+// Another input on the e-stop pin would read the e-stop contact: the operator is told which.
+TEST_F(HardwareApplyTest, AnotherInputOnTheEstopPinIsNamed)
+{
+    Start();
+    IoMapping& mapping = line->mapping;
+    mapping.UnassignInput(1);
+    ASSERT_TRUE(mapping.AddInputSignal(40, 11, false, "door switch"));
+    mappingFile->Clear();
+    mapping.WriteToFile(*mappingFile, true);
+    messages.clear();
+    ASSERT_TRUE(Run(Choice({kB})).applied);
+    ASSERT_NE(mapping.GetInputSignal(1), nullptr);
+    EXPECT_EQ(mapping.GetInputSignal(1)->pin.GetNumber(), 11);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("pin 11, which input 40 \"door switch\" reads too"), std::string::npos) << messages[0];
+}
+
 TEST_F(HardwareApplyTest, AWiredEstopIsKeptWhenThePrimaryChanges)
 {
     Start();
