@@ -362,6 +362,24 @@ TEST_F(LinkTest, BufferLevelCountsGaugeUnacknowledgedAndOpenBundle)
     EXPECT_EQ(link.GetStatus(nullptr, nullptr), 0x01);
 }
 
+// A new stop condition clears the module's latch when the module takes it: until it is
+// acknowledged, a latch reported belongs to the old condition and is left out.
+TEST_F(LinkTest, ALatchIsLeftOutUntilTheNewStopConditionIsAcknowledged)
+{
+    peer.SetAnswering(false);
+    ASSERT_TRUE(link.SendNow(kNop));
+    ASSERT_TRUE(peer.WaitForFrames(1));
+    Receive(1, 1, 0xFF, 0, 0x0B);
+    EXPECT_EQ(link.GetStatus(nullptr, nullptr), 0x0B) << "latched under the condition in force";
+
+    ASSERT_TRUE(link.SendNow(Record(11, 9)));
+    EXPECT_EQ(link.GetStatus(nullptr, nullptr), 0x03) << "the latch read before goes with the send";
+    Receive(2, 1, 0xFF, 0, 0x0B); // answers the NOP: the condition is not taken yet
+    EXPECT_EQ(link.GetStatus(nullptr, nullptr), 0x03);
+    Receive(3, 2, 0xFF, 0, 0x0A); // acknowledges it: latched anew under it
+    EXPECT_EQ(link.GetStatus(nullptr, nullptr), 0x0A);
+}
+
 // 30 times on the wire and still not received although the module answers: the link is lost.
 TEST_F(LinkTest, PacketDueAThirtyFirstTimeBreaksTheLink)
 {
