@@ -171,8 +171,9 @@ void GCodeParser::RunLAction()
         break;
     }
     case 48:
+        // A point given without Z gets the height 0.
         GetSurfaceMapping().SetValue(IntegerPart(GetLetter('I')), IntegerPart(GetLetter('J')),
-                                     GetLetter('Z'));
+                                     lineMapHeight_.value_or(0.0));
         break;
     case 49: {
         MachineCommand command('L', 49);

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -381,6 +382,8 @@ private:
     int lineL_ = 0;
     bool outputState_ = false;
     bool lineThcVoltage_ = false; // the line gave the torch voltage (V on a plasma cutter)
+    // The Z of an L48 line: a map point's height, no target.
+    std::optional<double> lineMapHeight_;
     bool nonModalG53_ = false;
     bool g53MotionDone_ = false;
     int g53RestoreCode_ = 53;

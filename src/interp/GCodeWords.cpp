@@ -214,6 +214,7 @@ void GCodeParser::SetVariable()
     lineMotionG_ = -1;
     pendingRadiusComp_ = 0;
     lineThcVoltage_ = false;
+    lineMapHeight_.reset();
     lineAxisWords_ = {};
     int code = 0;
     int index = -1;
@@ -290,7 +291,17 @@ void GCodeParser::ApplyWord(int code, int index, double value)
     case 'W':
     case 'X':
     case 'Y':
+        SetAxisWord(letter, value);
+        return;
     case 'Z':
+        // On an L48 line (its L stands first) Z is a map point's height, no target: it moves
+        // nothing and is not held to the Z travel.
+        if (HasLetter('L') && lineL_ == 48) {
+            if (lineMapHeight_)
+                RaiseParserError(*this, kErrVariableSetTwice);
+            lineMapHeight_ = value * unitFactor_;
+            return;
+        }
         SetAxisWord(letter, value);
         return;
     case 'D':
@@ -317,7 +328,8 @@ void GCodeParser::ApplyWord(int code, int index, double value)
     case 'J':
     case 'K':
         SetVar(letter, value);
-        SetWordUnchecked(letter, value * unitFactor_);
+        // A map point's column and row are counts, not lengths in inches.
+        SetWordUnchecked(letter, HasLetter('L') && lineL_ == 48 ? value : value * unitFactor_);
         return;
     case 'L':
         lineL_ = IntegerPart(value);

@@ -5,6 +5,7 @@
 #include "core/ParaFile.h"
 #include "core/Translate.h"
 #include "machine/BackEnd.h"
+#include "machine/SurfaceMapping.h"
 #include "motion/base/LogicArray.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +283,59 @@ TEST_F(GCodeParserTest, AZeroScaleFactorIsRefusedAtItsLine)
         EXPECT_EQ(Run(std::string("%\nG54\n") + line + "\nG1 X10 F600\nM30\n"), kStopM30)
             << parser_.GetErrorMessage();
         EXPECT_EQ(Calls("AddLine").size(), 1u);
+    }
+}
+
+// A program enters a surface map with its L words: L47 takes the grid from P0..P5, each L48 one
+// point (I column, J row, Z height), L49 K1 switches the map on. The Z of an L48 line is a height
+// and no target, whatever motion code is modal and however far it lies outside the Z travel; a move
+// after the points starts where the last move ended.
+TEST_F(GCodeParserTest, LWordsEnterASurfaceMapThatMapsTheMovesAfterIt)
+{
+    const struct {
+        const char* name;
+        const char* before; // the line before the points
+        const char* after;  // the line after them, a move to program X10 Y5
+        double unit;        // of the heights as written
+        double heights[3];  // in mm, of the columns, the same in both rows
+    } cases[] = {
+        {"alone", "", "G1 X10 Y5 F600", 1.0, {0, 2.54, 5.08}},
+        {"after a G1", "G1 X1 Y1 F600", "G1 X10 Y5", 1.0, {0, 2.54, 5.08}},
+        {"in inches after a G0", "G20 G0 X0.1", "G21 G1 X10 Y5 F600", 25.4, {0, 2.54, 5.08}},
+        {"below the Z travel", "G1 X1 F600", "G1 X10 Y5", 1.0, {-260, -257.46, -254.92}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The grid covers X0..20 Y0..10 of G54 (machine X100..120 Y50..60).
+        std::string program = std::string("%\nG54\n") + c.before + "\nP0=0 P1=0 P2=20 P3=10 P4=3 P5=2\nL47\n";
+        for (int iy = 0; iy < 2; ++iy)
+            for (int ix = 0; ix < 3; ++ix)
+                program += "L48 I" + std::to_string(ix) + " J" + std::to_string(iy) + " Z" +
+                           std::to_string(c.heights[ix] / c.unit) + "\n";
+        program += std::string(c.after) + "\nL49 K1\nG1 X20 Y10\nM30\n";
+
+        stage_.execLevel = kExecPreview;
+        EXPECT_EQ(Run(program), kStopM30) << parser_.GetErrorMessage();
+
+        stage_.execLevel = kExecSimulation;
+        ASSERT_EQ(Run(program), kStopM30) << parser_.GetErrorMessage();
+        EXPECT_EQ(Calls("AddLine X10.0 Y5.0 Z20.0 ").size(), 1u);
+        const SurfaceMapping& map = GetSurfaceMapping();
+        ASSERT_TRUE(map.IsActive());
+        // The edge's mean height is taken off at the switch.
+        const double h0 = c.heights[0], h1 = c.heights[1], h2 = c.heights[2];
+        const double mean = (2 * (h0 + h1 + h2) + 2 * h0 + 2 * h2) / 10;
+        for (int iy = 0; iy < 2; ++iy)
+            for (int ix = 0; ix < 3; ++ix)
+                EXPECT_NEAR(map.Value(ix, iy), c.heights[ix] - mean, 1e-9) << ix << "," << iy;
+        // The last move ends on the grid's corner point, lifted by its height.
+        const AxisVector end = view_.GetMachinePosition();
+        EXPECT_NEAR(end[0], 120, 1e-9);
+        EXPECT_NEAR(end[1], 60, 1e-9);
+        EXPECT_NEAR(end[2], h2 - mean, 1e-6);
+
+        view_.GetCurrTransformation().SetMapping(false);
+        GetSurfaceMapping().Reset();
     }
 }
 
