@@ -100,9 +100,9 @@ bool CanWriteFile(const std::string& name)
 }
 
 // Calls found(letter, code, text, fraction) for each word of a program line outside its comments
-// and quoted texts that is a letter and a number ("G01", "m30", "M30.0"): the letter in upper
-// case, the integer part limited to 1000 (as the interpreter takes an M word's value), the text
-// as written, and whether a point follows the digits.
+// and quoted texts that is a letter and a number ("G01", "m30", "M30.0", "M+2"): the letter in
+// upper case, the integer part limited to 1000 (as the interpreter takes an M word's value), the
+// text as written, and whether a point follows the digits.
 template <typename Found>
 void ScanWholeWords(const std::string& line, Found&& found)
 {
@@ -123,10 +123,14 @@ void ScanWholeWords(const std::string& line, Found&& found)
         if (depth > 0 || letter < 'A' || letter > 'Z')
             continue;
         std::size_t end = i + 1;
+        // The interpreter reads a plus sign before the digits as part of the number.
+        if (end < line.size() && line[end] == '+')
+            ++end;
+        const std::size_t first = end;
         int code = 0;
         for (; end < line.size() && line[end] >= '0' && line[end] <= '9'; ++end)
             code = std::min(code * 10 + (line[end] - '0'), 1000);
-        const bool digits = end > i + 1;
+        const bool digits = end > first;
         const bool fraction = end < line.size() && line[end] == '.';
         if (fraction)
             for (++end; end < line.size() && line[end] >= '0' && line[end] <= '9'; ++end) {
@@ -149,12 +153,13 @@ std::string LastMotionWord(const std::string& line)
     return word;
 }
 
-// The line ends the program with M30 outside its comments.
+// The line ends the program outside its comments: M2 or M30, each with any fraction, as the
+// interpreter stops a main program at either.
 bool HasProgramEnd(const std::string& line)
 {
     bool end = false;
     ScanWholeWords(line, [&](char letter, int code, const std::string&, bool) {
-        if (letter == 'M' && code == 30)
+        if (letter == 'M' && (code == 2 || code == 30))
             end = true;
     });
     return end;
@@ -398,11 +403,12 @@ int Horseshoe_Import::Load()
 
 std::string Horseshoe_Import::CopyOutline()
 {
-    // The outline ends with its M30: what follows ("%" and the like) would stand inside the
-    // hole program.
-    const auto m30 = std::find_if(outline_.begin(), outline_.end(), HasProgramEnd);
-    const std::size_t end =
-        m30 == outline_.end() ? outline_.size() : static_cast<std::size_t>(m30 - outline_.begin()) + 1;
+    // The outline ends with its program end: what follows ("%" and the like) would stand inside
+    // the hole program, and the end itself would stop the run before the holes.
+    const auto programEnd = std::find_if(outline_.begin(), outline_.end(), HasProgramEnd);
+    const std::size_t end = programEnd == outline_.end()
+                                ? outline_.size()
+                                : static_cast<std::size_t>(programEnd - outline_.begin()) + 1;
 
     // The rapid position an "M05" line stands for: that of the second-last "G00" line below the
     // first line, read as it stands in the file.
@@ -438,7 +444,7 @@ std::string Horseshoe_Import::CopyOutline()
             }
             continue;
         }
-        if (i + 1 == end && m30 != outline_.end())
+        if (i + 1 == end && programEnd != outline_.end())
             line = "G53 G0 W0";
         if (const std::string word = LastMotionWord(line); !word.empty())
             motion = word;

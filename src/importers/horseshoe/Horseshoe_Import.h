@@ -133,8 +133,8 @@ public:
     // The text after the first occurrence of key, leading blanks removed; false, text unchanged,
     // without it.
     static bool TakeAfterKey(std::string& text, std::string_view key);
-    // The outline program up to its M30 as it goes into the output, lines ending in CR LF; the
-    // offsets grow by the rapid position each "M05" line stands for.
+    // The outline program up to its program end (M2 or M30) as it goes into the output, lines
+    // ending in CR LF; the offsets grow by the rapid position each "M05" line stands for.
     std::string CopyOutline();
 
 private:

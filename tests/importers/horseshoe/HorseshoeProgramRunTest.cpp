@@ -74,7 +74,7 @@ TEST_F(HorseshoeProgramRun, Horse1BecomesOneProgramThatRuns)
     EXPECT_FALSE(Calls("AddLine").empty());
 }
 
-// Outlines as other tools write them: the copy stops at the outline's M30, the motion the
+// Outlines as other tools write them: the copy stops at the outline's program end, the motion the
 // outline leaves modal across its G64 holds after the tool change there, and the program runs.
 TEST_F(HorseshoeProgramRun, OutlinesAsOtherToolsWriteThemRun)
 {
@@ -92,6 +92,12 @@ TEST_F(HorseshoeProgramRun, OutlinesAsOtherToolsWriteThemRun)
          "%\nG00 Z5\nPRINT \"outline ends with M30\"\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500\nM30\n",
          "G01 X10 Y0 W-1 F500"},
         {"M30 written with a point", "%\nG00 Z5\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500\nM30.0\nG00 X5 Y5 I1\nM30\n"},
+        // M2 ends a main program as M30 does, in every form the interpreter reads as 2.
+        {"an outline ending with M2", "%\nG00 Z5\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500\nM2\n"},
+        {"an outline ending with M02", "%\nG00 Z5\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500\nM02\n%\n"},
+        {"M2 with a sign and a point",
+         "%\nG00 Z5\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500\nM+2.5\nG00 X5 Y5 I1\nM30\n"},
+        {"M30 with a sign", "%\nG00 Z5\nG00 X0 Y0\nG64\nG01 X10 Y0 Z-1 F500\nM+30\nG00 X5 Y5 I1\nM30\n"},
     };
     DrawingImportChain chain;
     chain.Set(ImporterSlot::kHorseshoe, [this](const std::string& file) -> std::unique_ptr<DrawingImporter> {
@@ -105,7 +111,8 @@ TEST_F(HorseshoeProgramRun, OutlinesAsOtherToolsWriteThemRun)
         ASSERT_EQ(result.outcome, DrawingImportResult::Outcome::kConverted);
         const std::string program = TempConfigDir::Read(result.program).value_or("");
         parser_.NewMainFile(result.program);
-        EXPECT_NE(RunLoaded(), kStopError) << parser_.GetErrorMessage() << "\n" << program;
+        // The run reaches the hole program's own M30: no end word of the outline stops it first.
+        EXPECT_EQ(RunLoaded(), kStopM30) << parser_.GetErrorMessage() << "\n" << program;
         EXPECT_EQ(program.find("G00 X5 Y5"), std::string::npos) << program;
         EXPECT_NE(program.find(c.copied), std::string::npos) << program;
         EXPECT_EQ(program.find("M30.0"), std::string::npos) << program;
