@@ -568,6 +568,15 @@ void DxfReader::addInsert(const DL_InsertData& data)
     }
     recordingPolyline_ = false;
     std::vector<std::string> nesting;
+    // Counted before any cell is placed: an array of an empty block places nothing, yet each
+    // cell costs its loop.
+    const std::int64_t cost = PlacementCost(data, nesting);
+    if (cost > kMaxPlacedEntities - placed_) {
+        report_.readError = FormatTranslated("The block references of the DXF file place more than %lld entities",
+                                             static_cast<long long>(kMaxPlacedEntities));
+        return;
+    }
+    placed_ += cost;
     Expand(BlockInsert{data, sign}, Layer(), attributes.getColor(), Placement{}, nesting);
 }
 
@@ -575,6 +584,27 @@ DxfReader::Placement DxfReader::Placement::Then(const Placement& o) const
 {
     return {o.a * a + o.b * c,        o.a * b + o.b * d,        o.c * a + o.d * c, o.c * b + o.d * d,
             o.a * e + o.b * f + o.e, o.c * e + o.d * f + o.f, o.zs * zs,         o.zs * zt + o.zt};
+}
+
+std::int64_t DxfReader::PlacementCost(const DL_InsertData& d, std::vector<std::string>& nesting) const
+{
+    constexpr std::int64_t kCap = kMaxPlacedEntities + 1;
+    const auto found = blocks_.find(d.name);
+    if (found == blocks_.end() || nesting.size() >= kMaxBlockNesting ||
+        std::find(nesting.begin(), nesting.end(), d.name) != nesting.end())
+        return 1;
+    // The sum stops at the cap, so that no more is visited than the budget allows.
+    std::int64_t perCell = 1;
+    nesting.push_back(d.name);
+    for (const BlockEntity& entity : found->second.entities) {
+        const auto* insert = std::get_if<BlockInsert>(&entity.shape);
+        perCell += insert ? PlacementCost(insert->data, nesting) : 1;
+        if (perCell >= kCap)
+            break;
+    }
+    nesting.pop_back();
+    const std::int64_t cells = std::int64_t{std::max(1, d.rows)} * std::max(1, d.cols);
+    return cells >= kCap / perCell + 1 ? kCap : std::min(kCap, cells * perCell);
 }
 
 void DxfReader::Expand(const BlockInsert& insert, const std::string& layer, int colour, const Placement& outer,
@@ -628,11 +658,6 @@ bool DxfReader::Emit(const BlockEntity& entity, const std::string& insertLayer, 
 {
     if (!report_.readError.empty())
         return false;
-    if (++placed_ > kMaxPlacedEntities) {
-        report_.readError = FormatTranslated("The block references of the DXF file place more than %lld entities",
-                                             static_cast<long long>(kMaxPlacedEntities));
-        return false;
-    }
     // Entities on layer 0 and of colour BYBLOCK take the INSERT's.
     const std::string& layer = entity.layer == "0" ? insertLayer : entity.layer;
     const int colour = entity.colour == 0 ? insertColour : entity.colour;

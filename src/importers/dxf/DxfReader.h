@@ -120,7 +120,10 @@ private:
     // Places the block an INSERT names under the placement of its surroundings.
     void Expand(const BlockInsert& insert, const std::string& layer, int colour, const Placement& outer,
                 std::vector<std::string>& nesting);
-    // One recorded entity through the same road as a drawn one; false when the budget is spent.
+    // The cells and entities placing the INSERT takes, nested arrays multiplied out; capped just
+    // past the budget. Counts what Expand and Emit will visit, refused INSERTs as one each.
+    std::int64_t PlacementCost(const DL_InsertData& insert, std::vector<std::string>& nesting) const;
+    // One recorded entity through the same road as a drawn one; false when reading failed.
     bool Emit(const BlockEntity& entity, const std::string& layer, int colour, const Placement& p,
               std::vector<std::string>& nesting);
     // The extrusion of the current entity: 1 as drawn, -1 mirrored, 0 refused (counted).
@@ -146,7 +149,7 @@ private:
     std::map<std::string, BlockDefinition> blocks_;
     BlockDefinition* block_ = nullptr; // the named block being defined
     bool recordingPolyline_ = false;
-    std::int64_t placed_ = 0; // entities placed by INSERTs, against a budget
+    std::int64_t placed_ = 0; // cells and entities of INSERTs, against a budget
 };
 
 } // namespace talvex

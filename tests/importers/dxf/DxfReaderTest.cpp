@@ -226,6 +226,42 @@ TEST_F(DxfReaderTest, BlocksAreCutWhereTheyAreInsertedAndNowhereElse)
     }
 }
 
+// An array's cells cost as much as its entities: one of an empty block, or arrays inside arrays,
+// is refused before the first cell is placed.
+TEST_F(DxfReaderTest, BlockArraysAreCountedAgainstTheBudgetBeforeTheyArePlaced)
+{
+    const auto array = [](const std::string& name, int columns, int rows) {
+        return DxfGroups({{0, "INSERT"}, {8, "CUT"}, {2, name}, {10, "0"}, {20, "0"}, {30, "0"},
+                          {70, std::to_string(columns)}, {71, std::to_string(rows)}, {44, "10"}, {45, "20"}});
+    };
+    const std::string blocks = DxfBlock("EMPTY", "") + DxfBlock("HOLE", DxfCircle("0", 0, 0, 1)) +
+                               DxfBlock("ROW", array("EMPTY", 1000, 1)) + DxfBlock("GRID", array("HOLE", 1000, 1000));
+    const struct {
+        const char* name;
+        std::string entities;
+        std::size_t circles; // placed when it is taken
+    } cases[] = {
+        {"an empty block as 32767 x 32767", array("EMPTY", 32767, 32767), 0},
+        {"1100 rows of an empty 1000-cell array", array("ROW", 1, 1100), 0},
+        {"a million holes twice over", array("GRID", 2, 1), 0},
+        {"a 3 x 2 array", array("HOLE", 3, 2), 6},
+    };
+    for (const auto& c : cases) {
+        Load(DxfDrawing(DxfLayer("CUT"), DxfLine("CUT", -5, -5, 50, -5) + c.entities, blocks));
+        if (c.circles == 0) {
+            EXPECT_EQ(Convert(), "") << c.name;
+            EXPECT_NE(parser_->GetError().find("place more than 1000000 entities"), std::string::npos)
+                << c.name << ": " << parser_->GetError();
+            continue;
+        }
+        EXPECT_EQ(parser_->ReadFault(), "") << c.name;
+        const tLayer& cut = LayerNamed("CUT");
+        ASSERT_EQ(cut.segments.size(), c.circles + 1) << c.name;
+        EXPECT_NEAR(cut.segments.back().elements.front().centre.x, 20, 1e-9) << c.name;
+        EXPECT_NEAR(cut.segments.back().elements.front().centre.y, 20, 1e-9) << c.name;
+    }
+}
+
 TEST_F(DxfReaderTest, LaserPowerIsCutToAWholePercentAtEachCut)
 {
     Load(DxfDrawing(DxfLayer("L"), DxfLine("L", 0, 0, 10, 0) + DxfLine("L", 0, 20, 10, 20)));
