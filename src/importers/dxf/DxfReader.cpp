@@ -36,6 +36,13 @@ double Degrees360(double a)
     return a < 0 ? a + 360.0 : a;
 }
 
+// Anonymous blocks that only INSERTs place ("*U": dynamic blocks), unlike the dimensions,
+// hatches and layouts of the other "*" blocks.
+bool IsSkippedAnonymousBlock(std::string_view name)
+{
+    return !name.empty() && name[0] == '*' && !(name.size() > 1 && (name[1] == 'U' || name[1] == 'u'));
+}
+
 std::string_view Trim(std::string_view s)
 {
     const auto first = s.find_first_not_of(" \t\r");
@@ -372,7 +379,7 @@ void DxfReader::EndObject()
         return;
     const std::string& kind = object_;
     if (kind == "BLOCK") {
-        inAnonymousBlock_ = !objectName_.empty() && objectName_[0] == '*';
+        inAnonymousBlock_ = IsSkippedAnonymousBlock(objectName_);
         skip_ = false;
     } else if (kind == "ENDBLK") {
         inAnonymousBlock_ = false;
@@ -436,7 +443,7 @@ void DxfReader::addBlock(const DL_BlockData& data)
     pp.AddBlock(DecodeText(data.name).text);
     recordingPolyline_ = false;
     block_ = nullptr;
-    if (!inAnonymousBlock_ && !data.name.empty() && data.name[0] != '*') {
+    if (!inAnonymousBlock_ && !data.name.empty() && !IsSkippedAnonymousBlock(data.name)) {
         BlockDefinition& block = blocks_[data.name];
         block = BlockDefinition{data.bpx, data.bpy, data.bpz, {}};
         block_ = &block;

@@ -7,8 +7,9 @@
 // with: numbers of geometry that are no finite numbers (dxflib would read "nan" as 0), element
 // counts the file cannot hold (dxflib allocates by them) and group codes that are no numbers;
 // and it tells whether the file reaches its EOF marker. Entities in paper space and in anonymous
-// ("*") blocks (dimensions, hatches, layouts) are skipped and counted. A named block is only
-// recorded where it is defined; each INSERT places its entities, as any CAD program shows them.
+// ("*") blocks (dimensions, hatches, layouts) are skipped and counted. A named block, and an
+// anonymous "*U" one (a dynamic block), is only recorded where it is defined; each INSERT places
+// its entities, as any CAD program shows them.
 // Arcs, circles and polylines with the extrusion (0,0,-1) are mirrored into place; other tilted
 // ones are refused and counted.
 #include "importers/post/PostProcessor.h"

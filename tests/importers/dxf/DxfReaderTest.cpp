@@ -161,23 +161,32 @@ TEST_F(DxfReaderTest, DownwardExtrusionsAreMirroredAndTiltedOnesRefused)
     EXPECT_TRUE(LayerIndex("T") < 0 || LayerNamed("T").segments.empty());
 }
 
-TEST_F(DxfReaderTest, AnonymousBlocksAndPaperSpaceAreSkippedNamedBlocksPlacedByTheirInserts)
+// "*U" blocks are what CAD programs make of dynamic blocks: placed where an INSERT names them.
+TEST_F(DxfReaderTest, AnonymousBlocksAndPaperSpaceAreSkippedNamedAndUBlocksPlacedByTheirInserts)
 {
     const std::string blocks = DxfBlock("*D1", DxfLine("DIM", 0, 0, 50, 0) + DxfLine("DIM", 0, 1, 50, 1)) +
-                               DxfBlock("*Paper_Space", "") + DxfBlock("BOLT", DxfCircle("Holes", 5, 5, 2));
+                               DxfBlock("*Paper_Space", "") + DxfBlock("BOLT", DxfCircle("Holes", 5, 5, 2)) +
+                               DxfBlock("*U7", DxfCircle("Dynamic", 1, 0, 4)) +
+                               DxfBlock("*U8", DxfCircle("Dynamic", 0, 0, 9));
+    const auto insert = [](const std::string& name, const std::string& x) {
+        return DxfGroups({{0, "INSERT"}, {8, "Outline"}, {2, name}, {10, x}, {20, "0"}, {30, "0"}});
+    };
     Load(DxfDrawing(DxfLayer("Outline"),
                     DxfLine("Outline", 0, 0, 10, 0) + DxfLine("Outline", 0, 0, 0, 80, DxfGroups({{67, "1"}})) +
-                        DxfGroups({{0, "INSERT"}, {8, "Outline"}, {2, "BOLT"}, {10, "30"}, {20, "0"}, {30, "0"}}),
+                        insert("BOLT", "30") + insert("*U7", "100"),
                     blocks));
     const DxfReadReport& r = parser_->Report();
     EXPECT_EQ(r.anonymousBlocks, 2);
     EXPECT_EQ(r.paperSpace, 1);
-    EXPECT_EQ(r.entities.at("INSERT"), 1);
-    EXPECT_EQ(r.ignored.count("INSERT"), 0u);
+    EXPECT_EQ(r.entities.at("INSERT"), 2);
+    EXPECT_EQ(r.ignored.size(), 0u);
     EXPECT_EQ(LayerIndex("DIM"), -1);
     EXPECT_EQ(LayerNamed("Outline").segments.size(), 1u);
     ASSERT_EQ(LayerNamed("Holes").segments.size(), 1u); // only where it is inserted
     EXPECT_NEAR(FirstElement("Holes").centre.x, 35, 1e-9);
+    ASSERT_EQ(LayerNamed("Dynamic").segments.size(), 1u); // *U8 is named by no INSERT
+    EXPECT_NEAR(FirstElement("Dynamic").centre.x, 101, 1e-9);
+    EXPECT_NEAR(FirstElement("Dynamic").radius, 4, 1e-9);
 }
 
 // A drawing with blocks cuts the same program as the same drawing with every INSERT written out.
