@@ -26,6 +26,9 @@ constexpr std::size_t kDxfLineLimit = 1023;
 constexpr std::uint64_t kBytesPerCountedItem = 5;
 // Blocks inside blocks deeper than this are refused like a cycle.
 constexpr std::size_t kMaxBlockNesting = 16;
+// POLYLINE flags (group 70) of the meshes.
+constexpr int kPolygonMesh = 16;
+constexpr int kPolyfaceMesh = 64;
 // Entities all INSERTs of a drawing may place: arrays of arrays multiply quickly.
 constexpr std::int64_t kMaxPlacedEntities = 1'000'000;
 
@@ -353,6 +356,7 @@ void DxfReader::processCodeValuePair(unsigned int groupCode, const std::string& 
         object_ = groupValue;
         objectName_.clear();
         objectPaper_ = false;
+        objectFlags_ = 0;
         if (object_ == "SECTION") {
             expectSectionName_ = true;
         } else if (object_ == "ENDSEC") {
@@ -370,6 +374,8 @@ void DxfReader::processCodeValuePair(unsigned int groupCode, const std::string& 
         expectSectionName_ = false;
     } else if (groupCode == 67) {
         objectPaper_ = std::atoi(groupValue.c_str()) != 0;
+    } else if (groupCode == 70) {
+        objectFlags_ = std::atoi(groupValue.c_str());
     }
 }
 
@@ -394,6 +400,9 @@ void DxfReader::EndObject()
             ++report_.anonymousBlocks;
         else if (objectPaper_)
             ++report_.paperSpace;
+        else if (kind == "POLYLINE" && (objectFlags_ & (kPolygonMesh | kPolyfaceMesh)) != 0)
+            // 3-D surfaces: their vertices are no outline to cut.
+            ++report_.ignored[(objectFlags_ & kPolyfaceMesh) != 0 ? "POLYFACE MESH" : "POLYGON MESH"];
         else if (Converts(kind))
             skip_ = false;
         else

@@ -1,7 +1,8 @@
 #pragma once
 // The part of the two DXF readers (the plain DXF member of the drawing import and the SmartWOP
 // one) that receives dxflib's callbacks: layers, blocks, points, lines, arcs, circles and
-// polylines go to the post-processor held here; every other kind is counted as ignored.
+// polylines go to the post-processor held here; every other kind, and the polyface and polygon
+// meshes among the polylines, is counted as ignored.
 //
 // Before dxflib sees a file, a scan of its group pairs refuses what dxflib cannot be trusted
 // with: numbers of geometry that are no finite numbers (dxflib would read "nan" as 0), element
@@ -139,6 +140,7 @@ private:
     std::string object_;
     std::string objectName_;
     bool objectPaper_ = false;
+    int objectFlags_ = 0; // group 70 of the current object
     bool inAnonymousBlock_ = false;
     bool skip_ = false;
     bool polylineSkip_ = false;

@@ -120,15 +120,42 @@ TEST_F(DxfReaderTest, KindsNotConvertedAreCountedAndTheRestIsWritten)
                                           {74, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {10, "1"}, {20, "1"}, {30, "0"}});
     const std::string insert = DxfGroups({{0, "INSERT"}, {8, "L"}, {2, "PART"}, {10, "0"}, {20, "0"}, {30, "0"}});
     const std::string region = DxfGroups({{0, "REGION"}, {8, "L"}, {1, "abc"}});
-    Load(DxfDrawing(DxfLayer("L"), DxfLine("L", 0, 0, 10, 0) + ellipse + spline + insert + region +
-                                       DxfLine("L", 10, 0, 10, 10)));
+    // Old-style polylines: a 3-D part as a polyface mesh (three vertices and a face record), a
+    // 2 x 2 polygon mesh, then a plain one, which is still converted.
+    const auto vertex = [](const char* x, const char* y, const char* z, const char* flags) {
+        return DxfGroups({{0, "VERTEX"}, {8, "M"}, {10, x}, {20, y}, {30, z}, {70, flags}});
+    };
+    const std::string polyface =
+        DxfGroups({{0, "POLYLINE"}, {8, "M"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "64"}, {71, "3"},
+                   {72, "1"}}) +
+        vertex("0", "0", "0", "192") + vertex("100", "0", "0", "192") + vertex("100", "100", "5", "192") +
+        vertex("0", "0", "0", "128") + DxfGroups({{71, "1"}, {72, "2"}, {73, "3"}, {0, "SEQEND"}, {8, "M"}});
+    const std::string polygonMesh =
+        DxfGroups({{0, "POLYLINE"}, {8, "M"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "16"}, {71, "2"},
+                   {72, "2"}}) +
+        vertex("0", "50", "0", "64") + vertex("9", "50", "1", "64") + vertex("0", "60", "2", "64") +
+        vertex("9", "60", "3", "64") + DxfGroups({{0, "SEQEND"}, {8, "M"}});
+    const std::string plain = DxfGroups({{0, "POLYLINE"}, {8, "P"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"},
+                                         {70, "0"}}) +
+                              vertex("0", "20", "0", "0") + vertex("7", "20", "0", "0") +
+                              DxfGroups({{0, "SEQEND"}, {8, "P"}});
+    Load(DxfDrawing(DxfLayer("L"), DxfLine("L", 0, 0, 10, 0) + ellipse + spline + insert + region + polyface +
+                                       polygonMesh + plain + DxfLine("L", 10, 0, 10, 10)));
     const DxfReadReport& r = parser_->Report();
     EXPECT_EQ(r.entities.at("LINE"), 2);
+    EXPECT_EQ(r.entities.at("POLYLINE"), 1);
     EXPECT_EQ(r.ignored.at("ELLIPSE"), 1);
     EXPECT_EQ(r.ignored.at("SPLINE"), 1);
     EXPECT_EQ(r.ignored.at("INSERT"), 1);
     EXPECT_EQ(r.ignored.at("REGION"), 1); // a kind dxflib does not know at all
-    EXPECT_NE(r.Notes().find("ELLIPSE 1, INSERT 1, REGION 1, SPLINE 1"), std::string::npos) << r.Notes();
+    EXPECT_EQ(r.ignored.at("POLYFACE MESH"), 1);
+    EXPECT_EQ(r.ignored.at("POLYGON MESH"), 1);
+    EXPECT_NE(r.Notes().find("ELLIPSE 1, INSERT 1, POLYFACE MESH 1, POLYGON MESH 1, REGION 1, SPLINE 1"),
+              std::string::npos)
+        << r.Notes();
+    EXPECT_EQ(LayerIndex("M"), -1);
+    ASSERT_EQ(LayerNamed("P").segments.size(), 1u);
+    EXPECT_EQ(LayerNamed("P").segments[0].elements.size(), 1u);
     const std::string program = Convert();
     EXPECT_NE(program.find(" Y10"), std::string::npos) << program;
 }
