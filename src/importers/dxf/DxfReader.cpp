@@ -629,7 +629,7 @@ void DxfReader::Expand(const BlockInsert& insert, const std::string& layer, int 
     const DL_InsertData& d = insert.data;
     const auto found = blocks_.find(d.name);
     if (found == blocks_.end()) {
-        ++report_.ignored["INSERT"];
+        ++report_.ignored["INSERT of the undefined block \"" + DecodeText(d.name).text + "\""];
         return;
     }
     if (nesting.size() >= kMaxBlockNesting || std::find(nesting.begin(), nesting.end(), d.name) != nesting.end()) {

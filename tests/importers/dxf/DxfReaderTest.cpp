@@ -146,11 +146,12 @@ TEST_F(DxfReaderTest, KindsNotConvertedAreCountedAndTheRestIsWritten)
     EXPECT_EQ(r.entities.at("POLYLINE"), 1);
     EXPECT_EQ(r.ignored.at("ELLIPSE"), 1);
     EXPECT_EQ(r.ignored.at("SPLINE"), 1);
-    EXPECT_EQ(r.ignored.at("INSERT"), 1);
+    EXPECT_EQ(r.ignored.at("INSERT of the undefined block \"PART\""), 1);
     EXPECT_EQ(r.ignored.at("REGION"), 1); // a kind dxflib does not know at all
     EXPECT_EQ(r.ignored.at("POLYFACE MESH"), 1);
     EXPECT_EQ(r.ignored.at("POLYGON MESH"), 1);
-    EXPECT_NE(r.Notes().find("ELLIPSE 1, INSERT 1, POLYFACE MESH 1, POLYGON MESH 1, REGION 1, SPLINE 1"),
+    EXPECT_NE(r.Notes().find("ELLIPSE 1, INSERT of the undefined block \"PART\" 1, POLYFACE MESH 1, "
+                             "POLYGON MESH 1, REGION 1, SPLINE 1"),
               std::string::npos)
         << r.Notes();
     EXPECT_EQ(LayerIndex("M"), -1);
