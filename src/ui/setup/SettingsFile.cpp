@@ -9,7 +9,6 @@
 #include "core/ParameterFiles.h"
 #include "core/Parameters.h"
 #include "core/Translate.h"
-#include "importers/bitmap/BitmapEdit.h"
 #include "importers/dxf/DxfImportConfig.h"
 #include "input/Hotkeys.h"
 #include "io/IoMapping.h"
@@ -20,6 +19,7 @@
 #include "machine/SpindleMapping.h"
 #include "machine/ToolTable.h"
 #include "motion/base/LogicArray.h"
+#include "pictures/PictureDecode.h"
 #include "ui/setup/ParaGroups.h"
 
 #include <algorithm>
@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -231,6 +232,22 @@ void WriteOrReport(ParaFile& file, std::vector<std::string>* unwritten)
         unwritten->push_back(file.GetName().string());
 }
 
+// Every writer ends its lines: a last line without a line end is a file cut inside that line,
+// whose value may read as another one ("Resolution_00=10" of "1000.0"). The section it stands
+// in; nothing for a whole file.
+std::optional<std::string> SectionCutInALine(const ParaFile& in)
+{
+    const std::size_t count = in.GetLineCount();
+    if (count == 0 || in.GetLineType(count - 1) != LineEnd::None)
+        return std::nullopt;
+    for (std::size_t i = count; i-- > 0;) {
+        const std::string& line = in.GetLine(i);
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
+            return line.substr(1, line.size() - 2);
+    }
+    return std::string();
+}
+
 } // namespace
 
 bool AcceptSettingsFolder(const std::string& folder, const std::string& current)
@@ -370,14 +387,16 @@ void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vec
         ReportUnwritten(target, unwritten);
         return;
     }
-    const PictureCheck check = CheckPicture(staged.string());
+    // Decoded as the icon list will decode it at every start, in the helper process.
+    PictureDecoding how;
+    how.maxPixels = kMaxIconPixels;
+    const DecodedPicture picture = DecodePicture(staged.string(), how);
     std::error_code ec;
-    if (check.format == PictureFormat::kNone || !check.refusal.empty()) {
+    if (!picture.Ok()) {
         fs::remove(staged, ec);
-        LogMessage(kSettingsLog, "settings file: icon %s refused: %s", name.c_str(),
-                   check.refusal.empty() ? "no picture" : check.refusal.c_str());
+        LogMessage(kSettingsLog, "settings file: icon %s refused: %s", name.c_str(), picture.error.c_str());
         if (refused)
-            refused->push_back(name);
+            refused->push_back(name + ": " + picture.error);
         return;
     }
     fs::rename(staged, target, ec);
@@ -554,6 +573,14 @@ bool SettingsImport::ImportFile(const std::string& path, int mask)
     ParaFile in(ParaFile::kSectionRead);
     if (!OpenSettingsFile(in, path, error_))
         return false;
+    if (const auto cut = SectionCutInALine(in)) {
+        LogMessage(kSettingsLog, "settings file %s not imported: it ends inside a line of [%s]", path.c_str(),
+                   cut->c_str());
+        if (!cut->empty())
+            damaged_.push_back(*cut);
+        cutShort_ = true;
+        return true;
+    }
     for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection()) {
         const int bit = ParaGroupFlag(name);
         if (bit == 0) {
@@ -741,6 +768,9 @@ std::string SettingsImport::ClosingNotice() const
             names += (names.empty() ? "" : ", ") + name;
         text += FormatTranslated("These groups were damaged in the file and have been kept: %s", names.c_str());
     }
+    if (cutShort_)
+        text += (text.empty() ? "" : "\n\n") +
+                Translate("The file ends inside a line: it is cut short, and nothing of it has been imported.");
     if (!unwritten_.empty())
         text += (text.empty() ? "" : "\n\n") + UnwrittenNotice(unwritten_);
     if (!refused_.empty()) {
@@ -943,22 +973,28 @@ bool TableCutShort(int group, const std::vector<SectionLine>& lines)
 struct FileOutline {
     int groups = 0;         // the bits of the known sections
     std::string cutSection; // the section the file ends inside; empty when whole
+    bool cut = false;
 };
 
 // The file's known sections, walked once before anything is copied; the cursor back at the start.
 FileOutline Outline(ParaFile& in)
 {
     FileOutline outline;
+    if (const auto cut = SectionCutInALine(in)) {
+        outline.cutSection = *cut;
+        outline.cut = true;
+    }
     for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection()) {
         const int bit = ParaGroupFlag(name);
         outline.groups |= bit;
-        if (!outline.cutSection.empty())
+        if (outline.cut)
             continue;
         if ((bit == kParaMacros || bit == kParaIcons) && EmbeddedCutShort(in, bit == kParaIcons))
             outline.cutSection = name;
         else if ((bit == kParaToolList || bit == kParaIoMapping || bit == kParaModbus) &&
                  TableCutShort(bit, SectionLines(in)))
             outline.cutSection = name;
+        outline.cut = !outline.cutSection.empty();
     }
     in.SetSectionEnd(0);
     return outline;
@@ -983,7 +1019,7 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
         LogMessage(kSettingsLog, "settings file %s not copied: it holds no settings", path.c_str());
         return false;
     }
-    if (!outline.cutSection.empty()) {
+    if (outline.cut) {
         LogMessage(kSettingsLog, "settings file %s not copied: it ends inside a [%s] section", path.c_str(),
                    outline.cutSection.c_str());
         done.cutSection = outline.cutSection;

@@ -65,7 +65,9 @@ public:
     // files. With module addresses in the mask and the machine searching its hardware at start,
     // the question comes first; No keeps the connected modules and the controller address.
     // False, with the reason, when the mask is empty or the file cannot be read; nothing
-    // changed then. A section whose reader finds damage leaves its group as it was.
+    // changed then. A section whose reader finds damage leaves its group as it was. A file whose
+    // last line has no line end is cut short: nothing of it is taken, and its last section is
+    // named damaged.
     bool ImportFile(const std::string& path, int mask);
 
     // The bits of every section processed, over all imports of this object.
@@ -93,6 +95,7 @@ private:
     std::vector<std::string> unwritten_;
     std::vector<std::string> refused_;
     std::string editorNotTaken_;
+    bool cutShort_ = false; // a file ending inside a line: nothing of it taken
 };
 
 // What the start-up copy did, for the window to tell.
@@ -109,7 +112,7 @@ struct StartupCopyReport {
 // icon files go into their folders; without an "Offsets" section the work offsets and the safe
 // height stay. True when the known sections were copied (`report` then says what could not be
 // written). A file that cannot be read, is too large, holds no known section or is cut short
-// changes nothing and gives false.
+// (a count beyond its lines, or a last line without a line end) changes nothing and gives false.
 bool ImportSettings(const std::string& path, StartupCopyReport* report = nullptr);
 // "These files could not be written:" and the files, a line each; the box of it, as the
 // interactive import's closing notice shows it.

@@ -539,6 +539,51 @@ TEST_F(SettingsFileTest, DamagedToolListKeepsTheTableAndIsNamed)
     EXPECT_NE(import.ClosingNotice().find("ToolList"), std::string::npos) << import.ClosingNotice();
 }
 
+// Files the interactive import takes nothing of: every parameter file and the live machine stay,
+// and the damaged group is named.
+struct KeptCase {
+    const char* name;
+    const char* bytes;
+    int mask;
+    const char* damaged; // the group named; empty: none
+};
+
+class ImportKeepsTest : public SettingsFileTest, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(ImportKeepsTest, StoredFilesAndLiveObjectsStay)
+{
+    const KeptCase& c = GetParam();
+    std::vector<std::string> before;
+    for (int i = 0; i < kParamFileCount; ++i)
+        before.push_back(Config(ParameterFileName(ParamFile(i))));
+    const double resolution = GetAxisParameters().Axes[0].Resolution;
+    SettingsImport import(Targets(), nullptr);
+    ASSERT_TRUE(import.ImportFile(dirs_.Write("given.ini", c.bytes).string(), c.mask));
+    for (int i = 0; i < kParamFileCount; ++i)
+        EXPECT_EQ(Config(ParameterFileName(ParamFile(i))), before[static_cast<std::size_t>(i)])
+            << ParameterFileName(ParamFile(i));
+    EXPECT_EQ(GetMachineSettings().MachineDescr, "3-axis mill");
+    EXPECT_EQ(GetAxisParameters().Axes[0].Resolution, resolution);
+    EXPECT_EQ(GetToolTable().Records().size(), 1u);
+    if (*c.damaged) {
+        EXPECT_EQ(import.DamagedGroups(), std::vector<std::string>{c.damaged});
+        EXPECT_NE(import.ClosingNotice().find(c.damaged), std::string::npos) << import.ClosingNotice();
+    } else {
+        EXPECT_EQ(import.ClosingNotice(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImportKeepsTest,
+    ::testing::Values(
+        KeptCase{"CutInsideAValue", "[MachineParameters]\r\nMachineDescr=copied\r\nResolution_00=10", kParaAllGroups,
+                 "MachineParameters"},
+        KeptCase{"CutInsideTheToolCount",
+                 "[MachineParameters]\r\nMachineDescr=copied\r\n[ToolList]\r\nnumT_00=3.0\r\nnumP_00=1.0\r\n"
+                 "numTools=1",
+                 kParaAllGroups, "ToolList"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SettingsFileTest, ExternalEditorOfTheFileIsNotTaken)
 {
     GetGuiParameters().externalEditor = true;
@@ -695,6 +740,14 @@ INSTANTIATE_TEST_SUITE_P(
                                "[MachineParameters]\r\nMachineDescr=copied\r\n[Icons]\r\nFilename=i.png\r\n"
                                "Filesize=70\r\n" + std::string(64, 'A') + "\r\n",
                                false},
+                      // The launcher's file cut after the "10" of "1000.0" steps per unit, and a
+                      // tool list cut inside "numTools=12": the last line has no line end.
+                      CopyCase{"CutInsideAValue",
+                               "[MachineParameters]\r\nMachineDescr=copied\r\nResolution_00=10", false},
+                      CopyCase{"CutInsideTheToolCount",
+                               "[MachineParameters]\r\nMachineDescr=copied\r\n[ToolList]\r\nnumT_00=3.0\r\n"
+                               "numP_00=1.0\r\nnumTools=1",
+                               false},
                       CopyCase{"RandomBytes", RandomBytes(), false},
                       CopyCase{"GCodeProgram", "%\r\nG21 G90\r\nG0 X10 Y10\r\nG1 Z-1 F100\r\nM30\r\n%\r\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -715,8 +768,9 @@ std::vector<std::string> KeysOf(const std::string& text)
     return keys;
 }
 
-// No section empties a parameter file: a cut key=value section merges what it has, a table cut
-// short of its counts refuses the whole file, and a value its reader refuses keeps the stored one.
+// No section empties a parameter file: a key=value section cut after a line merges what it has,
+// a file cut inside a line or a table cut short of its counts refuses the whole file, and a value
+// its reader refuses keeps the stored one.
 TEST_F(SettingsFileTest, StartupCopyNeverEmptiesAParameterFile)
 {
     const std::string machine = "[MachineParameters]\r\nMachineDescr=copied\r\nMaxVelocity_00=xyz\r\n";
@@ -725,9 +779,10 @@ TEST_F(SettingsFileTest, StartupCopyNeverEmptiesAParameterFile)
         std::string bytes;
         bool copied;
     } cases[] = {
-        {"cut inside the machine", machine + "MaxVelocity_01=", true},
+        {"cut inside the machine", machine + "MaxVelocity_01=", false},
+        {"cut after a line of the machine", machine + "MaxVelocity_01=1\r\n", true},
         {"the header alone", "[MachineParameters]\r\n", true},
-        {"cut inside the window's settings", "[GuiParameters]\r\nShowToolPath=0\r\nFontSi", true},
+        {"cut inside the window's settings", "[GuiParameters]\r\nShowToolPath=0\r\nFontSi", false},
         {"a tool list without its count", machine + "[ToolList]\r\nnumT_00=3.0\r\nnumP_00=1.0\r\n", false},
         {"a tool list short of its count", machine + "[ToolList]\r\nnumT_00=3.0\r\nnumTools=2\r\n", false},
         {"a mapping cut in its outputs",
