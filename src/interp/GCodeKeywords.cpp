@@ -361,10 +361,15 @@ void GCodeParser::ExecuteCall()
     };
     if (!IsPlainFileName(file))
         notFound();
+    // Something of the name that is no regular file (a FIFO) counts as there: the call refuses it
+    // as what it is, not as missing.
+    const auto inFolder = [&](const std::string& where) {
+        return !FindFileInFolder(where, file).empty() || NameExistsInFolder(where, file);
+    };
     std::string folder = GetMacroDir();
-    if (FindFileInFolder(folder, file).empty()) {
+    if (!inFolder(folder)) {
         const fs::path own = fs::path(GetFileName()).parent_path();
-        if (!own.empty() && !FindFileInFolder(own.string(), file).empty())
+        if (!own.empty() && inFolder(own.string()))
             folder = own.string();
     }
     // A file that was found and ended the program (M2, M30) is no missing file.

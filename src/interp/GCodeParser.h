@@ -320,6 +320,8 @@ private:
     // The file of that name in the folder, its case ignored when no exact match exists; empty
     // when there is none.
     static std::string FindFileInFolder(const std::string& folder, const std::string& name);
+    // Whether anything of that exact name is in the folder, a regular file or not.
+    static bool NameExistsInFolder(const std::string& folder, const std::string& name);
     // A bare file name: no folder part, no root, not "." or "..".
     static bool IsPlainFileName(const std::string& name);
     void ChangeTool(int m);

@@ -54,6 +54,12 @@ std::string GCodeParser::FindFileInFolder(const std::string& folder, const std::
     return std::string();
 }
 
+bool GCodeParser::NameExistsInFolder(const std::string& folder, const std::string& name)
+{
+    std::error_code error;
+    return fs::exists(fs::status(fs::path(folder) / name, error));
+}
+
 bool GCodeParser::IsPlainFileName(const std::string& name)
 {
     if (name.empty() || name == "." || name == "..")
@@ -108,8 +114,8 @@ GCodeParser::SubPrgResult GCodeParser::RunSubPrg(const std::string& folder, cons
 
     GCodeParser child(kSubFile, *this);
     const int oldPos = GetTextControl()->GetLineNumber();
-    // A FIFO or a device of the name is refused as a missing file would be: reading it could wait
-    // for ever.
+    // A FIFO or a device of the name is refused without opening it: reading it could wait for
+    // ever.
     std::error_code typeError;
     const fs::file_status type = fs::status(path, typeError);
     const bool notRegular = fs::exists(type) && !fs::is_regular_file(type);
@@ -147,8 +153,9 @@ GCodeParser::SubPrgResult GCodeParser::RunSubPrg(const std::string& folder, cons
         GetTextControl()->GotoLine(oldPos);
     } else if (notRegular) {
         LogMessage(kLogSubPrg, "ExecSubPrg: %s is not a regular file", path.c_str());
-        // The error stands at the calling line: the message names the file.
-        Print(FormatTranslated("Subprogram file not found: %s", (file.empty() ? path : file).c_str()));
+        // The error stands at the calling line: the message names the file and what it is.
+        Print(FormatTranslated("Subprogram file is not a regular file: %s",
+                               (file.empty() ? path : file).c_str()));
     } else if (warn) {
         Print(FormatTranslated("Warning: undefined macro %s", (file.empty() ? path : file).c_str()));
     }

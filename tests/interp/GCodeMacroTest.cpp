@@ -146,7 +146,7 @@ TEST_F(GCodeMacroTest, AMacroThatCallsItselfEndsAtTheNestingLimit)
 
 // A FIFO (or another file that is not a regular one) named like a macro or a called file would
 // block the interpreter, and the window with it, until something writes into it: it is refused
-// as a missing file is.
+// at the calling line, and the message says what it is rather than calling it missing.
 TEST_F(GCodeMacroTest, AFifoNamedLikeAMacroOrACalledFileIsRefusedWithoutWaiting)
 {
     const struct {
@@ -157,6 +157,7 @@ TEST_F(GCodeMacroTest, AFifoNamedLikeAMacroOrACalledFileIsRefusedWithoutWaiting)
         {"config/macros/PrgStart.txt", "%\nG0 X1\nM30\n", 0},
         {"config/macros/M10.txt", "%\nG0 X1\nM10\nM30\n", 3},
         {"sub.nc", "%\nG0 X1\nCALL \"sub.nc\"\nM30\n", 3},
+        {"config/macros/called.nc", "%\nG0 X1\nCALL \"called.nc\"\nM30\n", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fifo);
@@ -176,9 +177,10 @@ TEST_F(GCodeMacroTest, AFifoNamedLikeAMacroOrACalledFileIsRefusedWithoutWaiting)
         EXPECT_EQ(parser_.GetErrorCode(), kErrSubProgramFileNotFound);
         // The error stands at the calling line: the message names the file.
         const auto messages = Messages();
-        const std::string named = "Subprogram file not found: " + fifo.filename().string();
-        EXPECT_NE(std::find(messages.begin(), messages.end(), named), messages.end())
-            << testing::PrintToString(messages);
+        const std::string named = "Subprogram file is not a regular file: " + fifo.filename().string();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), named), 1) << testing::PrintToString(messages);
+        for (const std::string& message : messages)
+            EXPECT_EQ(message.find("not found"), std::string::npos) << message;
         if (c.line != 0) {
             int line = 0, column = 0, length = 0;
             parser_.GetErrorPosition(line, column, length);
