@@ -910,6 +910,13 @@ void UserManagement::ReadSecuritydb()
             LogMessage(kLogWarning, "UserManagement: entry %s_%02d dropped: unreadable right", kGrantKey, n);
             continue;
         }
+        // The built-in users have their default grants only, and the save writes none for them: a
+        // hand-edited grant would give a right until the next save.
+        if (g.userId <= kClientAdminId) {
+            LogMessage(kLogWarning, "UserManagement: entry %s_%02d dropped: user %d %s", kGrantKey, n, g.userId,
+                       g.userId >= kSuperuserId ? "is built in, its grants are the defaults" : "does not exist");
+            continue;
+        }
         grants_.push_back(g);
     }
 }

@@ -81,7 +81,7 @@ TEST_F(UserFileTest, RecordsOverrideAddOrAreDropped)
     }) + "User_12=damaged\r\n" + Entry("User", 13, "14,3,AfterDamage,--,2") +
                              Entry("User", 15, "15,3,BehindGap,--,0") + Entry("Secure", 0, "6,abc") +
                              Entry("Secure", 1, "7,10010000") + Entry("Secure", 2, "2,99000000") +
-                             Entry("Secure", 3, "-4,-5");
+                             Entry("Secure", 3, "-4,-5") + Entry("Secure", 4, "3,13100000");
     UserManagement& u = Load(file);
 
     std::vector<int> ids;
@@ -104,13 +104,18 @@ TEST_F(UserFileTest, RecordsOverrideAddOrAreDropped)
         EXPECT_FALSE(u.VerifyPassword(locked, "")) << locked;
         EXPECT_FALSE(u.VerifyPassword(locked, "nonsense")) << locked;
     }
-    EXPECT_EQ(CountLog("dropped"), 5); // ids 8, 9, 10, 11 and the grant "6,abc"
+    // ids 8, 9, 10, 11, the grant "6,abc", the grants of built-in users 2 and 3 and of no user
+    EXPECT_EQ(CountLog("dropped"), 8);
     EXPECT_EQ(CountLog("account locked"), 2);
 
     EXPECT_TRUE(u.HasGrant(10010000, 7));
-    EXPECT_TRUE(u.HasGrant(99000000, 2));
-    EXPECT_TRUE(u.HasGrant(-5, -4));
     EXPECT_FALSE(u.HasGrant(0, 6));
+    // A built-in user has its default grants only: the save never writes others, so a
+    // hand-edited one would give a right for one session.
+    EXPECT_FALSE(u.HasGrant(99000000, 2));
+    EXPECT_FALSE(u.HasGrant(13100000, 3));
+    EXPECT_TRUE(u.HasGrant(12000000, 2));
+    EXPECT_FALSE(u.HasGrant(-5, -4));
 }
 
 TEST_F(UserFileTest, SaveWritesItsOwnEntriesAndKeepsTheOthers)
