@@ -9,6 +9,7 @@
 #include "core/ParameterFiles.h"
 #include "core/Parameters.h"
 #include "core/Translate.h"
+#include "importers/bitmap/BitmapEdit.h"
 #include "importers/dxf/DxfImportConfig.h"
 #include "input/Hotkeys.h"
 #include "io/IoMapping.h"
@@ -19,7 +20,6 @@
 #include "machine/SpindleMapping.h"
 #include "machine/ToolTable.h"
 #include "motion/base/LogicArray.h"
-#include "pictures/PictureDecode.h"
 #include "ui/setup/ParaGroups.h"
 
 #include <algorithm>
