@@ -5,6 +5,7 @@
 #include "core/Geometry.h"
 #include "core/Logging.h"
 #include "importers/post/ImportYield.h"
+#include "motion/base/SoftLimits.h"
 
 #include <cmath>
 
@@ -139,8 +140,21 @@ void PostProcessor::PPclose()
     }
     for (const tPoint& p : v)
         UpdateExtents(layer, {p.x, p.y, 0.0, 0.0});
-    for (const tElement& e : spans)
+    for (const tElement& e : spans) {
         ++counts.elements[e.type];
+        // An arc may bulge beyond its ends: a zero at the lower left must hold it too.
+        if (e.type == kElementPolyArc) {
+            const double startAngle = std::atan2(e.start.y - e.centre.y, e.start.x - e.centre.x) * kRadToDeg;
+            const double endAngle = std::atan2(e.end.y - e.centre.y, e.end.x - e.centre.x) * kRadToDeg;
+            Vector3D low;
+            Vector3D high;
+            ArcBoundingBox(nullptr, {e.start.x, e.start.y, 0.0}, {e.centre.x, e.centre.y, 0.0},
+                           {e.end.x, e.end.y, 0.0}, e.clockwise, 2, e.radius, startAngle, endAngle,
+                           std::fabs(e.sweep), low, high);
+            UpdateExtents(layer, {low.x, low.y, 0.0, 0.0});
+            UpdateExtents(layer, {high.x, high.y, 0.0, 0.0});
+        }
+    }
 
     bool atBegin = false;
     bool reverse = false;

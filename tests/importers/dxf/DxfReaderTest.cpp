@@ -299,6 +299,15 @@ TEST_F(DxfReaderTest, BlockArraysAreCountedAgainstTheBudgetBeforeTheyArePlaced)
     }
 }
 
+TEST_F(DxfReaderTest, TheLowerLeftZeroHoldsTheRoundEndsOfASlot)
+{
+    Load(DxfDrawing(DxfLayer("L"), DxfLwPolyline("L", {{{0, 0, 0}}, {{20, 0, 1}}, {{20, 10, 0}}, {{0, 10, 1}}}, true)));
+    const std::string program = Convert("DXF_OffsetSel=1\r\n");
+    ASSERT_NE(program, "");
+    EXPECT_EQ(program.find("X-"), std::string::npos) << program;
+    EXPECT_NE(program.find("X5 Y0"), std::string::npos) << program;
+}
+
 TEST_F(DxfReaderTest, LaserPowerIsCutToAWholePercentAtEachCut)
 {
     Load(DxfDrawing(DxfLayer("L"), DxfLine("L", 0, 0, 10, 0) + DxfLine("L", 0, 20, 10, 20)));

@@ -235,5 +235,34 @@ TEST(Polyline, SpansAreCountedAndMeasured)
     EXPECT_EQ(pp.layers[0].extents.max.x, 10);
 }
 
+// The extents hold each bulge arc's extremes, not only its vertices: the lower-left zero takes them.
+TEST(Polyline, ExtentsHoldTheBulgeArcs)
+{
+    const double quarter = std::tan(M_PI / 8);
+    const double threeQuarters = std::tan(3 * M_PI / 8);
+    const struct {
+        const char* name;
+        bool closed;
+        std::vector<VertexRecord> vertices;
+        double minX, minY, maxX, maxY;
+    } cases[] = {
+        {"a slot with round ends", true, {{0, 0, 0, 0}, {20, 0, 0, 1}, {20, 10, 0, 0}, {0, 10, 0, 1}}, -5, 0, 25, 10},
+        {"a clockwise half circle over its chord", false, {{0, 0, 0, -1}, {10, 0, 0, 0}}, 0, 0, 10, 5},
+        {"a quarter between two extremes", false, {{10, 0, 0, quarter}, {0, 10, 0, 0}}, 0, 0, 10, 10},
+        {"three quarters", false, {{10, 0, 0, threeQuarters}, {0, -10, 0, 0}}, -10, -10, 10, 10},
+        {"three quarters clockwise", false, {{0, -10, 0, -threeQuarters}, {10, 0, 0, 0}}, -10, -10, 10, 10},
+    };
+    for (const auto& c : cases) {
+        PostProcessor pp;
+        Polyline(pp, c.closed, c.vertices);
+        pp.PPclose();
+        const DrawingExtents& e = pp.layers.at(0).extents;
+        EXPECT_NEAR(e.min.x, c.minX, 1e-9) << c.name;
+        EXPECT_NEAR(e.min.y, c.minY, 1e-9) << c.name;
+        EXPECT_NEAR(e.max.x, c.maxX, 1e-9) << c.name;
+        EXPECT_NEAR(e.max.y, c.maxY, 1e-9) << c.name;
+    }
+}
+
 } // namespace
 } // namespace talvex
