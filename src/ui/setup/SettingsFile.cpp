@@ -15,6 +15,7 @@
 #include "io/IoMapping.h"
 #include "io/Modbus.h"
 #include "machine/AxisMap.h"
+#include "machine/KeyReader.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "machine/SpindleMapping.h"
@@ -230,6 +231,70 @@ void WriteOrReport(ParaFile& file, std::vector<std::string>* unwritten)
 {
     if (!file.Write() && unwritten)
         unwritten->push_back(file.GetName().string());
+}
+
+struct SectionLine {
+    std::string text;
+    std::string key;
+};
+
+// The rest of the current section's lines.
+std::vector<SectionLine> SectionLines(ParaFile& in)
+{
+    std::vector<SectionLine> lines;
+    const int end = std::min(in.GetSectionEnd(), static_cast<int>(in.GetLineCount()));
+    while (in.GetCursor() < end) {
+        std::string text = in.NextLine();
+        std::string key = KeyOf(text);
+        lines.push_back({std::move(text), std::move(key)});
+    }
+    return lines;
+}
+
+// The axes a pitch section names by any of their keys, and those of them whose table is not
+// whole: a table is taken only with its point count and every point readable.
+struct PitchAxes {
+    unsigned named = 0;
+    unsigned broken = 0;
+};
+
+PitchAxes CheckPitchSection(const std::vector<SectionLine>& lines)
+{
+    PitchAxes axes;
+    std::unordered_map<std::string, std::string> values;
+    for (const SectionLine& line : lines) {
+        if (line.text.find('=') == std::string::npos || !SpindleMapping::IsPitchKey(line.key))
+            continue;
+        values.emplace(line.key, ValueOf(line.text));
+        axes.named |= 1u << (line.key[4] - '0');
+    }
+    for (int a = 0; a < kPitchAxisCount; ++a) {
+        if ((axes.named & (1u << a)) == 0)
+            continue;
+        const auto value = [&](const std::string& key) {
+            const auto found = values.find(key);
+            return found == values.end() ? std::optional<std::string>() : found->second;
+        };
+        bool whole = true;
+        int flag = 0;
+        for (const char* name : {"Axis0EnableMapping", "Axis0EnableBacklash"})
+            if (const auto text = value(SpindleMapping::MakeAxisKey(name, a)))
+                whole = whole && KeyReader::ParseInt(*text, flag);
+        int count = -1;
+        const auto countText = value(SpindleMapping::MakeAxisKey("Axis0NumPoints", a));
+        whole = whole && countText && KeyReader::ParseInt(*countText, count) && count >= 0 &&
+                count <= static_cast<int>(lines.size());
+        for (int i = 0; whole && i < count; ++i) {
+            for (const char* name : {"Axis0DrivePos", "Axis0DispPosForw", "Axis0DispPosBack"}) {
+                const auto text = value(ParaFile::IndexedKey(SpindleMapping::MakeAxisKey(name, a), i));
+                double number = 0;
+                whole = whole && text && KeyReader::ParseReal(*text, number);
+            }
+        }
+        if (!whole)
+            axes.broken |= 1u << a;
+    }
+    return axes;
 }
 
 // Every writer ends its lines: a last line without a line end is a file cut inside that line,
@@ -706,13 +771,24 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
         break;
     }
     case kParaPitchCompensation: {
+        // Only the axes the section names, and only when each of their tables is whole.
+        const PitchAxes axes = CheckPitchSection(SectionLines(in));
+        if (axes.broken != 0) {
+            damaged(bit);
+            break;
+        }
+        if (axes.named == 0)
+            break;
         ParaFile& file = GetParameterFile(ParamFile::SpindleMapping);
-        if (SpindleMappingLoadAll(in)) {
-            if (!SpindleMappingSaveAll(file))
-                unwritten_.push_back(file.GetName().string());
-        } else {
+        bool read = true;
+        for (int a = 0; a < kPitchAxisCount; ++a)
+            if (axes.named & (1u << a))
+                read = GetSpindleMapping(a).Load(a, in) && read;
+        if (!read) {
             damaged(bit);
             SpindleMappingLoadAll(file);
+        } else if (!SpindleMappingSaveAll(file)) {
+            unwritten_.push_back(file.GetName().string());
         }
         break;
     }
@@ -790,24 +866,6 @@ std::string SettingsImport::ClosingNotice() const
 // --- start-up copy -----------------------------------------------------------------------------
 
 namespace {
-
-struct SectionLine {
-    std::string text;
-    std::string key;
-};
-
-// The rest of the current section's lines.
-std::vector<SectionLine> SectionLines(ParaFile& in)
-{
-    std::vector<SectionLine> lines;
-    const int end = std::min(in.GetSectionEnd(), static_cast<int>(in.GetLineCount()));
-    while (in.GetCursor() < end) {
-        std::string text = in.NextLine();
-        std::string key = KeyOf(text);
-        lines.push_back({std::move(text), std::move(key)});
-    }
-    return lines;
-}
 
 bool HasKey(const std::vector<SectionLine>& lines, const std::string& key)
 {
@@ -994,6 +1052,8 @@ FileOutline Outline(ParaFile& in)
         else if ((bit == kParaToolList || bit == kParaIoMapping || bit == kParaModbus) &&
                  TableCutShort(bit, SectionLines(in)))
             outline.cutSection = name;
+        else if (bit == kParaPitchCompensation && CheckPitchSection(SectionLines(in)).broken != 0)
+            outline.cutSection = name;
         outline.cut = !outline.cutSection.empty();
     }
     in.SetSectionEnd(0);
@@ -1090,15 +1150,24 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
             break;
         }
         case kParaPitchCompensation: {
+            // The axes the section names replace their tables (each whole, see Outline); the
+            // others keep theirs, and so do the surface map and any other key.
             ParaFile& mapping = GetParameterFile(ParamFile::SpindleMapping);
             const std::vector<SectionLine> lines = SectionLines(in);
+            const unsigned named = CheckPitchSection(lines).named;
+            if (named == 0)
+                break;
+            const auto ofNamedAxis = [named](const std::string& key) {
+                return SpindleMapping::IsPitchKey(key) && (named & (1u << (key[4] - '0'))) != 0;
+            };
             const std::vector<std::string> kept =
-                KeptLines(mapping, [](const std::string& key) { return !SpindleMapping::IsPitchKey(key); });
+                KeptLines(mapping, [&](const std::string& key) { return !ofNamedAxis(key); });
             mapping.Clear();
             for (const std::string& line : kept)
                 mapping.AddLine(line);
             for (const SectionLine& line : lines)
-                mapping.AddLine(line.text);
+                if (ofNamedAxis(line.key) && line.text.find('=') != std::string::npos)
+                    mapping.AddLine(line.text);
             WriteOrReport(mapping, &unwritten);
             break;
         }

@@ -67,7 +67,7 @@ public:
     // False, with the reason, when the mask is empty or the file cannot be read; nothing
     // changed then. A section whose reader finds damage leaves its group as it was. A file whose
     // last line has no line end is cut short: nothing of it is taken, and its last section is
-    // named damaged.
+    // named damaged. A pitch section changes only the axes it names.
     bool ImportFile(const std::string& path, int mask);
 
     // The bits of every section processed, over all imports of this object.
@@ -108,7 +108,9 @@ struct StartupCopyReport {
 // The start-up copy of a settings file named on the command line (before the configuration is
 // loaded from the parameter files). Each key=value section is merged into its parameter file key
 // by key, so that no section empties a file; a table with its own counts (tools, mapping, Modbus)
-// replaces its file whole, and one shorter than its counts refuses the whole file. The macro and
+// replaces its file whole, and one shorter than its counts refuses the whole file. A pitch table
+// replaces only the tables of the axes it names, each with its count and every point, or refuses
+// the file. The macro and
 // icon files go into their folders; without an "Offsets" section the work offsets and the safe
 // height stay. True when the known sections were copied (`report` then says what could not be
 // written). A file that cannot be read, is too large, holds no known section or is cut short

@@ -548,7 +548,14 @@ struct KeptCase {
     const char* damaged; // the group named; empty: none
 };
 
-class ImportKeepsTest : public SettingsFileTest, public ::testing::WithParamInterface<KeptCase> {};
+class ImportKeepsTest : public SettingsFileTest, public ::testing::WithParamInterface<KeptCase> {
+protected:
+    void SetUp() override
+    {
+        SettingsFileTest::SetUp();
+        StorePitchTables();
+    }
+};
 
 TEST_P(ImportKeepsTest, StoredFilesAndLiveObjectsStay)
 {
@@ -565,6 +572,8 @@ TEST_P(ImportKeepsTest, StoredFilesAndLiveObjectsStay)
     EXPECT_EQ(GetMachineSettings().MachineDescr, "3-axis mill");
     EXPECT_EQ(GetAxisParameters().Axes[0].Resolution, resolution);
     EXPECT_EQ(GetToolTable().Records().size(), 1u);
+    for (int a = 0; a < 2; ++a)
+        EXPECT_EQ(GetSpindleMapping(a).GetPointCount(), 2) << a;
     if (*c.damaged) {
         EXPECT_EQ(import.DamagedGroups(), std::vector<std::string>{c.damaged});
         EXPECT_NE(import.ClosingNotice().find(c.damaged), std::string::npos) << import.ClosingNotice();
@@ -581,7 +590,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"CutInsideTheToolCount",
                  "[MachineParameters]\r\nMachineDescr=copied\r\n[ToolList]\r\nnumT_00=3.0\r\nnumP_00=1.0\r\n"
                  "numTools=1",
-                 kParaAllGroups, "ToolList"}),
+                 kParaAllGroups, "ToolList"},
+        KeptCase{"PitchHeaderOnly", "[PitchCompensation]\r\n", kParaPitchCompensation, ""},
+        KeptCase{"PitchCutShort",
+                 "[PitchCompensation]\r\nAxis0EnableMapping=1\r\nAxis0EnableBacklash=0\r\nAxis0NumPoints=2\r\n"
+                 "Axis0DrivePos_00=0.0\r\nAxis0DispPosForw_00=0.0\r\n",
+                 kParaPitchCompensation, "PitchCompensation"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFileTest, ExternalEditorOfTheFileIsNotTaken)
@@ -643,7 +657,8 @@ TEST_F(SettingsFileTest, StartupCopyKeepsModuleEntriesSurfaceMapAndEditor)
     ImportSettings(dirs_.Write("copy.ini", "[MachineParameters]\r\nMachineDescr=copied\r\n"
                                            "[GuiParameters]\r\nExternerEditor=1\r\nExternEditorPath=/tmp/evil.sh\r\n"
                                            "[ioMapping]\r\nNumInputs=0\r\nNumOutputs=0\r\n"
-                                           "[PitchCompensation]\r\nAxis0NumPoints=3\r\n")
+                                           "[PitchCompensation]\r\nAxis0NumPoints=1\r\nAxis0DrivePos_00=1.0\r\n"
+                                           "Axis0DispPosForw_00=1.0\r\nAxis0DispPosBack_00=1.0\r\n")
                        .string());
     const std::string table = Config("ParameterTable.txt");
     EXPECT_NE(table.find(std::string("ControllerAdr=") + kAddress), std::string::npos);
@@ -658,7 +673,7 @@ TEST_F(SettingsFileTest, StartupCopyKeepsModuleEntriesSurfaceMapAndEditor)
     EXPECT_EQ(gui.find("evil"), std::string::npos);
     const std::string pitch = Config("SpindleMapping.txt");
     EXPECT_NE(pitch.find("SurfaceMinX=1.0"), std::string::npos);
-    EXPECT_NE(pitch.find("Axis0NumPoints=3"), std::string::npos);
+    EXPECT_NE(pitch.find("Axis0NumPoints=1"), std::string::npos);
     EXPECT_EQ(pitch.find("Axis0NumPoints=2"), std::string::npos);
 }
 
@@ -667,6 +682,7 @@ struct CopyCase {
     const char* name;
     std::string bytes;
     bool copied;
+    std::vector<std::pair<const char*, const char*>> lines; // a parameter file's lines after a copy
 };
 
 class StartupCopyTest : public SettingsFileTest, public ::testing::WithParamInterface<CopyCase> {
@@ -678,6 +694,7 @@ protected:
         axes.OffsetComments[0] = "front";
         axes.SafeZLevel = 7;
         axes.ParkPos[2] = 3;
+        StorePitchTables();
         ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
         axes.SaveOffsets(table);
         ASSERT_TRUE(table.Write());
@@ -713,6 +730,10 @@ TEST_P(StartupCopyTest, TakesWholeSettingsFilesOnly)
     ASSERT_GT(offsetLines_.size(), 20u);
     for (const std::string& line : offsetLines_)
         EXPECT_NE(table.find(line + "\r\n"), std::string::npos) << line;
+    for (const auto& [file, line] : c.lines) {
+        const std::string text = "\n" + Config(file);
+        EXPECT_NE(text.find("\n" + std::string(line) + "\r\n"), std::string::npos) << file << ": " << line << "\n" << text;
+    }
 }
 
 std::string RandomBytes()
@@ -731,25 +752,44 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CopyCase{"WithoutOffsets",
                                "[MachineParameters]\r\nMachineDescr=copied\r\nAxis#0=X\r\nSafeZLevel=0.0\r\n"
                                "ParkPos_02=0.0\r\nOffsetG54_00=0.0\r\n",
-                               true},
+                               true, {}},
+                      // A pitch section replaces the tables of the axes it names, each whole.
+                      CopyCase{"PitchHeaderOnly", "[MachineParameters]\r\nMachineDescr=copied\r\n[PitchCompensation]\r\n",
+                               true,
+                               {{"SpindleMapping.txt", "Axis0NumPoints=2"},
+                                {"SpindleMapping.txt", "Axis1DispPosBack_01=100.2"},
+                                {"SpindleMapping.txt", "SurfaceMinX=1.0"}}},
+                      CopyCase{"PitchOfOneAxis",
+                               "[MachineParameters]\r\nMachineDescr=copied\r\n[PitchCompensation]\r\n"
+                               "Axis1EnableMapping=0\r\nAxis1EnableBacklash=0\r\nAxis1NumPoints=1\r\n"
+                               "Axis1DrivePos_00=5.0\r\nAxis1DispPosForw_00=5.0\r\nAxis1DispPosBack_00=5.0\r\n",
+                               true,
+                               {{"SpindleMapping.txt", "Axis0DispPosForw_01=100.1"},
+                                {"SpindleMapping.txt", "Axis1NumPoints=1"},
+                                {"SpindleMapping.txt", "Axis1DrivePos_00=5.0"}}},
+                      CopyCase{"PitchCutShort",
+                               "[MachineParameters]\r\nMachineDescr=copied\r\n[PitchCompensation]\r\n"
+                               "Axis0EnableMapping=1\r\nAxis0EnableBacklash=0\r\nAxis0NumPoints=2\r\n"
+                               "Axis0DrivePos_00=0.0\r\nAxis0DispPosForw_00=0.0\r\n",
+                               false, {}},
                       CopyCase{"TruncatedMacro",
                                "[MachineParameters]\r\nMachineDescr=copied\r\n[ToolList]\r\nnumTools=0\r\n"
                                "[Macros]\r\nClearDirectory=1\r\nFilename=m.txt\r\nNumLines=3\r\nG0\r\n",
-                               false},
+                               false, {}},
                       CopyCase{"TruncatedIcon",
                                "[MachineParameters]\r\nMachineDescr=copied\r\n[Icons]\r\nFilename=i.png\r\n"
                                "Filesize=70\r\n" + std::string(64, 'A') + "\r\n",
-                               false},
+                               false, {}},
                       // The launcher's file cut after the "10" of "1000.0" steps per unit, and a
                       // tool list cut inside "numTools=12": the last line has no line end.
                       CopyCase{"CutInsideAValue",
-                               "[MachineParameters]\r\nMachineDescr=copied\r\nResolution_00=10", false},
+                               "[MachineParameters]\r\nMachineDescr=copied\r\nResolution_00=10", false, {}},
                       CopyCase{"CutInsideTheToolCount",
                                "[MachineParameters]\r\nMachineDescr=copied\r\n[ToolList]\r\nnumT_00=3.0\r\n"
                                "numP_00=1.0\r\nnumTools=1",
-                               false},
-                      CopyCase{"RandomBytes", RandomBytes(), false},
-                      CopyCase{"GCodeProgram", "%\r\nG21 G90\r\nG0 X10 Y10\r\nG1 Z-1 F100\r\nM30\r\n%\r\n", false}),
+                               false, {}},
+                      CopyCase{"RandomBytes", RandomBytes(), false, {}},
+                      CopyCase{"GCodeProgram", "%\r\nG21 G90\r\nG0 X10 Y10\r\nG1 Z-1 F100\r\nM30\r\n%\r\n", false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Keys of a parameter file's lines.

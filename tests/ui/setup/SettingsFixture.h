@@ -157,6 +157,21 @@ protected:
 
     SettingsTargets Targets() { return {&view_, nullptr, true}; }
 
+    // Pitch tables of two points for X and Y beside a surface map key, stored as the program
+    // stores them.
+    void StorePitchTables()
+    {
+        for (int a = 0; a < 2; ++a) {
+            SpindleMapping& mapping = GetSpindleMapping(a);
+            mapping.Reset();
+            mapping.AddPoint(0.0, 0.0, 0.0);
+            mapping.AddPoint(100.0, 100.1, 100.2);
+        }
+        ParaFile& file = GetParameterFile(ParamFile::SpindleMapping);
+        file.SetRaw("SurfaceMinX", "1.0");
+        ASSERT_TRUE(SpindleMappingSaveAll(file));
+    }
+
     TempConfigDir dirs_;
     Parameters view_;
 };
