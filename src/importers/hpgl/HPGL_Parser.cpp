@@ -610,6 +610,17 @@ void HPGL_Parser::AddArc(double cx, double cy, double sweep)
         Message("arc without radius or sweep skipped");
         return;
     }
+    const double end = start + sweep;
+    double dx = 0.0;
+    double dy = 0.0;
+    PolarToCartesian(end, radius, dx, dy);
+    // With the pen up the arc only moves the pen: the next path starts at its end. As an item
+    // of a travel it would be written from wherever the tool happened to be.
+    if (penUp_) {
+        lastX_ = cx + dx;
+        lastY_ = cy + dy;
+        return;
+    }
     AddPoints(0);
     HpglItem item;
     item.kind = kHpglArc;
@@ -617,10 +628,6 @@ void HPGL_Parser::AddArc(double cx, double cy, double sweep)
     item.y = cy;
     item.sweep = std::fabs(sweep);
     item.clockwise = sweep < 0;
-    const double end = item.clockwise ? start - item.sweep : start + item.sweep;
-    double dx = 0.0;
-    double dy = 0.0;
-    PolarToCartesian(end, radius, dx, dy);
     item.endX = cx + dx;
     item.endY = cy + dy;
     lastX_ = item.endX;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -109,6 +111,20 @@ TEST(HpglParser, Arcs)
     EXPECT_FALSE(p.paths[1].items[0].clockwise);
     EXPECT_NEAR(p.paths[1].items[0].endX, -10, 1e-9);
     EXPECT_TRUE(HasMessage(p, "arc without radius"));
+
+    // A pen-up arc is a travel to its end: the next cut starts there.
+    p.ParseText("AR0,10,30;PD30,0;");
+    ASSERT_EQ(p.paths.size(), 1u);
+    EXPECT_FALSE(p.paths[0].penUp);
+    EXPECT_NEAR(p.paths[0].startX, 5, 1e-9);
+    EXPECT_NEAR(p.paths[0].startY, 10 - 10 * std::cos(M_PI / 6), 1e-9);
+    ASSERT_EQ(p.paths[0].items.size(), 1u);
+    EXPECT_EQ(p.paths[0].items[0].kind, kHpglPoint);
+    p.ParseText("PD10,0;PU;AA0,0,90;PD0,-5;");
+    ASSERT_EQ(p.paths.size(), 2u);
+    EXPECT_NEAR(p.paths[1].startX, 0, 1e-9);
+    EXPECT_NEAR(p.paths[1].startY, 10, 1e-9);
+    EXPECT_EQ(p.totalItems, 2);
 }
 
 TEST(HpglParser, InitialiseAndDiscard)

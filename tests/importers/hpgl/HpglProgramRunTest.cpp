@@ -146,6 +146,14 @@ TEST_F(HpglProgramRunTest, CutterJobWithArcs)
     EXPECT_NE(program_.find("F800"), std::string::npos);
 }
 
+// A plot that opens with a pen-up arc: the pen travels along it to the first cut.
+TEST_F(HpglProgramRunTest, PenUpArcIsATravel)
+{
+    ImportAndRun("AR0,10,30;PD30,0;", "HPGL_metric=1\r\n");
+    EXPECT_EQ(arcs_, 0);
+    EXPECT_EQ(program_.find("G3"), std::string::npos) << program_;
+}
+
 // A drawing program's plot: eight pens, long point lists, a pen switched off in the settings.
 TEST_F(HpglProgramRunTest, ManyPensOneSwitchedOff)
 {
