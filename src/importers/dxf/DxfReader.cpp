@@ -583,6 +583,8 @@ void DxfReader::addInsert(const DL_InsertData& data)
         return;
     }
     recordingPolyline_ = false;
+    if (!report_.readError.empty())
+        return;
     std::vector<std::string> nesting;
     // Counted before any cell is placed: an array of an empty block places nothing, yet each
     // cell costs its loop.
