@@ -236,6 +236,12 @@ void FileWatch::OnCreated(const std::string& path, int mode)
 
 void FileWatch::OnModified(int mode)
 {
+    if (mode == 4) {
+        // The kept job fixed in place (saved over or renamed over): look again, as for a new file.
+        if (jobKept_ && !port_.IsMachineRunning())
+            jobFileFound_ = FindFirstJobFile();
+        return;
+    }
     if (mode != 1 && mode != 3)
         return;
     if (port_.IsMachineRunning())

@@ -102,8 +102,8 @@ public:
     // one was loaded.
     bool JobEnded();
     // After a run that went through no line of the job file: the file is kept, the operator told,
-    // and the next job is not loaded until the kept file is removed or renamed away (or fixed,
-    // saved, and run).
+    // and the next job is not loaded until the kept file is removed or renamed away, or fixed in
+    // place, which loads it again.
     void JobRanNoLine();
 
     const std::string& WatchedFolder() const { return watchedFolder_; }

@@ -366,6 +366,44 @@ TEST_F(JobQueueTest, AJobThatRanNoLineIsKeptAndTheQueueWaits)
     EXPECT_EQ(loaded, PathOf("b.tap"));
 }
 
+// The kept job fixed where it is, written over in place or saved by a rename over it: the queue
+// looks again, finds it first and loads the fixed file, whose run then deletes it.
+TEST_F(JobQueueTest, AKeptJobFixedInPlaceIsLoadedAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fix;
+    } cases[] = {
+        {"rewritten in place",
+         [this] { Event(Write("a.nc", "%\nG0 X2\n%\n"), FileEventKind::kModified); }},
+        {"saved by a rename over it",
+         [this] {
+             fs::rename(Write("a.nc.tmp", "%\nG0 X3\n%\n"), PathOf("a.nc"));
+             Event(PathOf("a.nc.tmp"), FileEventKind::kRemoved);
+             Event(PathOf("a.nc"), FileEventKind::kRenamedTo);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("a.nc");
+        Write("b.tap");
+        ASSERT_TRUE(watch.FindFirstJobFile());
+        watch.LoadWatchedFile();
+        ASSERT_EQ(loaded, PathOf("a.nc"));
+        watch.JobRanNoLine();
+        loaded.clear();
+        c.fix();
+        Settle();
+        ASSERT_TRUE(watch.JobFileFound());
+        EXPECT_EQ(watch.JobFileName(), "a.nc");
+        watch.LoadWatchedFile();
+        EXPECT_EQ(loaded, PathOf("a.nc"));
+        EXPECT_TRUE(watch.JobEnded());
+        EXPECT_FALSE(fs::exists(PathOf("a.nc")));
+        EXPECT_EQ(loaded, PathOf("b.tap"));
+    }
+}
+
 TEST_F(JobQueueTest, NewFileStartsASearchOnceSettled)
 {
     watch.LoadWatchedFile();
