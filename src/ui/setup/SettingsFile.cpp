@@ -15,8 +15,8 @@
 #include "io/IoMapping.h"
 #include "io/Modbus.h"
 #include "machine/AxisMap.h"
-#include "machine/KeyReader.h"
 #include "machine/AxisParameters.h"
+#include "machine/KeyReader.h"
 #include "machine/MachineSettings.h"
 #include "machine/SpindleMapping.h"
 #include "machine/ToolTable.h"
@@ -883,9 +883,25 @@ bool IsIndexedKey(const std::string& key, const std::string& name)
 
 bool IsModuleKey(const std::string& key)
 {
-    return key == "moduleNum" || IsIndexedKey(key, "moduleAdr") || IsIndexedKey(key, "moduleType") ||
-           IsIndexedKey(key, "ModuleCacheName") ||
-           IsIndexedKey(key, "ModuleCacheMAC");
+    return key == "moduleNum" || IsIndexedKey(key, "moduleAdr") || IsIndexedKey(key, "moduleType");
+}
+
+// The keys of a table that no count of it covers, written after its last count: the module
+// aliases of the mapping, and the Modbus table's line settings and axis assignments. A section
+// cut after its counts lacks them; each one the section lacks keeps its stored line.
+bool IsAliasKey(const std::string& key)
+{
+    return IsIndexedKey(key, "ModuleCacheName") || IsIndexedKey(key, "ModuleCacheMAC");
+}
+
+bool IsUncountedModbusKey(const std::string& key)
+{
+    if (key.empty() || key == "NumDevices" || key == "NumRegisters")
+        return false;
+    for (const char* counted : {"DevAdr", "DevName", "RegNum", "RegName", "RegAdr", "RegInterval", "RegWrite", "RegSize"})
+        if (IsIndexedKey(key, counted))
+            return false;
+    return true;
 }
 
 bool IsEditorKey(const std::string& key)
@@ -1143,10 +1159,12 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
         case kParaIoMapping: {
             ParaFile& mapping = GetParameterFile(ParamFile::MappingTable);
             const std::vector<SectionLine> lines = SectionLines(in);
-            if (HasKey(lines, "moduleNum"))
-                Replace(mapping, lines, unwritten);
-            else
-                Replace(mapping, lines, unwritten, &IsModuleKey, KeptLines(mapping, &IsModuleKey));
+            // Without a module list of its own the stored one stays.
+            const bool modules = HasKey(lines, "moduleNum");
+            const auto keep = [&](const std::string& key) {
+                return (!modules && IsModuleKey(key)) || (IsAliasKey(key) && !HasKey(lines, key));
+            };
+            Replace(mapping, lines, unwritten, modules ? nullptr : &IsModuleKey, KeptLines(mapping, keep));
             break;
         }
         case kParaPitchCompensation: {
@@ -1185,9 +1203,14 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
         case kParaLogic:
             MergeByKey(GetParameterFile(ParamFile::LogicArray), SectionLines(in), unwritten);
             break;
-        case kParaModbus:
-            Replace(GetParameterFile(ParamFile::ModbusTable), SectionLines(in), unwritten);
+        case kParaModbus: {
+            ParaFile& table = GetParameterFile(ParamFile::ModbusTable);
+            const std::vector<SectionLine> lines = SectionLines(in);
+            Replace(table, lines, unwritten, nullptr, KeptLines(table, [&](const std::string& key) {
+                        return IsUncountedModbusKey(key) && !HasKey(lines, key);
+                    }));
             break;
+        }
         case kParaMacros:
             ImportMacroFiles(in, &unwritten);
             break;

@@ -695,6 +695,18 @@ protected:
         axes.SafeZLevel = 7;
         axes.ParkPos[2] = 3;
         StorePitchTables();
+        // A Modbus table whose axis X reads its position from a register, and a module's alias.
+        ParaFile& modbus = GetParameterFile(ParamFile::ModbusTable);
+        for (const auto& [key, value] :
+             {std::pair{"Baudrate", "19200"}, {"DevAdr_00", "1"}, {"DevName_00", "drive"}, {"NumDevices", "1"},
+              {"RegNum_00", "10"}, {"RegAdr_00", "1"}, {"NumRegisters", "1"}, {"AxisStepMode_00", "1"},
+              {"AxisDevAdr_00", "1"}, {"AxisPosReg_00", "10"}})
+            modbus.SetRaw(key, value);
+        ASSERT_TRUE(modbus.Write());
+        ParaFile& mapping = GetParameterFile(ParamFile::MappingTable);
+        mapping.SetRaw("ModuleCacheName_00", "spindle");
+        mapping.SetRaw("ModuleCacheMAC_00", kAddress);
+        ASSERT_TRUE(mapping.Write());
         ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
         axes.SaveOffsets(table);
         ASSERT_TRUE(table.Write());
@@ -772,6 +784,23 @@ INSTANTIATE_TEST_SUITE_P(
                                "Axis0EnableMapping=1\r\nAxis0EnableBacklash=0\r\nAxis0NumPoints=2\r\n"
                                "Axis0DrivePos_00=0.0\r\nAxis0DispPosForw_00=0.0\r\n",
                                false, {}},
+                      // Cut after the last count: the keys no count covers keep their lines.
+                      CopyCase{"ModbusCutAfterItsRegisters",
+                               "[MachineParameters]\r\nMachineDescr=copied\r\n[Modbus]\r\nBaudrate=9600\r\n"
+                               "NumDevices=0\r\nNumRegisters=0\r\n",
+                               true,
+                               {{"ModbusTable.txt", "Baudrate=9600"},
+                                {"ModbusTable.txt", "NumRegisters=0"},
+                                {"ModbusTable.txt", "AxisDevAdr_00=1"},
+                                {"ModbusTable.txt", "AxisPosReg_00=10"}}},
+                      CopyCase{"MappingCutAfterItsModules",
+                               std::string("[MachineParameters]\r\nMachineDescr=copied\r\n[ioMapping]\r\nNumInputs=0\r\n"
+                                           "NumOutputs=0\r\nmoduleAdr_00=") +
+                                   kOtherAddress + "\r\nmoduleNum=1\r\n",
+                               true,
+                               {{"MappingTable.txt", "moduleAdr_00=0A:0B:0C:0D:0E:0F"},
+                                {"MappingTable.txt", "ModuleCacheName_00=spindle"},
+                                {"MappingTable.txt", "ModuleCacheMAC_00=00:11:22:33:44:55"}}},
                       CopyCase{"TruncatedMacro",
                                "[MachineParameters]\r\nMachineDescr=copied\r\n[ToolList]\r\nnumTools=0\r\n"
                                "[Macros]\r\nClearDirectory=1\r\nFilename=m.txt\r\nNumLines=3\r\nG0\r\n",
