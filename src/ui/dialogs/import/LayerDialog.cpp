@@ -6,6 +6,7 @@
 #include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
+#include <utility>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/panel.h>
@@ -25,14 +26,6 @@ wxString LayerWx(const std::string& text)
 std::string LayerUtf8(const wxTextCtrl* field)
 {
     return field->GetValue().utf8_string();
-}
-
-void LayerFilter(wxTextCtrl* field, const EntryRule& rule)
-{
-    if (rule.Kind() == EntryKind::Int)
-        SetIntKeyFilter(field, static_cast<int>(rule.Minimum()), static_cast<int>(rule.Maximum()));
-    else
-        SetFloatKeyFilter(field, rule.Minimum(), rule.Maximum());
 }
 
 } // namespace
@@ -98,7 +91,8 @@ LayerDialog::LayerDialog(wxWindow* parent, const DxfImportModel& model)
 
     column->Add(boxes, 0, wxEXPAND);
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(panel_, wxID_OK));
+    auto* ok = new wxButton(panel_, wxID_OK);
+    buttons->AddButton(ok);
     buttons->AddButton(new wxButton(panel_, wxID_CANCEL));
     buttons->Realize();
     column->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
@@ -111,20 +105,27 @@ LayerDialog::LayerDialog(wxWindow* parent, const DxfImportModel& model)
 
     selectTool_->Bind(wxEVT_BUTTON, &LayerDialog::OnSelectTool, this);
     selectDrill_->Bind(wxEVT_BUTTON, &LayerDialog::OnSelectDrill, this);
+    ok->Bind(wxEVT_BUTTON, &LayerDialog::OnOk, this);
 
-    LayerFilter(tool_, model.Rule(DxfControl::Tool));
-    LayerFilter(zDepth_, model.Rule(DxfControl::ZDepth));
-    LayerFilter(topMat_, model.Rule(DxfControl::TopMat));
-    LayerFilter(safeZ_, model.Rule(DxfControl::ZSafe));
-    LayerFilter(spindle_, model.Rule(DxfControl::Spindle));
-    LayerFilter(xyFeed_, model.Rule(DxfControl::XYFeed));
-    LayerFilter(zFeed_, model.Rule(DxfControl::ZFeed));
-    LayerFilter(drillTool_, model.Rule(DxfControl::DrillTool));
-    LayerFilter(drillFeed_, model.Rule(DxfControl::DrillFeed));
-    LayerFilter(drillDepth_, model.Rule(DxfControl::DrillZ));
-    LayerFilter(retract_, model.Rule(DxfControl::DrillR));
-    LayerFilter(peck_, model.Rule(DxfControl::DrillQ));
-    LayerFilter(dwell_, model.Rule(DxfControl::DrillP));
+    // The decimal fields are brought into range here, not by their key filters: an emptied one
+    // keeps its value, as the layer does.
+    for (auto [field, control] :
+         {std::pair{tool_, DxfControl::Tool}, std::pair{zDepth_, DxfControl::ZDepth},
+          std::pair{topMat_, DxfControl::TopMat}, std::pair{safeZ_, DxfControl::ZSafe},
+          std::pair{spindle_, DxfControl::Spindle}, std::pair{xyFeed_, DxfControl::XYFeed},
+          std::pair{zFeed_, DxfControl::ZFeed}, std::pair{drillTool_, DxfControl::DrillTool},
+          std::pair{drillFeed_, DxfControl::DrillFeed}, std::pair{drillDepth_, DxfControl::DrillZ},
+          std::pair{retract_, DxfControl::DrillR}, std::pair{peck_, DxfControl::DrillQ},
+          std::pair{dwell_, DxfControl::DrillP}}) {
+        const EntryRule rule = model.Rule(control);
+        if (rule.Kind() == EntryKind::Int) {
+            SetIntKeyFilter(field, static_cast<int>(rule.Minimum()), static_cast<int>(rule.Maximum()));
+            continue;
+        }
+        SetFloatKeyFilter(field, rule.Minimum(), rule.Maximum(), false);
+        field->Bind(wxEVT_KILL_FOCUS, &LayerDialog::OnLeaveNumber, this);
+        numbers_.push_back({field, rule, LayerUtf8(field)});
+    }
 }
 
 void LayerDialog::Fill(const DxfLayerEdit& e)
@@ -137,17 +138,19 @@ void LayerDialog::Fill(const DxfLayerEdit& e)
     spindle_->ChangeValue(LayerWx(e.spindle));
     xyFeed_->ChangeValue(LayerWx(e.xyFeed));
     zFeed_->ChangeValue(LayerWx(e.zFeed));
-    if (!e.hasDrill) {
-        HideDrillPanel();
-        return;
+    if (e.hasDrill) {
+        drillTool_->ChangeValue(LayerWx(e.drillTool));
+        drillFeed_->ChangeValue(LayerWx(e.drillFeed));
+        drillDepth_->ChangeValue(LayerWx(e.drillDepth));
+        retract_->ChangeValue(LayerWx(e.drillRetract));
+        peck_->ChangeValue(LayerWx(e.drillPeck));
+        dwell_->ChangeValue(LayerWx(e.drillDwell));
+        cycle_->SetSelection(e.drillCycleChoice);
     }
-    drillTool_->ChangeValue(LayerWx(e.drillTool));
-    drillFeed_->ChangeValue(LayerWx(e.drillFeed));
-    drillDepth_->ChangeValue(LayerWx(e.drillDepth));
-    retract_->ChangeValue(LayerWx(e.drillRetract));
-    peck_->ChangeValue(LayerWx(e.drillPeck));
-    dwell_->ChangeValue(LayerWx(e.drillDwell));
-    cycle_->SetSelection(e.drillCycleChoice);
+    for (NumberField& n : numbers_)
+        n.kept = LayerUtf8(n.field);
+    if (!e.hasDrill)
+        HideDrillPanel();
 }
 
 DxfLayerEdit LayerDialog::Read() const
@@ -182,6 +185,31 @@ void LayerDialog::HideDrillPanel()
     panel_->Layout();
     GetSizer()->SetSizeHints(this);
     Fit();
+}
+
+void LayerDialog::ShowTaken(NumberField& n)
+{
+    const std::string text = LayerUtf8(n.field);
+    const std::string shown = n.rule.Format(n.rule.ReadClampedOr(text, n.rule.ReadClamped(n.kept)));
+    n.kept = shown;
+    if (text != shown)
+        n.field->ChangeValue(LayerWx(shown));
+}
+
+void LayerDialog::OnLeaveNumber(wxFocusEvent& event)
+{
+    event.Skip();
+    for (NumberField& n : numbers_)
+        if (n.field == event.GetEventObject())
+            ShowTaken(n);
+}
+
+void LayerDialog::OnOk(wxCommandEvent& event)
+{
+    // The focused field has not been left: OK takes it as leaving would.
+    for (NumberField& n : numbers_)
+        ShowTaken(n);
+    event.Skip();
 }
 
 void LayerDialog::OnSelectTool(wxCommandEvent&)

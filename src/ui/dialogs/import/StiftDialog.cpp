@@ -69,15 +69,20 @@ StiftDialog::StiftDialog(wxWindow* parent, const HpglImportModel& model)
     SetSizerAndFit(column);
     Centre();
 
-    const EntryRule toolRule = model_.PenRule(HpglField::Tool);
-    SetIntKeyFilter(tool_, static_cast<int>(toolRule.Minimum()), static_cast<int>(toolRule.Maximum()));
-    for (auto [f, rule] : {std::pair{zDepth_, HpglField::ZDepth}, std::pair{spindle_, HpglField::Spindle},
-                           std::pair{xyFeed_, HpglField::XYFeed}, std::pair{zFeed_, HpglField::ZFeed}}) {
-        const EntryRule r = model_.PenRule(rule);
-        SetFloatKeyFilter(f, r.Minimum(), r.Maximum());
+    // The fields are brought into range here, not by their key filters: an emptied one keeps its
+    // value, as the pen does.
+    for (auto [f, field] : {std::pair{tool_, HpglField::Tool}, std::pair{zDepth_, HpglField::ZDepth},
+                            std::pair{spindle_, HpglField::Spindle}, std::pair{xyFeed_, HpglField::XYFeed},
+                            std::pair{zFeed_, HpglField::ZFeed}}) {
+        const EntryRule rule = model_.PenRule(field);
+        if (rule.Kind() == EntryKind::Int)
+            SetIntKeyFilter(f, static_cast<int>(rule.Minimum()), static_cast<int>(rule.Maximum()));
+        else
+            SetFloatKeyFilter(f, rule.Minimum(), rule.Maximum(), false);
+        f->Bind(wxEVT_KILL_FOCUS, &StiftDialog::OnLeaveNumber, this);
+        numbers_.push_back({f, rule, StiftUtf8(f)});
     }
     selectTool_->Bind(wxEVT_BUTTON, &StiftDialog::OnSelectTool, this);
-    tool_->Bind(wxEVT_KILL_FOCUS, &StiftDialog::OnLeaveTool, this);
     ok->Bind(wxEVT_BUTTON, &StiftDialog::OnOk, this);
 }
 
@@ -95,6 +100,8 @@ void StiftDialog::Fill(const HpglPenEdit& e)
     tool_->Enable(e.toolEnabled);
     spindle_->Enable(e.toolEnabled);
     selectTool_->Enable(e.toolEnabled);
+    for (NumberField& n : numbers_)
+        n.kept = StiftUtf8(n.field);
 }
 
 HpglPenEdit StiftDialog::Read() const
@@ -114,29 +121,36 @@ HpglPenEdit StiftDialog::Read() const
 
 void StiftDialog::OnSelectTool(wxCommandEvent&)
 {
-    if (const std::optional<int> tool = PickTool(this))
+    if (const std::optional<int> tool = PickTool(this)) {
         tool_->ChangeValue(wxString::Format("%d", *tool));
+        for (NumberField& n : numbers_)
+            if (n.field == tool_)
+                n.kept = StiftUtf8(tool_);
+    }
 }
 
-void StiftDialog::OnLeaveTool(wxFocusEvent& event)
+void StiftDialog::ShowTaken(NumberField& n)
+{
+    const std::string text = StiftUtf8(n.field);
+    const std::string shown = n.rule.Format(n.rule.ReadClampedOr(text, n.rule.ReadClamped(n.kept)));
+    n.kept = shown;
+    if (text != shown)
+        n.field->ChangeValue(wxString::FromUTF8(shown));
+}
+
+void StiftDialog::OnLeaveNumber(wxFocusEvent& event)
 {
     event.Skip();
-    // The tool's key filter leaves the text as it stands: the range is applied here.
-    const std::string shown = model_.PenRule(HpglField::Tool).TextOnLeave(StiftUtf8(tool_));
-    if (StiftUtf8(tool_) != shown)
-        tool_->ChangeValue(wxString::FromUTF8(shown));
+    for (NumberField& n : numbers_)
+        if (n.field == event.GetEventObject())
+            ShowTaken(n);
 }
 
 void StiftDialog::OnOk(wxCommandEvent& event)
 {
-    // What OK stores is what the fields show, each within its range.
-    for (auto [f, rule] : {std::pair{tool_, HpglField::Tool}, std::pair{zDepth_, HpglField::ZDepth},
-                           std::pair{spindle_, HpglField::Spindle}, std::pair{xyFeed_, HpglField::XYFeed},
-                           std::pair{zFeed_, HpglField::ZFeed}}) {
-        const std::string shown = model_.PenRule(rule).TextOnLeave(StiftUtf8(f));
-        if (StiftUtf8(f) != shown)
-            f->ChangeValue(wxString::FromUTF8(shown));
-    }
+    // What OK stores is what the fields show, each within its range, disabled ones too.
+    for (NumberField& n : numbers_)
+        ShowTaken(n);
     event.Skip();
 }
 

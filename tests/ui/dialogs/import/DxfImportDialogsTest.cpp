@@ -343,6 +343,41 @@ TEST_F(DxfImportDialogsTest, LayerDialogHidesItsDrillBoxAndShrinksForALayerWitho
     EXPECT_LT(shrunk.x, full.x);
 }
 
+TEST_F(DxfImportDialogsTest, LayerFieldsEmptiedKeepTheirValuesOnLeavingThroughOkAndReopened)
+{
+    const auto fields = [](LayerDialog& layer) {
+        return std::vector<wxTextCtrl*>{layer.SafeZField(), layer.XYFeedField(), layer.ZFeedField()};
+    };
+    std::vector<std::string> before, left, reopened;
+    EXPECT_FALSE(Import(Drawing(), [&](ModalAnswerer& a) {
+        Setup(a);
+        ScriptImport(a, [](DXF_Import& d) -> std::vector<ModalStep> {
+            LayerListCtrl* list = d.List();
+            return {Do([list] { test::RightClickEvent(list, 0); }),
+                    Do([list] { test::RightClickEvent(list, 0); }), Press(d, wxID_CANCEL)};
+        });
+        a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+            auto& layer = static_cast<LayerDialog&>(d);
+            std::vector<ModalStep> steps{Do([&] { before = test::Texts(fields(layer)); })};
+            for (ModalStep& s : test::EmptyAndLeave(fields(layer), left))
+                steps.push_back(std::move(s));
+            // The Z feed emptied once more and not left: OK takes it all the same.
+            steps.push_back(Do([&layer] { layer.ZFeedField()->ChangeValue(""); }));
+            steps.push_back(Press(d, wxID_OK));
+            return steps;
+        });
+        a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+            auto& layer = static_cast<LayerDialog&>(d);
+            return {Do([&] { reopened = test::Texts(fields(layer)); }), Press(d, wxID_CANCEL)};
+        });
+    }));
+    // The layer's values, none at its field's minimum (0.0, 1.0, 1.0).
+    const std::vector<std::string> kept{"20.0", "1000.0", "500.0"};
+    EXPECT_EQ(before, kept);
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(reopened, kept);
+}
+
 TEST_F(DxfImportDialogsTest, ChangeSegmentsOpensTheEditorAndTheListFollowsIt)
 {
     std::string usedBefore, usedAfter;

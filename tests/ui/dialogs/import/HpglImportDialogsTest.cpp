@@ -35,6 +35,7 @@ using test::Do;
 using test::ModalAnswerer;
 using test::ModalStep;
 using test::Press;
+using test::RightClickEvent;
 using test::WaitFor;
 
 std::string Shown(wxTextCtrl* field)
@@ -48,15 +49,6 @@ std::vector<std::string> ExtentTexts(HPGL_Import& d)
     for (wxTextCtrl* f : d.ExtentFields())
         texts.push_back(Shown(f));
     return texts;
-}
-
-// A right click on the row as the list reports it, without the mouse's selection.
-void RightClickEvent(wxListCtrl* list, long row)
-{
-    wxListEvent event(wxEVT_LIST_ITEM_RIGHT_CLICK, list->GetId());
-    event.SetEventObject(list);
-    event.m_itemIndex = row;
-    list->GetEventHandler()->ProcessEvent(event);
 }
 
 class HpglImportDialogsTest : public test::ImportDialogsFixture {
@@ -223,6 +215,45 @@ TEST_F(HpglImportDialogsTest, SelectToolShowsThePickedToolAndRightClickEditsTheC
     EXPECT_TRUE(toolEnabled);
     EXPECT_EQ(row1Tool, "4");
     EXPECT_EQ(row2Depth, "-3.0");
+}
+
+TEST_F(HpglImportDialogsTest, PenFieldsEmptiedKeepTheirValuesOnLeavingThroughOkAndReopened)
+{
+    Store("HPGL_ZSel=2;HPGL_FeedSel=2;HPGL_ToolSel=0;HPGL_AssTool_01=4;HPGL_ZValue_01=-2.5;"
+          "HPGL_SSpeed_01=9000;HPGL_Speed_01=700;HPGL_ZFeed_01=300");
+    const auto fields = [](StiftDialog& pen) {
+        return std::vector<wxTextCtrl*>{pen.ToolField(), pen.ZDepthField(), pen.SpindleField(),
+                                        pen.XYFeedField(), pen.ZFeedField()};
+    };
+    std::vector<std::string> before, left, reopened;
+    std::string row;
+    EXPECT_FALSE(Import(Plot(), [&](ModalAnswerer& a) {
+        Script(a, [&](HPGL_Import& d) -> std::vector<ModalStep> {
+            PenListCtrl* list = d.List();
+            return {Do([list] { RightClickEvent(list, 0); }),
+                    Do([&row, list] { row = test::ListCell(list, 0, 3) + " " + test::ListCell(list, 0, 5); }),
+                    Do([list] { RightClickEvent(list, 0); }), Press(d, wxID_CANCEL)};
+        });
+        a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+            auto& pen = static_cast<StiftDialog&>(d);
+            std::vector<ModalStep> steps{Do([&] { before = test::Texts(fields(pen)); })};
+            for (ModalStep& s : test::EmptyAndLeave(fields(pen), left))
+                steps.push_back(std::move(s));
+            // The Z feed emptied once more and not left: OK takes it all the same.
+            steps.push_back(Do([&pen] { pen.ZFeedField()->ChangeValue(""); }));
+            steps.push_back(Press(d, wxID_OK));
+            return steps;
+        });
+        a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
+            auto& pen = static_cast<StiftDialog&>(d);
+            return {Do([&] { reopened = test::Texts(fields(pen)); }), Press(d, wxID_CANCEL)};
+        });
+    }));
+    const std::vector<std::string> kept{"4", "-2.5", "9000.0", "700.0", "300.0"};
+    EXPECT_EQ(before, kept);
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(reopened, kept);
+    EXPECT_EQ(row, "-2.5 4");
 }
 
 TEST_F(HpglImportDialogsTest, StartConversionTellsTheCorrectionsOnlyWhenPenValuesAreInUse)

@@ -18,6 +18,7 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
+#include <wx/textctrl.h>
 
 namespace talvex::test {
 
@@ -30,6 +31,42 @@ inline void SettleDialog()
 inline std::string ListCell(wxListCtrl* list, long row, int column)
 {
     return list->GetItemText(row, column).utf8_string();
+}
+
+// A right click on the row as the list reports it, without the mouse's selection.
+inline void RightClickEvent(wxListCtrl* list, long row)
+{
+    wxListEvent event(wxEVT_LIST_ITEM_RIGHT_CLICK, list->GetId());
+    event.SetEventObject(list);
+    event.m_itemIndex = row;
+    list->GetEventHandler()->ProcessEvent(event);
+}
+
+// Each field emptied and left for the next (the last for the first), as the operator would; what
+// each shows once left goes into `shown`, in the fields' order.
+inline std::vector<ModalStep> EmptyAndLeave(const std::vector<wxTextCtrl*>& fields,
+                                            std::vector<std::string>& shown)
+{
+    std::vector<ModalStep> steps;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        wxTextCtrl* field = fields[i];
+        wxTextCtrl* next = fields[(i + 1) % fields.size()];
+        steps.push_back(Do([field] { field->SetFocus(); }));
+        steps.push_back(WaitFor([field] { return wxWindow::FindFocus() == field; }));
+        steps.push_back(Do([field] { field->ChangeValue(""); }));
+        steps.push_back(Do([next] { next->SetFocus(); }));
+        steps.push_back(WaitFor([next] { return wxWindow::FindFocus() == next; }));
+        steps.push_back(Do([field, &shown] { shown.push_back(field->GetValue().utf8_string()); }));
+    }
+    return steps;
+}
+
+inline std::vector<std::string> Texts(const std::vector<wxTextCtrl*>& fields)
+{
+    std::vector<std::string> texts;
+    for (wxTextCtrl* f : fields)
+        texts.push_back(f->GetValue().utf8_string());
+    return texts;
 }
 
 // The next dialog as a `Dialog`, scripted by `steps` once it is on screen and settled.
