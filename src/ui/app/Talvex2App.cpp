@@ -29,7 +29,6 @@
 #include "ui/dialogs/users/UserDialog.h"
 #include "ui/main/control/Jogging.h"
 #include "ui/main/frame/Talvex2Frame.h"
-#include "ui/setup/ParaGroups.h"
 #include "ui/setup/SettingsFile.h"
 #include "views/view3d/GCodeGrafic.h"
 
@@ -147,6 +146,7 @@ Talvex2App::~Talvex2App() = default;
 
 bool Talvex2App::OnInit()
 {
+    LogToolkitAssertions();
     // 1..4: baseline, keep awake, pictures, flags.
     MainFrame = nullptr;
     Splash = nullptr;
@@ -192,8 +192,9 @@ bool Talvex2App::OnInit()
         StartupCopyReport copy;
         if (ImportSettings(argument, &copy)) {
             // Only a machine makes this a configured start: a lone tool list, hotkeys or macros
-            // handed over still get the preset chooser or the starter machine.
-            filesExisted = filesExisted || (copy.groups & kParaMachine) != 0;
+            // handed over, or a machine section without its axis map (a header alone, a file
+            // cut short), still get the preset chooser or the starter machine.
+            filesExisted = filesExisted || copy.machine;
             paramSetName = wxString::FromUTF8(argument);
             if (!copy.unwritten.empty())
                 ShowUnwrittenSettings(copy.unwritten);

@@ -1048,6 +1048,7 @@ struct FileOutline {
     int groups = 0;         // the bits of the known sections
     std::string cutSection; // the section the file ends inside; empty when whole
     bool cut = false;
+    bool machine = false;   // a machine section carries the axis map
 };
 
 // The file's known sections, walked once before anything is copied; the cursor back at the start.
@@ -1061,6 +1062,10 @@ FileOutline Outline(ParaFile& in)
     for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection()) {
         const int bit = ParaGroupFlag(name);
         outline.groups |= bit;
+        if (bit == kParaMachine) {
+            for (const SectionLine& line : SectionLines(in))
+                outline.machine = outline.machine || line.key.starts_with("Axis#");
+        }
         if (outline.cut)
             continue;
         if ((bit == kParaMacros || bit == kParaIcons) && EmbeddedCutShort(in, bit == kParaIcons))
@@ -1102,6 +1107,7 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
         return false;
     }
     done.groups = outline.groups;
+    done.machine = outline.machine;
     std::vector<std::string>& unwritten = done.unwritten;
     ParaFile& parameters = GetParameterFile(ParamFile::ParameterTable);
     // The machine settings are not loaded yet: the folders are those stored.

@@ -101,6 +101,7 @@ private:
 // What the start-up copy did, for the window to tell.
 struct StartupCopyReport {
     int groups = 0;                     // the known sections copied
+    bool machine = false;               // a machine section with its axis map, not a header alone
     std::string cutSection;             // the section a refused file ends inside
     std::vector<std::string> unwritten; // parameter and embedded files that could not be written
 };

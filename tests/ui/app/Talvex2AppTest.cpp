@@ -292,15 +292,20 @@ TEST(Talvex2App, ANamedSettingsFileIsCopiedAndNamesTheParameterSet)
     test::StopApp();
 }
 
-// A file that brings no machine (a colleague's tool list) still gets the first start its machine.
-TEST(Talvex2App, AFirstStartWithALoneToolListGetsTheStarterMachine)
+// A file that brings no machine (a colleague's tool list, a machine section without its axis map)
+// still gets the first start its machine.
+class NoMachineInTheFile : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(NoMachineInTheFile, AFirstStartGetsTheStarterMachine)
 {
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
     test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
     std::filesystem::create_directories(dir.Config() / "defaults"); // no preset: no chooser
     const std::string file =
-        dir.Write("tools.ini", "[ToolList]\r\nnumT_00=3.0\r\nnumP_00=3.0\r\nnumTools=1\r\n").string();
+        dir.Write("given.ini", std::string(GetParam().second) +
+                                   "[ToolList]\r\nnumT_00=3.0\r\nnumP_00=3.0\r\nnumTools=1\r\n")
+            .string();
     StartWithArgument(file);
 
     ModalAnswerer answerer;
@@ -318,6 +323,15 @@ TEST(Talvex2App, AFirstStartWithALoneToolListGetsTheStarterMachine)
               std::string::npos);
     test::StopApp();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NoMachineInTheFile,
+    ::testing::Values(std::pair<const char*, const char*>{"ALoneToolList", ""},
+                      std::pair<const char*, const char*>{"AMachineHeaderAlone", "[MachineParameters]\r\n"},
+                      std::pair<const char*, const char*>{"AMachineCutBeforeItsAxes",
+                                                          "[MachineParameters]\r\nLanguage=\r\nMachineType=0\r\n"
+                                                          "MachineDescr=shop\r\n"}),
+    [](const auto& info) { return std::string(info.param.first); });
 
 // The first start's preset chooser: the one preset selected and OK.
 std::vector<test::ModalStep> ChoosePreset(wxDialog& dialog)
