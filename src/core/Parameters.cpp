@@ -190,9 +190,14 @@ void Parameters::LoadVariables(Parameters& view, ParaFile& source)
     double base = 0.0;
     {
         std::lock_guard lock(S().mutex);
-        S().modified.reset();
-        S().loaded.reset();
         const bool fromVariableFile = &source == &GetParameterFile(ParamFile::VariableTable);
+        // The variable file starts the table afresh. An imported set changes only the globals it
+        // names: one set since the last save (by MDI, by a program) keeps its value and its
+        // marks, so that neither the import nor the next save loses it.
+        if (fromVariableFile) {
+            S().modified.reset();
+            S().loaded.reset();
+        }
         for (int n = MinGlobal; n < kVarCount; ++n) {
             // An imported set after start-up keeps the tool block of the running machine.
             if (!fromVariableFile && n >= 900 && n <= 950 && S().startupComplete)
@@ -205,7 +210,7 @@ void Parameters::LoadVariables(Parameters& view, ParaFile& source)
                     haveBase = true;
                     base = v;
                 }
-            } else {
+            } else if (fromVariableFile) {
                 view.values_[n] = 0.0;
             }
         }

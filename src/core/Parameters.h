@@ -52,8 +52,9 @@ public:
     // P0..P9 -> #56..#65; '#' with 0..29 or 100..999 -> the number; else -1.
     static int VarIndexOfWord(char letter, int number);
 
-    // Loads the view's globals from `source` (the variable file or an imported set); after
-    // start-up an import leaves #900-#950 to be read from the variable file again.
+    // Loads the view's globals from `source`. The variable file replaces them all (those it
+    // lacks read 0); an imported set takes only the globals it names, after start-up never
+    // #900-#950, and every other global keeps its value and its marks.
     static void LoadVariables(Parameters& view, ParaFile& source);
     // Writes the view's globals set since the last write into "VariableTable.txt"; false when
     // that failed, which the caller names when it does not want the generic box.

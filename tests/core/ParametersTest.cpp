@@ -230,8 +230,8 @@ TEST_F(ParameterFilesTest, SystemBlockIsLoggedAndKeptOnLateImports)
     ASSERT_TRUE(import.Open(imported));
     Parameters::LoadVariables(view, import);
     EXPECT_EQ(view.GetVar(120), 8.0);
-    EXPECT_EQ(view.GetVar(905), 4.0); // not the imported 99: read from the variable file again
-    EXPECT_EQ(view.GetVar(130), 0.0); // not in the import: 0
+    EXPECT_EQ(view.GetVar(905), 1.0); // not the imported 99: the running machine's value stays
+    EXPECT_EQ(view.GetVar(130), 0.0); // not in the import nor in the variable file: 0
 }
 
 class FakeToolClock : public ToolTimeClock {

@@ -598,6 +598,28 @@ INSTANTIATE_TEST_SUITE_P(
                  kParaPitchCompensation, "PitchCompensation"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// "Program variables" take the globals the file names; one set by MDI since the last save, and
+// the running machine's tool block, keep their values and go into the next save.
+TEST_F(SettingsFileTest, ImportedVariablesLeaveTheOthersAsSet)
+{
+    Parameters::SetStartupComplete();
+    view_.SetVar(500, 1.0);
+    view_.SetVar(905, 4.0);
+    ASSERT_TRUE(Parameters::WriteVariableFile(view_));
+    view_.SetVar(500, 777.0);
+    view_.SetVar(905, 6.0);
+    SettingsImport import(Targets(), nullptr);
+    ASSERT_TRUE(import.ImportFile(dirs_.Write("vars.ini", "[UserVariables]\r\n#501=5.0\r\n#905=9.0\r\n").string(),
+                                  kParaUserVariables));
+    EXPECT_EQ(view_.GetVar(500), 777.0);
+    EXPECT_EQ(view_.GetVar(501), 5.0);
+    EXPECT_EQ(view_.GetVar(905), 6.0);
+    ASSERT_TRUE(Parameters::WriteVariableFile(view_));
+    const std::string stored = Config("VariableTable.txt");
+    for (const char* line : {"#500=777.0", "#501=5.0", "#905=6.0"})
+        EXPECT_NE(stored.find(std::string(line) + "\r\n"), std::string::npos) << line << "\n" << stored;
+}
+
 TEST_F(SettingsFileTest, ExternalEditorOfTheFileIsNotTaken)
 {
     GetGuiParameters().externalEditor = true;
