@@ -132,6 +132,16 @@ void GuiParameters::SaveColour(ParaFile& file, std::string_view key, const Rgb& 
     file.SetIntIdx(key, 2, colour.blue);
 }
 
+bool GuiParameters::IsTextKey(std::string_view key)
+{
+    constexpr std::string_view kRecent = "recentFiles_";
+    for (std::string_view text : {"NcFilePath", "ExportParaPath", "Vendor", "Version", "Renderer", "ExternEditorPath"})
+        if (key == text)
+            return true;
+    return key.size() > kRecent.size() && key.starts_with(kRecent) &&
+           key.find_first_not_of("0123456789", kRecent.size()) == std::string_view::npos;
+}
+
 void GuiParameters::Load(ParaFile& file)
 {
     file.GetInt("LogLevel", logLevel);

@@ -98,6 +98,8 @@ public:
     void Load(ParaFile& file);
     // Writes every key in a fixed order, then writes the file to disk.
     void Save(ParaFile& file);
+    // Whether Load reads the key's value as text (a path, a renderer's name) rather than a number.
+    static bool IsTextKey(std::string_view key);
     static void LoadColour(ParaFile& file, std::string_view key, Rgb& colour);
     static void SaveColour(ParaFile& file, std::string_view key, const Rgb& colour);
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <wx/event.h>
 
@@ -150,6 +151,8 @@ public:
     // A version it cannot read leaves table and file as they were (false). Entries the table
     // refuses are dropped with a log line; the others are read.
     bool ImportFile(bool functionButtonsOnly, ParaFile& file);
+    // Whether ImportFile may read the key's value as text (a key's name, an action's name).
+    static bool IsTextKey(std::string_view key);
 
 private:
     struct HeldInput {

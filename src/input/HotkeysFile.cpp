@@ -72,6 +72,17 @@ void Hotkeys::ExportFile(bool clearFirst, ParaFile& file)
     file.Write();
 }
 
+bool Hotkeys::IsTextKey(std::string_view key)
+{
+    if (key == "ExtraFile")
+        return true;
+    for (std::string_view name : {"HK_Char_", "HK_Actnum_", "Hotkey_Char_"})
+        if (key.size() > name.size() && key.starts_with(name) &&
+            key.find_first_not_of("0123456789", name.size()) == std::string_view::npos)
+            return true;
+    return false;
+}
+
 bool Hotkeys::ImportFile(bool functionButtonsOnly, ParaFile& file)
 {
     ParaFile& hotkeysFile = GetParameterFile(ParamFile::Hotkeys);

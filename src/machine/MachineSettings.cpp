@@ -215,7 +215,27 @@ struct KeyToText {
     }
 };
 
+// Finds whether a key is one of the texts.
+struct TextKeyProbe {
+    std::string_view wanted;
+    bool text = false;
+
+    void operator()(std::string_view, double&) {}
+    void operator()(std::string_view, int&) {}
+    void operator()(std::string_view, bool&) {}
+    void operator()(std::string_view key, std::string&) { text = text || key == wanted; }
+    void operator()(std::string_view key, std::string_view) { text = text || key == wanted; }
+};
+
 } // namespace
+
+bool MachineSettings::IsTextKey(std::string_view key)
+{
+    MachineSettings probe;
+    TextKeyProbe visit{key};
+    ForEachKey(probe, true, visit);
+    return visit.text;
+}
 
 MachineSettings::KeyResult MachineSettings::SetKey(std::string_view key, const std::string& text)
 {

@@ -32,6 +32,8 @@ public:
     KeyResult SetKey(std::string_view key, const std::string& text);
     // The value of a setting as the file would hold it; false for a key that names no setting.
     bool KeyText(std::string_view key, std::string& text);
+    // Whether the key's value is text (a name, a folder, an address) rather than a number.
+    static bool IsTextKey(std::string_view key);
 
     bool IsDemoMode() const { return (DemoMode & 1) != 0; }
     bool IsHardwareSearchMode() const { return (DemoMode & 2) != 0; }

@@ -150,6 +150,21 @@ DxfImportConfig::LayerRow DxfImportConfig::GlobalRow() const
     return r;
 }
 
+bool DxfImportConfig::IsTextKey(std::string_view key)
+{
+    for (const auto& [name, field] : kGlobalKeys)
+        if (key == name && std::holds_alternative<std::string Config::*>(field))
+            return true;
+    for (const auto& [name, field] : kRowKeys) {
+        const std::string_view prefix(name);
+        if (std::holds_alternative<std::string Row::*>(field) && key.size() > prefix.size() + 1 &&
+            key.starts_with(prefix) && key[prefix.size()] == '_' &&
+            key.find_first_not_of("0123456789", prefix.size() + 1) == std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
 void DxfImportConfig::ReadFromFile(ParaFile& file)
 {
     SetDefaults();

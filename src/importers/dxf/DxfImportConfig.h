@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvex {
@@ -69,6 +70,8 @@ struct DxfImportConfig {
     void ResetLayer(int row);
     // SetDefaults, then every key the file holds; a row starts from the global values just read.
     void ReadFromFile(ParaFile& file);
+    // Whether ReadFromFile takes the key's value as text (a macro name, a layer name).
+    static bool IsTextKey(std::string_view key);
     // Sets every key (26 global, then 17 for each of the 20 rows) and writes the file. False,
     // with the reason, when the file could not be written; "DXF_Import::Config saved" is logged
     // only after a write that succeeded.

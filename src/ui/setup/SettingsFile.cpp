@@ -938,19 +938,38 @@ void Replace(ParaFile& target, const std::vector<SectionLine>& lines, std::vecto
     WriteOrReport(target, &unwritten);
 }
 
+// Keys whose readers take any text (names, folders, letters, comments); the others of these files
+// are read as numbers.
+bool IsTextKey(ParamFile file, const std::string& key)
+{
+    switch (file) {
+    case ParamFile::ParameterTable:
+        return MachineSettings::IsTextKey(key) || key.starts_with("Axis#") || key.starts_with("CommentG");
+    case ParamFile::GuiSettings:
+        return GuiParameters::IsTextKey(key) || DxfImportConfig::IsTextKey(key);
+    case ParamFile::Hotkeys:
+        return Hotkeys::IsTextKey(key);
+    default:
+        return false;
+    }
+}
+
 // Entries set by key: an existing one is replaced, otherwise the line is appended; keys the
 // section lacks keep their stored lines, so no section empties a file. A value that is no number
-// where a number is stored is one its reader refuses: the stored line stays.
+// where a number is read and stored is one its reader refuses: the stored line stays. A text that
+// looks like a number ("MachineDescr=1000") is replaced as any text.
 template <class Skip>
-void MergeByKey(ParaFile& target, const std::vector<SectionLine>& lines, std::vector<std::string>& unwritten,
+void MergeByKey(ParamFile which, const std::vector<SectionLine>& lines, std::vector<std::string>& unwritten,
                 Skip skip)
 {
+    ParaFile& target = GetParameterFile(which);
     for (const SectionLine& line : lines) {
         if (line.text.find('=') == std::string::npos || line.key.empty() || skip(line.key))
             continue;
         const std::string value = ValueOf(line.text);
         std::string stored;
-        if (target.GetRaw(line.key, stored) && IsNumberText(stored) && !IsNumberText(value)) {
+        if (target.GetRaw(line.key, stored) && IsNumberText(stored) && !IsNumberText(value) &&
+            !IsTextKey(which, line.key)) {
             LogMessage(kSettingsLog, "settings file: %s=%s is no number, %s kept", line.key.c_str(), value.c_str(),
                        stored.c_str());
             continue;
@@ -960,9 +979,9 @@ void MergeByKey(ParaFile& target, const std::vector<SectionLine>& lines, std::ve
     WriteOrReport(target, &unwritten);
 }
 
-void MergeByKey(ParaFile& target, const std::vector<SectionLine>& lines, std::vector<std::string>& unwritten)
+void MergeByKey(ParamFile which, const std::vector<SectionLine>& lines, std::vector<std::string>& unwritten)
 {
-    MergeByKey(target, lines, unwritten, [](const std::string&) { return false; });
+    MergeByKey(which, lines, unwritten, [](const std::string&) { return false; });
 }
 
 std::string StoredFolder(ParaFile& table, const char* key, const char* fallback)
@@ -1147,20 +1166,20 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
             // The controller address stays; so do the work offsets and the safe height when the
             // file brings no offsets of its own (the export writes some of them here too).
             const bool offsets = (outline.groups & kParaOffsets) != 0;
-            MergeByKey(parameters, lines, unwritten, [&](const std::string& key) {
+            MergeByKey(ParamFile::ParameterTable, lines, unwritten, [&](const std::string& key) {
                 return key == "ControllerAdr" || (!offsets && AxisParameters::IsOffsetKey(key));
             });
             break;
         }
         case kParaOffsets:
-            MergeByKey(parameters, SectionLines(in), unwritten);
+            MergeByKey(ParamFile::ParameterTable, SectionLines(in), unwritten);
             break;
         case kParaImportFilter:
-            MergeByKey(GetParameterFile(ParamFile::GuiSettings), SectionLines(in), unwritten);
+            MergeByKey(ParamFile::GuiSettings, SectionLines(in), unwritten);
             break;
         case kParaGuiParameters:
             // A settings file never chooses a program to run.
-            MergeByKey(GetParameterFile(ParamFile::GuiSettings), SectionLines(in), unwritten, &IsEditorKey);
+            MergeByKey(ParamFile::GuiSettings, SectionLines(in), unwritten, &IsEditorKey);
             break;
         case kParaIoMapping: {
             ParaFile& mapping = GetParameterFile(ParamFile::MappingTable);
@@ -1199,15 +1218,15 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
             Replace(GetParameterFile(ParamFile::ToolTable), SectionLines(in), unwritten);
             break;
         case kParaHotkeys:
-            MergeByKey(GetParameterFile(ParamFile::Hotkeys), SectionLines(in), unwritten);
+            MergeByKey(ParamFile::Hotkeys, SectionLines(in), unwritten);
             break;
         case kParaUserVariables: {
             const auto lock = Parameters::VariableLock();
-            MergeByKey(GetParameterFile(ParamFile::VariableTable), SectionLines(in), unwritten);
+            MergeByKey(ParamFile::VariableTable, SectionLines(in), unwritten);
             break;
         }
         case kParaLogic:
-            MergeByKey(GetParameterFile(ParamFile::LogicArray), SectionLines(in), unwritten);
+            MergeByKey(ParamFile::LogicArray, SectionLines(in), unwritten);
             break;
         case kParaModbus: {
             ParaFile& table = GetParameterFile(ParamFile::ModbusTable);

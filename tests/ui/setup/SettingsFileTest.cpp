@@ -729,7 +729,13 @@ protected:
         mapping.SetRaw("ModuleCacheName_00", "spindle");
         mapping.SetRaw("ModuleCacheMAC_00", kAddress);
         ASSERT_TRUE(mapping.Write());
+        // Texts that read as numbers: a description, the graphics driver's version, a DXF layer.
+        ParaFile& gui = GetParameterFile(ParamFile::GuiSettings);
+        gui.SetRaw("Version", "4.6");
+        gui.SetRaw("DXF_LAYER_Name_00", "0");
+        ASSERT_TRUE(gui.Write());
         ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
+        table.SetRaw("MachineDescr", "1000");
         axes.SaveOffsets(table);
         ASSERT_TRUE(table.Write());
         ParaFile lines(ParaFile::kSequentialWrite);
@@ -787,6 +793,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "[MachineParameters]\r\nMachineDescr=copied\r\nAxis#0=X\r\nSafeZLevel=0.0\r\n"
                                "ParkPos_02=0.0\r\nOffsetG54_00=0.0\r\n",
                                true, {}},
+                      // A stored text that looks like a number is no number its reader refuses.
+                      CopyCase{"TextsThatLookLikeNumbers",
+                               "[MachineParameters]\r\nMachineDescr=copied\r\n[GuiParameters]\r\n"
+                               "Version=4.6 Mesa\r\n[Importfilter]\r\nDXF_LAYER_Name_00=Cut\r\n",
+                               true,
+                               {{"GuiSettings.txt", "Version=4.6 Mesa"}, {"GuiSettings.txt", "DXF_LAYER_Name_00=Cut"}}},
                       // A pitch section replaces the tables of the axes it names, each whole.
                       CopyCase{"PitchHeaderOnly", "[MachineParameters]\r\nMachineDescr=copied\r\n[PitchCompensation]\r\n",
                                true,
