@@ -297,6 +297,16 @@ PitchAxes CheckPitchSection(const std::vector<SectionLine>& lines)
     return axes;
 }
 
+// The bits of the file's known sections; the cursor back at the start.
+int SectionGroups(ParaFile& in)
+{
+    int groups = 0;
+    for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection())
+        groups |= ParaGroupFlag(name);
+    in.SetSectionEnd(0);
+    return groups;
+}
+
 // Every writer ends its lines: a last line without a line end is a file cut inside that line,
 // whose value may read as another one ("Resolution_00=10" of "1000.0"). The section it stands
 // in; nothing for a whole file.
@@ -646,6 +656,7 @@ bool SettingsImport::ImportFile(const std::string& path, int mask)
         cutShort_ = true;
         return true;
     }
+    fileGroups_ = SectionGroups(in);
     for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection()) {
         const int bit = ParaGroupFlag(name);
         if (bit == 0) {
@@ -672,8 +683,14 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
     case kParaMachine: {
         MachineSettings& settings = GetMachineSettings();
         const std::string macroPath = GetMacroDir(), iconPath = GetIconDir();
+        // The section names the safe height too; as at start-up it is taken only with the
+        // file's own offsets.
+        const bool offsets = (fileGroups_ & mask & kParaOffsets) != 0;
+        const double safeZ = GetAxisParameters().SafeZLevel;
         GetAxisMap().Read(in);
         GetAxisParameters().Load(in);
+        if (!offsets)
+            GetAxisParameters().SafeZLevel = safeZ;
         settings.Load(in, addresses);
         TakeFolder(in, "MacroDir", settings.MacroDir, macroPath, &SetMacroDir);
         TakeFolder(in, "IconDir", settings.IconDir, iconPath, &SetIconDir);

@@ -67,7 +67,8 @@ public:
     // False, with the reason, when the mask is empty or the file cannot be read; nothing
     // changed then. A section whose reader finds damage leaves its group as it was. A file whose
     // last line has no line end is cut short: nothing of it is taken, and its last section is
-    // named damaged. A pitch section changes only the axes it names.
+    // named damaged. A pitch section changes only the axes it names. The machine section's safe
+    // height is taken only with the file's "Offsets" section in the mask, as at start-up.
     bool ImportFile(const std::string& path, int mask);
 
     // The bits of every section processed, over all imports of this object.
@@ -96,6 +97,7 @@ private:
     std::vector<std::string> refused_;
     std::string editorNotTaken_;
     bool cutShort_ = false; // a file ending inside a line: nothing of it taken
+    int fileGroups_ = 0;    // the known sections of the file being imported
 };
 
 // What the start-up copy did, for the window to tell.

@@ -620,6 +620,42 @@ TEST_F(SettingsFileTest, ImportedVariablesLeaveTheOthersAsSet)
         EXPECT_NE(stored.find(std::string(line) + "\r\n"), std::string::npos) << line << "\n" << stored;
 }
 
+// One file, both roads: the machine section's safe height is taken only with the file's offsets.
+TEST_F(SettingsFileTest, BothRoadsTakeTheSafeHeightOnlyWithTheFilesOffsets)
+{
+    const std::string machine = "[MachineParameters]\r\nMachineDescr=x\r\nSafeZLevel=5.0\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* safeZ;
+    } cases[] = {
+        {"without offsets", machine, "25.0"},
+        {"with offsets", machine + "[Offsets]\r\nSafeZLevel=5.0\r\n", "5.0"},
+    };
+    for (const auto& c : cases) {
+        for (const bool startup : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (startup ? " at start-up" : " imported"));
+            GetAxisParameters().SafeZLevel = 25.0;
+            ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
+            GetAxisParameters().SaveOffsets(table);
+            ASSERT_TRUE(table.Write());
+            LoadAll();
+            const std::string file = dirs_.Write("safe.ini", c.bytes).string();
+            if (startup) {
+                ASSERT_TRUE(ImportSettings(file));
+                LoadAll();
+            } else {
+                SettingsImport import(Targets(), nullptr);
+                ASSERT_TRUE(import.ImportFile(file, kParaAllGroups & ~kParaModuleAddresses));
+            }
+            EXPECT_EQ(GetAxisParameters().SafeZLevel, std::stod(c.safeZ));
+            const std::string stored = Config("ParameterTable.txt");
+            EXPECT_NE(stored.find("\nSafeZLevel=" + std::string(c.safeZ) + "\r\n"), std::string::npos) << stored;
+            EXPECT_EQ(stored.find("SafeZLevel="), stored.rfind("SafeZLevel="));
+        }
+    }
+}
+
 TEST_F(SettingsFileTest, ExternalEditorOfTheFileIsNotTaken)
 {
     GetGuiParameters().externalEditor = true;
