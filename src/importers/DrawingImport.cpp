@@ -4,6 +4,8 @@
 #include "core/MessageBoxHook.h"
 #include "core/Translate.h"
 
+#include <filesystem>
+
 namespace talvex {
 
 void DrawingImportChain::Set(ImporterSlot slot, ImporterFactory factory)
@@ -14,6 +16,16 @@ void DrawingImportChain::Set(ImporterSlot slot, ImporterFactory factory)
 DrawingImportResult DrawingImportChain::Import(const std::string& fileName, wxWindow* parent) const
 {
     DrawingImportResult result;
+    // A FIFO or a device would keep the first reader waiting for good, on the window's thread.
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(fileName, error).type();
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found &&
+        type != std::filesystem::file_type::none) {
+        LogMessage(kLogImportFilter | 3, "Import of %s refused: no regular file", fileName.c_str());
+        ShowMessageBox(Translate("Import file"),
+                       FormatTranslated("%s is not a regular file: it cannot be imported.", fileName.c_str()));
+        return result;
+    }
     for (int i = 0; i < kImporterSlotCount; ++i) {
         const ImporterFactory& factory = factories_[static_cast<std::size_t>(i)];
         if (!factory)

@@ -51,7 +51,8 @@ public:
     // Puts an importer into its slot; an empty factory leaves the slot empty (skipped).
     void Set(ImporterSlot slot, ImporterFactory factory);
 
-    // Tries the importers in slot order. The first that accepts the file converts it; its
+    // Refuses a file that is there but no regular file (a FIFO, a device, a folder), naming it,
+    // before any importer sees it. Then tries the importers in slot order. The first that accepts the file converts it; its
     // result ends the import either way, except that a horseshoe list whose program cannot be
     // generated, without a reason told, counts as not accepted; a failed conversion's error is
     // shown. When none accepts, "No matching import filter found." is shown. Every importer is

@@ -61,7 +61,7 @@ wxString Text(const char* english)
 
 wxBitmap ButtonPicture(const char* folder, const char* name)
 {
-    return LoadPicture(GetResourcesDir() + "/images_tw/" + folder + "/" + name + ".png");
+    return LoadOwnPicture(GetResourcesDir() + "/images_tw/" + folder + "/" + name + ".png");
 }
 
 } // namespace

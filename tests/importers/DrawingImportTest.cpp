@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace talvex::test {
@@ -134,6 +137,26 @@ TEST_F(DrawingImportTest, NoImporterOrNoneAcceptingShowsTheMessageOnce)
         EXPECT_EQ(Chain(behaviours).Import("notes.odt", nullptr).outcome, Outcome::kNoFilter);
         EXPECT_EQ(boxes_, (std::vector<std::string>{"Import file: No matching import filter found."}));
     }
+}
+
+TEST_F(DrawingImportTest, AFileThatIsNoRegularFileIsRefusedByNameBeforeAnyImporter)
+{
+    // A FIFO kept the first importer's read waiting for good, on the window's thread.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("talvex-import-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string fifo = (folder / "drawing.dxf").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {fifo, folder.string()}) {
+        SCOPED_TRACE(file);
+        boxes_.clear();
+        const auto chain = Chain({{ImporterSlot::kBitmap, {100, true}}, {ImporterSlot::kDxf, {100, true}}});
+        EXPECT_EQ(chain.Import(file, nullptr).outcome, Outcome::kNoFilter);
+        EXPECT_TRUE(journal_.empty());
+        EXPECT_EQ(boxes_, (std::vector<std::string>{"Import file: " + file +
+                                                    " is not a regular file: it cannot be imported."}));
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

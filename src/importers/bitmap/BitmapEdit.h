@@ -2,9 +2,8 @@
 // The picture editing of the bitmap import dialog without its window: the history of six
 // pictures with its undo rule, the mouse modes of the preview (the colour pick of "Convert to
 // Mono" and the rectangle of "Crop Image") with the pixels they name, the angle rule of "Rotate",
-// the preview's scale, and the picture size that a file's header claims. No toolkit.
+// and the preview's scale. No toolkit.
 #include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -126,36 +125,5 @@ private:
     ViewPoint picked_;
     PixelRect crop_;
 };
-
-// Most pixels a picture may have: the history holds six copies of it.
-inline constexpr double kMaxPicturePixels = 50'000'000.0;
-
-// The width and height that a PNG, JPEG, GIF, BMP or PNM file states in its header; none for
-// other files or an unreadable header.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> PictureHeaderSize(const std::string& path);
-
-// The picture formats the program takes.
-enum class PictureFormat { kNone, kPng, kJpeg, kGif, kBmp, kPnm, kTga, kPcx };
-
-// What the first bytes of a file say before any decoder sees it.
-struct PictureCheck {
-    PictureFormat format = PictureFormat::kNone; // kNone: no picture the program takes
-    std::string refusal; // a picture of that format that must not be decoded: why
-    bool tooLarge = false; // the refusal is the stated size
-    std::uint32_t width = 0, height = 0;
-    // A PNM picture with its header rewritten without comments, for the decoder.
-    std::string pnm;
-};
-
-// Recognises the format by its signature (a PNM magic number only after a bounded number of
-// comment lines), reads the size the file states (for a GIF the largest of its screen and
-// frames) and refuses, undecoded, a picture above maxPixels, one without a readable size, a PNM
-// header the decoder would divide by zero with, and a PNM file shorter than its raster.
-PictureCheck CheckPicture(const std::string& path, double maxPixels = kMaxPicturePixels);
-
-// True for a file that starts as a grey or colour PNM picture ("P2", "P3", "P5", "P6") whose
-// header, read the way the toolkit's decoder reads it, holds no width, height and largest sample
-// value of 1 to 65535: the decoder divides by that value.
-bool PnmHeaderUnusable(const std::string& path);
 
 } // namespace talvex

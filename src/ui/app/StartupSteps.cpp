@@ -14,6 +14,8 @@
 #include <fstream>
 #include <unistd.h>
 #include <vector>
+#include <wx/debug.h>
+#include <wx/string.h>
 
 namespace talvex {
 
@@ -71,6 +73,17 @@ void PrepareToolkitEnvironment()
 {
     setenv("GDK_BACKEND", "x11", 0);
     setenv("GTK_OVERLAY_SCROLLING", "0", 0);
+}
+
+void LogToolkitAssertions()
+{
+#ifdef NDEBUG
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
+                          const wxString& message) {
+        LogMessage(kLogAlways | 1, "Toolkit assertion failed in %s (%s:%d): %s %s", function.utf8_str().data(),
+                   file.utf8_str().data(), line, condition.utf8_str().data(), message.utf8_str().data());
+    });
+#endif
 }
 
 bool AcceptStartArgument(const std::string& path)

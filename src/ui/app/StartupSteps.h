@@ -15,6 +15,10 @@ namespace talvex {
 // window (a long message line) shows that it scrolls. A value the caller set is kept.
 void PrepareToolkitEnvironment();
 
+// In a Release build a failed assertion inside the toolkit is logged: its own "An assertion
+// failed!" window would stop the program on "Stop", at every start when a file causes it.
+void LogToolkitAssertions();
+
 // --- log file ------------------------------------------------------------------------------
 inline constexpr std::uintmax_t kLogKeepBytes = 100000;
 

@@ -9,7 +9,6 @@
 #include "core/ParameterFiles.h"
 #include "core/Parameters.h"
 #include "core/Translate.h"
-#include "importers/bitmap/BitmapEdit.h"
 #include "importers/dxf/DxfImportConfig.h"
 #include "input/Hotkeys.h"
 #include "io/IoMapping.h"
@@ -21,6 +20,7 @@
 #include "machine/SpindleMapping.h"
 #include "machine/ToolTable.h"
 #include "motion/base/LogicArray.h"
+#include "pictures/PictureDecode.h"
 #include "ui/setup/ParaGroups.h"
 
 #include <algorithm>

@@ -1,7 +1,9 @@
 #pragma once
-// Pictures loaded from files at run time, all through one guarded loader: the file's first bytes
-// decide its format before any decoder sees it, and its stated size is checked undecoded.
-#include "importers/bitmap/BitmapEdit.h"
+// Pictures loaded from files at run time. A picture from outside the program (a drawing, an
+// icon, a program's or a dialog's picture) is decoded by the helper process behind
+// DecodePicture, never here; only the program's own pictures (buttons, pages, read-outs) are
+// decoded in the program, after the same header checks.
+#include "pictures/PictureDecode.h"
 
 #include <string>
 #include <wx/bitmap.h>
@@ -16,14 +18,20 @@ struct LoadedPicture {
     bool tooLarge = false;
 };
 
-// A picture of a format the program takes, or the reason it is refused.
+// A picture of a format the program takes, decoded by the helper, or the reason it is refused.
 LoadedPicture LoadCheckedPicture(const std::string& file, double maxPixels = kMaxPicturePixels);
+// The toolkit's image of what the helper decoded; invalid when it was refused.
+wxImage ImageOf(DecodedPicture picture);
 
-// The picture in a PNG (or another format the loader takes) file; an invalid bitmap when the
+// The picture in a file from outside the program, through the helper; an invalid bitmap when the
 // file is missing or refused. Nothing is logged to the operator: the caller decides what a
 // missing picture means.
 wxBitmap LoadPicture(const std::string& file);
 // The same as an image; an invalid image when missing or refused.
 wxImage LoadPictureImage(const std::string& file);
+
+// One of the program's own pictures, decoded here after the header checks; an invalid bitmap
+// when missing or refused.
+wxBitmap LoadOwnPicture(const std::string& file);
 
 } // namespace talvex

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <wx/image.h>
 
 namespace talvex {
 namespace {
@@ -53,6 +54,19 @@ private:
 bool RunningAsRoot()
 {
     return geteuid() == 0;
+}
+
+// An empty picture as an icon opened the toolkit's "An assertion failed!" window at every start,
+// and its "Stop" ended the program.
+TEST(ToolkitAssertions, AreLoggedWithoutTheToolkitsWindow)
+{
+    Recorder recorder;
+    const wxAssertHandler_t previous = wxSetAssertHandler(nullptr);
+    LogToolkitAssertions();
+    EXPECT_EQ(wxImage().GetWidth(), 0); // asserts on an invalid image
+    wxSetAssertHandler(previous);
+    EXPECT_TRUE(recorder.Has("log Toolkit assertion failed in ")) << ::testing::PrintToString(recorder.events);
+    EXPECT_FALSE(recorder.Has("box"));
 }
 
 // The toolkit starts on X11 and with scroll bars that stay in view (a long message line shows

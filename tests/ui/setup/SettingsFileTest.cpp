@@ -39,12 +39,14 @@ namespace fs = std::filesystem;
 
 namespace talvex::test {
 namespace {
-// Bytes whose first 26 make a BMP header of one pixel: icons must be pictures the loader takes.
+// Bytes whose first 58 make a BMP of one pixel: icons must be pictures the decoder takes.
 std::string WithBmpHeader(std::string bytes)
 {
-    bytes.resize(std::max<std::size_t>(bytes.size(), 26));
-    const unsigned char header[26] = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1};
-    bytes.replace(0, 26, reinterpret_cast<const char*>(header), 26);
+    bytes.resize(std::max<std::size_t>(bytes.size(), 58));
+    const unsigned char header[58] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
+                                      0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0,
+                                      0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0};
+    bytes.replace(0, 58, reinterpret_cast<const char*>(header), 58);
     return bytes;
 }
 } // namespace
@@ -142,25 +144,50 @@ TEST_F(SettingsFileTest, EmbeddedFilesAreCarriedLineByLineAndSortedByName)
     EXPECT_EQ(TempConfigDir::Read(fs::path(GetIconDir()) / "b.png"), bytes);
 }
 
-TEST_F(SettingsFileTest, AnEmbeddedIconThatIsNoPictureTheLoaderTakesIsRefusedAndTheOldOneKept)
+TEST_F(SettingsFileTest, AnEmbeddedIconThatIsNoPictureTheLoaderTakesIsRefusedWithItsReasonAndTheOldOneKept)
 {
-    // A PNM whose largest sample value of 0 the toolkit's decoder would divide by.
-    const std::string pnm = "P5\n4 3\n0\n" + std::string(12, 'x');
-    std::string hex;
-    for (const char c : pnm) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(c));
-        hex += pair;
+    std::string tga(18, '\0'); // colour-mapped without a map: crashed the decoder at every start
+    tga[2] = 1;
+    tga[5] = 1;
+    tga[6] = 8;
+    tga[12] = tga[14] = 1;
+    tga[16] = 8;
+    const struct {
+        std::string bytes, reason;
+    } cases[] = {
+        {"P5\n4 3\n0\n" + std::string(12, 'x'),
+         "The picture's header states no usable size or largest value: it cannot be read."},
+        {tga, "The picture could not be read: its colour map is missing or unusable."},
+        {"P5\n0 1\n255\n", "The picture states a size of 0 x 1 pixels: there is nothing to read."},
+        // Icons are shown at 48 pixels.
+        {"P5\n1100 1000\n255\n" + std::string(1'100'000, 'x'),
+         "The picture has 1100 x 1000 pixels, more than 1048576: it cannot be edited."},
+        // Passes every header check; only the decoder can tell.
+        {"\x89PNG\r\n\x1A\n" + std::string("\0\0\0\x0DIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0garbage", 28),
+         "The picture could not be read: its decoder refused it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::string hex;
+        for (const char ch : c.bytes) {
+            char pair[3];
+            std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(ch));
+            hex += pair;
+            if (hex.size() % 64 == 0)
+                hex += "\r\n";
+        }
+        const std::string old = WithBmpHeader("old");
+        dirs_.Write("config/icons/User01.png", old);
+        const std::string file = Path("icon.ini");
+        dirs_.Write("icon.ini", "[Icons]\r\nFilename=User01.png\r\nFilesize=" + std::to_string(c.bytes.size()) +
+                                    "\r\n" + hex + "\r\n");
+        SettingsImport import(Targets(), nullptr);
+        import.ImportFile(file, kParaIcons);
+        EXPECT_EQ(TempConfigDir::Read(fs::path(GetIconDir()) / "User01.png"), old);
+        EXPECT_FALSE(fs::exists(fs::path(GetIconDir()) / "User01.png.import"));
+        EXPECT_EQ(import.ClosingNotice(),
+                  "These folders and files named in the file have been refused:\nUser01.png: " + c.reason);
     }
-    const std::string old = WithBmpHeader("old");
-    dirs_.Write("config/icons/User01.png", old);
-    const std::string file = Path("icon.ini");
-    dirs_.Write("icon.ini",
-                "[Icons]\r\nFilename=User01.png\r\nFilesize=" + std::to_string(pnm.size()) + "\r\n" + hex + "\r\n");
-    SettingsImport import(Targets(), nullptr);
-    import.ImportFile(file, kParaIcons);
-    EXPECT_EQ(TempConfigDir::Read(fs::path(GetIconDir()) / "User01.png"), old);
-    EXPECT_FALSE(fs::exists(fs::path(GetIconDir()) / "User01.png.import"));
 }
 
 TEST_F(SettingsFileTest, FoldersNeverSetAreExportedAsTheFoldersInForce)
@@ -400,7 +427,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                  "Filename=x.txt\r\nNumLines=1\r\nG0\r\n",
                        "mine/x.txt", "MacroDir=loop"},
             FolderCase{"IconDot", "[MachineParameters]\r\nIconDir=.\r\n[Icons]\r\nClearDirectory=1\r\nFilename=x.png\r\n"
-                                  "Filesize=26\r\n424D000000000000000000000000280000000100000001000000\r\n", // a one-pixel BMP header
+                                  "Filesize=58\r\n424D3A0000000000000036000000280000000100000001000000010018000000\r\n"
+                                  "000004000000000000000000000000000000000000000000FF00\r\n", // a one-pixel BMP
                        "icons/x.png", "IconDir=."},
             FolderCase{"UsersFile", "[Macros]\r\nFilename=Users.txt\r\nNumLines=1\r\n2,3,Administrator,--,0\r\n", "",
                        "Users.txt"},

@@ -286,7 +286,7 @@ wxWindow* CamView::BuildCrossPage()
     crossButtons[int(CrossMove::Right)] = arrowButton(1);
     crossButtons[int(CrossMove::Down)] = arrowButton(2);
     crossButtons[int(CrossMove::Left)] = arrowButton(3);
-    const wxBitmap reset = LoadPicture(GetImagesDir() + "resetcam.png");
+    const wxBitmap reset = LoadOwnPicture(GetImagesDir() + "resetcam.png");
     crossButtons[int(CrossMove::Reset)] = reset.IsOk() ? new wxBitmapButton(page, wxID_ANY, reset)
                                                        : new wxButton(page, wxID_ANY, UiText("Reset"));
     auto* pad = new wxFlexGridSizer(3, 0, 0);

@@ -107,7 +107,7 @@ EstopTestDialog::EstopTestDialog(wxWindow* parent, wxWindowID id)
     arrow_ = new wxStaticBitmap(this, EstopIds().arrow, empty, wxDefaultPosition, wxSize(32, 30), wxSIMPLE_BORDER,
                                 "ID_STATICBITMAP2");
     pictures->Add(arrow_, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    auto* picture = new wxStaticBitmap(this, EstopIds().picture, LoadPicture(GetImagesDir() + "Reset.png"),
+    auto* picture = new wxStaticBitmap(this, EstopIds().picture, LoadOwnPicture(GetImagesDir() + "Reset.png"),
                                        wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER, "ID_STATICBITMAP1");
     pictures->Add(picture, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     row->Add(pictures, 0, wxALL | wxALIGN_TOP, 5);

@@ -3,8 +3,8 @@
 #include "core/Logging.h"
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
-#include "importers/bitmap/BitmapEdit.h"
 #include "importers/bitmap/RasterEngraver.h"
+#include "pictures/PictureCheck.h"
 #include "ui/dialogs/import/BMP_Import.h"
 #include "ui/widgets/Pictures.h"
 

@@ -22,7 +22,7 @@ namespace {
 
 wxBitmap AttentionPicture()
 {
-    const wxBitmap picture = LoadPicture(GetImagesDir() + "attention.png");
+    const wxBitmap picture = LoadOwnPicture(GetImagesDir() + "attention.png");
     // A missing picture must not take the warning's weight away.
     return picture.IsOk() ? picture : wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX);
 }

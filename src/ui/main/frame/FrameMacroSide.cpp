@@ -517,7 +517,8 @@ void Talvex2Frame::LoadUserMacroIcons()
         // The icon has the macro file's name.
         const std::string name = GetMacroName(kBuiltInMacroCount + number - 1) + ".png";
         const std::string path = (std::filesystem::path(GetIconDir()) / name).string();
-        const wxImage picture = LoadPictureImage(path);
+        // Shown at 48 pixels: a larger stated size is refused before any decoding.
+        const wxImage picture = LoadCheckedPicture(path, kMaxIconPixels).image;
         if (picture.IsOk()) {
             LogMessage(kLogUserActions | 3, "Loading macro icon: %s", path.c_str());
             userMacroImages.Add(wxBitmap(FitMacroIcon(picture, kMacroIconSize)));

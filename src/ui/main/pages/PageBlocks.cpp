@@ -41,7 +41,7 @@ wxFont PageFont(int points, wxFontWeight weight, const wxString& face)
 wxBitmap PagePictures::Load(const std::string& relative)
 {
     const std::string file = GetResourcesDir() + "/" + relative;
-    wxBitmap picture = LoadPicture(file);
+    wxBitmap picture = LoadOwnPicture(file);
     if (!picture.IsOk() && reported_.insert(file).second)
         LogMessage(0x12, "Picture %s is missing or unreadable", file.c_str());
     return picture;

@@ -152,7 +152,7 @@ void WxGuiPort::SetPicture(wxWindow* staticBitmap, const wxBitmap& bitmap, int)
 
 wxBitmap WxGuiPort::LoadImage(const std::string& name)
 {
-    return LoadPicture(GetImagesDir() + name);
+    return LoadOwnPicture(GetImagesDir() + name);
 }
 
 void WxGuiPort::EnableMenuItem(wxMenuItem* item, bool enable)

@@ -5,6 +5,7 @@
 
 #include "core/ParameterFiles.h"
 #include "importers/bitmap/RasterEngraver.h"
+#include "pictures/PictureFiles.h"
 #include "support/ModalScript.h"
 #include "ui/dialogs/import/BMP_Import.h"
 #include "ui/dialogs/import/BitmapWindows.h"
@@ -277,6 +278,24 @@ TEST_F(BitmapImportTest, HostilePicturesAreRefusedBeforeAnyDecoder)
          "The picture could not be read: the file is shorter than its raster."},
         {"a PGM with a comment before its maxval", "P5\n4 3\n# sixteen bits would do\n255\n" + std::string(12, 'x'),
          100, nullptr},
+        // Crashed the toolkit's decoders inside the program.
+        {"a colour-mapped TGA of 18 bytes without its map",
+         Bytes({0, 0, 1, 0, 0, 0x01, 0x08, 0, 0, 0, 0, 0, 0x01, 0x0A, 0x05, 0x01, 8, 0}), 100, "colour map"},
+        {"a GIF whose second frame states a code size of 50",
+         Gif().substr(0, Gif().size() - 1) + GifFrame(1, 1, 50) + ";", 100, "code size"},
+        {"a GIF whose frame data end without their terminator",
+         GifScreen() + Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(1) + Le16(1) + Bytes({0, 2, 2, 0x44, 0x01}), 100,
+         "shorter than its raster"},
+        {"a PCX with 0xFF header fields", PcxHeader(1, 1, 2).substr(0, 3) + std::string(925, '\xFF'), 100,
+         "pixel layout"},
+        {"a PNM of width 0", "P5\n0 1\n255\n", 100, "nothing to read"},
+        {"a BMP of width 0", Bmp(0, 1, ""), 100, "nothing to read"},
+        // 600 lines at full power.
+        {"a TGA of 100 x 100 with 10 bytes of pixels", TgaHeader(2, 100, 100) + std::string(10, 'x'), 100,
+         "shorter than its raster"},
+        // "No matching import filter found." before.
+        {"a TIFF", Tiff(), 100, nullptr},
+        {"an XPM", Xpm(), 100, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

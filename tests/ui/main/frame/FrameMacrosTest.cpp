@@ -7,6 +7,7 @@
 #include "core/users/UserManagement.h"
 #include "machine/BackEnd.h"
 #include "machine/ToolTable.h"
+#include "pictures/PictureFiles.h"
 #include "support/FakeBackEnd.h"
 #include "support/LoginByName.h"
 #include "support/ModalAnswerer.h"
@@ -141,6 +142,32 @@ TEST_F(FrameMacrosTest, RowsFollowTheFilesWithTheirOwnPictures)
     EXPECT_EQ(RowPicture(frame, 0).GetRed(32, 32), 200);
     EXPECT_TRUE(SamePixels(RowPicture(frame, 1), frame.macroImages.GetBitmap(6).ConvertToImage()));
     EXPECT_TRUE(SamePixels(RowPicture(frame, 2), frame.macroImages.GetBitmap(19).ConvertToImage()));
+}
+
+// Icons are outside input: each of these stopped the program at every start (a decoder's crash,
+// the toolkit's assertion window) or cost a minute of decoding. Each row shows its built-in
+// picture instead, and the window lives.
+TEST_F(FrameMacrosTest, HostileIconsShowTheBuiltInPicture)
+{
+    const std::string icons[] = {
+        test::Bytes({0, 0, 1, 0, 0, 0x01, 0x08, 0, 0, 0, 0, 0, 0x01, 0x0A, 0x05, 0x01, 8, 0}),
+        "P5\n0 1\n255\n",
+        test::TgaHeader(2, 7000, 7000) + std::string(30, 'x'),
+        // Shown at 48 pixels: far beyond what an icon needs.
+        test::TgaHeader(2, 2000, 2000) + std::string(12'000'000, 'x'),
+    };
+    for (int number = 1; number <= 4; ++number) {
+        WriteMacro(number, "G0 X0\n");
+        dirs_.Write(std::filesystem::path("config") / "icons" / Name(number, "png"),
+                    icons[static_cast<std::size_t>(number - 1)]);
+    }
+    Talvex2Frame& frame = Build();
+    Show();
+    frame.LoadUserMacroIcons();
+    ASSERT_EQ(frame.listCtrl5->GetItemCount(), 4);
+    for (long row = 0; row < 4; ++row)
+        EXPECT_TRUE(SamePixels(RowPicture(frame, row), frame.macroImages.GetBitmap(static_cast<int>(row)).ConvertToImage()))
+            << row;
 }
 
 // "Tools..." opens the tool list; while a direct action runs (the tool changer's own macro) its

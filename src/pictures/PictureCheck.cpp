@@ -1,0 +1,658 @@
+#include "pictures/PictureCheck.h"
+
+#include "core/Translate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+namespace talvex {
+
+const char* PictureFormatName(PictureFormat format)
+{
+    switch (format) {
+    case PictureFormat::kPng:
+        return "png";
+    case PictureFormat::kJpeg:
+        return "jpeg";
+    case PictureFormat::kGif:
+        return "gif";
+    case PictureFormat::kBmp:
+        return "bmp";
+    case PictureFormat::kPnm:
+        return "pnm";
+    case PictureFormat::kTga:
+        return "tga";
+    case PictureFormat::kPcx:
+        return "pcx";
+    case PictureFormat::kTiff:
+        return "tiff";
+    case PictureFormat::kXpm:
+        return "xpm";
+    case PictureFormat::kNone:
+        break;
+    }
+    return "";
+}
+
+PictureFormat PictureFormatNamed(const std::string& name)
+{
+    for (const PictureFormat format :
+         {PictureFormat::kPng, PictureFormat::kJpeg, PictureFormat::kGif, PictureFormat::kBmp, PictureFormat::kPnm,
+          PictureFormat::kTga, PictureFormat::kPcx, PictureFormat::kTiff, PictureFormat::kXpm})
+        if (name == PictureFormatName(format))
+            return format;
+    return PictureFormat::kNone;
+}
+
+namespace {
+
+using Bytes = std::string_view;
+using Size = std::pair<std::uint32_t, std::uint32_t>;
+
+unsigned At(Bytes b, std::size_t i)
+{
+    return static_cast<unsigned char>(b[i]);
+}
+
+std::uint32_t Big16(Bytes b, std::size_t i)
+{
+    return At(b, i) << 8 | At(b, i + 1);
+}
+
+std::uint32_t Big32(Bytes b, std::size_t i)
+{
+    return Big16(b, i) << 16 | Big16(b, i + 2);
+}
+
+std::uint32_t Little16(Bytes b, std::size_t i)
+{
+    return At(b, i + 1) << 8 | At(b, i);
+}
+
+std::uint32_t Little32(Bytes b, std::size_t i)
+{
+    return Little16(b, i + 2) << 16 | Little16(b, i);
+}
+
+std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b)
+{
+    return (a + b - 1) / b;
+}
+
+bool StartsWith(Bytes b, Bytes prefix)
+{
+    return b.substr(0, prefix.size()) == prefix;
+}
+
+// The first SOF segment after the markers before it.
+std::optional<Size> JpegSize(Bytes b)
+{
+    std::size_t at = 2;
+    for (int segments = 0; segments < 10000; ++segments) {
+        if (at + 2 > b.size() || At(b, at) != 0xFF)
+            return std::nullopt;
+        const unsigned marker = At(b, at + 1);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        at += 2;
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+            continue;
+        if (marker == 0xD9 || marker == 0xDA) // end of image, or scan data before any frame
+            return std::nullopt;
+        if (at + 2 > b.size())
+            return std::nullopt;
+        const std::uint32_t length = Big16(b, at);
+        if (length < 2)
+            return std::nullopt;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (at + 7 > b.size())
+                return std::nullopt;
+            return Size{Big16(b, at + 5), Big16(b, at + 3)};
+        }
+        at += length;
+    }
+    return std::nullopt;
+}
+
+// Long comments are allowed, a header beyond this is not.
+constexpr std::size_t kMaxPnmHeader = 64 * 1024;
+
+// Comment lines before the magic number beyond this make a file no PNM picture.
+constexpr int kMaxPnmLeadingComments = 256;
+
+struct PnmHeader {
+    enum class Read { kNotPnm, kUnusable, kGood };
+    Read read = Read::kNotPnm;
+    char kind = 0; // the digit of the magic number
+    std::uint32_t width = 0, height = 0, maxval = 0;
+    std::size_t rasterStart = 0; // after the one blank that ends the maxval
+};
+
+bool IsPnmBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The header of a grey or colour PNM picture as the toolkit's decoder reads it: comment lines
+// before the magic number, the rest of the magic number's line ignored, comment lines after it,
+// then width, height and maxval as blank-separated words. A word that is not all digits, or a
+// number beyond its field, makes the header unusable: the decoder would read 0 or a truncated
+// value there.
+PnmHeader ReadPnmHeader(Bytes text)
+{
+    text = text.substr(0, kMaxPnmHeader);
+    std::size_t at = 0;
+    const auto skipLine = [&] {
+        while (at < text.size() && text[at] != '\n' && text[at] != '\r')
+            ++at;
+        if (text.substr(at, 2) == "\r\n")
+            ++at;
+        if (at < text.size())
+            ++at;
+    };
+    const auto skipComments = [&] {
+        while (at < text.size() && text[at] == '#')
+            skipLine();
+    };
+    for (int comments = 0; at < text.size() && text[at] == '#'; ++comments) {
+        if (comments == kMaxPnmLeadingComments)
+            return {};
+        skipLine();
+    }
+    if (at + 1 >= text.size() || text[at] != 'P' ||
+        std::string_view("2356").find(text[at + 1]) == std::string_view::npos)
+        return {};
+    const char kind = text[at + 1];
+    skipLine();
+    skipComments();
+
+    const auto word = [&](std::uint32_t largest) -> std::optional<std::uint32_t> {
+        for (;;) {
+            while (at < text.size() && IsPnmBlank(text[at]))
+                ++at;
+            if (at >= text.size() || text[at] != '#')
+                break;
+            skipLine();
+        }
+        const std::size_t start = at;
+        std::uint64_t value = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+            value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+            if (value > largest)
+                return std::nullopt;
+        }
+        if (at == start || (at < text.size() && !IsPnmBlank(text[at])))
+            return std::nullopt;
+        return static_cast<std::uint32_t>(value);
+    };
+    PnmHeader header;
+    header.read = PnmHeader::Read::kUnusable;
+    header.kind = kind;
+    const auto width = word(0xFFFFFFFFu);
+    const auto height = width ? word(0xFFFFFFFFu) : std::nullopt;
+    const auto maxval = height ? word(65535u) : std::nullopt;
+    if (!maxval || *maxval == 0)
+        return header;
+    header.read = PnmHeader::Read::kGood;
+    header.width = *width;
+    header.height = *height;
+    header.maxval = *maxval;
+    header.rasterStart = at + 1;
+    return header;
+}
+
+// A PNM raster holds every sample its header states.
+bool PnmComplete(Bytes b, const PnmHeader& pnm)
+{
+    if (pnm.rasterStart > b.size())
+        return false;
+    const std::uint64_t channels = pnm.kind == '3' || pnm.kind == '6' ? 3 : 1;
+    const std::uint64_t samples = static_cast<std::uint64_t>(pnm.width) * pnm.height * channels;
+    if (pnm.kind == '5' || pnm.kind == '6')
+        return b.size() - pnm.rasterStart >= samples * (pnm.maxval > 255 ? 2 : 1);
+    std::uint64_t numbers = 0;
+    bool inNumber = false;
+    for (std::size_t i = pnm.rasterStart; i < b.size() && numbers < samples; ++i) {
+        const bool digit = b[i] >= '0' && b[i] <= '9';
+        numbers += digit && !inNumber ? 1 : 0;
+        inNumber = digit;
+    }
+    return numbers >= samples;
+}
+
+// A GIF's logical screen and its first frame, walking all of its blocks: only the first frame is
+// decoded, but a frame further on with a broken structure makes the file a damaged one.
+struct GifFrames {
+    bool found = false;
+    bool cut = false;      // the file ends inside a block
+    bool badCode = false;  // a frame's LZW code size beyond what the decoder's tables hold
+    Size screen, frame;    // the frame: the first one
+    std::uint64_t data = 0; // bytes of LZW data in the first frame's sub-blocks
+    std::size_t end = 0;    // after the first frame's last sub-block
+};
+
+GifFrames ReadGif(Bytes b)
+{
+    GifFrames gif;
+    if (b.size() < 13)
+        return gif;
+    gif.screen = Size{Little16(b, 6), Little16(b, 8)};
+    std::size_t at = 13;
+    if (At(b, 10) & 0x80)
+        at += 3u << ((At(b, 10) & 7) + 1);
+    // The sub-blocks from `at` to their 0 terminator; false when the file ends first.
+    const auto subBlocks = [&](std::uint64_t* payload) {
+        while (at < b.size() && At(b, at) != 0) {
+            if (payload)
+                *payload += At(b, at);
+            at += 1u + At(b, at);
+        }
+        if (at >= b.size())
+            return false;
+        ++at;
+        return true;
+    };
+    while (at < b.size()) {
+        const unsigned block = At(b, at);
+        if (block == 0x21) {
+            at += 2;
+            if (!subBlocks(nullptr)) {
+                gif.cut = true;
+                return gif;
+            }
+        } else if (block == 0x2C) {
+            const bool first = !gif.found;
+            gif.found = true;
+            if (at + 11 > b.size()) {
+                gif.cut = true;
+                return gif;
+            }
+            if (first)
+                gif.frame = Size{Little16(b, at + 5), Little16(b, at + 7)};
+            const unsigned flags = At(b, at + 9);
+            at += 10;
+            if (flags & 0x80)
+                at += 3u << ((flags & 7) + 1);
+            if (at >= b.size()) {
+                gif.cut = true;
+                return gif;
+            }
+            // The toolkit's decoder keeps its codes in tables of 12 bits.
+            const unsigned codeSize = At(b, at++);
+            gif.badCode = gif.badCode || codeSize < 1 || codeSize > 11;
+            if (!subBlocks(first ? &gif.data : nullptr)) {
+                gif.cut = true;
+                return gif;
+            }
+            if (first)
+                gif.end = at;
+        } else {
+            return gif; // the trailer, or no block at all
+        }
+    }
+    return gif;
+}
+
+// The first IFD's width and length of a TIFF file.
+std::optional<Size> TiffSize(Bytes b)
+{
+    const bool little = StartsWith(b, Bytes("II*\0", 4));
+    if (!little && !StartsWith(b, Bytes("MM\0*", 4)))
+        return std::nullopt;
+    const auto u16 = [&](std::size_t i) { return little ? Little16(b, i) : Big16(b, i); };
+    const auto u32 = [&](std::size_t i) { return little ? Little32(b, i) : Big32(b, i); };
+    if (b.size() < 8)
+        return std::nullopt;
+    const std::size_t ifd = u32(4);
+    if (ifd < 8 || ifd + 2 > b.size())
+        return std::nullopt;
+    std::optional<std::uint32_t> width, height;
+    const std::size_t entries = u16(ifd);
+    for (std::size_t i = 0; i < entries && ifd + 2 + (i + 1) * 12 <= b.size(); ++i) {
+        const std::size_t entry = ifd + 2 + i * 12;
+        const std::uint32_t tag = u16(entry), type = u16(entry + 2);
+        std::optional<std::uint32_t> value;
+        if (type == 3)
+            value = u16(entry + 8);
+        else if (type == 4)
+            value = u32(entry + 8);
+        if (tag == 256)
+            width = value;
+        else if (tag == 257)
+            height = value;
+    }
+    if (!width || !height)
+        return std::nullopt;
+    return Size{*width, *height};
+}
+
+// An XPM picture's values line: width, height, colours and characters per pixel.
+struct XpmValues {
+    std::uint32_t width = 0, height = 0, colours = 0, charsPerPixel = 0;
+};
+
+std::optional<XpmValues> ReadXpmValues(Bytes b)
+{
+    const std::size_t open = b.find('"');
+    if (open == Bytes::npos)
+        return std::nullopt;
+    const std::size_t close = b.find('"', open + 1);
+    if (close == Bytes::npos)
+        return std::nullopt;
+    const Bytes line = b.substr(open + 1, close - open - 1);
+    std::uint64_t values[4] = {};
+    std::size_t at = 0;
+    for (std::uint64_t& value : values) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        const std::size_t start = at;
+        for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
+            value = value * 10 + static_cast<std::uint64_t>(line[at] - '0');
+            if (value > 0xFFFFFFFFu)
+                return std::nullopt;
+        }
+        if (at == start)
+            return std::nullopt;
+    }
+    return XpmValues{static_cast<std::uint32_t>(values[0]), static_cast<std::uint32_t>(values[1]),
+                     static_cast<std::uint32_t>(values[2]), static_cast<std::uint32_t>(values[3])};
+}
+
+std::string ShortRefusal()
+{
+    return Translate("The picture could not be read: the file is shorter than its raster.");
+}
+
+std::string LayoutRefusal()
+{
+    return Translate("The picture could not be read: its header states a pixel layout that cannot be read.");
+}
+
+// The fewest bytes a BMP file of this header can hold its raster in: the uncompressed raster,
+// or a run of 255 pixels in two bytes for the run-length ones. None for other compressions.
+std::optional<std::uint64_t> BmpLeastBytes(Bytes b, std::uint64_t pixels, std::uint32_t width, std::uint32_t height)
+{
+    if (b.size() < 30)
+        return std::nullopt;
+    const std::uint64_t rasterStart = Little32(b, 10);
+    const bool core = Little32(b, 14) == 12;
+    const std::uint64_t bits = core ? Little16(b, 24) : Little16(b, 28);
+    const std::uint32_t compression = core || b.size() < 34 ? 0 : Little32(b, 30);
+    if (compression == 0 || compression == 3 || compression == 6)
+        return rasterStart + CeilDiv(width * bits, 32) * 4 * height;
+    if (compression == 1 || compression == 2)
+        return rasterStart + CeilDiv(pixels, 255) * 2;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What the whole file says; `b` holds all of it.
+PictureCheck CheckBytes(std::string bytes, double maxPixels)
+{
+    PictureCheck check;
+    const Bytes b = bytes;
+    std::optional<Size> size;
+    PnmHeader pnm;
+    GifFrames gif;
+    std::optional<XpmValues> xpm;
+    if (StartsWith(b, "\x89PNG\r\n\x1A\n")) {
+        check.format = PictureFormat::kPng;
+        if (b.size() >= 24 && b.substr(12, 4) == "IHDR")
+            size = Size{Big32(b, 16), Big32(b, 20)};
+    } else if (StartsWith(b, "\xFF\xD8\xFF")) {
+        check.format = PictureFormat::kJpeg;
+        size = JpegSize(b);
+    } else if (StartsWith(b, "GIF87a") || StartsWith(b, "GIF89a")) {
+        check.format = PictureFormat::kGif;
+        gif = ReadGif(b);
+        if (gif.cut) {
+            check.refusal = ShortRefusal();
+            return check;
+        }
+        if (gif.found)
+            size = gif.frame;
+    } else if (StartsWith(b, "BM")) {
+        check.format = PictureFormat::kBmp;
+        if (b.size() >= 26) {
+            if (Little32(b, 14) == 12) { // the old core header: 16-bit sizes
+                size = Size{Little16(b, 18), Little16(b, 20)};
+            } else {
+                // A negative height is a picture stored top row first.
+                const auto magnitude = [](std::uint32_t v) {
+                    return v & 0x80000000u ? static_cast<std::uint32_t>(0) - v : v;
+                };
+                size = Size{magnitude(Little32(b, 18)), magnitude(Little32(b, 22))};
+            }
+        }
+    } else if (StartsWith(b, Bytes("II*\0", 4)) || StartsWith(b, Bytes("MM\0*", 4))) {
+        check.format = PictureFormat::kTiff;
+        size = TiffSize(b);
+    } else if (StartsWith(b, "/* XPM */")) {
+        check.format = PictureFormat::kXpm;
+        xpm = ReadXpmValues(b);
+        if (xpm)
+            size = Size{xpm->width, xpm->height};
+    } else if (pnm = ReadPnmHeader(b); pnm.read != PnmHeader::Read::kNotPnm) {
+        check.format = PictureFormat::kPnm;
+        if (pnm.read == PnmHeader::Read::kUnusable) {
+            check.refusal =
+                Translate("The picture's header states no usable size or largest value: it cannot be read.");
+            return check;
+        }
+        size = Size{pnm.width, pnm.height};
+    } else if (b.size() >= 128 && At(b, 0) == 0x0A && At(b, 1) <= 5 && At(b, 2) == 1) {
+        check.format = PictureFormat::kPcx;
+        const std::uint32_t x0 = Little16(b, 4), y0 = Little16(b, 6), x1 = Little16(b, 8), y1 = Little16(b, 10);
+        if (x1 >= x0 && y1 >= y0)
+            size = Size{x1 - x0 + 1, y1 - y0 + 1};
+    } else if (b.size() >= 18 && At(b, 1) <= 1 &&
+               (At(b, 2) == 1 || At(b, 2) == 2 || At(b, 2) == 3 || At(b, 2) == 9 || At(b, 2) == 10 ||
+                At(b, 2) == 11)) {
+        check.format = PictureFormat::kTga;
+        size = Size{Little16(b, 12), Little16(b, 14)};
+    } else {
+        return check;
+    }
+    if (!size) {
+        check.refusal = Translate("The picture could not be read: it states no size.");
+        return check;
+    }
+    check.width = size->first;
+    check.height = size->second;
+    // The decoders' answer to an empty picture is an assertion, not an error.
+    if (check.format == PictureFormat::kGif && (gif.screen.first == 0 || gif.screen.second == 0))
+        size = gif.screen;
+    if (size->first == 0 || size->second == 0) {
+        check.refusal = FormatTranslated("The picture states a size of %u x %u pixels: there is nothing to read.",
+                                         size->first, size->second);
+        return check;
+    }
+    const std::uint64_t pixels = static_cast<std::uint64_t>(check.width) * check.height;
+    if (static_cast<double>(pixels) > maxPixels) {
+        check.tooLarge = true;
+        check.refusal = FormatTranslated("The picture has %u x %u pixels, more than %.0f: it cannot be edited.",
+                                         check.width, check.height, maxPixels);
+        return check;
+    }
+
+    // The fewest bytes the stated size can be packed into: a decoder takes the missing part of a
+    // shorter raster as black (a full burn) or as whatever its memory held.
+    std::uint64_t least = 0;
+    switch (check.format) {
+    case PictureFormat::kTga: {
+        const unsigned idLength = At(b, 0), mapType = At(b, 1), type = At(b, 2), entryBits = At(b, 7),
+                       depth = At(b, 16);
+        const std::uint32_t mapLength = Little16(b, 5);
+        const bool mapped = type == 1 || type == 9;
+        const bool goodEntry = entryBits == 15 || entryBits == 16 || entryBits == 24 || entryBits == 32;
+        if ((mapped && (mapType != 1 || mapLength == 0 || (depth != 8 && depth != 16))) ||
+            (mapType == 1 && !goodEntry)) {
+            check.refusal = Translate("The picture could not be read: its colour map is missing or unusable.");
+            return check;
+        }
+        const bool grey = type == 3 || type == 11;
+        if (!mapped && !(grey ? depth == 8 || depth == 16 : depth == 15 || depth == 16 || depth == 24 || depth == 32)) {
+            check.refusal = LayoutRefusal();
+            return check;
+        }
+        const std::uint64_t pixelBytes = CeilDiv(depth, 8);
+        least = 18 + idLength + (mapType == 1 ? mapLength * CeilDiv(entryBits, 8) : 0) +
+                (type >= 9 ? CeilDiv(pixels, 128) * (1 + pixelBytes) : pixels * pixelBytes);
+        break;
+    }
+    case PictureFormat::kPcx: {
+        const unsigned bits = At(b, 3), planes = At(b, 65);
+        const std::uint64_t lineBytes = Little16(b, 66);
+        if ((bits != 1 && bits != 2 && bits != 4 && bits != 8) || planes < 1 || planes > 4 ||
+            lineBytes < CeilDiv(static_cast<std::uint64_t>(check.width) * bits, 8)) {
+            check.refusal = LayoutRefusal();
+            return check;
+        }
+        // A run of up to 63 bytes in two.
+        least = 128 + CeilDiv(lineBytes * planes * check.height, 63) * 2;
+        break;
+    }
+    case PictureFormat::kGif:
+        if (gif.badCode) {
+            check.refusal = Translate("The picture could not be read: a frame states an unusable code size.");
+            return check;
+        }
+        // A 12-bit code stands for at most 4096 pixels.
+        if (gif.data < CeilDiv(pixels * 12, 4096 * 8)) {
+            check.refusal = ShortRefusal();
+            return check;
+        }
+        break;
+    case PictureFormat::kBmp:
+        least = BmpLeastBytes(b, pixels, check.width, check.height).value_or(0);
+        break;
+    case PictureFormat::kXpm:
+        if (xpm->colours == 0 || xpm->charsPerPixel == 0 || xpm->charsPerPixel > 31) {
+            check.refusal = LayoutRefusal();
+            return check;
+        }
+        // Each colour and each row a quoted string.
+        least = static_cast<std::uint64_t>(xpm->colours) * (xpm->charsPerPixel + 4) +
+                static_cast<std::uint64_t>(check.height) * (static_cast<std::uint64_t>(check.width) * xpm->charsPerPixel + 2);
+        break;
+    case PictureFormat::kPnm:
+        if (!PnmComplete(b, pnm)) {
+            check.refusal = ShortRefusal();
+            return check;
+        }
+        break;
+    default:
+        break;
+    }
+    if (b.size() < least) {
+        check.refusal = ShortRefusal();
+        return check;
+    }
+
+    if (check.format == PictureFormat::kPnm) {
+        check.decoderInput = std::string("P") + pnm.kind + "\n" + std::to_string(pnm.width) + " " +
+                             std::to_string(pnm.height) + "\n" + std::to_string(pnm.maxval) + "\n";
+        check.decoderInput.append(b.substr(pnm.rasterStart));
+    } else if (check.format == PictureFormat::kGif) {
+        // The program shows one frame: the decoder gets no other.
+        bytes.resize(gif.end);
+        bytes += '\x3B';
+        check.decoderInput = std::move(bytes);
+    } else {
+        check.decoderInput = std::move(bytes);
+    }
+    return check;
+}
+
+} // namespace
+
+PictureCheck CheckPicture(const std::string& path, double maxPixels)
+{
+    PictureCheck check;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || status.type() == std::filesystem::file_type::not_found)
+        return check;
+    // A FIFO or a device would keep the reader waiting, or never end.
+    if (status.type() != std::filesystem::file_type::regular) {
+        check.refusal = FormatTranslated("%s is not a regular file: it cannot be read as a picture.", path.c_str());
+        return check;
+    }
+    const std::uintmax_t length = std::filesystem::file_size(path, error);
+    if (error)
+        return check;
+    if (length > kMaxPictureFileBytes) {
+        // The signature decides whether the file is a picture at all.
+        std::ifstream in(path, std::ios::binary);
+        std::string head(128, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        check = CheckBytes(head, maxPixels);
+        if (check.format != PictureFormat::kNone && check.refusal.empty())
+            check.refusal = FormatTranslated("The picture file has %ju bytes, more than %ju: it cannot be read.",
+                                             static_cast<std::uintmax_t>(length),
+                                             static_cast<std::uintmax_t>(kMaxPictureFileBytes));
+        check.decoderInput.clear();
+        return check;
+    }
+    std::optional<std::string> bytes = ReadAll(path);
+    if (!bytes)
+        return check;
+    return CheckBytes(std::move(*bytes), maxPixels);
+}
+
+bool PnmHeaderUnusable(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text(kMaxPnmHeader, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return ReadPnmHeader(text).read == PnmHeader::Read::kUnusable;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> PictureHeaderSize(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string head(kMaxPnmHeader, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const Bytes b = head;
+    if (b.size() >= 24 && StartsWith(b, "\x89PNG\r\n\x1A\n") && b.substr(12, 4) == "IHDR")
+        return Size{Big32(b, 16), Big32(b, 20)};
+    if (b.size() >= 10 && (StartsWith(b, "GIF87a") || StartsWith(b, "GIF89a")))
+        return Size{Little16(b, 6), Little16(b, 8)};
+    if (b.size() >= 26 && StartsWith(b, "BM")) {
+        if (Little32(b, 14) == 12)
+            return Size{Little16(b, 18), Little16(b, 20)};
+        const auto magnitude = [](std::uint32_t v) { return v & 0x80000000u ? static_cast<std::uint32_t>(0) - v : v; };
+        return Size{magnitude(Little32(b, 18)), magnitude(Little32(b, 22))};
+    }
+    if (StartsWith(b, "\xFF\xD8\xFF")) {
+        // A JPEG's frame may follow segments of any length.
+        if (const auto all = ReadAll(path))
+            return JpegSize(*all);
+        return std::nullopt;
+    }
+    if (const PnmHeader pnm = ReadPnmHeader(b); pnm.read == PnmHeader::Read::kGood)
+        return Size{pnm.width, pnm.height};
+    return std::nullopt;
+}
+
+} // namespace talvex

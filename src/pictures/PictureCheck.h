@@ -1,0 +1,54 @@
+#pragma once
+// What a picture file says about itself before any decoder sees it: its format by signature, the
+// size it states and whether the file can hold that size at all. No toolkit: the importers, the
+// settings import and the widgets share it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace talvex {
+
+// Most pixels a picture may have: the bitmap dialog's history holds six copies of it.
+inline constexpr double kMaxPicturePixels = 50'000'000.0;
+// Icons are shown at 48 pixels: a thousand times that is plenty.
+inline constexpr double kMaxIconPixels = 1024.0 * 1024.0;
+// A picture file beyond this is not read into memory.
+inline constexpr std::uint64_t kMaxPictureFileBytes = 1ull << 30;
+
+// The picture formats the program takes.
+enum class PictureFormat { kNone, kPng, kJpeg, kGif, kBmp, kPnm, kTga, kPcx, kTiff, kXpm };
+
+// The format's short name ("png", "tiff", ...); the decoder helper is told the format by it.
+const char* PictureFormatName(PictureFormat format);
+PictureFormat PictureFormatNamed(const std::string& name);
+
+// What the file's bytes say before any decoder sees it.
+struct PictureCheck {
+    PictureFormat format = PictureFormat::kNone; // kNone: no picture the program takes
+    std::string refusal; // a picture of that format that must not be decoded: why
+    bool tooLarge = false; // the refusal is the stated size
+    std::uint32_t width = 0, height = 0;
+    // The bytes the decoder gets: a PNM picture with its header rewritten without comments, a
+    // GIF cut after its first frame, any other format as read.
+    std::string decoderInput;
+};
+
+// Recognises the format by its signature (a PNM magic number only after a bounded number of
+// comment lines), reads the size the file states (for a GIF its screen and first frame) and
+// refuses, undecoded: anything but a regular file, a stated size of 0 or above maxPixels, one
+// without a readable size, header fields the decoders misread (a PNM maxval of 0, a TGA colour
+// map of nothing, a PCX pixel layout that does not fit its lines, a GIF code size beyond 12 bits)
+// and a file shorter than the fewest bytes its stated size can be packed into.
+PictureCheck CheckPicture(const std::string& path, double maxPixels = kMaxPicturePixels);
+
+// The width and height that a PNG, JPEG, GIF, BMP or PNM file states in its header; none for
+// other files or an unreadable header.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> PictureHeaderSize(const std::string& path);
+
+// True for a file that starts as a grey or colour PNM picture ("P2", "P3", "P5", "P6") whose
+// header, read the way the toolkit's decoder reads it, holds no width, height and largest sample
+// value of 1 to 65535: the decoder divides by that value.
+bool PnmHeaderUnusable(const std::string& path);
+
+} // namespace talvex

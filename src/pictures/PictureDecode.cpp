@@ -1,0 +1,253 @@
+#include "pictures/PictureDecode.h"
+
+#include "core/Logging.h"
+#include "core/Translate.h"
+#include "pictures/decoder/DecoderProtocol.h"
+#include "pictures/PictureDecoderBuildPath.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace talvex {
+namespace {
+
+namespace fs = std::filesystem;
+namespace protocol = picture_decoder;
+using Clock = std::chrono::steady_clock;
+
+// Closes its descriptor.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { Close(); }
+    int Get() const { return fd_; }
+    void Close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+// The helper process: killed and reaped when it is left behind.
+class Helper {
+public:
+    explicit Helper(pid_t pid) : pid_(pid) {}
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+    ~Helper()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    // Its exit status as waitpid gives it; -1 when another waiter took it.
+    int Wait()
+    {
+        int status = 0;
+        pid_t got;
+        do
+            got = ::waitpid(pid_, &status, 0);
+        while (got < 0 && errno == EINTR);
+        pid_ = 0;
+        return got < 0 ? -1 : status;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// Waits for `events` on fd until the deadline; false when it passed.
+bool WaitFor(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// Everything written before the deadline; false when the helper stopped reading.
+bool SendAll(int fd, const std::string& bytes, Clock::time_point deadline)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        if (!WaitFor(fd, POLLOUT, deadline))
+            return false;
+        // MSG_NOSIGNAL: a helper that died must not take the program with it (SIGPIPE).
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Exactly `size` bytes before the deadline.
+bool ReceiveAll(int fd, void* into, std::size_t size, Clock::time_point deadline)
+{
+    auto* at = static_cast<unsigned char*>(into);
+    std::size_t got = 0;
+    while (got < size) {
+        if (!WaitFor(fd, POLLIN, deadline))
+            return false;
+        const ssize_t n = ::recv(fd, at + got, size - got, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool IsExecutable(const fs::path& file)
+{
+    std::error_code error;
+    return fs::is_regular_file(file, error) && ::access(file.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+std::string DecoderFailedText()
+{
+    return Translate("The picture could not be read: its decoder failed.");
+}
+
+std::string PictureDecoderPath()
+{
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const fs::path beside = self.parent_path() / kPictureDecoderName;
+        if (IsExecutable(beside))
+            return beside.string();
+    }
+    // The tests run from their own folders of the build tree.
+    if (IsExecutable(kPictureDecoderBuildPath))
+        return kPictureDecoderBuildPath;
+    return {};
+}
+
+DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how)
+{
+    DecodedPicture result;
+    PictureCheck check = CheckPicture(path, how.maxPixels);
+    result.format = check.format;
+    result.tooLarge = check.tooLarge;
+    if (check.format == PictureFormat::kNone) {
+        result.error = check.refusal.empty()
+                           ? Translate("The file is no picture of a format the program takes.")
+                           : check.refusal;
+        return result;
+    }
+    if (!check.refusal.empty()) {
+        result.error = check.refusal;
+        return result;
+    }
+    const std::string helper = how.helper.empty() ? PictureDecoderPath() : how.helper;
+    if (helper.empty()) {
+        LogMessage(kLogAlways | 1, "The picture decoder %s is missing beside the program", kPictureDecoderName);
+        result.error = Translate("The picture could not be read: its decoder is missing.");
+        return result;
+    }
+
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        result.error = DecoderFailedText();
+        return result;
+    }
+    Descriptor ours(pair[0]);
+    Descriptor theirs(pair[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, theirs.Get(), 0);
+    posix_spawn_file_actions_adddup2(&actions, theirs.Get(), 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    const std::string format = PictureFormatName(check.format);
+    const std::string pixels = std::to_string(static_cast<unsigned long long>(how.maxPixels));
+    const std::string cpu = std::to_string(how.cpuSeconds);
+    std::vector<char*> argv = {const_cast<char*>(helper.c_str()), const_cast<char*>(format.c_str()),
+                               const_cast<char*>(pixels.c_str()), const_cast<char*>(cpu.c_str()), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    theirs.Close();
+    if (spawned != 0) {
+        LogMessage(kLogAlways | 2, "The picture decoder %s could not be started: %s", helper.c_str(), std::strerror(spawned));
+        result.error = DecoderFailedText();
+        return result;
+    }
+    Helper process(pid);
+
+    const Clock::time_point deadline = Clock::now() + how.timeout;
+    protocol::Header header;
+    bool answered = SendAll(ours.Get(), check.decoderInput, deadline);
+    check.decoderInput = std::string();
+    answered = answered && ::shutdown(ours.Get(), SHUT_WR) == 0 &&
+               ReceiveAll(ours.Get(), &header, sizeof header, deadline) && header.magic == protocol::kMagic;
+    // The helper's size is trusted no further than the limit it was given.
+    const std::uint64_t count = static_cast<std::uint64_t>(header.width) * header.height;
+    const bool decoded = answered && header.status == protocol::kDecoded && header.width > 0 &&
+                         header.height > 0 && static_cast<double>(count) <= how.maxPixels;
+    if (decoded) {
+        result.rgb.resize(count * 3);
+        if (header.flags & protocol::kHasAlpha)
+            result.alpha.resize(count);
+        answered = ReceiveAll(ours.Get(), result.rgb.data(), result.rgb.size(), deadline) &&
+                   ReceiveAll(ours.Get(), result.alpha.data(), result.alpha.size(), deadline);
+    }
+    if (!answered)
+        ::kill(pid, SIGKILL);
+    const int status = process.Wait();
+    if (answered && decoded && (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 0))) {
+        result.width = header.width;
+        result.height = header.height;
+        if (header.flags & protocol::kHasResolution) {
+            result.resolutionUnit = static_cast<int>(header.resolutionUnit);
+            result.resolutionX = static_cast<int>(header.resolutionX);
+            result.resolutionY = static_cast<int>(header.resolutionY);
+        }
+        return result;
+    }
+    result.rgb.clear();
+    result.alpha.clear();
+    if (answered && header.status == protocol::kRefused && WIFEXITED(status)) {
+        result.error = Translate("The picture could not be read: its decoder refused it.");
+    } else {
+        if (status != -1 && WIFSIGNALED(status))
+            LogMessage(kLogAlways | 2, "The picture decoder ended on signal %d reading %s", WTERMSIG(status), path.c_str());
+        else if (!answered)
+            LogMessage(kLogAlways | 2, "The picture decoder gave no answer reading %s", path.c_str());
+        result.error = DecoderFailedText();
+    }
+    return result;
+}
+
+} // namespace talvex

@@ -1,0 +1,47 @@
+#pragma once
+// Pictures from outside the program are decoded in a short-lived helper process of the project's
+// own (talvex-picture-decoder, installed beside the program) under memory and CPU-time limits:
+// a decoder that crashes, runs out of its limits or hangs costs a refusal, never the program.
+// The cheap header checks run first, for fast refusals that name the fault.
+#include "pictures/PictureCheck.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace talvex {
+
+struct DecodedPicture {
+    std::uint32_t width = 0, height = 0;
+    std::vector<unsigned char> rgb;   // width x height x 3, top row first
+    std::vector<unsigned char> alpha; // width x height, or empty when opaque
+    // The resolution the file recorded, in the toolkit's units (1 inches, 2 cm); unit 0: none.
+    int resolutionUnit = 0, resolutionX = 0, resolutionY = 0;
+    std::string error;                // why it was refused; empty when decoded
+    PictureFormat format = PictureFormat::kNone; // what the first bytes said
+    bool tooLarge = false;
+    bool Ok() const { return error.empty() && width > 0 && height > 0; }
+};
+
+struct PictureDecoding {
+    double maxPixels = kMaxPicturePixels;
+    // The helper's answer is awaited this long, whatever it is doing.
+    std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+    // Its own CPU time, in seconds.
+    int cpuSeconds = 20;
+    // The helper program; empty: the one beside the program (PictureDecoderPath).
+    std::string helper;
+};
+
+// The helper beside the running program, else the one of the build tree it was built in; empty
+// when neither is there.
+std::string PictureDecoderPath();
+
+// The checked picture decoded by the helper, or the reason it is refused.
+DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how = {});
+
+// The helper's message for a crash, a limit or a time-out.
+std::string DecoderFailedText();
+
+} // namespace talvex

@@ -1,0 +1,189 @@
+// talvex-picture-decoder: decodes one picture from standard input with the toolkit's decoders and
+// answers with its pixels on standard output (DecoderProtocol.h). It runs for one picture under
+// limits it sets itself before any decoder sees a byte: address space, CPU time, no core file, no
+// file written, no new privileges. A crash here is a refusal in the program.
+#include "pictures/decoder/DecoderProtocol.h"
+
+#include <wx/image.h>
+#include <wx/imaggif.h>
+#include <wx/imagjpeg.h>
+#include <wx/imagpcx.h>
+#include <wx/imagpng.h>
+#include <wx/imagpnm.h>
+#include <wx/imagtga.h>
+#include <wx/imagtiff.h>
+#include <wx/imagxpm.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+namespace protocol = talvex::picture_decoder;
+
+// Beyond the decoded picture, for the decoders' own tables and buffers.
+constexpr unsigned long long kSpareBytes = 256ull << 20;
+constexpr unsigned long long kMaxInputBytes = 1ull << 30;
+
+bool WriteAll(const void* data, std::size_t size)
+{
+    const auto* at = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(1, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadInput(std::string& bytes)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(0, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (bytes.size() + static_cast<std::size_t>(n) > kMaxInputBytes)
+            return false;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// The address space now, from /proc/self/statm (pages).
+unsigned long long AddressSpace()
+{
+    unsigned long long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%llu", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    return pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+}
+
+void Limit(int resource, unsigned long long value)
+{
+    const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+    ::setrlimit(resource, &limit);
+}
+
+wxBitmapType HandlerFor(const std::string& format)
+{
+    struct Entry {
+        const char* name;
+        wxBitmapType type;
+        wxImageHandler* (*make)();
+    };
+    // The toolkit owns the handlers once added.
+    static const Entry kEntries[] = {
+        {"png", wxBITMAP_TYPE_PNG, []() -> wxImageHandler* { return new wxPNGHandler; }},
+        {"jpeg", wxBITMAP_TYPE_JPEG, []() -> wxImageHandler* { return new wxJPEGHandler; }},
+        {"gif", wxBITMAP_TYPE_GIF, []() -> wxImageHandler* { return new wxGIFHandler; }},
+        {"bmp", wxBITMAP_TYPE_BMP, []() -> wxImageHandler* { return new wxBMPHandler; }},
+        {"pnm", wxBITMAP_TYPE_PNM, []() -> wxImageHandler* { return new wxPNMHandler; }},
+        {"tga", wxBITMAP_TYPE_TGA, []() -> wxImageHandler* { return new wxTGAHandler; }},
+        {"pcx", wxBITMAP_TYPE_PCX, []() -> wxImageHandler* { return new wxPCXHandler; }},
+        {"tiff", wxBITMAP_TYPE_TIFF, []() -> wxImageHandler* { return new wxTIFFHandler; }},
+        {"xpm", wxBITMAP_TYPE_XPM, []() -> wxImageHandler* { return new wxXPMHandler; }},
+    };
+    for (const Entry& entry : kEntries)
+        if (format == entry.name) {
+            if (!wxImage::FindHandler(entry.type))
+                wxImage::AddHandler(entry.make());
+            return entry.type;
+        }
+    return wxBITMAP_TYPE_INVALID;
+}
+
+int Refuse()
+{
+    const protocol::Header header;
+    return WriteAll(&header, sizeof header) ? 0 : 1;
+}
+
+// An assertion inside a decoder ends the run: the program refuses the picture.
+void OnAssert(const wxString&, int, const wxString&, const wxString&, const wxString&)
+{
+    std::_Exit(3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+        return 2;
+    const std::string format = argv[1];
+    const double maxPixels = std::strtod(argv[2], nullptr);
+    const long cpuSeconds = std::strtol(argv[3], nullptr, 10);
+    if (!(maxPixels > 0) || cpuSeconds <= 0)
+        return 2;
+
+    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    Limit(RLIMIT_CORE, 0);
+    Limit(RLIMIT_FSIZE, 0);
+    Limit(RLIMIT_CPU, static_cast<unsigned long long>(cpuSeconds));
+
+    wxInitializer toolkit;
+    if (!toolkit.IsOk())
+        return 2;
+    wxSetAssertHandler(OnAssert);
+    wxLog::EnableLogging(false);
+    const wxBitmapType type = HandlerFor(format);
+    if (type == wxBITMAP_TYPE_INVALID)
+        return 2;
+
+    std::string input;
+    if (!ReadInput(input))
+        return 2;
+    // RGB, alpha and the decoder's own copy of them, and the input itself once more.
+    const unsigned long long budget = static_cast<unsigned long long>(maxPixels) * 12 + input.size() * 2 + kSpareBytes;
+    Limit(RLIMIT_AS, AddressSpace() + budget);
+
+    wxImage image;
+    {
+        wxMemoryInputStream stream(input.data(), input.size());
+        if (!image.LoadFile(stream, type, 0) || !image.IsOk())
+            return Refuse();
+    }
+    input = std::string();
+    if (image.HasMask() && !image.HasAlpha())
+        image.InitAlpha(); // the mask colour becomes transparent
+    protocol::Header header;
+    header.status = protocol::kDecoded;
+    header.width = static_cast<std::uint32_t>(image.GetWidth());
+    header.height = static_cast<std::uint32_t>(image.GetHeight());
+    header.flags = image.HasAlpha() ? protocol::kHasAlpha : 0;
+    if (image.HasOption(wxIMAGE_OPTION_RESOLUTIONX) && image.HasOption(wxIMAGE_OPTION_RESOLUTIONY)) {
+        header.flags |= protocol::kHasResolution;
+        header.resolutionUnit = static_cast<std::uint32_t>(image.GetOptionInt(wxIMAGE_OPTION_RESOLUTIONUNIT));
+        header.resolutionX = static_cast<std::uint32_t>(image.GetOptionInt(wxIMAGE_OPTION_RESOLUTIONX));
+        header.resolutionY = static_cast<std::uint32_t>(image.GetOptionInt(wxIMAGE_OPTION_RESOLUTIONY));
+    }
+    const std::size_t pixels = static_cast<std::size_t>(header.width) * header.height;
+    if (static_cast<double>(pixels) > maxPixels)
+        return Refuse();
+    if (!WriteAll(&header, sizeof header) || !WriteAll(image.GetData(), pixels * 3))
+        return 1;
+    if (image.HasAlpha() && !WriteAll(image.GetAlpha(), pixels))
+        return 1;
+    return 0;
+}

@@ -1,0 +1,204 @@
+// Pictures decoded in the helper process: what it hands back for each format, the refusals of
+// hostile files whatever road they take through the check, and a helper that crashes, runs out
+// of a limit, hangs or talks nonsense costing a refusal, never this process.
+#include "pictures/PictureDecode.h"
+
+#include "pictures/PictureFiles.h"
+#include "support/TempConfigDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace talvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PictureDecodeTest : public ::testing::Test {
+protected:
+    std::string File(const std::string& bytes, const std::string& name = "picture")
+    {
+        return dir_.Write(name, bytes).string();
+    }
+    // A shell script standing in for the helper.
+    std::string Helper(const std::string& body)
+    {
+        const fs::path script = dir_.Write("helper.sh", "#!/bin/sh\n" + body + "\n");
+        fs::permissions(script, fs::perms::owner_all);
+        return script.string();
+    }
+    TempConfigDir dir_;
+};
+
+constexpr const char* kFailed = "The picture could not be read: its decoder failed.";
+
+// The pixel at (x, y) as "r g b".
+std::string Pixel(const DecodedPicture& p, std::uint32_t x, std::uint32_t y)
+{
+    const std::size_t at = (static_cast<std::size_t>(y) * p.width + x) * 3;
+    return std::to_string(p.rgb[at]) + " " + std::to_string(p.rgb[at + 1]) + " " + std::to_string(p.rgb[at + 2]);
+}
+
+TEST_F(PictureDecodeTest, TheHelperIsFoundFromTheBuildTree)
+{
+    EXPECT_TRUE(fs::exists(PictureDecoderPath())) << PictureDecoderPath();
+}
+
+TEST_F(PictureDecodeTest, EveryFormatComesBackWithItsPixels)
+{
+    // TIFF and XPM were refused as "No matching import filter found.".
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::uint32_t width, height;
+        std::string first, last; // the first and the last pixel
+    } cases[] = {
+        {"GIF", Gif(), 1, 1, "255 0 0", "255 0 0"},
+        {"TGA", Tga(), 2, 1, "255 0 0", "0 0 255"},
+        {"run-length TGA", TgaRle(), 2, 1, "255 0 0", "255 0 0"},
+        {"PCX", Pcx(), 2, 1, "255 0 0", "0 0 255"},
+        {"BMP", Bmp(), 1, 1, "255 0 0", "255 0 0"},
+        {"TIFF", Tiff(), 2, 1, "0 0 0", "255 255 255"},
+        {"XPM", Xpm(), 2, 1, "255 0 0", "0 0 255"},
+        {"PNM", "P6\n2 1\n# a comment\n255\n" + Bytes({255, 0, 0, 0, 0, 255}), 2, 1, "255 0 0", "0 0 255"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedPicture picture = DecodePicture(File(c.bytes));
+        ASSERT_TRUE(picture.Ok()) << picture.error;
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+        ASSERT_EQ(picture.rgb.size(), std::size_t{c.width} * c.height * 3);
+        EXPECT_EQ(Pixel(picture, 0, 0), c.first);
+        EXPECT_EQ(Pixel(picture, c.width - 1, c.height - 1), c.last);
+    }
+}
+
+TEST_F(PictureDecodeTest, OnlyTheFirstFrameOfAGifIsDecoded)
+{
+    // 40 frames of 7000 x 7000 took 28.6 s and 2 GB; these later frames would not even fit the limit.
+    std::string gif = GifScreen() + GifFrame();
+    for (int i = 0; i < 50; ++i)
+        gif += GifFrame(1000, 1000);
+    gif += ";";
+    PictureDecoding small;
+    small.maxPixels = 16;
+    const DecodedPicture picture = DecodePicture(File(gif), small);
+    ASSERT_TRUE(picture.Ok()) << picture.error;
+    EXPECT_EQ(picture.width, 1u);
+    EXPECT_EQ(picture.height, 1u);
+    EXPECT_EQ(Pixel(picture, 0, 0), "255 0 0");
+}
+
+TEST_F(PictureDecodeTest, HostilePicturesAreRefusedAndThisProcessLives)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"the 18-byte TGA", Bytes({0, 0, 1, 0, 0, 0x01, 0x08, 0, 0, 0, 0, 0, 0x01, 0x0A, 0x05, 0x01, 8, 0})},
+        {"the GIF whose second frame states a code size of 50",
+         Gif().substr(0, Gif().size() - 1) + GifFrame(1, 1, 50) + ";"},
+        {"the GIF whose frame data end without their terminator",
+         GifScreen() + Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(1) + Le16(1) + Bytes({0, 2, 2, 0x44, 0x01})},
+        {"a PCX with 0xFF header fields", PcxHeader(1, 1, 2).substr(0, 3) + std::string(125, '\xFF') +
+                                              std::string(800, 'x')},
+        {"the width-0 PNM", "P5\n0 1\n255\n"},
+        {"the width-0 BMP", Bmp(0, 1, "")},
+        {"a short TGA", TgaHeader(2, 100, 100) + std::string(10, 'x')},
+        {"a short PCX", PcxHeader(7000, 7000, 7000)},
+        {"a short GIF", GifScreen(800, 800) + GifFrame(800, 800) + ";"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedPicture picture = DecodePicture(File(c.bytes));
+        EXPECT_FALSE(picture.Ok());
+        EXPECT_NE(picture.error, "");
+        EXPECT_TRUE(picture.rgb.empty());
+    }
+}
+
+TEST_F(PictureDecodeTest, AHelperThatCrashesRunsOutOfALimitHangsOrTalksNonsenseIsARefusal)
+{
+    // The header's last three words (no resolution), for a helper written in shell.
+    std::string noResolution = "; printf '";
+    for (int i = 0; i < 12; ++i)
+        noResolution += "\\000";
+    noResolution += "'";
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"a crash", "kill -SEGV $$"},
+        {"the CPU-time limit", "kill -XCPU $$"},
+        {"killed for its memory", "kill -KILL $$"},
+        {"an abort after reading", "cat >/dev/null; kill -ABRT $$"},
+        {"no answer at all", "exec sleep 100000"},
+        {"an answer that is no header", "cat >/dev/null; echo nonsense"},
+        // A header claiming 65536 x 65536 pixels, far beyond the limit, then nothing.
+        {"more pixels than allowed", "cat >/dev/null; printf 'TVPX\\000\\000\\000\\000\\000\\000\\001\\000"
+                                     "\\000\\000\\001\\000\\000\\000\\000\\000'" + noResolution},
+        // A header of 2 x 1 pixels, then fewer bytes than they take.
+        {"a raster cut short", "cat >/dev/null; printf 'TVPX\\000\\000\\000\\000\\002\\000\\000\\000"
+                               "\\001\\000\\000\\000\\000\\000\\000\\000'" + noResolution + "; printf abc"},
+    };
+    // Larger than a socket's buffers: a helper that never reads must not block the sender.
+    const std::string picture = File(TgaHeader(2, 1000, 1000) + std::string(3'000'000, 'x'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PictureDecoding how;
+        how.helper = Helper(c.body);
+        how.timeout = std::chrono::milliseconds(300);
+        const DecodedPicture decoded = DecodePicture(picture, how);
+        EXPECT_EQ(decoded.error, kFailed);
+        EXPECT_TRUE(decoded.rgb.empty());
+    }
+    PictureDecoding missing;
+    missing.helper = (dir_.Root() / "no-such-helper").string();
+    EXPECT_EQ(DecodePicture(File(Gif()), missing).error, kFailed);
+}
+
+// Seeds of every format, each mutated at random places and cut short: whatever comes back is a
+// picture within the limit or a refusal.
+TEST_F(PictureDecodeTest, MutatedPicturesAreDecodedOrRefused)
+{
+    const std::string seeds[] = {Gif(), Tga(), TgaRle(), Pcx(), Bmp(), Tiff(), Xpm(),
+                                 "P6\n2 1\n255\n" + Bytes({255, 0, 0, 0, 0, 255})};
+    std::mt19937 random(140);
+    const unsigned char values[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF};
+    PictureDecoding how;
+    how.maxPixels = 1 << 20;
+    int decoded = 0, refused = 0;
+    for (const std::string& seed : seeds) {
+        const std::size_t head = std::min<std::size_t>(seed.size(), 160);
+        std::vector<std::string> mutants;
+        for (int i = 0; i < 24; ++i) {
+            std::string m = seed;
+            for (int k = 0; k < 1 + i % 3; ++k)
+                m[random() % head] = static_cast<char>(values[random() % sizeof values]);
+            mutants.push_back(m);
+        }
+        for (int cut = 1; cut < 8; ++cut)
+            mutants.push_back(seed.substr(0, seed.size() * static_cast<std::size_t>(cut) / 8));
+        for (const std::string& m : mutants) {
+            const DecodedPicture picture = DecodePicture(File(m), how);
+            if (picture.Ok()) {
+                ++decoded;
+                EXPECT_LE(static_cast<double>(picture.width) * picture.height, how.maxPixels);
+                EXPECT_EQ(picture.rgb.size(), std::size_t{picture.width} * picture.height * 3);
+            } else {
+                ++refused;
+                EXPECT_NE(picture.error, "");
+            }
+        }
+    }
+    EXPECT_GT(decoded, 0);
+    EXPECT_GT(refused, 0);
+}
+
+} // namespace
+} // namespace talvex::test

@@ -1,0 +1,120 @@
+#pragma once
+// Small pictures of every format the program takes, written byte by byte: the decoders' tests
+// need no toolkit to make them.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace talvex::test {
+
+inline std::string Bytes(std::initializer_list<unsigned> bytes)
+{
+    std::string s;
+    for (const unsigned b : bytes)
+        s += static_cast<char>(b);
+    return s;
+}
+
+inline std::string Le16(unsigned v)
+{
+    return Bytes({v & 0xFF, v >> 8 & 0xFF});
+}
+
+inline std::string Le32(std::uint32_t v)
+{
+    return Le16(v & 0xFFFF) + Le16(v >> 16);
+}
+
+// A GIF screen with a palette of red and black, without frames.
+inline std::string GifScreen(unsigned width = 1, unsigned height = 1)
+{
+    return "GIF89a" + Le16(width) + Le16(height) + Bytes({0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0});
+}
+
+// A frame whose pixels are all palette entry 0 (red) as far as the LZW data reach.
+inline std::string GifFrame(unsigned width = 1, unsigned height = 1, unsigned codeSize = 2)
+{
+    return Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(width) + Le16(height) + Bytes({0, codeSize, 2, 0x44, 0x01, 0});
+}
+
+// A red picture of 1 x 1.
+inline std::string Gif()
+{
+    return GifScreen() + GifFrame() + Bytes({0x3B});
+}
+
+// A TGA header; type 2: true colour, 10: the same run-length encoded, 1: colour-mapped.
+inline std::string TgaHeader(unsigned type, unsigned width, unsigned height, unsigned depth = 24,
+                             unsigned mapType = 0, unsigned mapLength = 0, unsigned entryBits = 0)
+{
+    return Bytes({0, mapType, type, 0, 0}) + Le16(mapLength) + Bytes({entryBits}) + Le16(0) + Le16(0) + Le16(width) +
+           Le16(height) + Bytes({depth, 0x20});
+}
+
+// Red, then blue, top row first.
+inline std::string Tga()
+{
+    return TgaHeader(2, 2, 1) + Bytes({0, 0, 0xFF, 0xFF, 0, 0});
+}
+
+// Two red pixels in one run.
+inline std::string TgaRle()
+{
+    return TgaHeader(10, 2, 1) + Bytes({0x81, 0, 0, 0xFF});
+}
+
+// A PCX header of 8 bits in `planes` planes.
+inline std::string PcxHeader(unsigned width, unsigned height, unsigned lineBytes, unsigned bits = 8,
+                             unsigned planes = 1)
+{
+    std::string h = Bytes({0x0A, 5, 1, bits}) + Le16(0) + Le16(0) + Le16(width - 1) + Le16(height - 1);
+    h.resize(65, '\0');
+    h += Bytes({planes}) + Le16(lineBytes);
+    h.resize(128, '\0');
+    return h;
+}
+
+// Palette entries 0 and 1 (red, blue) side by side.
+inline std::string Pcx()
+{
+    std::string palette = Bytes({0x0C, 0xFF, 0, 0, 0, 0, 0xFF});
+    palette.resize(769, '\0');
+    return PcxHeader(2, 1, 2) + Bytes({0, 1}) + palette;
+}
+
+// A BMP of 24 bits; `pixels` the rows as stored, bottom row first.
+inline std::string Bmp(std::int32_t width, std::int32_t height, const std::string& pixels)
+{
+    const std::string info = Le32(40) + Le32(static_cast<std::uint32_t>(width)) +
+                             Le32(static_cast<std::uint32_t>(height)) + Le16(1) + Le16(24) + Le32(0) +
+                             Le32(static_cast<std::uint32_t>(pixels.size())) + Le32(2835) + Le32(2835) +
+                             Le32(0) + Le32(0);
+    return "BM" + Le32(static_cast<std::uint32_t>(54 + pixels.size())) + Le32(0) + Le32(54) + info + pixels;
+}
+
+// One red pixel.
+inline std::string Bmp()
+{
+    return Bmp(1, 1, Bytes({0, 0, 0xFF, 0}));
+}
+
+// A grey TIFF of 2 x 1, black then white, uncompressed in one strip.
+inline std::string Tiff()
+{
+    const auto entry = [](unsigned tag, unsigned type, std::uint32_t value) {
+        return Le16(tag) + Le16(type) + Le32(1) + (type == 3 ? Le16(value) + Le16(0) : Le32(value));
+    };
+    const unsigned entries = 9;
+    const std::uint32_t data = 8 + 2 + entries * 12 + 4;
+    return "II" + Le16(42) + Le32(8) + Le16(entries) + entry(256, 3, 2) + entry(257, 3, 1) + entry(258, 3, 8) +
+           entry(259, 3, 1) + entry(262, 3, 1) + entry(273, 4, data) + entry(277, 3, 1) + entry(278, 3, 1) +
+           entry(279, 4, 2) + Le32(0) + Bytes({0x00, 0xFF});
+}
+
+// Red, then blue.
+inline std::string Xpm()
+{
+    return "/* XPM */\nstatic const char *picture[] = {\n\"2 1 2 1\",\n\"a c #FF0000\",\n\"b c #0000FF\",\n\"ab\"\n};\n";
+}
+
+} // namespace talvex::test
