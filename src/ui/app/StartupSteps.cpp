@@ -115,12 +115,19 @@ bool TakeStartArguments(const std::vector<std::string>& arguments, std::string& 
     return false;
 }
 
-void ShowInvalidStartArgument(const std::string& path)
+void ShowInvalidStartArgument(const std::string& path, const std::string& reason)
 {
+    if (reason.empty()) {
+        ShowMessageBox(kStartupDefaultCaption,
+                       FormatTranslated("Program was called with invalid argument: %s\nParameters will default to "
+                                        "previous settings.",
+                                        path.c_str()));
+        return;
+    }
     ShowMessageBox(kStartupDefaultCaption,
-                   FormatTranslated("Program was called with invalid argument: %s\nParameters will default to "
+                   FormatTranslated("Program was called with invalid argument: %s\n%s\nParameters will default to "
                                     "previous settings.",
-                                    path.c_str()));
+                                    path.c_str(), reason.c_str()));
 }
 
 void InitCpuLoad()

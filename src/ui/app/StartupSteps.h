@@ -35,8 +35,9 @@ bool AcceptStartArgument(const std::string& path);
 // AcceptStartArgument takes it. More than one (or one twice, as a file manager may pass) is told
 // with the invalid-argument message naming all that was given. False leaves `path` empty.
 bool TakeStartArguments(const std::vector<std::string>& arguments, std::string& path);
-// The invalid-argument message, also for a readable file that holds no settings.
-void ShowInvalidStartArgument(const std::string& path);
+// The invalid-argument message, also for a readable file the settings copy refused, then with
+// the copy's reason.
+void ShowInvalidStartArgument(const std::string& path, const std::string& reason = {});
 
 // --- processor load -----------------------------------------------------------------------
 // Takes the baseline; GetCpuLoad measures from it (and makes the new baseline).

@@ -200,7 +200,7 @@ bool Talvex2App::OnInit()
                 ShowUnwrittenSettings(copy.unwritten);
         } else {
             // Not a settings file: a first start still gets its preset or starter machine.
-            ShowInvalidStartArgument(argument);
+            ShowInvalidStartArgument(argument, copy.refusal);
         }
     }
     if (filesExisted)

@@ -197,11 +197,18 @@ void RemoveEmbedded(const fs::path& target)
         LogMessage(kSettingsLog, "settings file: %s removed", target.c_str());
 }
 
+// Each file once, however many sections write it.
+void AddUnwritten(std::vector<std::string>& unwritten, std::string path)
+{
+    if (std::find(unwritten.begin(), unwritten.end(), path) == unwritten.end())
+        unwritten.push_back(std::move(path));
+}
+
 void ReportUnwritten(const fs::path& target, std::vector<std::string>* unwritten)
 {
     LogMessage(kSettingsLog, "settings file: %s could not be written", target.c_str());
     if (unwritten)
-        unwritten->push_back(target.string());
+        AddUnwritten(*unwritten, target.string());
 }
 
 bool IsKnownHeader(const std::string& line)
@@ -230,7 +237,7 @@ std::string ResolvedFolder(const std::string& folder)
 void WriteOrReport(ParaFile& file, std::vector<std::string>* unwritten)
 {
     if (!file.Write() && unwritten)
-        unwritten->push_back(file.GetName().string());
+        AddUnwritten(*unwritten, file.GetName().string());
 }
 
 struct SectionLine {
@@ -713,7 +720,7 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
         ParaFile& file = GetParameterFile(ParamFile::ToolTable);
         if (GetToolTable().Load(in)) {
             if (!GetToolTable().Save(file))
-                unwritten_.push_back(file.GetName().string());
+                AddUnwritten(unwritten_, file.GetName().string());
         } else {
             damaged(bit);
             GetToolTable().Load(file);
@@ -805,7 +812,7 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
             damaged(bit);
             SpindleMappingLoadAll(file);
         } else if (!SpindleMappingSaveAll(file)) {
-            unwritten_.push_back(file.GetName().string());
+            AddUnwritten(unwritten_, file.GetName().string());
         }
         break;
     }
@@ -815,7 +822,7 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
         ParaFile& file = GetParameterFile(ParamFile::GuiSettings);
         std::string error;
         if (!config.WriteToFile(file, error))
-            unwritten_.push_back(file.GetName().string());
+            AddUnwritten(unwritten_, file.GetName().string());
         break;
     }
     default:
@@ -1128,18 +1135,22 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
     std::string error;
     if (!OpenSettingsFile(in, path, error)) {
         LogMessage(kSettingsLog, "settings file %s not copied: %s", path.c_str(), error.c_str());
+        done.refusal = error;
         return false;
     }
     // A cut-short file is refused before any parameter file is changed.
     const FileOutline outline = Outline(in);
     if (outline.groups == 0) {
         LogMessage(kSettingsLog, "settings file %s not copied: it holds no settings", path.c_str());
+        done.refusal = Translate("The file holds no settings.");
         return false;
     }
     if (outline.cut) {
         LogMessage(kSettingsLog, "settings file %s not copied: it ends inside a [%s] section", path.c_str(),
                    outline.cutSection.c_str());
         done.cutSection = outline.cutSection;
+        done.refusal = FormatTranslated("The file ends inside its [%s] section: it is cut short.",
+                                        outline.cutSection.c_str());
         return false;
     }
     done.groups = outline.groups;

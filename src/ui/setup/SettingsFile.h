@@ -105,6 +105,7 @@ struct StartupCopyReport {
     int groups = 0;                     // the known sections copied
     bool machine = false;               // a machine section with its axis map, not a header alone
     std::string cutSection;             // the section a refused file ends inside
+    std::string refusal;                // why the file was refused, for the operator
     std::vector<std::string> unwritten; // parameter and embedded files that could not be written
 };
 

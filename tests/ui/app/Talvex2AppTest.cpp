@@ -208,9 +208,9 @@ void AnswerRefusedArgumentFirstStart(ModalAnswerer& answerer)
     answerer.Answer(wxID_OK);
 }
 
-std::string RefusedArgumentMessage(const std::string& argument)
+std::string RefusedArgumentMessage(const std::string& argument, const std::string& reason = {})
 {
-    return "Program was called with invalid argument: " + argument +
+    return "Program was called with invalid argument: " + argument + (reason.empty() ? "" : "\n" + reason) +
            "\nParameters will default to previous settings.";
 }
 
@@ -234,22 +234,29 @@ TEST(Talvex2App, AFolderArgumentIsRefusedAndTheFirstStartGoesOn)
     test::StopApp();
 }
 
-// A readable file that is no settings file copies nothing: it is told, and a first start goes on.
-class NotASettingsFile : public ::testing::TestWithParam<std::pair<const char*, std::string>> {};
+// A readable file that is no settings file, or one cut short, copies nothing: it is told with the
+// reason, and a first start goes on.
+struct RefusedFile {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+};
+
+class NotASettingsFile : public ::testing::TestWithParam<RefusedFile> {};
 
 TEST_P(NotASettingsFile, IsRefusedAndTheFirstStartGoesOn)
 {
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
     test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
-    const std::string file = dir.Write(GetParam().first, GetParam().second).string();
+    const std::string file = dir.Write("given.ini", GetParam().bytes).string();
     auto& app = StartWithArgument(file);
 
     ModalAnswerer answerer;
     AnswerRefusedArgumentFirstStart(answerer);
     ASSERT_TRUE(test::StartApp());
     ASSERT_EQ(answerer.Seen().size(), 5u) << answerer.Seen().back().title;
-    EXPECT_EQ(answerer.Seen()[0].message, RefusedArgumentMessage(file));
+    EXPECT_EQ(answerer.Seen()[0].message, RefusedArgumentMessage(file, GetParam().reason));
     EXPECT_EQ(answerer.Seen()[1].title, "Talvex2T translation");
     EXPECT_TRUE(GetAxisMap().IsAxisUsed(0) && GetAxisMap().IsAxisUsed(1) && GetAxisMap().IsAxisUsed(2));
     EXPECT_EQ(app.ParamSetName, "");
@@ -259,10 +266,17 @@ TEST_P(NotASettingsFile, IsRefusedAndTheFirstStartGoesOn)
     test::StopApp();
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, NotASettingsFile,
-                         ::testing::Values(std::pair<const char*, std::string>{"job.nc", "G0 X10 Y10\r\nG1 Z-1 F100\r\nM30\r\n"},
-                                           std::pair<const char*, std::string>{"noise.ini", std::string("\x01\x7f[\x80\xff]\x00\x1b", 8)}),
-                         [](const auto& info) { return std::string(info.index == 0 ? "GCodeProgram" : "RandomBytes"); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotASettingsFile,
+    ::testing::Values(RefusedFile{"GCodeProgram", "G0 X10 Y10\r\nG1 Z-1 F100\r\nM30\r\n", "The file holds no settings."},
+                      RefusedFile{"RandomBytes", std::string("\x01\x7f[\x80\xff]\x00\x1b", 8),
+                                  "The file holds no settings."},
+                      // The launcher's file cut after the "10" of "1000.0" steps per unit.
+                      RefusedFile{"CutInsideAValue", "[MachineParameters]\r\nAxis#0=X\r\nResolution_00=10",
+                                  "The file ends inside its [MachineParameters] section: it is cut short."},
+                      RefusedFile{"ToolListShortOfItsCount", "[ToolList]\r\nnumT_00=3.0\r\nnumTools=2\r\n",
+                                  "The file ends inside its [ToolList] section: it is cut short."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Talvex2App, ANamedSettingsFileIsCopiedAndNamesTheParameterSet)
 {

@@ -818,7 +818,9 @@ TEST_P(StartupCopyTest, TakesWholeSettingsFilesOnly)
     std::vector<std::string> before;
     for (int i = 0; i < kParamFileCount; ++i)
         before.push_back(Config(ParameterFileName(ParamFile(i))));
-    EXPECT_EQ(ImportSettings(dirs_.Write("given.ini", c.bytes).string()), c.copied);
+    StartupCopyReport report;
+    EXPECT_EQ(ImportSettings(dirs_.Write("given.ini", c.bytes).string(), &report), c.copied);
+    EXPECT_EQ(report.refusal.empty(), c.copied) << report.refusal;
     EXPECT_FALSE(fs::exists(MacroDir() / "m.txt"));
     if (!c.copied) {
         for (int i = 0; i < kParamFileCount; ++i)
@@ -985,11 +987,13 @@ TEST_F(SettingsFileTest, StartupCopyNeverEmptiesAParameterFile)
     }
 }
 
-// A read-only configuration folder: the copy says which files it could not write.
+// A read-only configuration folder: the copy says which files it could not write, each once
+// (two sections write the GUI settings).
 TEST_F(SettingsFileTest, StartupCopyNamesTheFilesItCouldNotWrite)
 {
     const std::string file =
-        dirs_.Write("given.ini", "[MachineParameters]\r\nMachineDescr=copied\r\n[Hotkeys]\r\nHK_File_Version=2\r\n")
+        dirs_.Write("given.ini", "[MachineParameters]\r\nMachineDescr=copied\r\n[Hotkeys]\r\nHK_File_Version=2\r\n"
+                                 "[GuiParameters]\r\nShowToolPath=0\r\n[Importfilter]\r\nDXF_Tool=1\r\n")
             .string();
     const auto notice = InReadOnlyFolder(dirs_.Config(), [&] {
         StartupCopyReport report;
@@ -997,8 +1001,11 @@ TEST_F(SettingsFileTest, StartupCopyNamesTheFilesItCouldNotWrite)
     });
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->rfind("These files could not be written:\n", 0), 0u) << *notice;
-    for (const char* name : {"ParameterTable.txt", "Hotkeys.txt"})
-        EXPECT_NE(notice->find((dirs_.Config() / name).string()), std::string::npos) << *notice;
+    for (const char* name : {"ParameterTable.txt", "Hotkeys.txt", "GuiSettings.txt"}) {
+        const std::string path = (dirs_.Config() / name).string();
+        EXPECT_NE(notice->find(path), std::string::npos) << *notice;
+        EXPECT_EQ(notice->find(path), notice->rfind(path)) << *notice;
+    }
     EXPECT_EQ(Config("ParameterTable.txt").find("MachineDescr=copied"), std::string::npos);
 }
 
