@@ -84,6 +84,25 @@ AxisVector PointOnArc(const AxisVector& start, const Vector3D& centre, int n, do
     return p;
 }
 
+// A bend is taken with 0.8 of the corner acceleration (CornerVelocity.cpp), which leaves 0.6 to
+// a change of velocity along it, square to the bend: half, as the module's velocity lags its
+// words a little.
+constexpr double kPieceRampShare = 0.5;
+
+double Square(double v)
+{
+    return v * v;
+}
+
+// The velocity of a piece of a path that is not straight, from a over the path's point m
+// half-way to b: no axis above its own velocity along the piece, and the path's bend at m
+// taken as a blended corner between the piece's halves (every axis within its acceleration).
+double PieceVelocity(const AxisVector& a, const AxisVector& m, const AxisVector& b, double v)
+{
+    LimitFeedByAxisVelocity(b - a, v);
+    return std::min(v, MaxCornerVelocity(m - a, m, b - m, v, true));
+}
+
 } // namespace
 
 double RealMachine::LargestMaxVelocity() const
@@ -290,12 +309,21 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
     // A step of 0 would never arrive at the end.
     if (!(velocity * kLookaheadCycle > 0) || !(h > 0) || !std::isfinite(h))
         Raise(kErrNumberOutOfRange);
-    // At a slow feed a cycle's travel lies below the tolerance, where a piece joins the next one
-    // and the next one measured from the last piece laid comes out too long ever after: the step
-    // would shrink to nothing. Pieces of a count at least.
-    const double expected = std::max(velocity * kLookaheadCycle, 2 * PositionTol());
-    std::vector<AxisVector> pieces;
+    // Each piece runs at its own velocity and is about a cycle's travel at it: where the path
+    // bends or climbs on an axis slower than the move's the pieces shorten with the velocity,
+    // so that neither a bend nor a chord is taken at a velocity made for a longer piece. At a
+    // slow feed a cycle's travel lies below the tolerance, where a piece joins the next one
+    // and the next one measured from the last piece laid comes out too long ever after: the
+    // step would shrink to nothing. Pieces of a count at least.
+    const double least = 2 * PositionTol();
+    const bool filtered = ConstantVelocity(lookahead_);
+    struct Piece {
+        AxisVector end;
+        double velocity;
+    };
+    std::vector<Piece> pieces;
     AxisVector reached = pending_.end;
+    double sReached = 0;
     double s = 0;
     int tries = 0;
     while (s < end) {
@@ -305,6 +333,11 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
         const bool last = next >= end;
         const AxisVector p = pointAt(next);
         const double length = (p - reached).Length();
+        const double v = PieceVelocity(reached, pointAt((sReached + next) / 2), p, velocity);
+        // Without the filter the axes turn at once where a bend lies within a step: no piece
+        // longer than a step, or its bend, gathered over more than a cycle's travel, turns in one.
+        const double travel = filtered ? v * kLookaheadCycle : v * kLookaheadCycle / kPieceTooLong;
+        const double expected = std::max(travel, least);
         if (!last && tries < kPieceFits && (length > kPieceTooLong * expected || length < kPieceTooShort * expected)) {
             ++tries;
             h = length > 0 ? h * expected / length : 2 * h;
@@ -319,9 +352,23 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
         // A piece below the tolerance joins the next one; the last one always goes.
         if (length < PositionTol() && !last)
             continue;
-        pieces.push_back(p);
+        pieces.push_back({p, std::max(v, std::min(velocity, least / kLookaheadCycle))});
         reached = p;
+        sReached = s;
     }
+    // The module ramps from one piece's velocity to the next at the polyline's acceleration,
+    // on top of the bend each piece's velocity leaves room for: the velocities change from
+    // piece to piece with the share of the acceleration the bend leaves, so that both together
+    // stay within it.
+    const double ramp = kPieceRampShare * MinAxisWorkAccelXYZ();
+    const auto rampFrom = [ramp](const Piece& from, Piece& to) {
+        const double reach = std::sqrt(Square(from.velocity) + 2 * ramp * (to.end - from.end).Length());
+        to.velocity = std::min(to.velocity, reach);
+    };
+    for (std::size_t k = 1; k < pieces.size(); ++k)
+        rampFrom(pieces[k - 1], pieces[k]);
+    for (std::size_t k = pieces.size(); k-- > 1;)
+        rampFrom(pieces[k], pieces[k - 1]);
     const bool tangential = IsKnifeToolActive();
     // The flag goes with these pieces alone, also when one of them fails.
     struct MoveEnd {
@@ -329,15 +376,15 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
         ~MoveEnd() { flag = false; }
     } moveEnd{new_.continuesMove};
     new_.continuesMove = false;
-    for (const AxisVector& p : pieces) {
-        new_.delta = p - pending_.end;
+    for (const Piece& piece : pieces) {
+        new_.delta = piece.end - pending_.end;
         new_.length = new_.delta.Length();
         if (new_.length < PositionTol())
             continue;
         new_.startDir = new_.endDir = Normalized(new_.delta);
-        new_.end = p;
+        new_.end = piece.end;
         new_.isArc = false;
-        new_.velocity = velocity;
+        new_.velocity = piece.velocity;
         new_.tangential = tangential;
         AddSegment();
         new_.continuesMove = true;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace talvex::test {
@@ -258,6 +259,8 @@ private:
 
 inline void LimitSurfaceMap();
 inline void LimitHillMap();
+inline void LimitSteepHillMap();
+inline void LimitStepMap();
 
 // The table's programs. A mapped one's path needs its map in force when it is built.
 inline std::vector<LimitProgram> LimitPrograms()
@@ -331,16 +334,20 @@ inline std::vector<LimitProgram> LimitPrograms()
         p.Rapid(5, 5, 1).MapOff();
         programs.push_back(p);
     }
-    // One line at F6000 over the hill of the map, in exact stop and blended: the map's bends
-    // inside the move are no corners of the program, but every axis must keep its limits there.
-    for (const bool cv : {false, true}) {
-        LimitProgram p;
-        p.name = cv ? "MappedHillG64" : "MappedHillG61";
-        p.map = LimitHillMap;
-        p.MapOn().Mode(cv).Rapid(1, 10, 8).Line(1, 10, 0, 0, 6000).Line(7, 10, 0);
-        p.Rapid(7, 10, 8).MapOff();
-        programs.push_back(p);
-    }
+    // One line at F6000 over a map that bends it, in exact stop and blended: the map's bends
+    // inside the move are no corners of the program, but every axis must keep its limits there
+    // and the axes the mapped path.
+    const std::pair<const char*, void (*)()> bends[] = {
+        {"Hill", LimitHillMap}, {"SteepHill", LimitSteepHillMap}, {"Step", LimitStepMap}};
+    for (const auto& [name, map] : bends)
+        for (const bool cv : {false, true}) {
+            LimitProgram p;
+            p.name = std::string("Mapped") + name + (cv ? "G64" : "G61");
+            p.map = map;
+            p.MapOn().Mode(cv).Rapid(1, 10, 8).Line(1, 10, 0, 0, 6000).Line(7, 10, 0);
+            p.Rapid(7, 10, 8).MapOff();
+            programs.push_back(p);
+        }
     {
         LimitProgram p;
         p.name = "XAndA";
@@ -362,15 +369,34 @@ inline void LimitSurfaceMap()
     map.Apply(true);
 }
 
-// A hill 3 high across X over 0..8, the same in every row.
-inline void LimitHillMap()
+// Heights across X over 0..8 at even columns, the same in each of 3 rows over 0..20.
+inline void LimitColumnMap(const std::vector<double>& heights)
 {
     SurfaceMapping& map = GetSurfaceMapping();
-    map.SetBoundaries(0, 0, 8, 20, 3, 3);
+    const int columns = static_cast<int>(heights.size());
+    map.SetBoundaries(0, 0, 8, 20, columns, 3);
     for (int iy = 0; iy < 3; ++iy)
-        for (int ix = 0; ix < 3; ++ix)
-            map.SetValue(ix, iy, ix == 1 ? 3 : 0);
+        for (int ix = 0; ix < columns; ++ix)
+            map.SetValue(ix, iy, heights[static_cast<std::size_t>(ix)]);
     map.Apply(true);
+}
+
+// A hill 3 high across X over 0..8.
+inline void LimitHillMap()
+{
+    LimitColumnMap({0, 3, 0});
+}
+
+// The hill 8 high.
+inline void LimitSteepHillMap()
+{
+    LimitColumnMap({0, 8, 0});
+}
+
+// A step 2 high over one cell of 1 in the middle.
+inline void LimitStepMap()
+{
+    LimitColumnMap({0, 0, 0, 0, 2, 2, 2, 2, 2});
 }
 
 // X and Y at 100 units/s and 1000 units/s² on both; Z and A (degrees) as given, CvAcceler 1000.

@@ -1,9 +1,10 @@
 // Every axis within its own velocity and acceleration at any feed override: programs as CAM
 // systems write them run through the planner into an emulated module in profile mode, in virtual
 // time, on a machine with equal axes and on one with a slow Z and a slow rotary A, at 100 % and
-// at 150 % (the most the operator can set). The module's samples are held against each axis's
-// limits and the path; the run must end without a record lost, take no less than the least time
-// the axes allow, and run no slow move faster than its feed at the override.
+// at 150 % (the most the operator can set), a surface map's bends at 10 % too. The module's
+// samples are held against each axis's limits and the path; the run must end without a record
+// lost, take no less than the least time the axes allow, and run no slow move faster than its
+// feed at the override.
 #include "LimitPrograms.h"
 
 #include "driver/CommandRecords.h"
@@ -133,6 +134,7 @@ struct LimitCase {
     const LimitMachine* machine;
     double override;
     const char* program;
+    double margin = 0.05; // over each axis's limits
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os)
@@ -166,7 +168,8 @@ TEST_P(MotionLimits, EveryAxisStaysWithinItsLimitsOnThePathAndTheRunEnds)
 
     const std::vector<emu::ProfileSample> samples = RunProfile(program.text, c.override);
     const ProfileCheck check = AxesCheck();
-    check.Expect(check.Measure(samples, program.path), GetMachineSettings().TrajectTol + check.HalfCount());
+    check.Expect(check.Measure(samples, program.path), GetMachineSettings().TrajectTol + check.HalfCount(),
+                 c.margin);
     const MovingSpan span = MovingSamples(samples);
     const double bound = program.Bound(c.override);
     RecordProperty("planned_over_bound", std::to_string(span.Seconds() / bound));
@@ -185,11 +188,16 @@ std::vector<LimitCase> Cases()
             for (const char* program :
                  {"G61ZigZag005", "G61ZigZag02", "Surface", "Engraving", "MappedF3", "XAndA"})
                 cases.push_back({machine, override, program});
-    // The hill's bends are limited with CvAcceler, which a Z slower than that does not have (in
-    // G64 too): the hill runs on the equal axes alone.
-    for (double override : {100.0, 150.0})
-        for (const char* program : {"MappedHillG61", "MappedHillG64"})
-            cases.push_back({&kEqualAxes, override, program});
+    // A map's bends inside a move: on the equal axes the pieces' chords against the mapped path
+    // at the move's feed; on the slow Z its velocity and acceleration, at the slowest override
+    // too. Each piece is planned within the limits: no more over them than the sampling makes.
+    for (const char* program : {"MappedHillG61", "MappedHillG64", "MappedSteepHillG61", "MappedSteepHillG64",
+                                "MappedStepG61", "MappedStepG64"}) {
+        for (double override : {100.0, 150.0})
+            cases.push_back({&kEqualAxes, override, program, 0.02});
+        for (double override : {10.0, 150.0})
+            cases.push_back({&kSlowZA, override, program, 0.02});
+    }
     return cases;
 }
 
