@@ -1,7 +1,8 @@
 // talvex-picture-decoder: decodes one picture from standard input with the toolkit's decoders and
 // answers with its pixels on standard output (DecoderProtocol.h). It runs for one picture under
 // limits it sets itself before any decoder sees a byte: address space, CPU time, no core file, no
-// file written, no new privileges. A crash here is a refusal in the program.
+// file written, no new privileges, and (on x86-64) a system-call filter that leaves the decoders
+// memory, the two descriptors and the way out. A crash here is a refusal in the program.
 #include "pictures/decoder/DecoderProtocol.h"
 
 #include <wx/image.h>
@@ -18,6 +19,7 @@
 #include <wx/mstream.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,14 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/syscall.h>
+#endif
 
 namespace {
 
@@ -112,6 +122,33 @@ wxBitmapType HandlerFor(const std::string& format)
     return wxBITMAP_TYPE_INVALID;
 }
 
+// Past this point nothing may open a file, a socket or a process: those calls fail with EPERM.
+// The decoders work in memory; allocating, the two descriptors, signals and ending are left.
+void Confine()
+{
+#if defined(__x86_64__)
+    static const long kAllowed[] = {SYS_read, SYS_write, SYS_close, SYS_fstat, SYS_newfstatat, SYS_lseek,
+                                    SYS_mmap, SYS_munmap, SYS_mremap, SYS_mprotect, SYS_brk, SYS_madvise,
+                                    SYS_futex, SYS_exit, SYS_exit_group, SYS_rt_sigreturn, SYS_rt_sigprocmask,
+                                    SYS_rt_sigaction, SYS_getpid, SYS_gettid, SYS_tgkill, SYS_clock_gettime,
+                                    SYS_getrandom};
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    for (const long call : kAllowed) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    // A kernel without filters leaves the limits alone to guard.
+    ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0);
+#endif
+}
+
 int Refuse()
 {
     const protocol::Header header;
@@ -157,6 +194,7 @@ int main(int argc, char** argv)
     // RGB, alpha and the decoder's own copy of them, and the input itself once more.
     const unsigned long long budget = static_cast<unsigned long long>(maxPixels) * 12 + input.size() * 2 + kSpareBytes;
     Limit(RLIMIT_AS, AddressSpace() + budget);
+    Confine();
 
     wxImage image;
     {
