@@ -94,13 +94,55 @@ double Square(double v)
     return v * v;
 }
 
+// The share of the trajectory tolerance a piece's chord may sag from the path; the rest is the
+// filter's cut into the bend.
+constexpr double kPieceSagShare = 0.5;
+
+double Dot(const AxisVector& a, const AxisVector& b)
+{
+    double sum = 0;
+    for (int i = 0; i < kAxisCount; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+// The distance of m from the line through a and b.
+double DistanceFromChord(const AxisVector& a, const AxisVector& m, const AxisVector& b)
+{
+    const AxisVector chord = b - a;
+    const AxisVector am = m - a;
+    const double length2 = Dot(chord, chord);
+    if (!(length2 > 0))
+        return am.Length();
+    return (am - chord * (Dot(am, chord) / length2)).Length();
+}
+
 // The velocity of a piece of a path that is not straight, from a over the path's point m
 // half-way to b: no axis above its own velocity along the piece, and the path's bend at m
 // taken as a blended corner between the piece's halves (every axis within its acceleration).
-double PieceVelocity(const AxisVector& a, const AxisVector& m, const AxisVector& b, double v)
+// A piece is a step long at its velocity, so that where the path bends sharper than the axes
+// need to slow for, the velocity keeps the chord within its share of the tolerance, as an
+// arc's does, and the filter's cut within the rest.
+double PieceVelocity(const AxisVector& a, const AxisVector& m, const AxisVector& b, double v, double filterTime)
 {
     LimitFeedByAxisVelocity(b - a, v);
-    return std::min(v, MaxCornerVelocity(m - a, m, b - m, v, true));
+    v = std::min(v, MaxCornerVelocity(m - a, m, b - m, v, true));
+    const double tol = GetMachineSettings().TrajectTol;
+    const double length = (b - a).Length();
+    const double sag = DistanceFromChord(a, m, b);
+    // No tolerance set asks for nothing.
+    if (!(tol > 0) || !(sag > 0) || !(length > 0))
+        return v;
+    const double curvature = 8 * sag / (length * length);
+    // Pieces are taken up to kPieceTooLong times their step.
+    const double longest = std::sqrt(8 * kPieceSagShare * tol / curvature) / kPieceTooLong;
+    v = std::min(v, longest / kLookaheadCycle);
+    if (filterTime > 0) {
+        const double t = filterTime;
+        const double cut = curvature * (t * t / 24 + kLookaheadCycle * kLookaheadCycle / 12);
+        v = std::min(v, std::sqrt((1 - kPieceSagShare) * tol / cut));
+    }
+    return v;
 }
 
 } // namespace
@@ -316,7 +358,7 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
     // and the next one measured from the last piece laid comes out too long ever after: the
     // step would shrink to nothing. Pieces of a count at least.
     const double least = 2 * PositionTol();
-    const bool filtered = ConstantVelocity(lookahead_);
+    const double filterTime = ConstantVelocity(lookahead_) ? CornerTime() : 0.0;
     struct Piece {
         AxisVector end;
         double velocity;
@@ -333,10 +375,10 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
         const bool last = next >= end;
         const AxisVector p = pointAt(next);
         const double length = (p - reached).Length();
-        const double v = PieceVelocity(reached, pointAt((sReached + next) / 2), p, velocity);
-        // Without the filter the axes turn at once where a bend lies within a step: no piece
-        // longer than a step, or its bend, gathered over more than a cycle's travel, turns in one.
-        const double travel = filtered ? v * kLookaheadCycle : v * kLookaheadCycle / kPieceTooLong;
+        const double v = PieceVelocity(reached, pointAt((sReached + next) / 2), p, velocity, filterTime);
+        // In exact stop the module filters over no more than two steps: no piece longer than a
+        // step, or its bend, gathered over more than a cycle's travel, turns in one.
+        const double travel = filterTime > 0 ? v * kLookaheadCycle : v * kLookaheadCycle / kPieceTooLong;
         const double expected = std::max(travel, least);
         if (!last && tries < kPieceFits && (length > kPieceTooLong * expected || length < kPieceTooShort * expected)) {
             ++tries;

@@ -399,16 +399,20 @@ inline void LimitStepMap()
     LimitColumnMap({0, 0, 0, 0, 2, 2, 2, 2, 2});
 }
 
-// X and Y at 100 units/s and 1000 units/s² on both; Z and A (degrees) as given, CvAcceler 1000.
+// X and Y at 100 units/s and 1000 units/s² (unless given) on both; Z and A (degrees) as given,
+// CvAcceler that of X and Y.
 struct LimitMachine {
     const char* name;
     double zVelocity, zAcceleration;
     double aVelocity, aAcceleration;
-    double trajectTol; // CornerTime a whole number of the filter's 1.25 ms
+    double trajectTol;            // CornerTime a whole number of the filter's 1.25 ms
+    double xyAcceleration = 1000; // and CvAcceler
 };
 
 inline constexpr LimitMachine kEqualAxes{"EqualAxes", 100, 1000, 100, 1000, 0.0125};
 inline constexpr LimitMachine kSlowZA{"SlowZA", 20, 300, 30, 200, 0.015};
+// Axes that take a bend at a velocity whose step's chord would leave the tolerance.
+inline constexpr LimitMachine kFastXYZ{"FastXYZ", 100, 16000, 100, 1000, 0.0125, 16000};
 
 // The machine, the module in profile mode and the run of one program on it, in virtual time.
 class LimitRun : public PlannerBench {
@@ -422,6 +426,8 @@ protected:
     void UseMachine(const LimitMachine& machine)
     {
         AxisParameters& axes = GetAxisParameters();
+        axes.Axes[0].WorkAcceler = machine.xyAcceleration;
+        axes.Axes[1].WorkAcceler = machine.xyAcceleration;
         axes.Axes[2].MaxVelocity = machine.zVelocity;
         axes.Axes[2].WorkAcceler = machine.zAcceleration;
         axes.Axes[3].MaxVelocity = machine.aVelocity;
@@ -431,7 +437,7 @@ protected:
         axes.Offsets[0] = PlanAt(0);
         axes.Level(1).Recalculate();
         GetMachineSettings().TrajectTol = machine.trajectTol;
-        GetMachineSettings().CvAcceler = 1000;
+        GetMachineSettings().CvAcceler = machine.xyAcceleration;
     }
     // Runs the program at the override; the module's samples of the whole run.
     std::vector<emu::ProfileSample> RunProfile(const std::string& text, double override)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -231,6 +232,48 @@ TEST_F(LimitCorners, TwoCornersCloserThanTheFilterReachesStayWithinTheTolerance)
         const ProfileCheck check = AxesCheck();
         check.Expect(check.Measure(RunProfile(p.text, 150), p.path),
                      GetMachineSettings().TrajectTol + check.HalfCount());
+    }
+}
+
+using LimitMappedChords = LimitRun;
+
+// Axes quick enough to take a map's bends at a velocity whose step's chord sags from the mapped
+// path beyond the tolerance in exact stop: the pieces shorten there. The line is held to the
+// path away from its ends, where the module's shortest filter rounds the exact stops on such
+// axes whatever the map.
+TEST_F(LimitMappedChords, AMappedLineStaysWithinTheToleranceOnQuickAxes)
+{
+    UseMachine(kFastXYZ);
+    for (const char* name : {"MappedSteepHillG61", "MappedStepG61"}) {
+        SCOPED_TRACE(name);
+        // Its path is built over the map in force.
+        const auto find = [name] {
+            LimitProgram found;
+            for (const LimitProgram& p : LimitPrograms())
+                if (p.name == name)
+                    found = p;
+            return found;
+        };
+        find().map();
+        const LimitProgram program = find();
+        ASSERT_EQ(program.name, name);
+        const std::vector<emu::ProfileSample> samples = RunProfile(program.text, 150);
+        const ProfileCheck check = AxesCheck();
+        const ProfileFindings all = check.Measure(samples, program.path);
+        for (const ProfileAxisWorst& axis : all.axes) {
+            EXPECT_LE(axis.velocity, 1.02);
+            EXPECT_LE(axis.acceleration, 1.02);
+        }
+        // The line over the map is the third move.
+        const LimitMove& line = program.moves.at(2);
+        const auto at = [&](std::size_t k) { return program.path.begin() + static_cast<std::ptrdiff_t>(k); };
+        const std::vector<AxisVector> path(at(line.pathFrom), at(line.pathTo + 1));
+        std::vector<emu::ProfileSample> along;
+        for (const emu::ProfileSample& sample : samples)
+            if (sample.position[0] > 1500 && sample.position[0] < 6500)
+                along.push_back(sample);
+        ASSERT_FALSE(along.empty());
+        EXPECT_LE(check.Measure(along, path).deviation, GetMachineSettings().TrajectTol + check.HalfCount());
     }
 }
 
