@@ -183,6 +183,28 @@ void BM_Surface(benchmark::State& state)
     });
 }
 
+// Lines 8 mm long at F6000 across the limits test's hill of the surface map (0: 3 mm high,
+// 1: 8 mm high), back and forth in rows 0.5 mm apart: a mapped move is pieces of a step each,
+// shorter where the map bends, and each piece is planned on its own.
+void BM_MappedLines(benchmark::State& state)
+{
+    GetSurfaceMapping().Reset();
+    if (state.range(0) == 0)
+        test::LimitHillMap();
+    else
+        test::LimitSteepHillMap();
+    RunPlanner(state, [](PlanningMachine& m, int i) {
+        if (i == 0) {
+            m.Lookahead().SetCurrTransNum(1);
+            m.Lookahead().GetCurrTransformation().SetMapping(true);
+        }
+        const double y = (i / 2) % 40 * 0.5;
+        m.AddLine(At(i % 2 == 0 ? 8 : 0, y), 100, false, nullptr, false);
+        return 1;
+    });
+    GetSurfaceMapping().Reset();
+}
+
 // The trajectory test's fixture outside a test: the same machine, programs and measures.
 class TrajectoryBenchRun : public test::TrajectoryRun {
 public:
@@ -222,24 +244,30 @@ public:
     LimitBenchRun() { LimitRun::SetUp(); }
     ~LimitBenchRun() override { LimitRun::TearDown(); }
     void TestBody() override {}
+    using LimitRun::Module;
     using LimitRun::RunProfile;
     using LimitRun::UseMachine;
 };
 
 // Arguments: the machine (0 equal axes, 1 slow Z and A), the feed override in percent and the
-// program's place in the table.
+// program's place in the table. Counter positions: the steps the module ran, where a mapped
+// move's pieces show as more of them where the map bends.
 void BM_LimitProgram(benchmark::State& state)
 {
     LimitBenchRun runner;
     const test::LimitMachine& machine = state.range(0) == 0 ? test::kEqualAxes : test::kSlowZA;
     const double override = static_cast<double>(state.range(1));
     runner.UseMachine(machine);
-    test::LimitSurfaceMap();
-    const std::vector<test::LimitProgram> programs = test::LimitPrograms();
-    const test::LimitProgram& program = programs.at(static_cast<std::size_t>(state.range(2)));
-    // Only the program that switches it on finds a map.
-    if (program.name != "MappedF3")
-        GetSurfaceMapping().Reset();
+    const auto index = static_cast<std::size_t>(state.range(2));
+    if (index >= test::LimitPrograms().size()) {
+        state.SkipWithError("no such program in the table");
+        return;
+    }
+    // Only a program that switches it on finds a map: its own, which its path is built over.
+    GetSurfaceMapping().Reset();
+    if (void (*map)() = test::LimitPrograms().at(index).map)
+        map();
+    const test::LimitProgram program = test::LimitPrograms().at(index);
     state.SetLabel(std::string(machine.name) + " " + std::to_string(state.range(1)) + " % " + program.name);
     double planned = 0;
     for (auto _ : state)
@@ -252,15 +280,19 @@ void BM_LimitProgram(benchmark::State& state)
     state.counters["planned_s"] = planned;
     state.counters["bound_s"] = bound;
     state.counters["planned_over_bound"] = planned / bound;
+    // Each run starts a fresh module.
+    state.counters["positions"] = static_cast<double>(runner.Module(0).Motion().positionsExecuted);
 }
 
 BENCHMARK(BM_ShortLines)->Args({50, 3000})->Args({50, 12000})->Args({500, 3000})->Args({500, 12000});
 BENCHMARK(BM_Arcs);
 BENCHMARK(BM_Surface);
+BENCHMARK(BM_MappedLines)->Arg(0)->Arg(1);
 // One run each: virtual time, so the figures do not vary; the wall time is the emulation's.
 BENCHMARK(BM_TrajectoryProgram)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The table's twelve programs: the surface-mapped ones (4 to 10) each with its own map.
 BENCHMARK(BM_LimitProgram)
-    ->ArgsProduct({{0, 1}, {100, 150}, benchmark::CreateDenseRange(0, 5, 1)})
+    ->ArgsProduct({{0, 1}, {100, 150}, benchmark::CreateDenseRange(0, 11, 1)})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
