@@ -243,6 +243,27 @@ TEST_F(LookaheadTest, AMappedLineIsLaidInStepsAndEndsOnItsTarget)
     }
 }
 
+// The knife turns in the gap before a piece, not along it: a mapped line's pieces keep the
+// feed whatever the turn before the first one.
+TEST_F(LookaheadTest, AKnifeOnAMappedLineKeepsTheFeed)
+{
+    GetMachineSettings().MachineType = kKnifeCutter;
+    GetMachineSettings().TanStopAngle = 10;
+    GetAxisMap().Build({kX, kY, kZ, kKnifeC}, kKnifeCutter, GetAxisParameters());
+    PlanMachine& m = Start();
+    MapLookaheadSurface(m);
+    if (HasFatalFailure())
+        return;
+    SetTangentialToolActive(true);
+    MachineState& view = m.Lookahead();
+    view.SetPosition(view.GetCurrTransformation().FromMachine(m.NominalPosition()));
+    // Along Y: the knife turns by 90 degrees first.
+    Feed(m, view.GetPosition() + PlanAt(0, 5), 20);
+    m.WaitForMachine();
+    // 1.5 x 20 per second, 5 ms a position.
+    EXPECT_NEAR(static_cast<double>(m.sent.size()), 5 / 0.15, 2);
+}
+
 TEST_F(LookaheadTest, AMappedLineAtAFeedOfHundredthsRunsAsItRunsUnmapped)
 {
     // F0.6 over 0.022: a cycle's travel is a tenth of the position tolerance.
