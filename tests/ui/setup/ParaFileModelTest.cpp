@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -116,6 +117,12 @@ TEST_F(ParaFileModelTest, ImportFileSetsTheBoxesFromItsSections)
     model.SetFilePath(large.string());
     EXPECT_FALSE(model.CheckFile());
     EXPECT_EQ(model.CheckFailure(), "The file is too large for a settings file.");
+    // A pipe would block the dialog until something writes to it.
+    const fs::path fifo = dirs_.Root() / "pipe.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    model.SetFilePath(fifo.string());
+    EXPECT_FALSE(model.CheckFile());
+    EXPECT_EQ(model.CheckFailure(), "The file is no regular file.");
 }
 
 TEST_F(ParaFileModelTest, SelectAllClearsFromSomeAndChecksFromNone)

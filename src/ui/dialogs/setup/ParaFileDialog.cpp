@@ -58,11 +58,9 @@ ParaFileDialog::ParaFileDialog(wxWindow* parent, SettingsTargets targets, wxWind
                  0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     file_ = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(model_.FilePath()), wxDefaultPosition,
                            wxSize(320, -1), wxTE_RIGHT | wxTE_PROCESS_ENTER, wxDefaultValidator, "ID_TEXTCTRL1");
-    file_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        if (!showing_)
-            model_.SetFilePath(file_->GetValue().utf8_string());
-    });
-    file_->Bind(wxEVT_TEXT_ENTER, &ParaFileDialog::OnFileEnter, this);
+    // Checked as it is typed: OK and the note follow the field, with no Enter needed.
+    file_->Bind(wxEVT_TEXT, &ParaFileDialog::OnFileChanged, this);
+    file_->Bind(wxEVT_TEXT_ENTER, &ParaFileDialog::OnFileChanged, this);
     fileRow->Add(file_, 1, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     auto* browse = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                                 wxDefaultValidator, "ID_BUTTON1");
@@ -223,9 +221,12 @@ void ParaFileDialog::OnSelectAll(wxCommandEvent&)
     model_.OnSelectAll();
 }
 
-void ParaFileDialog::OnFileEnter(wxCommandEvent&)
+void ParaFileDialog::OnFileChanged(wxCommandEvent&)
 {
-    // Enter checks the file; it does not close the dialog.
+    // Enter checks the file; it does not close the dialog. The model's own changes to the field
+    // are no typing.
+    if (showing_)
+        return;
     model_.SetFilePath(file_->GetValue().utf8_string());
     model_.CheckFile();
 }

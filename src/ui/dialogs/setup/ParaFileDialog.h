@@ -40,7 +40,7 @@ private:
 
     void OnGroupChecked(wxCommandEvent& event);
     void OnSelectAll(wxCommandEvent& event);
-    void OnFileEnter(wxCommandEvent& event);
+    void OnFileChanged(wxCommandEvent& event); // typed, or Enter
 
     ParaFileModel model_;
     std::array<wxCheckBox*, ParaFileModel::kBoxCount> boxes_{};

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace fs = std::filesystem;
@@ -135,6 +136,65 @@ TEST_F(ParaFileDialogTest, ImportChecksOnEnterAsksForAGroupAndChecksAgainAfterTh
     EXPECT_FALSE(Ok(dialog)->IsEnabled()); // the field's folder is missing
     EXPECT_EQ(dialog.Model().Import().ImportedGroups(), 0);
     EXPECT_EQ(GetGuiParameters().exportParaPath, file);
+}
+
+// The field is checked as it is typed, with no Enter: Tab after a typed name leaves Save
+// enabled; a name in a missing folder, and in the import a cleared field, disable OK again.
+TEST_F(ParaFileDialogTest, ATypedPathIsCheckedWithoutEnter)
+{
+    const std::string good = (dirs_.Root() / "out.ini").string();
+    const std::string missing = (dirs_.Root() / "none" / "x.ini").string();
+    struct Seen {
+        bool ok;
+        std::string note;
+    };
+    const auto seen = [](wxDialog& shown) {
+        return Seen{Ok(shown)->IsEnabled(), Find<wxStaticText>(shown, "ID_STATICTEXT2")->GetLabel().utf8_string()};
+    };
+
+    ModalAnswerer answerer;
+    GetGuiParameters().exportParaPath.clear();
+    ParaFileDialog exporting(nullptr, Targets());
+    std::vector<Seen> exported;
+    answerer.Script([&](wxDialog& shown) {
+        auto* field = Find<wxTextCtrl>(shown, "ID_TEXTCTRL1");
+        return Steps({{Do([&] { exported.push_back(seen(shown)); })},
+                      TypeOver(field, good.c_str()),
+                      {Do([] { PressKey(WXK_TAB); }), WaitFor([field] { return wxWindow::FindFocus() != field; }),
+                       Do([&] { exported.push_back(seen(shown)); })},
+                      TypeOver(field, missing.c_str()),
+                      {Do([&] { exported.push_back(seen(shown)); }), Press(shown, wxID_CANCEL)}});
+    });
+    exporting.SetupExport(kParaAllGroups);
+    ASSERT_EQ(exported.size(), 3u);
+    EXPECT_FALSE(exported[0].ok);
+    EXPECT_EQ(exported[0].note, "No file chosen.");
+    EXPECT_TRUE(exported[1].ok);
+    EXPECT_EQ(exported[1].note, "");
+    EXPECT_FALSE(exported[2].ok);
+    EXPECT_EQ(exported[2].note, "The folder of the file does not exist.");
+
+    GetGuiParameters().exportParaPath = dirs_.Write("in.ini", "[ToolList]\r\nnumTools=0\r\n").string();
+    ParaFileDialog importing(nullptr, Targets());
+    std::vector<Seen> imported;
+    answerer.Script([&](wxDialog& shown) {
+        auto* field = Find<wxTextCtrl>(shown, "ID_TEXTCTRL1");
+        return Steps({{Do([&] { imported.push_back(seen(shown)); }), Do([field] { field->SetFocus(); }),
+                       WaitFor([field] { return wxWindow::FindFocus() == field; }), Do([field] {
+                           field->SelectAll();
+                           PressKey(WXK_DELETE);
+                       }),
+                       WaitFor([field] { return field->IsEmpty(); }), Do([&] { imported.push_back(seen(shown)); })},
+                      TypeOver(field, missing.c_str()),
+                      {Do([&] { imported.push_back(seen(shown)); }), Press(shown, wxID_CANCEL)}});
+    });
+    importing.SetupImport();
+    ASSERT_EQ(imported.size(), 3u);
+    EXPECT_TRUE(imported[0].ok);
+    EXPECT_FALSE(imported[1].ok);
+    EXPECT_EQ(imported[1].note, "No file chosen.");
+    EXPECT_FALSE(imported[2].ok);
+    EXPECT_EQ(answerer.Seen().size(), 2u);
 }
 
 } // namespace
