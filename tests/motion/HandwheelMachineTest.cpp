@@ -258,10 +258,11 @@ TEST_F(HandwheelMachineTest, JogsRunsAndStrayOffsLeaveAHandwheelJogAlone)
 
 TEST_F(HandwheelMachineTest, AnErrorOfTheMotionChecksLeavesTheLoops)
 {
-    Start(kWheelSourceModule, true, [](IoMapping& mapping) {
+    // Switched on with the e-stop released.
+    Start(kWheelSourceModule, true, [&](IoMapping& mapping) {
         ASSERT_TRUE(mapping.AddInputSignal(kInEstop, 11, true, "emergency stop"));
+        Module(0).SetInputs(1u << 1);
     });
-    Module(0).SetInputs(1u << 1); // released
     Settle();
     machine_->PollIdle();
     Turn(0);
