@@ -24,7 +24,7 @@
 namespace talvex {
 namespace {
 
-class FrameOffsetsTest : public test::FrameFixture {
+class FrameOffsetSideTest : public test::FrameFixture {
 protected:
     void TearDown() override
     {
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(FrameOffsetsTest, TheThreeChoicesListEverySystemWithItsComment)
+TEST_F(FrameOffsetSideTest, TheThreeChoicesListEverySystemWithItsComment)
 {
     GetAxisParameters().OffsetComments = {"Vise", "", "", "", "Fixture 2", ""};
     Talvex2Frame& frame = Build();
@@ -56,7 +56,7 @@ TEST_F(FrameOffsetsTest, TheThreeChoicesListEverySystemWithItsComment)
     ActiveState().SetCurrOffsetFromFile(0);
 }
 
-TEST_F(FrameOffsetsTest, TheParkToggleShowsItsMoveUntilThePollSeesTheEnd)
+TEST_F(FrameOffsetSideTest, TheParkToggleShowsItsMoveUntilThePollSeesTheEnd)
 {
     std::vector<std::string> boxes;
     SetMessageBoxHandler([&](std::string_view, std::string_view text) { boxes.emplace_back(text); });

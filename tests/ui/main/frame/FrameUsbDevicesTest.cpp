@@ -52,7 +52,7 @@ private:
     bool connected_;
 };
 
-class FrameDevicesTest : public test::FrameFixture {
+class FrameUsbDevicesTest : public test::FrameFixture {
 protected:
     // A remote control that does not answer, then a handwheel that answers when `found`.
     void UseFakes(Talvex2Frame& frame, bool found)
@@ -69,7 +69,7 @@ protected:
     std::shared_ptr<DeviceLife> life = std::make_shared<DeviceLife>();
 };
 
-TEST_F(FrameDevicesTest, AFoundHandwheelIsBoundToTheWindowUntilItCloses)
+TEST_F(FrameUsbDevicesTest, AFoundHandwheelIsBoundToTheWindowUntilItCloses)
 {
     Talvex2Frame& frame = Build();
     Show();
@@ -103,7 +103,7 @@ TEST_F(FrameDevicesTest, AFoundHandwheelIsBoundToTheWindowUntilItCloses)
 
 // A button press and a wheel claim queued just before a modal dialog opened reach the window
 // while the dialog is open: neither may act under it.
-TEST_F(FrameDevicesTest, DeviceEventsQueuedBeforeAModalDialogDoNothingUnderIt)
+TEST_F(FrameUsbDevicesTest, DeviceEventsQueuedBeforeAModalDialogDoNothingUnderIt)
 {
     constexpr int kToggleM8 = 53, kButton = 9;
     // The dialog's Cancel reloads the table from the file.
@@ -153,7 +153,7 @@ TEST_F(FrameDevicesTest, DeviceEventsQueuedBeforeAModalDialogDoNothingUnderIt)
     file.Close();
 }
 
-TEST_F(FrameDevicesTest, HotkeysDialogTeachesTheWindowsDevice)
+TEST_F(FrameUsbDevicesTest, HotkeysDialogTeachesTheWindowsDevice)
 {
     Talvex2Frame& frame = Build();
     Show();
@@ -179,7 +179,7 @@ TEST_F(FrameDevicesTest, HotkeysDialogTeachesTheWindowsDevice)
     EXPECT_TRUE(dialogReceives) << "the dialog takes the device's events meanwhile";
 }
 
-TEST_F(FrameDevicesTest, WithoutADeviceBothNoticesAppear)
+TEST_F(FrameUsbDevicesTest, WithoutADeviceBothNoticesAppear)
 {
     Talvex2Frame& frame = Build();
     Show();
@@ -210,7 +210,7 @@ TEST_F(FrameDevicesTest, WithoutADeviceBothNoticesAppear)
     EXPECT_EQ(life->lines, (std::vector<std::string>{"destroyed", "destroyed"}));
 }
 
-TEST_F(FrameDevicesTest, TheDriversGetTheirJogParametersAndCallsInTheGuiThread)
+TEST_F(FrameUsbDevicesTest, TheDriversGetTheirJogParametersAndCallsInTheGuiThread)
 {
     Talvex2Frame& frame = Build();
     AxisParameters& p = GetAxisParameters();

@@ -33,7 +33,7 @@
 namespace talvex {
 namespace {
 
-class FrameMacrosTest : public test::FrameFixture {
+class FrameMacroSideTest : public test::FrameFixture {
 protected:
     void SetUp() override
     {
@@ -99,7 +99,7 @@ protected:
     }
 };
 
-TEST_F(FrameMacrosTest, RowsFollowTheFilesWithTheirOwnPictures)
+TEST_F(FrameMacroSideTest, RowsFollowTheFilesWithTheirOwnPictures)
 {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxInitAllImageHandlers();
@@ -147,7 +147,7 @@ TEST_F(FrameMacrosTest, RowsFollowTheFilesWithTheirOwnPictures)
 // Icons are outside input: each of these stopped the program at every start (a decoder's crash,
 // the toolkit's assertion window) or cost a minute of decoding. Each row shows its built-in
 // picture instead, and the window lives.
-TEST_F(FrameMacrosTest, HostileIconsShowTheBuiltInPicture)
+TEST_F(FrameMacroSideTest, HostileIconsShowTheBuiltInPicture)
 {
     const std::string icons[] = {
         test::Bytes({0, 0, 1, 0, 0, 0x01, 0x08, 0, 0, 0, 0, 0, 0x01, 0x0A, 0x05, 0x01, 8, 0}),
@@ -172,7 +172,7 @@ TEST_F(FrameMacrosTest, HostileIconsShowTheBuiltInPicture)
 
 // "Tools..." opens the tool list; while a direct action runs (the tool changer's own macro) its
 // "Move ATC" only tells the operator.
-TEST_F(FrameMacrosTest, ToolsOpensTheToolListWhichWaitsForARunningAction)
+TEST_F(FrameMacroSideTest, ToolsOpensTheToolListWhichWaitsForARunningAction)
 {
     ToolRecord tool;
     tool.number = 3;
@@ -207,7 +207,7 @@ TEST_F(FrameMacrosTest, ToolsOpensTheToolListWhichWaitsForARunningAction)
 }
 
 // The dialog writes files the interpreter runs: without the right the command only tells.
-TEST_F(FrameMacrosTest, MacrosWithoutItsRightOpensNothing)
+TEST_F(FrameMacroSideTest, MacrosWithoutItsRightOpensNothing)
 {
     Talvex2Frame& frame = Build();
     UserManagement& users = GetUserManagement();
@@ -220,7 +220,7 @@ TEST_F(FrameMacrosTest, MacrosWithoutItsRightOpensNothing)
 
 // A macro saved from the editor stays when the dialog is cancelled, and the loaded program is
 // read again since it may call the macro.
-TEST_F(FrameMacrosTest, AMacroSavedBeforeCancelStaysAndTheProgramIsReadAgain)
+TEST_F(FrameMacroSideTest, AMacroSavedBeforeCancelStaysAndTheProgramIsReadAgain)
 {
     const std::string program = dirs_.Write("progs/part.nc", "G0 X1\nM30\n").string();
     std::filesystem::create_directories(dirs_.Config() / "macros");
@@ -264,11 +264,11 @@ TEST_F(FrameMacrosTest, AMacroSavedBeforeCancelStaysAndTheProgramIsReadAgain)
 // The one MDI window of the main window: made at the first opening allowed, at its stored place,
 // its lines run or wait in the window's queue, and put away by a user change and the
 // running-machine check; the window's close stores its place.
-class FrameMdiTest : public FrameMacrosTest {
+class FrameMdiTest : public FrameMacroSideTest {
 protected:
     void SetUp() override
     {
-        FrameMacrosTest::SetUp();
+        FrameMacroSideTest::SetUp();
         backEnd_.state = kStatusDemo; // no start-up macro
         backEnd_.SetRunState(kRunDone);
         GetUserManagement().InitSecurity(); // "Default User", who may open MDI
@@ -277,7 +277,7 @@ protected:
     {
         SetActiveBackEnd(nullptr);
         ActiveState().SetModalFlag(9, false);
-        FrameMacrosTest::TearDown();
+        FrameMacroSideTest::TearDown();
     }
     Talvex2Frame& Open()
     {

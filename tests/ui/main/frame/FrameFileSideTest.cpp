@@ -39,7 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FrameFilesTest : public FrameFilesFixture {
+class FrameFileSideTest : public FrameFilesFixture {
 protected:
     void Click(int id)
     {
@@ -49,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(FrameFilesTest, RecentFilesSubmenuShowsLoadsAndClears)
+TEST_F(FrameFileSideTest, RecentFilesSubmenuShowsLoadsAndClears)
 {
     const std::string amp = dirs_.Write("progs/a&b.nc", "G0 X1 Y1\nG1 X5 F100\nM30\n").string();
     const std::string other = dirs_.Write("progs/other.nc", "G0 X2\nM30\n").string();
@@ -81,7 +81,7 @@ TEST_F(FrameFilesTest, RecentFilesSubmenuShowsLoadsAndClears)
     EXPECT_EQ(stored->find("a&b.nc"), std::string::npos);
 }
 
-TEST_F(FrameFilesTest, ImportedDrawingIsLoadedAsTheProgram)
+TEST_F(FrameFileSideTest, ImportedDrawingIsLoadedAsTheProgram)
 {
     const std::string drawing =
         dirs_.Write("cad/bracket.dxf", DxfDrawing(DxfLayer("CUT"), DxfLine("CUT", 0, 0, 40, 0) +
@@ -104,7 +104,7 @@ TEST_F(FrameFilesTest, ImportedDrawingIsLoadedAsTheProgram)
     EXPECT_NE(frame.GetTitle().utf8_string().find("bracket.dxf.nc"), std::string::npos);
 }
 
-TEST_F(FrameFilesTest, ImportedPlotGoesThroughTheHpglDialogAndItsProgramIsLoaded)
+TEST_F(FrameFileSideTest, ImportedPlotGoesThroughTheHpglDialogAndItsProgramIsLoaded)
 {
     const std::string plot = dirs_.Write("cad/plate.plt", "IN;SP1;PU0,0;PD4000,0,4000,2000,0,2000,0,0;PU;\n").string();
     // The feed fields reach up to 60 times the fastest axis.
@@ -160,7 +160,7 @@ TEST_F(FrameFilesTest, ImportedPlotGoesThroughTheHpglDialogAndItsProgramIsLoaded
     EXPECT_NE(TempConfigDir::Read(plot + ".nc").value_or("").find("Z-3"), std::string::npos);
 }
 
-TEST_F(FrameFilesTest, ConstruCamProgramsAreLoadedAsTheOptionsDialogSays)
+TEST_F(FrameFileSideTest, ConstruCamProgramsAreLoadedAsTheOptionsDialogSays)
 {
     const std::string program =
         dirs_.Write("progs/part.din", "(ConstruCAM-3D V2.1)\n(Datum)\n(Export \"ZozOZ-ED / PC-NC\")\n%\n"
@@ -220,7 +220,7 @@ TEST_F(FrameFilesTest, ConstruCamProgramsAreLoadedAsTheOptionsDialogSays)
     GetAxisParameters().PathFeedMax = savedFeedMax;
 }
 
-TEST_F(FrameFilesTest, ImportedPhotoplotGoesThroughTheDispenserDialog)
+TEST_F(FrameFileSideTest, ImportedPhotoplotGoesThroughTheDispenserDialog)
 {
     const std::string plot =
         dirs_.Write("cad/board.gbr", "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*X10000Y10000D03*\nM02*\n")
@@ -248,7 +248,7 @@ TEST_F(FrameFilesTest, ImportedPhotoplotGoesThroughTheDispenserDialog)
     EXPECT_NE(TempConfigDir::Read(plot + ".nc").value_or("").find("Z1.810"), std::string::npos);
 }
 
-TEST_F(FrameFilesTest, AFoamCutterImportsThroughTheHotwireDialogAndLoadsNothing)
+TEST_F(FrameFileSideTest, AFoamCutterImportsThroughTheHotwireDialogAndLoadsNothing)
 {
     const std::string drawing =
         dirs_.Write("cad/wing.dxf", DxfDrawing(DxfLayer("CUT"), DxfLine("CUT", 0, 0, 40, 0))).string();
@@ -272,7 +272,7 @@ TEST_F(FrameFilesTest, AFoamCutterImportsThroughTheHotwireDialogAndLoadsNothing)
     EXPECT_FALSE(fs::exists(drawing + ".nc"));
 }
 
-TEST_F(FrameFilesTest, ImportedPictureGoesThroughTheBitmapDialogAndItsProgramIsLoaded)
+TEST_F(FrameFileSideTest, ImportedPictureGoesThroughTheBitmapDialogAndItsProgramIsLoaded)
 {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxInitAllImageHandlers();
@@ -304,7 +304,7 @@ TEST_F(FrameFilesTest, ImportedPictureGoesThroughTheBitmapDialogAndItsProgramIsL
     EXPECT_EQ(keys, 15);
 }
 
-TEST_F(FrameFilesTest, ExternalEditorLeavesThePollRunningAndTheWindowClosedToCommands)
+TEST_F(FrameFileSideTest, ExternalEditorLeavesThePollRunningAndTheWindowClosedToCommands)
 {
     const fs::path started = dirs_.Root() / "started";
     const fs::path stop = dirs_.Root() / "stop";

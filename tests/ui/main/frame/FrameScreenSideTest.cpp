@@ -24,7 +24,7 @@
 namespace talvex {
 namespace {
 
-class FrameScreensTest : public test::FrameFixture {
+class FrameScreenSideTest : public test::FrameFixture {
 protected:
     static void ClickTool(Talvex2Frame& frame, wxToolBarToolBase* tool)
     {
@@ -48,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(FrameScreensTest, PanelsShareTheFreeHeightAndHidingAllLeavesTheProgramList)
+TEST_F(FrameScreenSideTest, PanelsShareTheFreeHeightAndHidingAllLeavesTheProgramList)
 {
     Talvex2Frame& frame = Build();
     Show();
@@ -80,7 +80,7 @@ TEST_F(FrameScreensTest, PanelsShareTheFreeHeightAndHidingAllLeavesTheProgramLis
     EXPECT_EQ(frame.GetSize(), size);
 }
 
-TEST_F(FrameScreensTest, ScreenToolsSelectThePagesAndShowTheirState)
+TEST_F(FrameScreenSideTest, ScreenToolsSelectThePagesAndShowTheirState)
 {
     Talvex2Frame& frame = Build();
     Show();
@@ -99,7 +99,7 @@ TEST_F(FrameScreensTest, ScreenToolsSelectThePagesAndShowTheirState)
     EXPECT_FALSE(frame.toolDiag->IsToggled());
 }
 
-TEST_F(FrameScreensTest, RefusedPageTurnsTheNotebookAndTheToolsBack)
+TEST_F(FrameScreenSideTest, RefusedPageTurnsTheNotebookAndTheToolsBack)
 {
     Talvex2Frame& frame = Build();
     Show();
@@ -120,7 +120,7 @@ TEST_F(FrameScreensTest, RefusedPageTurnsTheNotebookAndTheToolsBack)
     users.ReadSecuritydb();
 }
 
-TEST_F(FrameScreensTest, KeyboardStartsOnceWhileItRunsAndAgainAfterItEnded)
+TEST_F(FrameScreenSideTest, KeyboardStartsOnceWhileItRunsAndAgainAfterItEnded)
 {
     const auto script =
         dirs_.Write("keyboard.sh", "#!/bin/sh\necho started >> \"" + (dirs_.Root() / "starts").string() +
@@ -162,7 +162,7 @@ TEST_F(FrameScreensTest, KeyboardStartsOnceWhileItRunsAndAgainAfterItEnded)
     SetOnScreenKeyboardCommand({});
 }
 
-TEST_F(FrameScreensTest, JogSpeedArrowsLeaveNoListEntrySelected)
+TEST_F(FrameScreenSideTest, JogSpeedArrowsLeaveNoListEntrySelected)
 {
     Talvex2Frame& frame = Build();
     Show();
@@ -180,7 +180,7 @@ TEST_F(FrameScreensTest, JogSpeedArrowsLeaveNoListEntrySelected)
     EXPECT_EQ(frame.spinButton1->GetValue(), static_cast<int>(after));
 }
 
-TEST_F(FrameScreensTest, ClearFromTheMenuEmptiesTheListAndItsMirrors)
+TEST_F(FrameScreenSideTest, ClearFromTheMenuEmptiesTheListAndItsMirrors)
 {
     Talvex2Frame& frame = Build();
     Show();
@@ -198,7 +198,7 @@ TEST_F(FrameScreensTest, ClearFromTheMenuEmptiesTheListAndItsMirrors)
         EXPECT_EQ(view->GetItemCount(), 0);
 }
 
-TEST_F(FrameScreensTest, HardKeyEventsReachTheHotkeyTableUnchanged)
+TEST_F(FrameScreenSideTest, HardKeyEventsReachTheHotkeyTableUnchanged)
 {
     Talvex2Frame& frame = Build();
     std::vector<bool> runs;
