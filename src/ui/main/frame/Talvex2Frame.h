@@ -196,7 +196,10 @@ public:
     // Kept empty: a parameter set given on the command line is imported by the application.
     wxString paramSetName;
 
-    // ---- operations -----------------------------------------------------------------------
+    // Operations, grouped by the file that defines them (named in each heading). The hotkey
+    // table's operations (HotkeyTarget overrides) stand with the side that defines them.
+
+    // ---- toolbar mode and bindings (FrameToolbar.cpp) -------------------------------------
     // True: the toolbar replaces the menu bar; false: the menu bar comes back. The frame keeps
     // its size either way.
     void ShowToolbarMode(bool toolbar);
@@ -204,8 +207,14 @@ public:
     // one always does.
     void BindCodeListSelection(bool bind);
     void BindJogButton(wxWindow* button);
+
+    // ---- the poll's start (FrameTimers.cpp) and the window's geometry (Talvex2Frame.cpp) ----
     // A 40 ms continuous poll.
     void StartTimer1();
+    // Size, position and maximised state from the main window's slot of the GUI settings.
+    void RestoreWindowGeometry(bool shown);
+
+    // ---- hardware connection, polls, modal guard, door (FrameMachineSide.cpp) ---------------
     // Connects the modules, or the simulation in demo mode, and finishes the machine side's
     // start-up.
     void InitMachine();
@@ -216,6 +225,7 @@ public:
     // The modal guard around a modal dialog of the window; always in pairs.
     void SuspendInputDevices();
     void ResumeInputDevices();
+    void UnlockDoor() override;
 
     // ---- MDI lines, macros, tool change and the table commands (FrameMacroSide.cpp) -----------
     FrameMacroSide& MacroSide();
@@ -228,13 +238,15 @@ public:
     void ChangeToolNumberOnly();
     // A direct action begins (a move of the offset side): the window shows it running.
     void BeginDirectAction();
+    void InvokeUserMacro(int number) override;
+    std::string GetUserMacroDescription(int index) override;
 
     // ---- configuration commands, settings export and import, log options (FrameConfigSide.cpp) --
     FrameConfigSide& ConfigSide();
     // After "Machine..." and an import of machine parameters or the I/O mapping.
     void ApplyMachineConfiguration();
 
-    // ---- the program road and the motion guards (FrameProgramSide.cpp) -----------------------
+    // ---- the program road, start, stop, homing and the motion guards (FrameProgramSide.cpp) ----
     FrameProgramSide& ProgramSide();
     // False, with a message and nothing changed, when the file cannot be read.
     bool LoadNcFile(const std::string& name, const std::string& sourceName);
@@ -242,6 +254,16 @@ public:
     bool CheckMotionAllowed(bool inMaintenance, bool withDoorOpen);
     void EnableJogging();
     bool IsStartAllowed();
+    bool IsJoggingEnabled() override;
+    // StartHoming takes -1 for all axes or one axis 0..8.
+    void OnStartButton() override;
+    void OnStopButton() override;
+    bool StartHoming(int axis) override;
+    bool CheckHoming(bool proceed) override;
+    // Start as if the start button were pressed, when it is enabled.
+    void PressStartButton();
+    // After the start-up login: the new user's rights and an empty progress display.
+    void OnUserChanged() override;
 
     // ---- jogging, overrides, read-outs and the axis layout (FrameJogSide.cpp) -------------------
     FrameJogSide& JogSide();
@@ -254,6 +276,21 @@ public:
     // Each page measured again and laid out.
     void LayOutPages();
     void LayOutPage(wxWindow* page);
+    void Hotkey_JogStart(int axis, int direction, int speedIndex, int axis2, int direction2) override;
+    void Hotkey_JogStop() override;
+    bool HandwheelMode(bool on) override;
+    void EndHandwheelMode() override;
+    void SelectJogSpeed(int index) override;
+    void SelectJogSpeedByIndex(int index) override;
+    void SelectJogStep(int index) override;
+    bool GetHandwheelJogParams(double& step, double& speed, int axis, int preset) override;
+    void OnAbortOrFeedHold() override;
+    void OnFeedResume() override;
+    double GetFeedOverride() override;
+    double GetSpindleOverride() override;
+    double GetFeedForDisplay() override;
+    double GetSpindleSpeedForDisplay() override;
+    void GetWorkPosition(AxisVector& position) override;
 
     // ---- watched folder, drawing import, editing (FrameFileSide.cpp) ----------------------------
     FrameFileSide& FileSide();
@@ -266,8 +303,6 @@ public:
     // The job queue found a file; idle time loads it.
     bool JobFileFound();
     void LoadWatchedFile();
-    // Size, position and maximised state from the main window's slot of the GUI settings.
-    void RestoreWindowGeometry(bool shown);
 
     // ---- work offsets, rotation and direct moves (FrameOffsetSide.cpp) --------------------------
     FrameOffsetSide& OffsetSide();
@@ -278,6 +313,13 @@ public:
     void RebuildIfOffsetsChanged();
     // An MDI line starts: the work offset in force is noted to tell a change after it.
     void NoteMdiStart();
+    void MoveToZero(int axis) override;
+    void OnZeroPos() override;
+    void OnParkPos() override;
+    void OnMoveToCamera(int towards) override;
+    void OnSetOffsetToCamera() override;
+    void ResetAxis(int axis) override;
+    void SetCoordMode(int mode) override;
 
     // ---- USB handwheels and remote controls (FrameUsbDevices.cpp) -------------------------------
     FrameUsbDevices& UsbDevices();
@@ -285,6 +327,8 @@ public:
     // sends its events to OnRemoteControl; without one the operator is told.
     void DetectHandwheels();
     void OnRemoteControl(RCEvent& event);
+    // Idle time: the USB handwheel's display.
+    void UpdateHandwheelDisplay();
 
     // ---- first idle, start-up macro, close and activation (FrameLifecycleSide.cpp) ------------
     FrameLifecycleSide& LifecycleSide();
@@ -297,9 +341,11 @@ public:
     // "Startup.txt", once per run or after every release of the emergency stop.
     void RunStartupMacro();
 
-    // ---- the camera display window (FrameCameraWindow.cpp) -----------------------------------
+    // ---- the camera picture and its display window (FrameCameraWindow.cpp) ------------------
     // True when the screen point lies on the button's rectangle on the screen, edges included.
     static bool IsPointInButton(const wxWindow* button, int x, int y);
+    // Idle time: the camera picture.
+    void UpdateCameraIdle();
 
     // ---- screens, toolbar panels, user commands and small actions (FrameScreenSide.cpp) ------
     FrameScreenSide& ScreenSide();
@@ -309,14 +355,24 @@ public:
     void UpdateToolbarImages();
     // "Part Count" from #919.
     void UpdatePartCounter();
-    // Idle time: the camera picture and the USB handwheel's display.
-    void UpdateCameraIdle();
-    void UpdateHandwheelDisplay();
-    // An input signal's change, handed to the hotkey table.
-    void OnHardKeyEvent(HardKeyEvent& event);
+    void RewindFromHotkey() override;
+    void OpenMdi() override;
 
     // ---- command line, spindle, coolant, THC, soft limits, I/O lists (FrameCommandSide.cpp) -----
     FrameCommandSide& CommandSide();
+    void ToggleMFunction(int function) override;
+    void ToggleThc() override;
+    void SetThcEnabled(bool on) override;
+
+    // ---- the hotkey table, function button labels, input signals (FrameHotkeys.cpp) -----------
+    // Makes the table and names it as the process-wide one.
+    void CreateHotkeys();
+    // Function button 1..3 with control key 48..50: the name of its action, hidden without one.
+    void SetHotkeyButtonLabel(int button, int key);
+    void UpdateHotkeyButtonLabels();
+    // An input signal's change, handed to the hotkey table.
+    void OnHardKeyEvent(HardKeyEvent& event);
+    void ToggleProgramScreen() override;
 
     // ---- handlers -------------------------------------------------------------------------
     // Program page
@@ -460,55 +516,6 @@ public:
     void EnterMaintenanceMode(bool on) override;
     void DispatchFunctionButton(int button, bool pressed) override;
 
-    // ---- hotkeys and the handwheel panel (FrameHotkeys.cpp) -------------------------------------
-    // Makes the table and names it as the process-wide one.
-    void CreateHotkeys();
-    // Function button 1..3 with control key 48..50: the name of its action, hidden without one.
-    void SetHotkeyButtonLabel(int button, int key);
-    void UpdateHotkeyButtonLabels();
-    void Hotkey_JogStart(int axis, int direction, int speedIndex, int axis2, int direction2) override;
-    void Hotkey_JogStop() override;
-    bool HandwheelMode(bool on) override;
-    void EndHandwheelMode() override;
-    bool IsJoggingEnabled() override;
-    void SelectJogSpeed(int index) override;
-    void SelectJogSpeedByIndex(int index) override;
-    void SelectJogStep(int index) override;
-    bool GetHandwheelJogParams(double& step, double& speed, int axis, int preset) override;
-    void OnAbortOrFeedHold() override;
-    void OnFeedResume() override;
-    void ToggleMFunction(int function) override;
-    void ToggleProgramScreen() override;
-    void RewindFromHotkey() override;
-    void OpenMdi() override;
-    void UnlockDoor() override;
-    void MoveToZero(int axis) override;
-    void OnZeroPos() override;
-    void OnParkPos() override;
-    void OnMoveToCamera(int towards) override;
-    void OnSetOffsetToCamera() override;
-    void InvokeUserMacro(int number) override;
-    std::string GetUserMacroDescription(int index) override;
-    void ToggleThc() override;
-    void SetThcEnabled(bool on) override;
-    double GetFeedOverride() override;
-    double GetSpindleOverride() override;
-    double GetFeedForDisplay() override;
-    double GetSpindleSpeedForDisplay() override;
-    void ResetAxis(int axis) override;
-    void SetCoordMode(int mode) override;
-    void GetWorkPosition(AxisVector& position) override;
-    // The program road's start, stop and homing (FrameProgramSide.cpp); StartHoming takes -1
-    // for all axes or one axis 0..8.
-    void OnStartButton() override;
-    void OnStopButton() override;
-    bool StartHoming(int axis) override;
-    bool CheckHoming(bool proceed) override;
-    // Start as if the start button were pressed, when it is enabled.
-    void PressStartButton();
-    // After the start-up login: the new user's rights and an empty progress display.
-    void OnUserChanged() override;
-
     // ---- frame ----------------------------------------------------------------------------
     wxBoxSizer* frameSizer = nullptr;
     wxPanel* panel1 = nullptr; // root panel
@@ -640,7 +647,8 @@ private:
     void FitFrame();
     void BuildJogImages();
     void BuildMacroImages();
-    // Event table and registry (tables in FrameBindings.cpp).
+    // Event table and registry, from their tables in FrameBindings.cpp; ConnectEvents is defined
+    // there, the other two in Talvex2Frame.cpp.
     void ConnectEvents();
     void SetJogArrowPictures();
     void RegisterControls();
@@ -650,8 +658,11 @@ private:
     void RunConstructionSequence();
     // The support object and the program update (FrameSupport.cpp).
     void CreateSupportObjects();
+    // The function buttons' labels from the hotkey settings (FrameHotkeys.cpp).
     void ReadHotkeys();
+    // A slider reaches the control registry as a picture button does.
     void ForwardSlider(wxSlider* slider);
+    // The users' "SpecialGUIMode" for the registry.
     void ApplySpecialGuiMode();
 
     bool codeListSelectionBound_ = false;
