@@ -4,7 +4,7 @@
 // enabling rule of the optimisation controls, the sample text and the external editor's choice
 // and test. Works on a GuiParameters object; GUI thread only.
 #include "core/GuiParameters.h"
-#include "ui/main/roads/ProgramEditing.h"
+#include "ui/main/control/roads/ProgramEditing.h"
 
 #include <array>
 #include <string>

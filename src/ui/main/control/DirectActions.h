@@ -6,7 +6,7 @@
 // runs unchecked after them. Without the toolkit; GUI thread only.
 #include "core/AxisVector.h"
 #include "core/users/Rights.h"
-#include "ui/main/roads/ProgramRoad.h"
+#include "ui/main/control/roads/ProgramRoad.h"
 
 #include <cstdint>
 #include <deque>

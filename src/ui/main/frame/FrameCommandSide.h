@@ -4,7 +4,7 @@
 // behind the ports of CommandLine and IoLists. Created by the window on first use; GUI thread
 // only.
 #include "ui/main/control/IoLists.h"
-#include "ui/main/roads/CommandLine.h"
+#include "ui/main/control/roads/CommandLine.h"
 
 #include <memory>
 

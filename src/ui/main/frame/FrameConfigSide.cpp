@@ -27,7 +27,7 @@
 #include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/FrameProgramSide.h"
 #include "ui/main/frame/Talvex2Frame.h"
-#include "ui/main/ports/WxGuiPort.h"
+#include "ui/main/frame/WxGuiPort.h"
 #include "views/camera/VideoCam.h"
 #include "views/view3d/GCodeGrafic.h"
 

@@ -3,7 +3,7 @@
 // "Calibration" submenu, "GUI-Settings", "Cameras...", "MODBUS...", "Quit", the settings export
 // and import and the log options, with the window's controls and dialogs behind their ports.
 // Created by the window on first use; GUI thread only.
-#include "ui/main/ports/ConfigCommands.h"
+#include "ui/main/control/ConfigCommands.h"
 #include "ui/main/ports/ConfigDialogPorts.h"
 
 namespace talvex {

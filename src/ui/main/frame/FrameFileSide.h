@@ -4,9 +4,9 @@
 // dialogs and 3-D view. Created by the window on first use; GUI thread only.
 #include "importers/DrawingImport.h"
 #include "importers/horseshoe/HorseshoeView.h"
-#include "ui/main/roads/FileWatch.h"
-#include "ui/main/roads/ImportRoad.h"
-#include "ui/main/roads/ProgramEditing.h"
+#include "ui/main/control/roads/FileWatch.h"
+#include "ui/main/control/roads/ImportRoad.h"
+#include "ui/main/control/roads/ProgramEditing.h"
 
 #include <functional>
 #include <memory>

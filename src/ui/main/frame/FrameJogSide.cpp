@@ -21,7 +21,7 @@
 #include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/FrameProgramSide.h"
 #include "ui/main/frame/Talvex2Frame.h"
-#include "ui/main/pages/AxisLayout.h"
+#include "ui/main/control/pages/AxisLayout.h"
 #include "ui/main/registry/GUI_Handler.h"
 #include "views/CoordDisplay.h"
 #include "views/view3d/GCodeGrafic.h"

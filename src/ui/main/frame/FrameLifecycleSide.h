@@ -2,8 +2,8 @@
 // The main window's first idle moment, start-up macro and close put together: its boxes, timer,
 // program road and back ends behind the ports of StartupChecks and CloseSequence. Created by
 // the window on first use; GUI thread only.
-#include "ui/main/roads/FirstIdle.h"
-#include "ui/main/roads/Shutdown.h"
+#include "ui/main/control/roads/FirstIdle.h"
+#include "ui/main/control/roads/Shutdown.h"
 
 namespace talvex {
 

@@ -6,7 +6,7 @@
 #include "ui/main/control/DirectActions.h"
 #include "ui/main/control/TableCommands.h"
 #include "ui/main/ports/DialogPorts.h"
-#include "ui/main/roads/MdiWindow.h"
+#include "ui/main/control/roads/MdiWindow.h"
 
 class wxImage;
 

@@ -3,7 +3,7 @@
 #include "ui/main/frame/Talvex2Frame.h"
 #include "ui/main/pages/PageBlocks.h"
 #include "ui/main/registry/ControlIds.h"
-#include "ui/main/roads/ProgramRoad.h"
+#include "ui/main/control/roads/ProgramRoad.h"
 
 #include <algorithm>
 #include <wx/filedlg.h>

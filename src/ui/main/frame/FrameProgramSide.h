@@ -3,7 +3,7 @@
 // program list, status bar and dialogs behind the ports of ProgramRoad and HomingCommands.
 // Created by the window on first use; GUI thread only.
 #include "ui/main/control/MotionChecks.h"
-#include "ui/main/roads/ProgramRoad.h"
+#include "ui/main/control/roads/ProgramRoad.h"
 
 namespace talvex {
 

@@ -3,9 +3,9 @@
 // toolbar, statistics fields and user management behind the ports of ScreenPages and
 // MainActions. Created by the window on first use; GUI thread only.
 #include "ui/main/control/MainActions.h"
-#include "ui/main/frame/OnScreenKeyboard.h"
+#include "ui/main/dialogs/OnScreenKeyboard.h"
 #include "ui/main/pages/PageBlocks.h"
-#include "ui/main/pages/ScreenPages.h"
+#include "ui/main/control/pages/ScreenPages.h"
 
 #include <map>
 #include <string>

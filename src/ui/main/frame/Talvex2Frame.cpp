@@ -12,7 +12,7 @@
 #include "ui/main/frame/FrameProgramSide.h"
 #include "ui/main/frame/FrameScreenSide.h"
 #include "ui/main/frame/FrameUsbDevices.h"
-#include "ui/main/roads/RecentFiles.h"
+#include "ui/main/frame/RecentFiles.h"
 
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
@@ -38,7 +38,7 @@
 #include "ui/dialogs/import/ImportConstruCam.h"
 #include "ui/main/frame/FrameBindings.h"
 #include "ui/main/pages/PageBlocks.h"
-#include "ui/main/ports/WxGuiPort.h"
+#include "ui/main/frame/WxGuiPort.h"
 #include "ui/main/registry/ControlIds.h"
 #include "ui/main/registry/GUI_Handler.h"
 #include "ui/widgets/EntryValidators.h"

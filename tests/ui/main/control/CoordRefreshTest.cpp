@@ -1,7 +1,7 @@
 // The live read-outs, the statistics tick and the axis layout rules.
 #include "ui/main/control/CoordRefresh.h"
 #include "ui/main/control/Overrides.h"
-#include "ui/main/pages/AxisLayout.h"
+#include "ui/main/control/pages/AxisLayout.h"
 
 #include "core/ParameterFiles.h"
 #include "machine/MachineStateFixture.h"

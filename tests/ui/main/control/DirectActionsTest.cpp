@@ -8,7 +8,7 @@
 #include "support/FakeBackEnd.h"
 #include "ui/main/control/ControlFakes.h"
 #include "ui/main/control/MainWindowState.h"
-#include "ui/main/roads/MdiWindow.h"
+#include "ui/main/control/roads/MdiWindow.h"
 #include "views/preview/PreviewStage.h"
 
 #include <gtest/gtest.h>

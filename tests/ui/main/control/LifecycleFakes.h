@@ -2,8 +2,8 @@
 // Fakes of the first-idle and close ports: every call goes as one line into the journal, answers
 // come from the public fields.
 #include "ui/main/control/ControlFakes.h"
-#include "ui/main/roads/FirstIdle.h"
-#include "ui/main/roads/Shutdown.h"
+#include "ui/main/control/roads/FirstIdle.h"
+#include "ui/main/control/roads/Shutdown.h"
 
 #include <deque>
 #include <functional>

@@ -8,7 +8,7 @@
 #include "ui/main/pages/PageTables.h"
 #include "ui/main/registry/ControlIds.h"
 #include "ui/main/registry/GUI_Handler.h"
-#include "ui/main/roads/ProgramRoad.h"
+#include "ui/main/control/roads/ProgramRoad.h"
 
 #include "core/GuiParameters.h"
 #include "core/Logging.h"

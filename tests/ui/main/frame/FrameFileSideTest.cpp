@@ -9,7 +9,7 @@
 #include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/Talvex2Frame.h"
 #include "ui/main/registry/ControlIds.h"
-#include "ui/main/roads/RecentFiles.h"
+#include "ui/main/frame/RecentFiles.h"
 
 #include "core/GuiParameters.h"
 #include "core/ParameterFiles.h"

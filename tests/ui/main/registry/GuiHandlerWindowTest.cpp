@@ -3,7 +3,7 @@
 #include "core/users/UsersFixture.h"
 #include "support/GuiTest.h"
 #include "ui/main/frame/Talvex2Frame.h"
-#include "ui/main/ports/WxGuiPort.h"
+#include "ui/main/frame/WxGuiPort.h"
 #include "ui/main/registry/GUI_Handler.h"
 #include "ui/widgets/Led.h"
 

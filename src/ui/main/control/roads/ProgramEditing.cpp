@@ -1,0 +1,220 @@
+#include "ui/main/control/roads/ProgramEditing.h"
+
+#include "core/GuiParameters.h"
+#include "core/Logging.h"
+#include "core/OwnFiles.h"
+#include "core/ProgramConstants.h"
+#include "core/Translate.h"
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace talvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLogEdit = kLogUserActions | 3;
+constexpr int kLogEditError = kLogUserActions | 1;
+
+} // namespace
+
+std::string SevenBitText(const std::string& utf8)
+{
+    std::string text;
+    text.reserve(utf8.size());
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            text += c;
+        else if ((byte & 0xC0) != 0x80) // the lead byte of one character; its followers go
+            text += '_';
+    }
+    return text;
+}
+
+ChildProgram::~ChildProgram()
+{
+    // Reaped when it is over already; an editor still open keeps the operator's work.
+    if (pid_ > 0)
+        HasEnded();
+}
+
+bool ChildProgram::Start(const std::vector<std::string>& argv, std::string& error)
+{
+    if (pid_ > 0) {
+        error = std::strerror(EBUSY);
+        return false;
+    }
+    if (argv.empty() || argv[0].empty()) {
+        error = std::strerror(ENOENT);
+        return false;
+    }
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    // Only standard input, output and error go to the program: none of our own descriptors (the
+    // link's raw socket above all) outlives us in it.
+    struct FileActions {
+        posix_spawn_file_actions_t actions;
+        FileActions() { ::posix_spawn_file_actions_init(&actions); }
+        ~FileActions() { ::posix_spawn_file_actions_destroy(&actions); }
+    } files;
+    ::posix_spawn_file_actions_addclosefrom_np(&files.actions, 3);
+    pid_t pid = 0;
+    const int started = argv[0].find('/') != std::string::npos
+                            ? ::posix_spawn(&pid, args[0], &files.actions, nullptr, args.data(), environ)
+                            : ::posix_spawnp(&pid, args[0], &files.actions, nullptr, args.data(), environ);
+    if (started != 0) {
+        error = std::strerror(started);
+        return false;
+    }
+    pid_ = pid;
+    return true;
+}
+
+bool ChildProgram::HasEnded()
+{
+    if (pid_ <= 0)
+        return true;
+    int status = 0;
+    pid_t result = 0;
+    while ((result = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (result == 0)
+        return false;
+    // Ended, or reaped by someone else (ECHILD): either way it runs no more.
+    pid_ = -1;
+    return true;
+}
+
+ProgramEditing::ProgramEditing(EditWindowPort& window, WallSeconds clock, std::string dataDir)
+    : window_(window), clock_(clock ? std::move(clock) : SystemWallSeconds()), dataDir_(std::move(dataDir))
+{
+}
+
+bool ProgramEditing::RefusedWhileEditing() const
+{
+    if (externalRunning_)
+        LogMessage(kLogEdit, "Refused: the external editor still runs");
+    return externalRunning_;
+}
+
+void ProgramEditing::EditProgram()
+{
+    LogMessage(kLogEdit, "UserAction: EditProgram");
+    if (RefusedWhileEditing() || window_.IsMachineRunning())
+        return;
+    if (!window_.CheckRight(Rights::MenuFileOpenNC, false))
+        return;
+    window_.IgnoreNextFileEvent(true);
+    const std::string name = window_.LoadedProgram();
+    if (name.empty())
+        return;
+    window_.SuspendInputDevices();
+    CreateNcFile(name, false, [this, name](bool edited) {
+        // A cancelled edit writes nothing: the next change of the file is someone else's again.
+        if (!edited)
+            window_.IgnoreNextFileEvent(false);
+        window_.LoadNcFile(name);
+        window_.ResumeInputDevices();
+    });
+}
+
+void ProgramEditing::CreateNewFile()
+{
+    LogMessage(kLogEdit, "UserAction: CreateNcFile");
+    if (RefusedWhileEditing() || window_.IsMachineRunning())
+        return;
+    window_.SuspendInputDevices();
+    const fs::path teachLog = fs::path(dataDir_) / kTeachLogName;
+    std::error_code error;
+    bool teachIn = fs::is_regular_file(teachLog, error) &&
+                   window_.AskYesNo(Translate("Create NC-File"),
+                                    Translate("Teach in program file found\nDo you want to load it?"));
+    GuiParameters& gui = GetGuiParameters();
+    if (const std::optional<FileCommandPort::Chosen> chosen = window_.ChooseNewFile(gui.ncFilePath)) {
+        gui.ncFilePath = chosen->folder;
+        if (teachIn) {
+            teachIn = fs::copy_file(teachLog, chosen->path, fs::copy_options::overwrite_existing, error) && !error;
+            if (teachIn)
+                fs::remove(teachLog, error);
+            else
+                LogMessage(kLogEditError, "Teach-in: cannot copy %s to %s: %s", teachLog.c_str(),
+                           chosen->path.c_str(), error.message().c_str());
+        }
+        CreateNcFile(chosen->path, !teachIn, [this, path = chosen->path](bool edited) {
+            if (edited)
+                window_.LoadNcFile(path);
+            window_.ResumeInputDevices();
+        });
+        return;
+    }
+    window_.ResumeInputDevices();
+}
+
+void ProgramEditing::CreateNcFile(const std::string& path, bool createNew, Done done)
+{
+    const GuiParameters& gui = GetGuiParameters();
+    if (gui.externalEditor && !gui.externalEditorPath.empty())
+        EditExternal(gui.externalEditorPath, path, createNew, std::move(done));
+    else
+        done(EditBuiltIn(path, createNew));
+}
+
+bool ProgramEditing::EditBuiltIn(const std::string& path, bool createNew)
+{
+    window_.ClearProgramList();
+    std::optional<std::string> text = createNew ? std::optional<std::string>(NewNcFileHeader(clock_())) : std::nullopt;
+    for (;;) {
+        text = window_.RunEditor(path, text);
+        if (!text)
+            return false;
+        errno = 0;
+        if (WriteFileAtomically(path, SevenBitText(*text))) {
+            LogMessage(kLogEdit, "Create NC_File: %s", path.c_str());
+            return true;
+        }
+        const int cause = errno;
+        LogMessage(kLogEditError, "Could not create NC_File: %s", path.c_str());
+        // The edits stay: the editor opens again with them.
+        std::string message = FormatTranslated("Could not write the file %s", path.c_str());
+        if (cause != 0)
+            message += std::string("\n") + std::strerror(cause);
+        window_.ShowError(message, Translate("Create NC-File"));
+    }
+}
+
+void ProgramEditing::EditExternal(const std::string& editor, const std::string& path, bool createNew,
+                                  Done done)
+{
+    if (createNew) {
+        if (WriteFileAtomically(path, NewNcFileHeader(clock_())))
+            LogMessage(kLogEdit, "Create NC_File: %s", path.c_str());
+        else
+            LogMessage(kLogEditError, "Could not create NC_File: %s", path.c_str());
+    }
+    std::string error;
+    externalRunning_ = true;
+    if (window_.StartExternal({editor, path}, error, [this, done] {
+            externalRunning_ = false;
+            done(true);
+        }))
+        return;
+    externalRunning_ = false;
+    LogMessage(kLogEditError, "Cannot start the editor %s: %s", editor.c_str(), error.c_str());
+    window_.ShowError(FormatTranslated("The editor %s could not be started:\n%s", editor.c_str(), error.c_str()),
+                      Translate("Edit NC-File"));
+    done(false);
+}
+
+} // namespace talvex

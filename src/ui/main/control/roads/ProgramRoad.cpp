@@ -1,0 +1,659 @@
+#include "ui/main/control/roads/ProgramRoad.h"
+
+#include "core/AxisVector.h"
+#include "core/Directories.h"
+#include "core/Error.h"
+#include "core/Logging.h"
+#include "core/MessageList.h"
+#include "core/ProgramConstants.h"
+#include "core/Translate.h"
+#include "importers/prefilters/ProgramPreFilters.h"
+#include "interp/GCodeParser.h"
+#include "interp/PrgExecState.h"
+#include "machine/MachineCommand.h"
+#include "machine/MachineState.h"
+#include "motion/FastForward.h"
+#include "ui/main/control/MainWindowState.h"
+#include "ui/main/registry/GuiKeys.h"
+#include "views/preview/PreviewStage.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+namespace talvex {
+
+namespace {
+
+constexpr int kLogRunFrom = 0x803;
+constexpr int kLogFollow = 0x24;
+constexpr int kLogCoordinates = 0x1003;
+constexpr const char* kResumeMacro = "PrgResume";
+
+std::string RoadText(const char* english)
+{
+    return Translate(english);
+}
+
+std::string LocalTimeText(const char* englishFormat, std::int64_t wallSeconds)
+{
+    const std::time_t t = static_cast<std::time_t>(wallSeconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buffer[128];
+    std::strftime(buffer, sizeof buffer, Translate(englishFormat).c_str(), &local);
+    return buffer;
+}
+
+// A "%H:%M:%S" pattern filled with a span.
+std::string SpanText(const char* englishFormat, std::int64_t seconds)
+{
+    std::string text = Translate(englishFormat);
+    const std::size_t at = text.find("%H:%M:%S");
+    if (at != std::string::npos)
+        text.replace(at, 8, FormatSpan(seconds));
+    return text;
+}
+
+} // namespace
+
+WallSeconds SystemWallSeconds()
+{
+    return [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+}
+
+std::string FormatSpan(std::int64_t seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return buffer;
+}
+
+// ---- progress ------------------------------------------------------------------------------
+
+ProgressEstimate::ProgressEstimate(std::int64_t range, WallSeconds clock)
+    : range_(range), clock_(std::move(clock)), start_(clock_())
+{
+}
+
+std::string ProgressEstimate::InitialText()
+{
+    return SpanText("Remaining time: %H:%M:%S", 0);
+}
+
+std::string ProgressEstimate::Update(std::int64_t value)
+{
+    const std::int64_t seconds = clock_() - start_;
+    const bool moved = value != lastValue_;
+    lastValue_ = value;
+    if (seconds <= lastSecond_)
+        return {};
+    lastSecond_ = seconds;
+    if (value <= 0 || !moved)
+        return Translate("Remaining time: unknown");
+    const std::int64_t elapsedMs = seconds * 1000;
+    const std::int64_t remainingMs = range_ * elapsedMs / value - elapsedMs;
+    return SpanText("Remaining time: %H:%M:%S", remainingMs / 1000);
+}
+
+ProgressUpdate::ProgressUpdate(int totalLines, FileParser* owner, ProgressViewFactory factory, WallSeconds clock,
+                               bool showAtOnce)
+    : totalLines_(totalLines), owner_(owner), factory_(std::move(factory)), clock_(std::move(clock)),
+      start_(clock_()), showAtOnce_(showAtOnce)
+{
+    if (showAtOnce_ && factory_)
+        view_ = factory_(totalLines_);
+}
+
+int ProgressUpdate::Callback(int line)
+{
+    // A called file's or a macro's lines lie past the program's own: they move neither the gauge
+    // nor the estimate, but a loop in them must still reach Abort.
+    const bool inProgram = line <= totalLines_;
+    if (!view_ && factory_ && clock_() - start_ >= kShowAfterSeconds)
+        view_ = factory_(totalLines_);
+    if (view_ && !view_->Update(inProgram ? line : lastLine_) && owner_)
+        RaiseParserError(*owner_, kErrUserBreak);
+    if (inProgram)
+        lastLine_ = line;
+    return 0;
+}
+
+// ---- loading -------------------------------------------------------------------------------
+
+ProgramRoad::ProgramRoad(ProgramRoadState& state, ProgramRoadParts parts) : state_(state), parts_(std::move(parts))
+{
+    if (!parts_.clock)
+        parts_.clock = SystemWallSeconds();
+}
+
+bool ProgramRoad::HasProgram() const
+{
+    return !parts_.parser->GetFileName().empty();
+}
+
+bool ProgramRoad::LoadNcFile(const std::string& name, const std::string& sourceName)
+{
+    if (name.empty())
+        return false;
+    ProgramWindowPort& w = *parts_.window;
+    // An unreadable file would load as an empty program that then "runs": refuse it first.
+    if (!std::ifstream(name, std::ios::binary).is_open()) {
+        LogMessage(0x13, "LoadNcFile: cannot read %s", name.c_str());
+        w.ShowMessage(FormatTranslated("Cannot open file %s", name.c_str()), RoadText("Open NC-File"));
+        return false;
+    }
+    // A ConstruCAM program may be converted into another file: that one is loaded, while the
+    // operator's name stays on the title, the status line and the recent files.
+    const PreFilterResult filtered = RunProgramPreFilters(name, sourceName);
+    if (!filtered.load)
+        return false;
+    const std::string& program = filtered.program;
+    PreviewStage::SetResolutionByFileSize(program);
+    w.EnableControl(GuiKey::Rewind, false);
+    w.AttachProgramList(false);
+    w.SetListMode(0);
+    UpdateProgress(0, 0, 3);
+    w.RefreshMessageList();
+    w.SetStatusText(0, FormatTranslated("File loaded: %s", name.c_str()));
+    w.SetWindowTitle(
+        FormatTranslated("%s - Program: %s", std::string(kProgramName).c_str(), BareFileName(name).c_str()));
+    if (parts_.fileLoaded)
+        parts_.fileLoaded(filtered.watchFile, filtered.watchSource);
+    parts_.parser->NewMainFile(program);
+    w.EnableControl(GuiKey::Edit, true);
+    state_.RunFromLine = 0;
+    parts_.parser->SetRunRange(0, 0);
+    RebuildToolpath(true);
+    UpdateProgress(0, w.ShownLineCount(), 1);
+    return true;
+}
+
+void ProgramRoad::CloseNcFile()
+{
+    ProgramWindowPort& w = *parts_.window;
+    for (int key : {GuiKey::Rewind, GuiKey::Edit, GuiKey::Start})
+        w.EnableControl(key, false);
+    parts_.exec->Clear();
+    w.AttachProgramList(false);
+    w.SetListMode(0);
+    UpdateProgress(0, 0, 3);
+    w.RefreshMessageList();
+    w.SetStatusText(0, "");
+    w.SetWindowTitle(std::string(kProgramName));
+    state_.RunFromLine = 0;
+    parts_.parser->NewMainFile("");
+    parts_.parser->SetRunRange(0, 0);
+    parts_.preview->ResetToolPath();
+    parts_.preview->StartProgram("");
+    parts_.preview->EndProgram();
+    w.PreviewChanged();
+    w.EnableJogging();
+}
+
+// ---- rebuild -------------------------------------------------------------------------------
+
+double ProgramRoad::EstimateFactor(int lines, int lastHookLine)
+{
+    return lastHookLine != 0 ? static_cast<double>(lines) / lastHookLine : 1.0;
+}
+
+std::string ProgramRoad::UsedOffsetsText(std::uint32_t bits, int currentSystem)
+{
+    if ((bits & 0x8000u) != 0 && currentSystem >= 0 && currentSystem <= 6)
+        bits |= 1u << currentSystem;
+    std::string text = RoadText("Offsets used: ");
+    bool any = false;
+    for (int i = 0; i <= 6; ++i)
+        if ((bits & (1u << i)) != 0) {
+            text += (any ? ", G" : "G") + std::to_string(53 + i);
+            any = true;
+        }
+    if ((bits & 0x80u) != 0) {
+        text += (any ? ", " : "") + RoadText("temp. Offset");
+        any = true;
+    }
+    if (!any)
+        text += RoadText("none");
+    return text;
+}
+
+void ProgramRoad::RebuildToolpath(bool newFile)
+{
+    if (!HasProgram())
+        return;
+    state_.RebuildRequested = true;
+    if (state_.RebuildActive)
+        return;
+    state_.RebuildActive = true;
+    GCodeParser& parser = *parts_.parser;
+    PreviewStage& preview = *parts_.preview;
+    MachineState& current = ActiveState();
+    preview.SetCurrentTool(current.GetCurrToolNumber());
+    if (newFile)
+        parts_.window->AttachProgramList(true);
+    {
+        // The preview's modal changes stay in this copy.
+        MachineState temp(current, ".temp");
+        parser.Attach(&preview, &temp);
+        while (state_.RebuildRequested)
+            RunPass(newFile, temp);
+        preview.SetMachineState(&current);
+        parser.Attach(&preview, &current);
+    }
+    state_.RebuildActive = false;
+    parts_.window->EnableJogging();
+    LogMessage(kLogCoordinates, "RebuildToolpath() UpdateOffset...");
+    current.UpdateOffset();
+    LogMessage(kLogCoordinates, "RebuildToolpath() Update done");
+    parts_.window->PreviewChanged();
+}
+
+void ProgramRoad::RunPass(bool newFile, MachineState& temp)
+{
+    GCodeParser& parser = *parts_.parser;
+    PreviewStage& preview = *parts_.preview;
+    ProgramWindowPort& w = *parts_.window;
+    ++passes_;
+    parser.Rewind();
+    preview.SetMachineState(&temp);
+    preview.ResetToolPath();
+    parser.ClearUsedOffsets();
+    const int lines = w.ShownLineCount();
+    preview.SetTotalLines(lines);
+    ProgressViewFactory factory = [&w](int total) { return w.OpenProgress(total); };
+    ProgressUpdate hook(lines, &parser, factory, parts_.clock, lines > kRebuildDialogLines);
+    parser.SetProgressHook(&hook);
+    state_.RebuildRequested = false;
+    parser.ExecuteProgram("%");
+    parser.SetProgressHook(nullptr);
+    lastPassShown_ = hook.IsShown();
+    if (parser.IsOk()) {
+        Print(UsedOffsetsText(parser.GetUsedOffsets(), ActiveState().GetCurrTransNum()));
+        parser.Rewind();
+        const bool mended = !newFile && parts_.exec->GetFlags() == 0;
+        if (newFile) {
+            parts_.exec->SetReadyAtLine();
+        } else if (mended) {
+            // A failed preview mended (the offset it lacked set, say): startable again, from the
+            // top as after Rewind, since the reset dropped the resume question of a chosen line.
+            parts_.exec->SetReady();
+            state_.RunFromLine = 0;
+            w.SetListMode(0);
+        }
+        const double factor = EstimateFactor(lines, hook.IsShown() ? hook.GetLastLine() : 0);
+        state_.EstimatedRunTime = static_cast<std::int64_t>(preview.GetEstimatedTime() * factor);
+        if (mended)
+            UpdateProgress(0, lines, 1); // the failed pass left no estimate
+    } else {
+        ShowProgramError();
+        parts_.exec->Reset();
+        w.EnableControl(GuiKey::Rewind, true);
+    }
+}
+
+// ---- start and stop ------------------------------------------------------------------------
+
+bool ProgramRoad::Start()
+{
+    ProgramWindowPort& w = *parts_.window;
+    GCodeParser& parser = *parts_.parser;
+    PrgExecState& exec = *parts_.exec;
+    LogMessage(0x13, "UserAction: StartButton");
+    if (!w.CheckRight(Rights::ActionExecuteProg, false))
+        return false;
+    w.ResetHandWheel();
+    BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr;
+    if (!backEnd || backEnd->IsRunning())
+        return false;
+    // Nothing loaded, or a preview that failed: nothing to run.
+    if (!HasProgram() || !exec.IsActive()) {
+        w.SetControlState(GuiKey::Start, false);
+        return false;
+    }
+    w.SetListMode(1);
+    if (!w.CheckHoming(true) || !w.CheckMotionAllowed(false, false) || !parser.ReportRangeErrors()) {
+        w.SetControlState(GuiKey::Start, false);
+        return false;
+    }
+    MachineState& view = ActiveState();
+    if (exec.NeedsResumeWarning()) {
+        double feed = 0;
+        bool rapidXY = false;
+        w.SuspendInputDevices();
+        const int result = w.RunResumeDialog(exec.GetFlags(), feed, rapidXY);
+        const int stored = exec.GetStopLine();
+        w.ResumeInputDevices();
+        switch (result) {
+        case 0: w.SetControlState(GuiKey::Start, false); return false;
+        case 1:
+        case 2:
+            if (!PrepareRunFrom(feed, result == 2, rapidXY)) {
+                w.SetControlState(GuiKey::Start, false);
+                return false;
+            }
+            break;
+        case 3:
+            LogMessage(0x13, "ResetCursor: runFrom=%d currLine=%d", state_.RunFromLine, parser.GetCurrentLine());
+            w.SelectListLine(stored);
+            w.SetControlState(GuiKey::Start, false);
+            exec.SetInterrupted(stored);
+            return false;
+        default: break;
+        }
+    } else {
+        SetStartVariables(view, parser.GetLastPosition(), view.GetModalBits(), 0, false, false);
+        state_.ResumeFeed = 0;
+        parser.SetResumeFeed(0);
+    }
+    w.BindCodeListSelection(false);
+    exec.SetRunning();
+    parser.Attach(parts_.machineStage(), &view);
+    state_.ProgramStartTime = parts_.clock();
+    parser.SetRunRange(state_.RunFromLine, 0);
+    // Without a "%" line only the start and end macros run before the program "completes".
+    runsNoLine_ = state_.RunFromLine == 0 && !HasStartLine(parser);
+    if (runsNoLine_)
+        Print(NoStartLineNote());
+    parser.SetProgressHook(nullptr);
+    w.StartTimer1();
+    w.EnableJogging();
+    w.EnableControl(GuiKey::Rewind, false);
+    backEnd->RunProgram();
+    w.SetTrafficLight(kLightGreen);
+    w.HandWheelRunStarted();
+    return true;
+}
+
+bool ProgramRoad::PrepareRunFrom(double feed, bool approach, bool rapidXY)
+{
+    GCodeParser& parser = *parts_.parser;
+    ProgramWindowPort& w = *parts_.window;
+    MachineState& view = ActiveState();
+    LogMessage(kLogRunFrom, "PrepareRunFrom line=%d", state_.RunFromLine);
+    // The approach is the resume macro's work: without it the tool would go straight from where
+    // it stands to the start line, through the material.
+    if (approach && GCodeParser::FindMacroFile(kResumeMacro).empty()) {
+        const std::string file = (std::filesystem::path(GetMacroDir()) / kResumeMacro).string() + ".txt";
+        LogMessage(kLogRunFrom, "PrepareRunFrom: %s missing", file.c_str());
+        w.ShowMessage(FormatTranslated("The macro file %s is missing: retract, move and plunge cannot run without "
+                                       "it. Start immediately instead, or add the macro file.",
+                                       file.c_str()),
+                      RoadText("Resume Program"));
+        return false;
+    }
+    const std::int32_t modalBefore = view.GetModalBits();
+    FastForward stage(parser);
+    stage.SetMachineState(&view);
+    parser.Attach(&stage, &view);
+    parser.Rewind();
+    parser.ClearUsedOffsets();
+    bool ok = true;
+    AxisVector machine;
+    if (BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr)
+        backEnd->GetActPos(machine);
+    // The stage converts what it is given to machine coordinates: seed it in the program's.
+    stage.AddLine(view.GetCurrTransformation().FromMachine(machine), 0.0, true, nullptr, false);
+    AxisVector position = machine;
+    if (state_.RunFromLine > 1) {
+        parser.SetRunRange(0, state_.RunFromLine - 1);
+        const int lines = w.ShownLineCount();
+        ProgressViewFactory factory = [&w](int total) { return w.OpenProgress(total); };
+        ProgressUpdate hook(lines, &parser, factory, parts_.clock, lines > kRunFromDialogLines);
+        parser.SetProgressHook(&hook);
+        parser.ExecuteProgram("%");
+        parser.SetProgressHook(nullptr);
+        ok = parser.IsOk();
+        if (ok) {
+            parts_.exec->SetReadyAtLine();
+        } else {
+            ShowProgramError();
+            parts_.exec->Reset();
+            w.SetControlState(GuiKey::Start, false);
+        }
+        LogMessage(kLogRunFrom, "PrepareRunFrom G=%f", view.GetVarByLetter('G'));
+        stage.GetPosition(position);
+        LogMessage(kLogRunFrom, "PrepareRunFrom pos: X%f Y%f Z%f", position[0], position[1], position[2]);
+    }
+    state_.ResumeFeed = view.GetVarByLetter('F');
+    if (ok)
+        view.SetVarByLetter('F', feed);
+    FrontEnd* machineStage = parts_.machineStage();
+    parser.Attach(machineStage, &view);
+    parser.SetResumeFeed(state_.ResumeFeed);
+    MachineCommand spindle('S', 0);
+    spindle.value = view.GetVarByLetter('S');
+    if (machineStage)
+        machineStage->AddCmd(spindle);
+    if (ok)
+        SetStartVariables(view, view.GetCurrTransformation().FromMachine(position), modalBefore, view.GetModalBits(),
+                          approach, rapidXY);
+    return ok;
+}
+
+void ProgramRoad::SetStartVariables(MachineState& view, const AxisVector& position, std::int32_t modalBefore,
+                                    std::int32_t modalAfter, bool approach, bool rapidXY)
+{
+    view.SetVar(0, modalAfter);
+    view.SetVar(1, modalBefore);
+    view.SetVar(2, (approach ? 1 : 0) + (rapidXY ? 2 : 0));
+    for (int i = 0; i < kAxisCount; ++i)
+        view.SetVar(3 + i, position[i]);
+    view.SetVar(12, view.GetCurrToolLength());
+}
+
+void ProgramRoad::Stop()
+{
+    LogMessage(0x13, "UserAction: StopButton");
+    BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr;
+    if (!backEnd || !backEnd->IsRunning())
+        return;
+    backEnd->Stop(false);
+    parts_.window->EnableControl(GuiKey::Rewind, false);
+}
+
+void ProgramRoad::SelectLine(int line)
+{
+    if (parts_.exec->IsRunning())
+        return;
+    parts_.preview->SetToolOnCursor(line);
+    ProgramWindowPort& w = *parts_.window;
+    if (line == w.SelectedListLine())
+        return;
+    w.SelectListLine(line);
+    state_.RunFromLine = line;
+    LogMessage(0x13, "UserAction: CodeListLine=%d", line);
+    UpdateProgress(line, w.ShownLineCount(), 1);
+    parts_.exec->MarkLineChanged();
+    w.EnableControl(GuiKey::Rewind, true);
+}
+
+// ---- follow-up -----------------------------------------------------------------------------
+
+bool ProgramRoad::FollowProgram()
+{
+    PrgExecState& exec = *parts_.exec;
+    if (!exec.IsRunning())
+        return false;
+    ProgramWindowPort& w = *parts_.window;
+    GCodeParser& parser = *parts_.parser;
+    BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr;
+    if (!backEnd)
+        return false;
+    int& actionState = *parts_.actionState;
+    int line = backEnd->GetCursor();
+    if (actionState != kActionMdi) {
+        w.SelectListLine(line);
+        UpdateProgress(line, w.ShownLineCount(), 2);
+    }
+    w.UpdateOffset(false);
+    if (backEnd->IsRunning())
+        return false;
+    bool rewound = false;
+    bool completed = false; // ran to its end, not stopped on the way
+    const int flags = backEnd->GetFlags();
+    if ((flags & kRunHold) != 0) {
+        w.StopTimer1();
+        w.SuspendInputDevices();
+        const bool answered = w.AskProgramPrompt();
+        w.ResumeInputDevices();
+        if (answered)
+            backEnd->Resume();
+        else
+            backEnd->Stop(false);
+        w.StartTimer1();
+    } else if (actionState == kActionMdi) {
+        if (parts_.directActionEnded) {
+            if (parts_.directActionEnded(static_cast<std::uint32_t>(flags)))
+                return true;
+        } else {
+            exec.Resume();
+            w.UpdateOffset(true);
+        }
+    } else if ((flags & kRunDone) != 0) {
+        switch (parser.GetStopState()) {
+        case kStopM30:
+            LogMessage(kLogFollow, "stateComplete M30 rewind");
+            RewindProgram();
+            rewound = true;
+            completed = true;
+            break;
+        case kStopExit:
+            LogMessage(kLogFollow, "EXIT GetCursor=%d", line);
+            ++line;
+            w.SelectListLine(line);
+            exec.SetInterrupted(line);
+            state_.RunFromLine = line;
+            break;
+        case kStopError:
+            LogMessage(kLogFollow, "StopProgram GetCursor=%d", line);
+            exec.SetInterrupted(line);
+            break;
+        default:
+            completed = true;
+            exec.SetCompleted();
+            LogMessage(kLogFollow, "stateComplete GetCursor=%d", line);
+            line = parser.GetCurrentLine();
+            w.SelectListLine(line);
+            LogMessage(kLogFollow, "stateComplete CurrLineNum=%d", line);
+            break;
+        }
+    } else {
+        LogMessage(kLogFollow, "StopProgram GetCursor=%d", line);
+        exec.SetInterrupted(line);
+    }
+    if (exec.IsRunning())
+        return false;
+    w.SetControlState(GuiKey::Start, false);
+    w.EnableControl(GuiKey::Rewind, !rewound);
+    RunEnd end = RunEnd::kNotCompleted;
+    const bool programRan = actionState != kActionMdi;
+    if (!programRan) {
+        actionState = kActionNone;
+    } else if (!parser.IsOk()) {
+        ShowProgramError();
+    } else {
+        if (completed)
+            end = runsNoLine_ ? RunEnd::kRanNoLine : RunEnd::kCompleted;
+        w.SetListMode(0);
+    }
+    // Only a run or line that reached its end says it completed: a failed or stopped one has
+    // told its error, and its time alone follows.
+    const bool reachedEnd = (flags & kRunDone) != 0 && (flags & (kRunError | kRunBreakRequested)) == 0 &&
+                            (!programRan || parser.IsOk());
+    const std::int64_t now = parts_.clock();
+    const std::string elapsed = SpanText("Elapsed time: %H:%M:%S ", now - state_.ProgramStartTime);
+    Print(reachedEnd ? LocalTimeText("Completed at: %H:%M:%S ", now) + elapsed : elapsed);
+    w.UpdateOffset(true);
+    w.EnableJogging();
+    if (w.TrafficLight() == kLightGreen)
+        w.SetTrafficLight(kLightYellow);
+    w.BindCodeListSelection(true);
+    if (programRan && parts_.runEnded)
+        parts_.runEnded(end);
+    if (!programRan && parts_.directActionClosed)
+        parts_.directActionClosed(static_cast<std::uint32_t>(flags));
+    return false;
+}
+
+void ProgramRoad::ShowProgramError()
+{
+    GCodeParser& parser = *parts_.parser;
+    ProgramWindowPort& w = *parts_.window;
+    int line = 0, column = 0, length = 0;
+    parser.GetErrorPosition(line, column, length);
+    const int code = parser.GetErrorCode();
+    Error_t error;
+    error.code = code;
+    if (code == kUserBreak || code == kArcLost) {
+        parts_.exec->SetInterrupted(line);
+        w.SetListMode(0);
+        w.SelectListLine(line);
+        Print(FormatTranslated("%s line %d", ErrorText(error).c_str(), line));
+        state_.RunFromLine = line;
+        return;
+    }
+    parts_.exec->Reset();
+    w.SetListMode(2);
+    w.SetErrorMark(line, column, length);
+    w.SelectListLine(line);
+    Print(parser.GetErrorMessage());
+}
+
+void ProgramRoad::RewindProgram()
+{
+    ProgramWindowPort& w = *parts_.window;
+    parts_.parser->Rewind();
+    parts_.preview->ResetToolPath();
+    w.SetListMode(0);
+    w.SelectListLine(1);
+    w.EnableControl(GuiKey::Rewind, false);
+    parts_.exec->SetReady();
+    state_.StartAllowed = true;
+    state_.RunFromLine = 0;
+    parts_.parser->SetRunRange(0, 0);
+    UpdateProgress(0, w.ShownLineCount(), 1);
+}
+
+void ProgramRoad::UpdateProgress(int line, int total, int mode)
+{
+    ProgramWindowPort& w = *parts_.window;
+    w.SetStatusText(1, w.UserStatusText());
+    std::string text;
+    if (total != 0)
+        text = FormatTranslated("Line %d/%d = %1.2f%% ", line, total, line * 100.0 / total);
+    if (line <= total)
+        w.SetStatusText(2, text);
+    if (mode == 1)
+        w.SetStatusText(3, SpanText("Estimated time: %H:%M:%S ", state_.EstimatedRunTime));
+    else if (mode == 2)
+        w.SetStatusText(3, SpanText("Elapsed time: %H:%M:%S ", parts_.clock() - state_.ProgramStartTime));
+    else
+        w.SetStatusText(3, "");
+}
+
+std::vector<std::string> ProgramRoad::TimeStatusTexts(std::int64_t seconds)
+{
+    return {SpanText("Estimated time: %H:%M:%S ", seconds), SpanText("Elapsed time: %H:%M:%S ", seconds)};
+}
+
+std::string ProgramRoad::ModalStatusText(std::int32_t modalBits)
+{
+    auto bit = [modalBits](int n) { return (modalBits & (std::int32_t{1} << n)) != 0; };
+    const char* separator = " \u2022 ";
+    std::string text = bit(11) ? "G20" : "G21";
+    text += separator + std::string(bit(12) ? "G91" : "G90");
+    text += separator + std::string(bit(7) ? "G64" : "G61");
+    text += separator + std::string(bit(20) ? "G51" : "G50");
+    text += separator + std::string(bit(21) ? "G68" : "G69");
+    if (bit(19))
+        text += separator + std::string("L49");
+    return text;
+}
+
+} // namespace talvex

@@ -1,0 +1,465 @@
+// "Import Drawing", the edit button and "Create NC-File" behind recording windows, with fake
+// importers, a temporary configuration and real files.
+#include "ui/main/control/roads/ImportRoad.h"
+#include "ui/main/control/roads/ProgramEditing.h"
+
+#include "core/GuiParameters.h"
+#include "core/MessageBoxHook.h"
+#include "core/ParameterFiles.h"
+#include "core/ProgramConstants.h"
+#include "machine/MachineSettings.h"
+#include "support/TempConfigDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <utility>
+
+namespace talvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- import ----------------------------------------------------------------------------------
+
+class FakeImporter : public DrawingImporter {
+public:
+    FakeImporter(std::string file, int score, bool converts, std::vector<std::string>& journal, std::string name)
+        : file_(std::move(file)), score_(score), converts_(converts), journal_(journal), name_(std::move(name))
+    {
+    }
+    int Load() override
+    {
+        journal_.push_back(name_ + " load " + fs::path(file_).filename().string());
+        return score_;
+    }
+    bool Convert(wxWindow*) override
+    {
+        journal_.push_back(name_ + " convert");
+        return converts_;
+    }
+    std::string GetOutputName() override { return file_ + ".nc"; }
+
+private:
+    std::string file_;
+    int score_;
+    bool converts_;
+    std::vector<std::string>& journal_;
+    std::string name_;
+};
+
+class RecordingImportWindow : public ImportWindowPort {
+public:
+    bool CheckRight(RightId right, bool silent) override
+    {
+        EXPECT_FALSE(silent);
+        calls.push_back(right == Rights::MenuFileOpenDrawing ? "right drawing" : "right other");
+        return hasRight;
+    }
+    bool IsMachineRunning() override { return running; }
+    void SuspendInputDevices() override { ++suspended; }
+    void ResumeInputDevices() override { --suspended; }
+    std::optional<Chosen> ChooseDrawing(const std::string& folder) override
+    {
+        calls.push_back("chooser in " + folder);
+        return chosen;
+    }
+    void ShowHotwireDialog() override { calls.push_back("hot-wire"); }
+    void SetBusy(bool busy) override { calls.push_back(busy ? "busy" : "idle"); }
+    wxWindow* DialogParent() override { return nullptr; }
+    int GetGuiMode() override { return guiMode; }
+    void SetGuiMode(int mode) override { guiMode = mode; }
+    void RestoreWindowGeometry() override { calls.push_back("geometry"); }
+    void LoadNcFile(const std::string& program, const std::string& source) override
+    {
+        calls.push_back("load " + fs::path(program).filename().string() + " from " + fs::path(source).filename().string());
+    }
+
+    bool hasRight = true, running = false;
+    int suspended = 0, guiMode = 0;
+    std::optional<Chosen> chosen;
+    std::vector<std::string> calls;
+};
+
+class ImportRoadTest : public ::testing::Test {
+protected:
+    ImportRoadTest()
+    {
+        OpenParameterFiles();
+        savedBox_ = SetMessageBoxHandler([this](std::string_view, std::string_view text) { boxes.emplace_back(text); });
+        GetGuiParameters().ncFilePath = "/drawings";
+    }
+    ~ImportRoadTest() override
+    {
+        SetMessageBoxHandler(savedBox_);
+        GetMachineSettings() = MachineSettings{};
+        GetGuiParameters() = GuiParameters{};
+        CloseParameterFiles(false);
+    }
+    // Bitmap and HPGL refuse, DXF takes ".dxf" files, the horseshoe list takes ".hs" files.
+    DrawingImportChain Chain(bool dxfConverts = true, bool horseshoeConverts = true)
+    {
+        DrawingImportChain chain;
+        auto fake = [this](const char* name, const char* extension, bool converts) {
+            return [this, name, extension, converts](const std::string& file) {
+                const int score = fs::path(file).extension() == extension ? 10 : 0;
+                return std::make_unique<FakeImporter>(file, score, converts, journal, name);
+            };
+        };
+        chain.Set(ImporterSlot::kBitmap, fake("bitmap", ".png", true));
+        chain.Set(ImporterSlot::kHpgl, fake("hpgl", ".plt", true));
+        chain.Set(ImporterSlot::kDxf, fake("dxf", ".dxf", dxfConverts));
+        chain.Set(ImporterSlot::kHorseshoe, fake("horseshoe", ".hs", horseshoeConverts));
+        return chain;
+    }
+    bool Import(const DrawingImportChain& chain, std::string& name)
+    {
+        ImportRoad road(window, chain);
+        const bool loaded = road.ImportDrawing(name);
+        EXPECT_EQ(window.suspended, 0) << "input devices left suspended";
+        return loaded;
+    }
+
+    TempConfigDir dirs;
+    RecordingImportWindow window;
+    std::vector<std::string> journal;
+    std::vector<std::string> boxes;
+
+private:
+    MessageBoxHandler savedBox_;
+};
+
+TEST_F(ImportRoadTest, ChosenDrawingGoesToTheFirstTakerAndIsLoaded)
+{
+    window.chosen = ImportWindowPort::Chosen{"/new/part.dxf", "/new"};
+    std::string name;
+    const auto chain = Chain();
+    EXPECT_TRUE(Import(chain, name));
+    EXPECT_EQ(name, "/new/part.dxf");
+    EXPECT_EQ(GetGuiParameters().ncFilePath, "/new");
+    EXPECT_EQ(journal, (std::vector<std::string>{"bitmap load part.dxf", "hpgl load part.dxf", "dxf load part.dxf",
+                                                 "dxf convert"}));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"right drawing", "chooser in /drawings", "busy", "idle",
+                                                      "load part.dxf.nc from part.dxf"}));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ImportRoadTest, CancelledImporterLoadsNothingAndSaysNothing)
+{
+    std::string name = "/w/part.dxf";
+    const auto chain = Chain(false);
+    EXPECT_FALSE(Import(chain, name));
+    EXPECT_EQ(journal.back(), "dxf convert");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(window.calls.back(), "idle");
+}
+
+TEST_F(ImportRoadTest, NoTakerOrFailedHorseshoeTellsNoFilter)
+{
+    for (const char* file : {"/w/notes.txt", "/w/holes.hs"}) {
+        SCOPED_TRACE(file);
+        boxes.clear();
+        std::string name = file;
+        const auto chain = Chain(true, false);
+        EXPECT_FALSE(Import(chain, name));
+        EXPECT_EQ(boxes, (std::vector<std::string>{"No matching import filter found."}));
+    }
+}
+
+TEST_F(ImportRoadTest, HorseshoeSwitchesTheScreenModeForGood)
+{
+    std::string name = "/w/holes.hs";
+    const auto chain = Chain();
+    EXPECT_TRUE(Import(chain, name));
+    EXPECT_EQ(window.guiMode, ImportRoad::kHorseshoeGuiMode);
+    EXPECT_EQ(window.calls.back(), "load holes.hs.nc from holes.hs");
+    EXPECT_NE(std::find(window.calls.begin(), window.calls.end(), "geometry"), window.calls.end());
+    CloseParameterFiles(false);
+    const auto users = TempConfigDir::Read(dirs.Config() / "Users.txt");
+    ASSERT_TRUE(users);
+    EXPECT_NE(users->find("SpecialGUIMode"), std::string::npos);
+    EXPECT_NE(users->find("HorseShoe"), std::string::npos);
+    OpenParameterFiles();
+
+    // Already in the mode: the window keeps its place.
+    window.calls.clear();
+    EXPECT_TRUE(Import(chain, name));
+    EXPECT_EQ(std::find(window.calls.begin(), window.calls.end(), "geometry"), window.calls.end());
+}
+
+TEST_F(ImportRoadTest, FoamCutterOpensOnlyTheHotWireDialog)
+{
+    GetMachineSettings().MachineType = ImportRoad::kFoamCutter;
+    std::string name = "/w/part.dxf";
+    const auto chain = Chain();
+    EXPECT_FALSE(Import(chain, name));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"right drawing", "hot-wire"}));
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(ImportRoadTest, GuardsStopBeforeAnything)
+{
+    const auto chain = Chain();
+    {
+        SCOPED_TRACE("chooser cancelled");
+        std::string name;
+        EXPECT_FALSE(Import(chain, name));
+        EXPECT_EQ(GetGuiParameters().ncFilePath, "/drawings");
+        EXPECT_TRUE(name.empty());
+    }
+    window.calls.clear();
+    window.hasRight = false;
+    {
+        SCOPED_TRACE("no right");
+        std::string name = "/w/part.dxf";
+        EXPECT_FALSE(Import(chain, name));
+        EXPECT_EQ(window.calls, (std::vector<std::string>{"right drawing"}));
+    }
+    window.hasRight = true;
+    window.running = true;
+    {
+        SCOPED_TRACE("machine running");
+        std::string name = "/w/part.dxf";
+        EXPECT_FALSE(Import(chain, name));
+    }
+    EXPECT_TRUE(journal.empty());
+}
+
+// ---- editing ---------------------------------------------------------------------------------
+
+class RecordingEditWindow : public EditWindowPort {
+public:
+    bool CheckRight(RightId, bool) override { return hasRight; }
+    bool IsMachineRunning() override { return false; }
+    void SuspendInputDevices() override { ++suspended; }
+    void ResumeInputDevices() override { --suspended; }
+    std::string LoadedProgram() override { return program; }
+    void IgnoreNextFileEvent(bool ignore) override { calls.push_back(ignore ? "ignore next" : "ignore none"); }
+    void LoadNcFile(const std::string& path) override { calls.push_back("load " + fs::path(path).filename().string()); }
+    void ClearProgramList() override {}
+    std::optional<std::string> RunEditor(const std::string& path, const std::optional<std::string>& text) override
+    {
+        editorTexts.push_back(text ? *text : "<file " + fs::path(path).filename().string() + ">");
+        if (editorAnswers.empty())
+            return std::nullopt;
+        std::optional<std::string> answer = editorAnswers.front();
+        editorAnswers.erase(editorAnswers.begin());
+        return answer;
+    }
+    bool StartExternal(const std::vector<std::string>& argv, std::string& error,
+                       std::function<void()> ended) override
+    {
+        if (!external.Start(argv, error))
+            return false;
+        ++externalStarts;
+        externalEnded = std::move(ended);
+        return true;
+    }
+    // What the window's event loop does: the end of the editor is told once it has come.
+    bool FinishExternal()
+    {
+        for (int i = 0; i < 1000 && !external.HasEnded(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!external.HasEnded() || !externalEnded)
+            return false;
+        std::exchange(externalEnded, nullptr)();
+        return true;
+    }
+    void ShowError(const std::string& text, const std::string&) override { errors.push_back(text); }
+    bool AskYesNo(const std::string&, const std::string& text) override
+    {
+        calls.push_back("ask " + text.substr(0, text.find('\n')));
+        return answer;
+    }
+    std::optional<Chosen> ChooseNewFile(const std::string&) override { return chosen; }
+
+    bool hasRight = true, answer = true;
+    int suspended = 0;
+    std::string program;
+    std::optional<Chosen> chosen;
+    std::vector<std::optional<std::string>> editorAnswers;
+    std::vector<std::string> editorTexts, calls, errors;
+    ChildProgram external;
+    std::function<void()> externalEnded;
+    int externalStarts = 0;
+};
+
+class ProgramEditingTest : public ::testing::Test {
+protected:
+    ProgramEditingTest() : editing(window, [this] { return when; }, dirs.Data().string())
+    {
+        fs::create_directories(dirs.Data());
+        fs::create_directories(Work());
+        // 2026-01-03 14:05:09 local time.
+        std::tm local{};
+        local.tm_year = 126;
+        local.tm_mon = 0;
+        local.tm_mday = 3;
+        local.tm_hour = 14;
+        local.tm_min = 5;
+        local.tm_sec = 9;
+        local.tm_isdst = -1;
+        when = static_cast<std::int64_t>(std::mktime(&local));
+    }
+    ~ProgramEditingTest() override { GetGuiParameters() = GuiParameters{}; }
+    fs::path Work() const { return dirs.Root() / "a b"; }
+    void UseExternalEditor(const std::string& script)
+    {
+        const fs::path editor = dirs.Write("bin/editor with blank.sh", "#!/bin/sh\n" + script);
+        fs::permissions(editor, fs::perms::owner_all);
+        GetGuiParameters().externalEditor = true;
+        GetGuiParameters().externalEditorPath = editor.string();
+    }
+
+    TempConfigDir dirs;
+    RecordingEditWindow window;
+    std::int64_t when = 0;
+    ProgramEditing editing;
+};
+
+const std::string kHeader = "(NC-Program created by " + std::string(kProgramName) + ")\r(created 14:05:09 on 2026-01-03)\r%\r";
+
+TEST_F(ProgramEditingTest, ExternalEditorGetsExactlyTheFileAndANewFileItsHeader)
+{
+    const fs::path record = dirs.Root() / "args.txt";
+    UseExternalEditor("printf '%s\\n' \"$#\" \"$1\" > '" + record.string() + "'\n");
+    const std::string file = (Work() / "x y.nc").string();
+    window.chosen = EditWindowPort::Chosen{file, Work().string()};
+    editing.CreateNewFile();
+    ASSERT_TRUE(window.FinishExternal());
+    EXPECT_EQ(TempConfigDir::Read(file), kHeader);
+    EXPECT_EQ(TempConfigDir::Read(record), "1\n" + file + "\n");
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"load x y.nc"}));
+    EXPECT_EQ(GetGuiParameters().ncFilePath, Work().string());
+    EXPECT_EQ(window.suspended, 0);
+}
+
+TEST_F(ProgramEditingTest, ExternalEditRefusesBothCommandsUntilTheEditorEndsThenReloads)
+{
+    const fs::path stop = dirs.Root() / "stop";
+    UseExternalEditor("printf 'G1 X9\\n' > \"$1\"\nwhile [ ! -e '" + stop.string() +
+                      "' ]; do sleep 0.02; done\n");
+    const fs::path file = dirs.Write("a b/part.nc", "G0 X1\n");
+    window.program = file.string();
+    editing.EditProgram();
+    EXPECT_TRUE(editing.IsExternalEditorRunning());
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ignore next"}));
+    EXPECT_EQ(window.suspended, 1) << "input devices stay off while the editor runs";
+
+    editing.EditProgram();
+    window.chosen = EditWindowPort::Chosen{(Work() / "new.nc").string(), Work().string()};
+    editing.CreateNewFile();
+    EXPECT_EQ(window.externalStarts, 1);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ignore next"}));
+    EXPECT_EQ(window.suspended, 1);
+    EXPECT_FALSE(fs::exists(Work() / "new.nc"));
+
+    dirs.Write("stop", "");
+    ASSERT_TRUE(window.FinishExternal());
+    EXPECT_FALSE(editing.IsExternalEditorRunning());
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ignore next", "load part.nc"}));
+    EXPECT_EQ(window.suspended, 0);
+    EXPECT_EQ(TempConfigDir::Read(file), "G1 X9\n");
+
+    // Over: the commands work again.
+    editing.CreateNewFile();
+    EXPECT_EQ(window.externalStarts, 2);
+    ASSERT_TRUE(window.FinishExternal());
+    EXPECT_EQ(window.calls.back(), "load new.nc");
+    EXPECT_EQ(window.suspended, 0);
+}
+
+TEST_F(ProgramEditingTest, MissingExternalEditorIsReported)
+{
+    GetGuiParameters().externalEditor = true;
+    GetGuiParameters().externalEditorPath = (dirs.Root() / "no-such-editor").string();
+    window.chosen = EditWindowPort::Chosen{(Work() / "new.nc").string(), Work().string()};
+    editing.CreateNewFile();
+    ASSERT_EQ(window.errors.size(), 1u);
+    EXPECT_NE(window.errors[0].find("no-such-editor"), std::string::npos);
+    EXPECT_TRUE(window.calls.empty()) << "loaded although the editor never ran";
+    EXPECT_EQ(window.suspended, 0);
+    EXPECT_FALSE(editing.IsExternalEditorRunning());
+}
+
+TEST_F(ProgramEditingTest, BuiltInEditorSavesSevenBitTextAndReloads)
+{
+    const fs::path file = dirs.Write("a b/part.nc", "G0 X1\n");
+    window.program = file.string();
+    window.editorAnswers = {std::string("(M\xC3\xA4nnle \xE2\x82\xAC)\nG1 X2\n")};
+    editing.EditProgram();
+    EXPECT_EQ(TempConfigDir::Read(file), "(M_nnle _)\nG1 X2\n");
+    EXPECT_EQ(window.editorTexts, (std::vector<std::string>{"<file part.nc>"}));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ignore next", "load part.nc"}));
+}
+
+TEST_F(ProgramEditingTest, FailedSaveKeepsTheEditsAndOpensTheEditorAgain)
+{
+    // A folder where the file should be: no one can write it, not even root.
+    const fs::path blocked = Work() / "blocked.nc";
+    fs::create_directories(blocked);
+    window.program = blocked.string();
+    window.editorAnswers = {std::string("G1 X7\n")}; // the second time: Cancel
+    editing.EditProgram();
+    ASSERT_EQ(window.errors.size(), 1u);
+    EXPECT_NE(window.errors[0].find("blocked.nc"), std::string::npos);
+    EXPECT_EQ(window.editorTexts, (std::vector<std::string>{"<file blocked.nc>", "G1 X7\n"}));
+    // Nothing was written: the reload is not taken for the editor's own save.
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ignore next", "ignore none", "load blocked.nc"}));
+}
+
+TEST_F(ProgramEditingTest, EditWithoutProgramOnlyAnnouncesTheSave)
+{
+    editing.EditProgram();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ignore next"}));
+    EXPECT_TRUE(window.editorTexts.empty());
+    EXPECT_EQ(window.suspended, 0);
+}
+
+TEST_F(ProgramEditingTest, TeachInLogBecomesTheProgramWithoutHeader)
+{
+    const fs::path log = dirs.Write("data/TeachLog.txt", "G0 X1\nG0 X2\n");
+    const std::string file = (Work() / "taught.nc").string();
+    window.chosen = EditWindowPort::Chosen{file, Work().string()};
+    window.editorAnswers = {std::string("G0 X1\nG0 X2\nM30\n")};
+    editing.CreateNewFile();
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_EQ(window.editorTexts, (std::vector<std::string>{"<file taught.nc>"}));
+    EXPECT_EQ(TempConfigDir::Read(file), "G0 X1\nG0 X2\nM30\n");
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ask Teach in program file found", "load taught.nc"}));
+}
+
+TEST_F(ProgramEditingTest, FailedTeachInCopyFallsBackToTheHeaderAndKeepsTheLog)
+{
+    const fs::path log = dirs.Write("data/TeachLog.txt", "G0 X1\n");
+    const std::string file = (Work() / "missing folder" / "t.nc").string();
+    window.chosen = EditWindowPort::Chosen{file, Work().string()};
+    editing.CreateNewFile(); // the editor is cancelled
+    EXPECT_TRUE(fs::exists(log));
+    EXPECT_EQ(window.editorTexts, (std::vector<std::string>{kHeader}));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ask Teach in program file found"}));
+}
+
+TEST_F(ProgramEditingTest, DeclinedTeachInOrCancelledChooserKeepTheLog)
+{
+    const fs::path log = dirs.Write("data/TeachLog.txt", "G0 X1\n");
+    window.answer = false;
+    window.chosen = EditWindowPort::Chosen{(Work() / "n.nc").string(), Work().string()};
+    window.editorAnswers = {kHeader + "G0 X3\n"};
+    editing.CreateNewFile();
+    EXPECT_EQ(window.editorTexts, (std::vector<std::string>{kHeader}));
+    EXPECT_EQ(TempConfigDir::Read(Work() / "n.nc"), kHeader + "G0 X3\n");
+    window.answer = true;
+    window.chosen.reset();
+    editing.CreateNewFile();
+    EXPECT_TRUE(fs::exists(log));
+    EXPECT_EQ(window.suspended, 0);
+}
+
+} // namespace
+} // namespace talvex::test
