@@ -197,6 +197,8 @@ void CountingStage::SetLineTag(int line)
 void RunProgramFile(const std::string& file, ProgramRun& run)
 {
     MachineState view("Run");
+    // As the window does: a program without F runs at the default feed.
+    PublishConfigVariables(GetMachineSettings(), view);
     run.stage.SetMachineState(&view);
     SetActiveState(view);
 

@@ -83,6 +83,7 @@ int RunDemo(const std::string& file)
     for (AxisRecord& axis : GetAxisParameters().Axes)
         axis.MaxVelocity = 100;
     MachineState view("Sim");
+    PublishConfigVariables(GetMachineSettings(), view);
     SetActiveState(view);
     GCodeParser parser;
     parser.NewMainFile(file);

@@ -2,6 +2,7 @@
 
 #include "core/Directories.h"
 #include "core/ParaFile.h"
+#include "core/Parameters.h"
 #include "core/ProgramConstants.h"
 #include "machine/KeyReader.h"
 
@@ -255,6 +256,13 @@ MachineSettings& GetMachineSettings()
 {
     static MachineSettings* const settings = new MachineSettings;
     return *settings;
+}
+
+void PublishConfigVariables(const MachineSettings& settings, Parameters& variables)
+{
+    variables.SetVarByLetter('F', settings.DefaultFeed);
+    variables.SetVarByLetter('S', settings.DefaultRPM);
+    variables.SetVarByLetter('V', (settings.ThcMinVolt + settings.ThcMaxVolt) / 2);
 }
 
 } // namespace talvex

@@ -14,6 +14,7 @@
 namespace talvex {
 
 class ParaFile;
+class Parameters;
 
 class MachineSettings {
 public:
@@ -129,5 +130,9 @@ public:
 
 // The one process-wide object.
 MachineSettings& GetMachineSettings();
+
+// F (#35) the default feed, S (#48) the default spindle speed and V (#51) the middle of the
+// torch-height voltage range: what a program without F, S or V words runs with.
+void PublishConfigVariables(const MachineSettings& settings, Parameters& variables);
 
 } // namespace talvex

@@ -88,6 +88,19 @@ TEST_F(RunProgramTest, DemoRunsTheProgramOnTheSimulatedMachine)
     EXPECT_EQ(demo.output.find("error"), std::string::npos) << demo.output;
 }
 
+// A move without F runs at the default feed, as in the program, in either mode.
+TEST_F(RunProgramTest, AMoveWithoutFeedRunsAtTheDefaultFeed)
+{
+    const std::string program = dir_.Write("nofeed.nc", "%\nG1 X10\nM30\n").string();
+    const Outcome preview = RunProgram("--set DefaultFeed=600 " + program);
+    EXPECT_EQ(preview.status, 0) << preview.output;
+    EXPECT_NE(preview.output.find("errors: 0\n"), std::string::npos) << preview.output;
+    const Outcome demo = RunProgram("--demo --set DefaultFeed=600 " + program);
+    EXPECT_EQ(demo.status, 0) << demo.output;
+    EXPECT_NE(demo.output.find(" F 600 "), std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find("end position: X 10.000"), std::string::npos) << demo.output;
+}
+
 TEST_F(RunProgramTest, AFileThatCannotBeReadEndsWithStatus2InEitherMode)
 {
     const std::string missing = (dir_.Root() / "missing.nc").string();

@@ -84,11 +84,4 @@ void MainActions::OpenMdi()
         port_.OpenMdiDialog();
 }
 
-void PublishConfigVariables(const MachineSettings& settings, Parameters& variables)
-{
-    variables.SetVarByLetter('F', settings.DefaultFeed);
-    variables.SetVarByLetter('S', settings.DefaultRPM);
-    variables.SetVarByLetter('V', (settings.ThcMinVolt + settings.ThcMaxVolt) / 2);
-}
-
 } // namespace talvex

@@ -72,8 +72,4 @@ private:
     MachineSettings& settings_;
 };
 
-// F (#35) the default feed, S (#48) the default spindle speed and V (#51) the middle of the
-// torch-height voltage range.
-void PublishConfigVariables(const MachineSettings& settings, Parameters& variables);
-
 } // namespace talvex

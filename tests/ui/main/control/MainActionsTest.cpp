@@ -2,6 +2,7 @@
 // toolkit, over a port that records what the window was asked to do.
 #include "ui/main/control/MainActions.h"
 
+#include "machine/MachineSettings.h"
 #include "machine/MachineStateFixture.h"
 #include "ui/main/control/MainWindowState.h"
 
