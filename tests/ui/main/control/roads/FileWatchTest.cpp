@@ -293,6 +293,15 @@ protected:
         };
         Start(4);
     }
+    // The jobs a.nc and b.tap in the folder, a.nc found and loaded.
+    void LoadFirstOfTwoJobs()
+    {
+        Write("a.nc");
+        Write("b.tap");
+        ASSERT_TRUE(watch.FindFirstJobFile());
+        watch.LoadWatchedFile();
+        ASSERT_EQ(loaded, PathOf("a.nc"));
+    }
     std::string loaded;
 };
 
@@ -385,11 +394,7 @@ TEST_F(JobQueueTest, AKeptJobFixedInPlaceIsLoadedAgain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Write("a.nc");
-        Write("b.tap");
-        ASSERT_TRUE(watch.FindFirstJobFile());
-        watch.LoadWatchedFile();
-        ASSERT_EQ(loaded, PathOf("a.nc"));
+        ASSERT_NO_FATAL_FAILURE(LoadFirstOfTwoJobs());
         watch.JobRanNoLine();
         loaded.clear();
         c.fix();
@@ -464,11 +469,7 @@ TEST_F(JobQueueTest, JobFileChangedDuringItsRun)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Write("a.nc");
-        Write("b.tap");
-        ASSERT_TRUE(watch.FindFirstJobFile());
-        watch.LoadWatchedFile();
-        ASSERT_EQ(loaded, PathOf("a.nc"));
+        ASSERT_NO_FATAL_FAILURE(LoadFirstOfTwoJobs());
         c.change();
         EXPECT_TRUE(watch.JobEnded());
         EXPECT_EQ(loaded, PathOf(c.next));
