@@ -46,9 +46,8 @@ set(TALVEX_PCH_GUI_HEADERS <wx/app.h> <wx/frame.h> <wx/panel.h> <wx/button.h> <w
 # those its link libraries pass on, transitively (link-only libraries pass on nothing). Include
 # folders do not count: a precompiled header holds only system headers. Nor do the test's own
 # TALVEX_ definitions (paths to its data), which no system header reads: <has_own> says whether
-# it has any, as the object that compiles a shared header must have none; <gui> whether it
-# compiles against the GUI toolkit.
-function(talvex_compile_signature target out has_own gui)
+# it has any.
+function(talvex_passed_flags target out has_own)
   set(own_defines FALSE)
   set(flags "")
   set(seen "")
@@ -91,6 +90,14 @@ function(talvex_compile_signature target out has_own gui)
   endwhile()
   list(REMOVE_DUPLICATES flags)
   list(SORT flags)
+  set(${out} ${flags} PARENT_SCOPE)
+  set(${has_own} ${own_defines} PARENT_SCOPE)
+endfunction()
+
+# Sets <out> to a digest of talvex_passed_flags, <has_own> as there (the object that compiles a
+# shared header must have none), and <gui> to whether <target> compiles against the GUI toolkit.
+function(talvex_compile_signature target out has_own gui)
+  talvex_passed_flags(${target} flags own_defines)
   set(toolkit FALSE)
   if("-D__WXGTK__" IN_LIST flags AND NOT "-DwxUSE_GUI=0" IN_LIST flags)
     set(toolkit TRUE)
@@ -142,4 +149,31 @@ endfunction()
 function(talvex_share_library_headers)
   get_property(libraries GLOBAL PROPERTY TALVEX_LIBRARIES)
   talvex_share_headers(TARGETS ${libraries} HEADERS ${TALVEX_PCH_STD_HEADERS})
+endfunction()
+
+# talvex_toolkit_free(<target>): <target> is built without wxWidgets, not even wxBase. It gets no
+# toolkit include path or definitions, so a file of it that includes the toolkit does not
+# build; the configuration stops where a library it links passes them on.
+function(talvex_toolkit_free target)
+  set_property(GLOBAL APPEND PROPERTY TALVEX_TOOLKIT_FREE ${target})
+endfunction()
+
+# Runs once every library is defined.
+function(talvex_check_toolkit_free)
+  get_property(targets GLOBAL PROPERTY TALVEX_TOOLKIT_FREE)
+  foreach(target IN LISTS targets)
+    talvex_passed_flags(${target} flags has_own)
+    list(FILTER flags INCLUDE REGEX "wx|WX")
+    if(flags)
+      list(JOIN flags " " flags)
+      message(FATAL_ERROR "${target} is built without the GUI toolkit, yet a library it links passes on "
+        "${flags}: link that one as $<LINK_ONLY:...> or keep the toolkit out of its headers")
+    endif()
+    get_target_property(includes ${target} INCLUDE_DIRECTORIES)
+    list(FILTER includes INCLUDE REGEX "wx")
+    if(includes)
+      list(JOIN includes " " includes)
+      message(FATAL_ERROR "${target} is built without the GUI toolkit, yet includes ${includes}")
+    endif()
+  endforeach()
 endfunction()

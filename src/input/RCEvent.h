@@ -2,29 +2,12 @@
 // RCEvent: what a USB handwheel or remote control reports to its receivers (buttons, overrides,
 // jog speed and step, handwheel jog axis, connection state). Drivers build it in their reader
 // thread and queue a clone to every enabled receiver, which handles it in the GUI thread.
+#include "input/RcEventData.h"
+#include "input/RcReceiverList.h"
+
 #include <wx/event.h>
 
-#include <mutex>
-#include <vector>
-
 namespace talvex {
-
-class RCEvent;
-
-// Event ids.
-enum { RC_DATA_EVENT = 1, RC_STATUS_EVENT = 2 };
-
-// Flag bits of a data event.
-enum RcFlags : int {
-    kRcButton = 0x01,
-    kRcFeedOverride = 0x02,
-    kRcSpindleOverride = 0x04,
-    kRcJogSpeed = 0x08,
-    kRcJogStep = 0x10,
-    kRcDerivedButton = 0x20,
-    kRcWheelDelta = 0x40,
-    kRcAxis = 0x80,
-};
 
 class RCEvent : public wxThreadEvent {
 public:
@@ -35,121 +18,91 @@ public:
 
     RCEvent& SetSpare(const int& v)
     {
-        spare_ = v;
+        data_.spare = v;
         return *this;
     }
     RCEvent& SetWheelDelta(const int& v)
     {
-        wheelDelta_ = v;
+        data_.wheelDelta = v;
         return *this;
     }
     RCEvent& SetAxis(const int& v)
     {
-        axis_ = v;
+        data_.axis = v;
         return *this;
     }
     RCEvent& SetPresetIndex(const int& v)
     {
-        presetIndex_ = v;
+        data_.presetIndex = v;
         return *this;
     }
     RCEvent& SetFlags(const int& v)
     {
-        flags_ = v;
+        data_.flags = v;
         return *this;
     }
     RCEvent& SetButton(const int& v)
     {
-        button_ = v;
+        data_.button = v;
         return *this;
     }
     RCEvent& SetPressed(const bool& v)
     {
-        pressed_ = v;
+        data_.pressed = v;
         return *this;
     }
     RCEvent& SetFeedOverride(const double& v)
     {
-        feedOverride_ = v;
+        data_.feedOverride = v;
         return *this;
     }
     RCEvent& SetSpindleOverride(const double& v)
     {
-        spindleOverride_ = v;
+        data_.spindleOverride = v;
         return *this;
     }
     RCEvent& SetJogSpeed(const double& v)
     {
-        jogSpeed_ = v;
+        data_.jogSpeed = v;
         return *this;
     }
     RCEvent& SetJogStep(const double& v)
     {
-        jogStep_ = v;
+        data_.jogStep = v;
         return *this;
     }
     RCEvent& SetConnected(const bool& v)
     {
-        connected_ = v;
+        data_.connected = v;
         return *this;
     }
 
-    int GetSpare() const { return spare_; }
-    int GetWheelDelta() const { return wheelDelta_; }
-    int GetAxis() const { return axis_; }
-    int GetPresetIndex() const { return presetIndex_; }
-    int GetFlags() const { return flags_; }
-    int GetButton() const { return button_; }
-    bool IsPressed() const { return pressed_; }
-    double GetFeedOverride() const { return feedOverride_; }
-    double GetSpindleOverride() const { return spindleOverride_; }
-    double GetJogSpeed() const { return jogSpeed_; }
-    double GetJogStep() const { return jogStep_; }
-    bool IsConnected() const { return connected_; }
+    int GetSpare() const { return data_.spare; }
+    int GetWheelDelta() const { return data_.wheelDelta; }
+    int GetAxis() const { return data_.axis; }
+    int GetPresetIndex() const { return data_.presetIndex; }
+    int GetFlags() const { return data_.flags; }
+    int GetButton() const { return data_.button; }
+    bool IsPressed() const { return data_.pressed; }
+    double GetFeedOverride() const { return data_.feedOverride; }
+    double GetSpindleOverride() const { return data_.spindleOverride; }
+    double GetJogSpeed() const { return data_.jogSpeed; }
+    double GetJogStep() const { return data_.jogStep; }
+    bool IsConnected() const { return data_.connected; }
+
+    // The fields with the event's id.
+    RcEventData Data() const
+    {
+        RcEventData data = data_;
+        data.id = GetId();
+        return data;
+    }
 
 private:
-    int spare_ = 0;
-    int wheelDelta_ = 0;
-    int axis_ = -1;
-    int presetIndex_ = 0;
-    int flags_ = 0;
-    int button_ = 0;
-    bool pressed_ = false;
-    double feedOverride_ = 100.0;
-    double spindleOverride_ = 100.0;
-    double jogSpeed_ = 0.0;
-    double jogStep_ = 0.0;
-    bool connected_ = false;
+    RcEventData data_;
 };
 
 // The one event type of RCEvent in the process.
 wxDECLARE_EVENT(EVT_RC, RCEvent);
-
-// The receivers of one driver, in insertion order. Changes and the queuing of clones share a
-// lock: the GUI thread changes the list while the reader thread posts.
-class RcReceiverList {
-public:
-    struct RcReceiver {
-        wxEvtHandler* handler = nullptr;
-        bool enabled = false;
-    };
-
-    void Clear();
-    // Appends the handler, disabled; the new count, which is the 1-based position of the entry.
-    int Add(wxEvtHandler* handler);
-    // False when the position is outside 1..count.
-    bool Remove(int position);
-    // Removes the first entry with this handler; false when there is none.
-    bool Remove(wxEvtHandler* handler);
-    // The first entry with this handler; a null or unknown handler changes nothing.
-    void Enable(bool on, wxEvtHandler* handler);
-    // Queues a clone to every enabled entry that has a handler.
-    void Post(const RCEvent& event) const;
-    int Count() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<RcReceiver> list_;
-};
 
 } // namespace talvex

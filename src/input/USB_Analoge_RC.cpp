@@ -1,6 +1,7 @@
 #include "input/USB_Analoge_RC.h"
 
 #include "core/Logging.h"
+#include "input/RCEvent.h"
 #include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"
 #include "machine/BackEnd.h"

@@ -1,6 +1,7 @@
 #include "input/USB_HandWheel.h"
 
 #include "core/Logging.h"
+#include "input/RCEvent.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 

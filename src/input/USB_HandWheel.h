@@ -4,7 +4,8 @@
 // HidHandWheelDriver, the part every driver shares: its receivers, its reader and its start.
 #include "core/AxisVector.h"
 #include "input/HidReader.h"
-#include "input/RCEvent.h"
+#include "input/RcEventData.h"
+#include "input/RcReceiverList.h"
 
 #include <array>
 #include <cstdint>

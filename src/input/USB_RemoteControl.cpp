@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/TextDecoding.h"
+#include "input/RCEvent.h"
 #include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"
 #include "machine/BackEnd.h"

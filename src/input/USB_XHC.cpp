@@ -2,6 +2,7 @@
 
 #include "core/Geometry.h"
 #include "core/Logging.h"
+#include "input/RCEvent.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"

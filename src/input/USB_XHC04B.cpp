@@ -1,6 +1,7 @@
 #include "input/USB_XHC04B.h"
 
 #include "core/Logging.h"
+#include "input/RCEvent.h"
 #include "machine/AxisParameters.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"

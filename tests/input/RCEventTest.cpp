@@ -43,6 +43,15 @@ TEST(RCEvent, DefaultsAndACloneCarriesEveryField)
     EXPECT_EQ(clone.GetJogSpeed(), 3.5);
     EXPECT_EQ(clone.GetJogStep(), 0.1);
     EXPECT_TRUE(clone.IsConnected());
+
+    // The plain fields the window acts on carry the event's id: a status event never acts.
+    const RcEventData data = clone.Data();
+    EXPECT_EQ(data.id, RC_STATUS_EVENT);
+    EXPECT_EQ(data.flags, 0xFF);
+    EXPECT_EQ(data.axis, 2);
+    EXPECT_EQ(data.presetIndex, -1);
+    EXPECT_EQ(data.feedOverride, 42.5);
+    EXPECT_EQ(data.jogStep, 0.1);
 }
 
 TEST(RcReceiverList, PositionsHandlersAndEnabledFlags)

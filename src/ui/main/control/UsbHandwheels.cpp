@@ -3,7 +3,7 @@
 #include "core/Logging.h"
 #include "core/MessageList.h"
 #include "core/Translate.h"
-#include "input/RCEvent.h"
+#include "input/RcEventData.h"
 #include "input/USB_HandWheel.h"
 #include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"
@@ -91,18 +91,20 @@ bool HandwheelJogParams(const Jogging& jog, double& step, double& speed, int axi
 
 // ---- events ------------------------------------------------------------------------------
 
-void RemoteControlEvents::Handle(const RCEvent& event, USB_HandWheel* device)
+void RemoteControlEvents::Handle(const RcEventData& event, USB_HandWheel* device)
 {
-    if (event.GetId() != RC_DATA_EVENT)
+    if (event.id != RC_DATA_EVENT)
         return;
     // A copy: the axis change may run a nested event loop.
-    const int flags = event.GetFlags();
-    const int axis = event.GetAxis();
-    const int preset = event.GetPresetIndex();
-    const double jogSpeed = event.GetJogSpeed();
-    const double jogStep = event.GetJogStep();
-    const double feed = event.GetFeedOverride();
-    const double spindle = event.GetSpindleOverride();
+    const int flags = event.flags;
+    const int axis = event.axis;
+    const int preset = event.presetIndex;
+    const double jogSpeed = event.jogSpeed;
+    const double jogStep = event.jogStep;
+    const double feed = event.feedOverride;
+    const double spindle = event.spindleOverride;
+    const int button = event.button;
+    const bool pressed = event.pressed;
 
     // A claim without a preset jogs with the speed and step the event carries.
     const bool carriesJog = (flags & kRcAxis) && axis >= 0 && preset != 0 && preset != 1;
@@ -138,7 +140,7 @@ void RemoteControlEvents::Handle(const RCEvent& event, USB_HandWheel* device)
             port_.SetJogStep(jogStep);
     }
     if (flags & (kRcButton | kRcDerivedButton))
-        port_.DispatchRemoteButton(event.GetButton(), event.IsPressed());
+        port_.DispatchRemoteButton(button, pressed);
     if (flags & kRcFeedOverride)
         port_.SetFeedOverride(feed);
     if (flags & kRcSpindleOverride)

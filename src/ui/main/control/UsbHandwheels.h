@@ -12,7 +12,7 @@ class wxEvtHandler;
 namespace talvex {
 
 class Jogging;
-class RCEvent;
+struct RcEventData;
 class USB_HandWheel;
 
 // ---- detection ---------------------------------------------------------------------------
@@ -76,7 +76,7 @@ public:
 
     // One event of the device (null when it is gone): data events act, connection events do
     // nothing. Jog and axis changes wait while a program runs; buttons and overrides do not.
-    void Handle(const RCEvent& event, USB_HandWheel* device);
+    void Handle(const RcEventData& event, USB_HandWheel* device);
 
 private:
     void ChangeAxis(int axis, int preset, double step, double speed, USB_HandWheel* device);

@@ -163,7 +163,7 @@ void Talvex2Frame::OnRemoteControl(RCEvent& event)
     // claim acts under it.
     if (MachineSide().guard.Count() > 0)
         return;
-    UsbDevices().events.Handle(event, UsbHandwheel.get());
+    UsbDevices().events.Handle(event.Data(), UsbHandwheel.get());
 }
 
 void Talvex2Frame::UpdateHandwheelDisplay()

@@ -2,7 +2,7 @@
 // handwheel jog parameters from the four parameter sets, and the device's events.
 #include "ui/main/control/UsbHandwheels.h"
 
-#include "input/RCEvent.h"
+#include "input/RcEventData.h"
 #include "input/USB_HandWheel.h"
 #include "machine/MachineStateFixture.h"
 #include "support/FakeBackEnd.h"
@@ -308,14 +308,12 @@ protected:
         // The fixture's map: X Y Z and W; axis 7 is not used.
         SetActiveBackEnd(&backEnd);
     }
-    static RCEvent Event(int flags)
+    static RcEventData Event(int flags)
     {
-        RCEvent event(RC_DATA_EVENT);
-        event.SetFlags(flags).SetAxis(1).SetPresetIndex(0).SetJogSpeed(2.5).SetJogStep(0.05);
-        event.SetButton(107).SetPressed(true).SetFeedOverride(80).SetSpindleOverride(120);
-        return event;
+        return {.id = RC_DATA_EVENT, .axis = 1, .presetIndex = 0, .flags = flags, .button = 107, .pressed = true,
+                .feedOverride = 80, .spindleOverride = 120, .jogSpeed = 2.5, .jogStep = 0.05};
     }
-    std::string Run(const RCEvent& event, USB_HandWheel* with)
+    std::string Run(const RcEventData& event, USB_HandWheel* with)
     {
         journal.lines.clear();
         backEnd.SetRunState(backEnd.RunState() & ~kRunHandwheelJog);
@@ -410,16 +408,17 @@ TEST_F(RemoteEventsTest, AxisChangesSwitchTheWheelJog)
         SCOPED_TRACE(c.what);
         port.homingAnswer = c.homingAnswer;
         actionState = c.actionBefore;
-        RCEvent event = Event(kRcAxis);
-        event.SetAxis(c.axis).SetPresetIndex(c.preset);
+        RcEventData event = Event(kRcAxis);
+        event.axis = c.axis;
+        event.presetIndex = c.preset;
         EXPECT_EQ(Run(event, c.type == 3 ? &handwheel : &remote), c.expected);
     }
 }
 
 TEST_F(RemoteEventsTest, AnAxisChangeArrivingInsideTheHomingQuestionIsDroppedWhole)
 {
-    RCEvent nested = Event(kRcAxis | kRcFeedOverride);
-    nested.SetAxis(2);
+    RcEventData nested = Event(kRcAxis | kRcFeedOverride);
+    nested.axis = 2;
     port.nested = [&] { events.Handle(nested, &handwheel); };
     EXPECT_EQ(Run(Event(kRcAxis), &handwheel),
               "handwheel mode on\nparams 1 0\nwheel shows 0.100000\n"
@@ -433,21 +432,21 @@ TEST_F(RemoteEventsTest, AnAxisChangeArrivingInsideTheHomingQuestionIsDroppedWho
 
 TEST_F(RemoteEventsTest, ConnectionEventsAndDamagedEventsChangeNothing)
 {
-    RCEvent status(RC_STATUS_EVENT);
-    status.SetFlags(0xFF).SetConnected(false);
+    const RcEventData status{.id = RC_STATUS_EVENT, .flags = 0xFF, .connected = false};
     EXPECT_EQ(Run(status, &handwheel), "");
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    RCEvent bad[6] = {Event(kRcAxis), Event(kRcAxis), Event(kRcFeedOverride | kRcButton),
+    RcEventData bad[6] = {Event(kRcAxis), Event(kRcAxis), Event(kRcFeedOverride | kRcButton),
                       Event(kRcSpindleOverride), Event(kRcJogSpeed), Event(kRcAxis)};
-    bad[0].SetAxis(9);
-    bad[1].SetAxis(-2);
-    bad[2].SetFeedOverride(nan);
-    bad[3].SetSpindleOverride(inf);
-    bad[4].SetJogSpeed(nan);
-    bad[5].SetPresetIndex(-1).SetJogStep(inf); // the event's own step would jog
-    for (const RCEvent& event : bad) {
+    bad[0].axis = 9;
+    bad[1].axis = -2;
+    bad[2].feedOverride = nan;
+    bad[3].spindleOverride = inf;
+    bad[4].jogSpeed = nan;
+    bad[5].presetIndex = -1; // the event's own step would jog
+    bad[5].jogStep = inf;
+    for (const RcEventData& event : bad) {
         LogLines log;
         EXPECT_EQ(Run(event, &handwheel), "");
         EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
@@ -455,8 +454,8 @@ TEST_F(RemoteEventsTest, ConnectionEventsAndDamagedEventsChangeNothing)
                   1);
     }
     // A value the flags do not name is not looked at.
-    RCEvent button = Event(kRcButton);
-    button.SetFeedOverride(nan);
+    RcEventData button = Event(kRcButton);
+    button.feedOverride = nan;
     EXPECT_EQ(Run(button, &handwheel), "button 107 on\n");
 }
 
