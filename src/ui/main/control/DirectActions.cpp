@@ -130,11 +130,11 @@ bool DirectActions::LineEnded(std::uint32_t runFlags)
         }
         ClearQueue();
     }
-    EndAction();
+    CloseAction();
     return false;
 }
 
-void DirectActions::EndAction()
+void DirectActions::CloseAction()
 {
     PrgExecState& exec = *parts_.exec;
     exec.Resume();
@@ -146,10 +146,7 @@ void DirectActions::EndAction()
         if (position.Length() > limit)
             exec.MarkMoved();
     }
-    DirectActionPort& port = *parts_.port;
-    port.RebuildIfOffsetsChanged();
-    port.UpdateOffset(true);
-    port.MdiLineEnded();
+    parts_.port->RebuildIfOffsetsChanged();
 }
 
 void DirectActions::ClearQueue()

@@ -39,10 +39,8 @@ public:
     virtual void EnableMacroButtons(bool run, bool stop) = 0;
     // An action starts: the offsets keep its coordinate system for RebuildIfOffsetsChanged.
     virtual void DirectActionStarted() = 0;
+    // While the action's state stands: the preview follows offsets the action changed.
     virtual void RebuildIfOffsetsChanged() = 0;
-    virtual void UpdateOffset(bool init) = 0;
-    // The MDI dialog, when it exists: its input line usable again, its stop button not.
-    virtual void MdiLineEnded() = 0;
 };
 
 struct DirectActionParts {
@@ -83,6 +81,7 @@ public:
 
     // The follow-up found the running MDI line or macro ended (back end idle, no hold); runFlags
     // are the back end's. True when it started the next queued line: the tick ends there.
+    // Otherwise the action's state is closed and the program road's end tells the window.
     bool LineEnded(std::uint32_t runFlags);
     // Drops every queued line with one message line; nothing when the queue is empty.
     void ClearQueue();
@@ -94,7 +93,9 @@ private:
     int& ActionState() { return *parts_.actionState; }
     // The back end's state is a fault: neither ready, demo, maintenance nor handwheel jog.
     bool MachineFaulted();
-    void EndAction();
+    // The program's flags back, a move of the machine noted, the preview rebuilt for changed
+    // offsets.
+    void CloseAction();
 
     DirectActionParts parts_;
     std::deque<std::string> queue_;

@@ -316,16 +316,6 @@ void FrameMacroSide::RebuildIfOffsetsChanged()
     frame_.RebuildIfOffsetsChanged();
 }
 
-void FrameMacroSide::UpdateOffset(bool init)
-{
-    frame_.UpdateOffset(init);
-}
-
-void FrameMacroSide::MdiLineEnded()
-{
-    mdi.LineEnded();
-}
-
 bool FrameMacroSide::IsMachineRunning()
 {
     return frame_.MachineSide().IsMachineRunning();

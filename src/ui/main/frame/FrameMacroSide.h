@@ -39,8 +39,6 @@ public:
     void EnableMacroButtons(bool run, bool stop) override;
     void DirectActionStarted() override;
     void RebuildIfOffsetsChanged() override;
-    void UpdateOffset(bool init) override;
-    void MdiLineEnded() override;
     bool IsMachineRunning() override;
     void SuspendInputDevices() override;
     void ResumeInputDevices() override;

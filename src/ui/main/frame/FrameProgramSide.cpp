@@ -81,6 +81,7 @@ ProgramRoadParts RoadParts(Talvex2Frame& frame, FrameProgramSide& side)
         return frame.MacroSide().actions.LineEnded(runFlags);
     };
     parts.directActionClosed = [&frame](std::uint32_t runFlags) {
+        frame.MacroSide().mdi.LineEnded();
         frame.OffsetSide().offsets.DirectActionClosed(runFlags);
     };
     return parts;

@@ -86,11 +86,10 @@ public:
     }
     void DirectActionStarted() override { calls.push_back("started"); }
     void RebuildIfOffsetsChanged() override { calls.push_back("rebuild if offsets changed"); }
-    void MdiLineEnded() override { ++mdiEnded; }
 
     std::vector<std::string> calls, executed;
     std::set<std::string> refuse;
-    int joggingUpdates = 0, mdiEnded = 0;
+    int joggingUpdates = 0;
 
 private:
     FakeBackEnd& backEnd_;
@@ -111,6 +110,7 @@ protected:
         road.clock = [this] { return now_; };
         road.actionState = &actionState_;
         road.directActionEnded = [this](std::uint32_t flags) { return actions_->LineEnded(flags); };
+        road.directActionClosed = [this](std::uint32_t) { ++actionsClosed_; };
         road_ = std::make_unique<ProgramRoad>(state_, road);
         DirectActionParts parts;
         parts.port = &window_;
@@ -151,6 +151,7 @@ protected:
     ProgramRoadState state_;
     std::int64_t now_ = 5000;
     int actionState_ = kActionNone;
+    int actionsClosed_ = 0; // ends the road told the window of
     std::unique_ptr<ProgramRoad> road_;
     std::unique_ptr<DirectActions> actions_;
 };
@@ -181,7 +182,7 @@ TEST_F(DirectActionsTest, QueuedLinesRunOneAfterTheOtherInArrivalOrder)
     EXPECT_EQ(exec_.GetFlags(), PrgExecState::kInterrupted);
     EXPECT_EQ(exec_.GetStopLine(), 7);
     EXPECT_EQ(Completions(), 1);
-    EXPECT_EQ(window_.mdiEnded, 1);
+    EXPECT_EQ(actionsClosed_, 1);
     EXPECT_TRUE(actions_->Queue().empty());
 }
 
@@ -240,7 +241,7 @@ TEST_F(DirectActionsTest, StopsLeaveTheEndToTheFollowUp)
         backEnd_.SetRunState(0);
         exec_.SetInterrupted(12);
         state_.RunFromLine = 12;
-        window_.mdiEnded = 0;
+        actionsClosed_ = 0;
         const std::size_t stopsBefore = backEnd_.Calls().size();
         ASSERT_TRUE(actions_->StartMacro("G0 X1"));
         actions_->StartMacro("G0 X2");
@@ -257,7 +258,7 @@ TEST_F(DirectActionsTest, StopsLeaveTheEndToTheFollowUp)
         EXPECT_EQ(exec_.GetFlags(), PrgExecState::kInterrupted);
         EXPECT_EQ(exec_.GetStopLine(), 12);
         EXPECT_EQ(state_.RunFromLine, 12);
-        EXPECT_EQ(window_.mdiEnded, 1);
+        EXPECT_EQ(actionsClosed_, 1);
     }
 }
 

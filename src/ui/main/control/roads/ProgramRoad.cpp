@@ -508,12 +508,12 @@ bool ProgramRoad::FollowProgram()
             backEnd->Stop(false);
         w.StartTimer1();
     } else if (actionState == kActionMdi) {
+        // The direct actions start the next queued line, or give the program its state back.
         if (parts_.directActionEnded) {
             if (parts_.directActionEnded(static_cast<std::uint32_t>(flags)))
                 return true;
         } else {
             exec.Resume();
-            w.UpdateOffset(true);
         }
     } else if ((flags & kRunDone) != 0) {
         switch (parser.GetStopState()) {
@@ -549,12 +549,19 @@ bool ProgramRoad::FollowProgram()
     }
     if (exec.IsRunning())
         return false;
+    EndAction(actionState != kActionMdi, static_cast<std::uint32_t>(flags), completed, rewound);
+    return false;
+}
+
+void ProgramRoad::EndAction(bool programRan, std::uint32_t runFlags, bool completed, bool rewound)
+{
+    ProgramWindowPort& w = *parts_.window;
+    GCodeParser& parser = *parts_.parser;
     w.SetControlState(GuiKey::Start, false);
     w.EnableControl(GuiKey::Rewind, !rewound);
     RunEnd end = RunEnd::kNotCompleted;
-    const bool programRan = actionState != kActionMdi;
     if (!programRan) {
-        actionState = kActionNone;
+        *parts_.actionState = kActionNone;
     } else if (!parser.IsOk()) {
         ShowProgramError();
     } else {
@@ -564,7 +571,7 @@ bool ProgramRoad::FollowProgram()
     }
     // Only a run or line that reached its end says it completed: a failed or stopped one has
     // told its error, and its time alone follows.
-    const bool reachedEnd = (flags & kRunDone) != 0 && (flags & (kRunError | kRunBreakRequested)) == 0 &&
+    const bool reachedEnd = (runFlags & kRunDone) != 0 && (runFlags & (kRunError | kRunBreakRequested)) == 0 &&
                             (!programRan || parser.IsOk());
     const std::int64_t now = parts_.clock();
     const std::string elapsed = SpanText("Elapsed time: %H:%M:%S ", now - state_.ProgramStartTime);
@@ -577,8 +584,7 @@ bool ProgramRoad::FollowProgram()
     if (programRan && parts_.runEnded)
         parts_.runEnded(end);
     if (!programRan && parts_.directActionClosed)
-        parts_.directActionClosed(static_cast<std::uint32_t>(flags));
-    return false;
+        parts_.directActionClosed(runFlags);
 }
 
 void ProgramRoad::ShowProgramError()

@@ -164,11 +164,12 @@ struct ProgramRoadParts {
     std::function<void(const std::string& name, const std::string& source)> fileLoaded;
     // The end of every program run (the job queue goes on after a completed one).
     std::function<void(RunEnd end)> runEnded;
-    // The running MDI line or macro ended (the back end's run flags); true when the next queued
-    // line was started. Without it the line's end resumes the program's flags.
+    // The running MDI line or macro ended (the back end's run flags): true when the next queued
+    // line was started, else the action's state is closed. Without it the line's end resumes the
+    // program's flags.
     std::function<bool(std::uint32_t runFlags)> directActionEnded;
     // The MDI-state action has ended and the window is idle again (ActionState 0), with the
-    // run flags of its last line.
+    // run flags of its last line: the MDI window and what waited on the action follow.
     std::function<void(std::uint32_t runFlags)> directActionClosed;
 };
 
@@ -225,6 +226,10 @@ public:
 
 private:
     void RunPass(bool newFile, MachineState& temp);
+    // The one end of a program run, an MDI line or a macro: "Completed at" only for one that
+    // reached its end (a failed or stopped one has told its error), then the window and whoever
+    // waits on the end are told.
+    void EndAction(bool programRan, std::uint32_t runFlags, bool completed, bool rewound);
 
     ProgramRoadState& state_;
     ProgramRoadParts parts_;
