@@ -393,6 +393,16 @@ std::optional<std::uint64_t> BmpLeastBytes(Bytes b, std::uint64_t pixels, std::u
     return std::nullopt;
 }
 
+// Up to `count` bytes from the start of the file.
+std::string ReadHead(const std::string& path, std::size_t count)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(count, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head;
+}
+
 std::optional<std::string> ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -596,14 +606,14 @@ PictureCheck CheckPicture(const std::string& path, double maxPixels)
     const std::uintmax_t length = std::filesystem::file_size(path, error);
     if (error)
         return check;
+    // The head decides whether the file is a picture at all: a drawing is not read whole here.
+    std::string head = ReadHead(path, kMaxPnmHeader);
+    if (CheckBytes(head, maxPixels).format == PictureFormat::kNone)
+        return check;
     if (length > kMaxPictureFileBytes) {
-        // The signature decides whether the file is a picture at all.
-        std::ifstream in(path, std::ios::binary);
-        std::string head(128, '\0');
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<std::size_t>(in.gcount()));
-        check = CheckBytes(head, maxPixels);
-        if (check.format != PictureFormat::kNone && check.refusal.empty())
+        check = CheckBytes(std::move(head), maxPixels);
+        // The head is shorter than any raster: only a stated size beyond the limit says more.
+        if (!check.tooLarge)
             check.refusal = FormatTranslated("The picture file has %ju bytes, more than %ju: it cannot be read.",
                                              static_cast<std::uintmax_t>(length),
                                              static_cast<std::uintmax_t>(kMaxPictureFileBytes));
@@ -618,21 +628,12 @@ PictureCheck CheckPicture(const std::string& path, double maxPixels)
 
 bool PnmHeaderUnusable(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string text(kMaxPnmHeader, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return ReadPnmHeader(text).read == PnmHeader::Read::kUnusable;
+    return ReadPnmHeader(ReadHead(path, kMaxPnmHeader)).read == PnmHeader::Read::kUnusable;
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> PictureHeaderSize(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string head(kMaxPnmHeader, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+    const std::string head = ReadHead(path, kMaxPnmHeader);
     const Bytes b = head;
     if (b.size() >= 24 && StartsWith(b, "\x89PNG\r\n\x1A\n") && b.substr(12, 4) == "IHDR")
         return Size{Big32(b, 16), Big32(b, 20)};

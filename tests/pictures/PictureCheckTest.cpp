@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -168,6 +169,24 @@ TEST_F(PictureCheckTest, AFifoIsRefusedWithoutWaitingForAWriter)
     const PictureCheck check = CheckPicture(fifo);
     EXPECT_EQ(check.format, PictureFormat::kNone);
     EXPECT_EQ(check.refusal, fifo + " is not a regular file: it cannot be read as a picture.");
+}
+
+// Past the file limit only the head is read: it says whether the file is a picture, and a
+// picture is refused by its file's size, not by a raster the head cannot hold.
+TEST_F(PictureCheckTest, AFileBeyondTheLimitIsRefusedByItsSize)
+{
+    const auto huge = [&](const std::string& name, const std::string& head) {
+        const std::string path = dir_.Write(name, head).string();
+        std::filesystem::resize_file(path, kMaxPictureFileBytes + 1); // sparse
+        return path;
+    };
+    const PictureCheck bmp = CheckPicture(huge("big.bmp", Bmp(4, 4, "")));
+    EXPECT_EQ(bmp.format, PictureFormat::kBmp);
+    EXPECT_EQ(bmp.refusal, "The picture file has 1073741825 bytes, more than 1073741824: it cannot be read.");
+    EXPECT_TRUE(bmp.decoderInput.empty());
+    const PictureCheck drawing = CheckPicture(huge("big.dxf", "0\nSECTION\n"));
+    EXPECT_EQ(drawing.format, PictureFormat::kNone);
+    EXPECT_EQ(drawing.refusal, "");
 }
 
 TEST_F(PictureCheckTest, IconsHaveASmallerLimit)
