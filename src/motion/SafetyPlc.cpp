@@ -87,9 +87,9 @@ void SafetyPlc::Cycle(SafetyIo& io, const ModulePoll* poll)
     BrakeStep(io);
 }
 
-void SafetyPlc::LatchAlarm(int status)
+void SafetyPlc::LatchAlarm(int status, bool estopPulse)
 {
-    if ((status & module_status::kStopBits) != 0 || estop_.load())
+    if ((status & module_status::kStopBits) != 0 || estop_.load() || estopPulse)
         alarmLatch_ = true;
 }
 
@@ -115,7 +115,7 @@ void SafetyPlc::InterlockStep(SafetyIo& io, const ModulePoll& poll)
             SetMotionState(kHalting);
             LogMessage(kLogSafety, "State changed: idle->halting");
             if (warn && settings.HomeAfterStop == 2)
-                LatchAlarm(status);
+                LatchAlarm(status, poll.estopPulse);
         } else if (moving) {
             SetMotionState(kMoving);
             LogMessage(kLogSafety, "State changed: idle->moving");
@@ -126,7 +126,7 @@ void SafetyPlc::InterlockStep(SafetyIo& io, const ModulePoll& poll)
             SetMotionState(kHalting);
             LogMessage(kLogSafety, "State changed: moving->halting");
             if (warn && settings.HomeAfterStop != 0)
-                LatchAlarm(status);
+                LatchAlarm(status, poll.estopPulse);
         } else if (!moving) {
             SetMotionState(kIdle);
             LogMessage(kLogSafety, "State changed: moving->idle");
@@ -150,7 +150,8 @@ void SafetyPlc::InterlockStep(SafetyIo& io, const ModulePoll& poll)
         if (!stop) {
             SetMotionState(kIdle);
             LogMessage(kLogSafety, "State changed: cleared->idle");
-        } else if (stopped && !estop && !alarm) {
+        } else if ((stopped || poll.estopPulse) && !estop && !alarm) {
+            // A further stop, or a further e-stop pulse whose latch must go too.
             SetMotionState(kHalting);
             LogMessage(kLogSafety, "State changed: cleared->halting");
         }

@@ -141,7 +141,7 @@ private:
     void DoorStep(SafetyIo& io);
     void CircuitStep(SafetyIo& io);
     void BrakeStep(SafetyIo& io);
-    void LatchAlarm(int status);
+    void LatchAlarm(int status, bool estopPulse);
     void SetCircuitState(int state);
     void FailCircuit(SafetyIo& io, int error);
     void CircuitRestart(SafetyIo& io);

@@ -202,6 +202,16 @@ TEST_F(SafetyPlcTest, AnEstopIsReportedUntilShownHoweverShort)
         Cycles(3);
         EXPECT_EQ(plc_->MotionState(), SafetyPlc::kCleared) << "held until shown";
         EXPECT_TRUE(plc_->EstopActive());
+        if (pulse) {
+            // A second pulse before the first was shown: its latch goes the same way, or every
+            // poll would read it as a new pulse and the stop would never end.
+            Cycle(0x08, 0, true);
+            EXPECT_EQ(plc_->MotionState(), SafetyPlc::kHalting);
+            Cycle();
+            EXPECT_EQ(io_.stops, 2);
+            Cycles(3);
+            EXPECT_EQ(plc_->MotionState(), SafetyPlc::kCleared);
+        }
 
         plc_->AcknowledgeEstop();
         Cycle();
@@ -226,6 +236,7 @@ TEST_F(SafetyPlcTest, TheAlarmLatchFollowsTheHomingSettings)
         std::uint32_t from;
         bool estop;
         bool latched;
+        bool pulse = false; // an e-stop too short for any read
     };
     const Case cases[] = {
         {0, 2, SafetyPlc::kIdle, true, true},   {0, 1, SafetyPlc::kIdle, true, false},
@@ -233,6 +244,7 @@ TEST_F(SafetyPlcTest, TheAlarmLatchFollowsTheHomingSettings)
         {2, 2, SafetyPlc::kMoving, true, false},
         // An alarm input alone is no lost step.
         {0, 2, SafetyPlc::kMoving, false, false},
+        {0, 1, SafetyPlc::kMoving, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.warnHomeMode << "/" << c.homeAfterStop << " from " << c.from);
@@ -240,8 +252,8 @@ TEST_F(SafetyPlcTest, TheAlarmLatchFollowsTheHomingSettings)
         GetMachineSettings().HomeAfterStop = c.homeAfterStop;
         plc_->SetMotionState(c.from);
         io_.inputs[1] = c.estop;
-        io_.inputs[2] = !c.estop;
-        Cycle(c.from == SafetyPlc::kMoving ? 1 : 0);
+        io_.inputs[2] = !c.estop && !c.pulse;
+        Cycle(c.from == SafetyPlc::kMoving ? 1 : 0, 0, c.pulse);
         EXPECT_EQ(plc_->TakeAlarmLatch(), c.latched);
         EXPECT_FALSE(plc_->TakeAlarmLatch()) << "taking clears it";
     }
