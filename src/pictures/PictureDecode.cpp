@@ -225,6 +225,9 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
     }
     if (!answered)
         ::kill(pid, SIGKILL);
+    // Nothing more is read: a helper still writing ends on the closed socket instead of
+    // blocking the wait.
+    ours.Close();
     const int status = process.Wait();
     if (answered && decoded && (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 0))) {
         result.width = header.width;

@@ -142,6 +142,11 @@ TEST_F(PictureDecodeTest, AHelperThatCrashesRunsOutOfALimitHangsOrTalksNonsenseI
         // A header claiming 65536 x 65536 pixels, far beyond the limit, then nothing.
         {"more pixels than allowed", "cat >/dev/null; printf 'TVPX\\000\\000\\000\\000\\000\\000\\001\\000"
                                      "\\000\\000\\001\\000\\000\\000\\000\\000'" + noResolution},
+        // The same header, then pixels without end: the helper must not be waited for while
+        // it blocks on a full socket.
+        {"more pixels than allowed, then pixels without end",
+         "cat >/dev/null; printf 'TVPX\\000\\000\\000\\000\\000\\000\\001\\000"
+         "\\000\\000\\001\\000\\000\\000\\000\\000'" + noResolution + "; exec cat /dev/zero"},
         // A header of 2 x 1 pixels, then fewer bytes than they take.
         {"a raster cut short", "cat >/dev/null; printf 'TVPX\\000\\000\\000\\000\\002\\000\\000\\000"
                                "\\001\\000\\000\\000\\000\\000\\000\\000'" + noResolution + "; printf abc"},
