@@ -112,14 +112,6 @@ bool ParaFileModel::CheckFile()
             checkFailure_ = Translate("The folder of the file does not exist.");
     }
     if (ok && !export_) {
-        // The field is checked as it is typed: a pipe or a device there would block the dialog.
-        std::error_code ec;
-        const fs::file_status status = fs::status(filePath_, ec);
-        ok = !fs::exists(status) || fs::is_regular_file(status);
-        if (!ok)
-            checkFailure_ = Translate("The file is no regular file.");
-    }
-    if (ok && !export_) {
         ParaFile file(ParaFile::kSectionRead);
         ok = OpenSettingsFile(file, filePath_, checkFailure_);
         if (ok) {

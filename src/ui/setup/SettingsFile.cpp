@@ -492,7 +492,13 @@ void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vec
 
 bool OpenSettingsFile(ParaFile& file, const std::string& path, std::string& error)
 {
+    // A pipe or a device would block the reader (the import dialog checks its field as typed).
     std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        error = Translate("The file is no regular file.");
+        return false;
+    }
     const std::uintmax_t size = fs::file_size(path, ec);
     if (!ec && size > kMaxSettingsFileBytes) {
         error = Translate("The file is too large for a settings file.");

@@ -52,8 +52,8 @@ public:
 // alone) gives an empty file. False, with the reason, when the file could not be written.
 bool ExportSettings(const std::string& path, int mask, const SettingsTargets& targets, std::string* error = nullptr);
 
-// Opens a settings file for reading by sections; false, with the reason, when it is too large or
-// cannot be read.
+// Opens a settings file for reading by sections; false, with the reason, when it is no regular
+// file, too large or cannot be read.
 bool OpenSettingsFile(ParaFile& file, const std::string& path, std::string& error);
 
 // The interactive import.
