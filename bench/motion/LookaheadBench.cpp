@@ -259,15 +259,16 @@ void BM_LimitProgram(benchmark::State& state)
     const double override = static_cast<double>(state.range(1));
     runner.UseMachine(machine);
     const auto index = static_cast<std::size_t>(state.range(2));
-    if (index >= test::LimitPrograms().size()) {
+    const auto programs = test::LimitPrograms();
+    if (index >= programs.size()) {
         state.SkipWithError("no such program in the table");
         return;
     }
+    const test::LimitProgram& program = programs[index];
     // Only a program that switches it on finds a map: its own, which its path is built over.
     GetSurfaceMapping().Reset();
-    if (void (*map)() = test::LimitPrograms().at(index).map)
-        map();
-    const test::LimitProgram program = test::LimitPrograms().at(index);
+    if (program.map)
+        program.map();
     state.SetLabel(std::string(machine.name) + " " + std::to_string(state.range(1)) + " % " + program.name);
     double planned = 0;
     for (auto _ : state)
