@@ -216,8 +216,7 @@ void RealMachine::ExecuteHome(int axisMask, int noMove)
         }
         LogMessage(0x44, "AllFlags=%X", static_cast<unsigned>(usedMask));
     }
-    activeStopCondition_.Assign(stopCondition_);
-    SendStopCondition();
+    ApplyMachineStopCondition();
     EndMotion();
     WriteTrace(0);
     tanOn_ = GetMachineSettings().MachineType == kKnifeCutter && knifeChannel_ >= 0;

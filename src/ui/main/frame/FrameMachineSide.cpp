@@ -241,8 +241,7 @@ void FrameMachineSide::AddModule(std::unique_ptr<IoModule> module)
 
 bool FrameMachineSide::InputHasPin(int signal)
 {
-    const InputSignal* input = GetIoMapping().GetInputSignal(signal);
-    return input && input->pin.IsAssigned();
+    return GetIoMapping().IsInputMapped(signal);
 }
 
 // --- real machine -------------------------------------------------------------------------
