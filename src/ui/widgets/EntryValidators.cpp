@@ -181,4 +181,13 @@ void SetValidatorMax(wxWindow* window, double maximum)
         validator->SetMax(maximum);
 }
 
+void KeptNumberField::ShowTaken()
+{
+    const std::string text = field->GetValue().utf8_string();
+    const std::string shown = rule.Format(rule.ReadClampedOr(text, rule.ReadClamped(kept)));
+    kept = shown;
+    if (text != shown)
+        field->ChangeValue(wxString::FromUTF8(shown));
+}
+
 } // namespace talvex

@@ -9,6 +9,8 @@
 
 #include <wx/validate.h>
 
+#include <string>
+
 class wxKeyEvent;
 class wxFocusEvent;
 class wxTextCtrl;
@@ -162,5 +164,16 @@ void SetFloatKeyFilter(wxWindow* window, double minimum, double maximum, bool re
 FloatKeyFilter* GetFloatKeyFilter(wxWindow* window);
 // The maximum of the window's FloatKeyFilter or FloatValidator; any other window is left alone.
 void SetValidatorMax(wxWindow* window, double maximum);
+
+// A number field and the value it keeps while it holds no number.
+struct KeptNumberField {
+    wxTextCtrl* field;
+    EntryRule rule;
+    std::string kept;
+
+    // The field shows what it gives its dialog: its number within the range, or without one the
+    // value it kept (without a text event).
+    void ShowTaken();
+};
 
 } // namespace talvex

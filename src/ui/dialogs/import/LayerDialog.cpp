@@ -147,7 +147,7 @@ void LayerDialog::Fill(const DxfLayerEdit& e)
         dwell_->ChangeValue(LayerWx(e.drillDwell));
         cycle_->SetSelection(e.drillCycleChoice);
     }
-    for (NumberField& n : numbers_)
+    for (KeptNumberField& n : numbers_)
         n.kept = LayerUtf8(n.field);
     if (!e.hasDrill)
         HideDrillPanel();
@@ -187,28 +187,19 @@ void LayerDialog::HideDrillPanel()
     Fit();
 }
 
-void LayerDialog::ShowTaken(NumberField& n)
-{
-    const std::string text = LayerUtf8(n.field);
-    const std::string shown = n.rule.Format(n.rule.ReadClampedOr(text, n.rule.ReadClamped(n.kept)));
-    n.kept = shown;
-    if (text != shown)
-        n.field->ChangeValue(LayerWx(shown));
-}
-
 void LayerDialog::OnLeaveNumber(wxFocusEvent& event)
 {
     event.Skip();
-    for (NumberField& n : numbers_)
+    for (KeptNumberField& n : numbers_)
         if (n.field == event.GetEventObject())
-            ShowTaken(n);
+            n.ShowTaken();
 }
 
 void LayerDialog::OnOk(wxCommandEvent& event)
 {
     // The focused field has not been left: OK takes it as leaving would.
-    for (NumberField& n : numbers_)
-        ShowTaken(n);
+    for (KeptNumberField& n : numbers_)
+        n.ShowTaken();
     event.Skip();
 }
 

@@ -2,8 +2,8 @@
 // "Tool Settings": the values of one layer of a drawing import, its path settings and, for a
 // layer with drill points, its drill settings. It holds no values of its own: the opener fills
 // it from the layer's texts and reads them back on OK.
-#include "core/EntryRule.h"
 #include "importers/dxf/DxfImportModel.h"
+#include "ui/widgets/EntryValidators.h"
 
 #include <string>
 #include <vector>
@@ -42,20 +42,10 @@ public:
     wxRadioBox* CycleBox() const { return cycle_; }
 
 private:
-    // A decimal field and the value it keeps while it holds no number.
-    struct NumberField {
-        wxTextCtrl* field;
-        EntryRule rule;
-        std::string kept;
-    };
-
     void OnSelectTool(wxCommandEvent& event);
     void OnSelectDrill(wxCommandEvent& event);
     void OnLeaveNumber(wxFocusEvent& event);
     void OnOk(wxCommandEvent& event);
-    // The field shows what OK gives the opener: its number within the range, or without one the
-    // value it kept.
-    static void ShowTaken(NumberField& number);
 
     wxCheckBox* enabled_ = nullptr;
     wxButton* selectTool_ = nullptr;
@@ -77,7 +67,7 @@ private:
     wxStaticBoxSizer* drillBox_ = nullptr;
     wxPanel* panel_ = nullptr;
     bool drillShown_ = true;
-    std::vector<NumberField> numbers_;
+    std::vector<KeptNumberField> numbers_;
 };
 
 } // namespace talvex

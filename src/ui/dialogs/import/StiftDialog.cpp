@@ -100,7 +100,7 @@ void StiftDialog::Fill(const HpglPenEdit& e)
     tool_->Enable(e.toolEnabled);
     spindle_->Enable(e.toolEnabled);
     selectTool_->Enable(e.toolEnabled);
-    for (NumberField& n : numbers_)
+    for (KeptNumberField& n : numbers_)
         n.kept = StiftUtf8(n.field);
 }
 
@@ -123,34 +123,25 @@ void StiftDialog::OnSelectTool(wxCommandEvent&)
 {
     if (const std::optional<int> tool = PickTool(this)) {
         tool_->ChangeValue(wxString::Format("%d", *tool));
-        for (NumberField& n : numbers_)
+        for (KeptNumberField& n : numbers_)
             if (n.field == tool_)
                 n.kept = StiftUtf8(tool_);
     }
 }
 
-void StiftDialog::ShowTaken(NumberField& n)
-{
-    const std::string text = StiftUtf8(n.field);
-    const std::string shown = n.rule.Format(n.rule.ReadClampedOr(text, n.rule.ReadClamped(n.kept)));
-    n.kept = shown;
-    if (text != shown)
-        n.field->ChangeValue(wxString::FromUTF8(shown));
-}
-
 void StiftDialog::OnLeaveNumber(wxFocusEvent& event)
 {
     event.Skip();
-    for (NumberField& n : numbers_)
+    for (KeptNumberField& n : numbers_)
         if (n.field == event.GetEventObject())
-            ShowTaken(n);
+            n.ShowTaken();
 }
 
 void StiftDialog::OnOk(wxCommandEvent& event)
 {
     // What OK stores is what the fields show, each within its range, disabled ones too.
-    for (NumberField& n : numbers_)
-        ShowTaken(n);
+    for (KeptNumberField& n : numbers_)
+        n.ShowTaken();
     event.Skip();
 }
 

@@ -2,8 +2,8 @@
 // "Tool Settings" of the HPGL import: whether one pen is cut, its tool, Z depth, spindle speed and
 // feeds. It holds no values of its own: the opener fills it from the pen's texts and reads them
 // back on OK, every field then within its range.
-#include "core/EntryRule.h"
 #include "importers/hpgl/HpglImportModel.h"
+#include "ui/widgets/EntryValidators.h"
 
 #include <string>
 #include <vector>
@@ -34,19 +34,9 @@ public:
     wxTextCtrl* ZFeedField() const { return zFeed_; }
 
 private:
-    // A number field and the value it keeps while it holds no number.
-    struct NumberField {
-        wxTextCtrl* field;
-        EntryRule rule;
-        std::string kept;
-    };
-
     void OnSelectTool(wxCommandEvent& event);
     void OnLeaveNumber(wxFocusEvent& event);
     void OnOk(wxCommandEvent& event);
-    // The field shows what OK gives the opener: its number within the range, or without one the
-    // value it kept.
-    static void ShowTaken(NumberField& number);
 
     const HpglImportModel& model_;
     wxCheckBox* enabled_ = nullptr;
@@ -56,7 +46,7 @@ private:
     wxTextCtrl* spindle_ = nullptr;
     wxTextCtrl* xyFeed_ = nullptr;
     wxTextCtrl* zFeed_ = nullptr;
-    std::vector<NumberField> numbers_;
+    std::vector<KeptNumberField> numbers_;
 };
 
 } // namespace talvex
