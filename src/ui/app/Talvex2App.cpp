@@ -183,7 +183,9 @@ bool Talvex2App::OnInit()
 
     // 9..11: parameter files, a parameter set named on the command line, the machine settings.
     wxLogMessage("load parameter files");
-    bool filesExisted = OpenParameterFiles();
+    // A first start makes the files empty at once and fills the parameter table only at its
+    // end: an empty table is a first start cut short, and starts again.
+    bool filesExisted = OpenParameterFiles() && GetParameterFile(ParamFile::ParameterTable).GetLineCount() > 0;
     std::string argument;
     // A settings file named on the command line goes into the parameter files before anything
     // is loaded from them; the main window reads its mapping and hotkeys from it as well.

@@ -19,6 +19,7 @@
 #include "ui/dialogs/setup/TreeFileDialog.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -405,6 +406,30 @@ TEST(Talvex2App, FirstStartWithThePresetChooserCancelledSetsUpTheThreeAxisMill)
     EXPECT_NE(GetMachineSettings().MachineDescr, "four axes");
     EXPECT_TRUE(GetAxisMap().IsAxisUsed(2));
     EXPECT_FALSE(GetAxisMap().IsAxisUsed(3));
+    test::StopApp();
+}
+
+// A first start makes its files empty at once and writes them at its end: killed before that
+// (here at the language chooser), it leaves empty files, and the next start is a first start
+// again, never a machine without axes.
+TEST(Talvex2App, TheEmptyFilesOfAFirstStartCutShortStartItAgain)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
+    for (const char* name : {"ParameterTable.txt", "VariableTable.txt", "ToolTable.txt", "MappingTable.txt",
+                             "GuiSettings.txt", "Users.txt"})
+        dir.Write(std::string("config/") + name, "");
+    std::filesystem::create_directories(dir.Config() / "defaults"); // no preset: no chooser
+    ModalAnswerer answerer;
+    answerer.Answer(wxID_CANCEL); // the language chooser
+    answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet
+    answerer.Answer(wxID_OK);     // the two start-up notices
+    answerer.Answer(wxID_OK);
+    ASSERT_TRUE(test::StartApp());
+    ASSERT_GE(answerer.Seen().size(), 1u);
+    EXPECT_EQ(answerer.Seen()[0].title, "Talvex2T translation");
+    EXPECT_TRUE(GetAxisMap().IsAxisUsed(0) && GetAxisMap().IsAxisUsed(1) && GetAxisMap().IsAxisUsed(2));
     test::StopApp();
 }
 
