@@ -282,7 +282,11 @@ RealMachine::HomeStep RealMachine::HomeAxis(int step, int a, int mask, bool noMo
         throw refused;
     homing_ = true;
     if ((ModuleStatus() & module_status::kStopLatched) != 0) {
-        io.ClearStopCondition();
+        if (!ClearModuleStopCondition()) {
+            // An e-stop pulse: the poll reports it and homing ends with it.
+            DoPollIo(true);
+            CheckMotionStop(false);
+        }
         LogMessage(0x83, "Home ClearStopMask");
         ClearBufferWithSync();
     }

@@ -44,8 +44,70 @@ void RealMachine::CopyStopMasks(StopCondition& to, const StopCondition& from)
 
 void RealMachine::SendStopCondition()
 {
+    if (ReadLatchBeforeCondition())
+        SendStopConditionUnread();
+}
+
+void RealMachine::SendStopConditionUnread()
+{
     activeStopCondition_.AddSignal(kInEstop, true, false);
     activeStopCondition_.SetStopCondition();
+    heldStopCondition_.Assign(activeStopCondition_);
+}
+
+bool RealMachine::ClearModuleStopCondition()
+{
+    if (!ReadLatchBeforeCondition())
+        return false;
+    GetIoMapping().ClearStopCondition();
+    heldStopCondition_.Assign(StopCondition());
+    return true;
+}
+
+// A latch read here was set before the module's last reply. An e-stop pulse that falls after that
+// reply, while the new condition is on its way, is still cleared unseen: the window is one round
+// trip of the link (the module answers within a few milliseconds; on a direct cable the whole
+// round trip is about one millisecond). A pulse while the module is latched by another input
+// leaves no trace of its own either; the module is stopped then anyway.
+bool RealMachine::ReadLatchBeforeCondition()
+{
+    TalvDriver* driver = ActiveDriver();
+    const std::uint32_t id = moduleId_.load();
+    if (!driver || id == 0 || LinkFailed())
+        return true;
+    int level = 0;
+    int status = 0;
+    std::uint32_t inputs = 0;
+    if (!Drive(driver->KeepAlive(id, true) && driver->GetStatus(id, &level, &status) && driver->GetInputs(id, &inputs)))
+        return true;
+    if ((status & module_status::kStopLatched) == 0) {
+        if (latchCause_ != LatchCause::kEstop)
+            latchCause_ = LatchCause::kNone;
+        return true;
+    }
+    if (latchCause_ != LatchCause::kNone)
+        return latchCause_ != LatchCause::kPulse;
+    IoMapping& mapping = GetIoMapping();
+    {
+        auto lock = mapping.ReadLock();
+        if (auto* primary = dynamic_cast<IoModuleBase*>(mapping.FirstModule()); primary && primary->GetModuleId() == id)
+            primary->inputWord = inputs;
+    }
+    if (GetInput(kInEstop)) {
+        latchCause_ = LatchCause::kEstop;
+        return true;
+    }
+    {
+        auto lock = mapping.ReadLock();
+        if (heldStopCondition_.CheckInputs(false) != 0) {
+            latchCause_ = LatchCause::kInput;
+            return true;
+        }
+    }
+    LogMessage(0x8001, "Stop latched with no input active before a new stop condition: e-stop pulse");
+    latchCause_ = LatchCause::kPulse;
+    moduleStatus_ |= module_status::kStopLatched;
+    return false;
 }
 
 void RealMachine::ApplyMachineStopCondition()
@@ -231,7 +293,8 @@ bool RealMachine::SetUpPrimaryModule()
     Drive(driver->KeepAlive(id, true));
     GetInternalActPos();
     CopyStopMasks(activeStopCondition_, stopCondition_);
-    SendStopCondition();
+    // A latch left from before this link has no cause the host could tell.
+    SendStopConditionUnread();
     Drive(driver->FeedOverrideFull(id));
     return !LinkFailed();
 }

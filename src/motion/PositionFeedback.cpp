@@ -193,6 +193,12 @@ void RealMachine::ReadStopLatch(ModulePoll& poll)
         latchCause_ = LatchCause::kNone;
         return;
     }
+    if (latchCause_ == LatchCause::kPulse) {
+        // Found before a new condition and left on the module: an e-stop pulse until its stop
+        // is taken.
+        poll.estopPulse = true;
+        return;
+    }
     {
         auto lock = GetIoMapping().ReadLock();
         if (activeStopCondition_.CheckInputs(false) != 0) {
@@ -212,10 +218,11 @@ void RealMachine::ReadStopLatch(ModulePoll& poll)
         // The e-stop's own latch, left when it was released: gone before any new motion.
         LogMessage(0x83, "E-stop released, stop condition sent again");
         latchCause_ = LatchCause::kNone;
-        SendStopCondition();
+        SendStopConditionUnread();
         poll.status &= ~module_status::kStopLatched;
         break;
     case LatchCause::kInput:
+    case LatchCause::kPulse:
         // A switch seen and let go: its stop stands until the condition is sent again.
         break;
     }

@@ -183,7 +183,9 @@ void RealMachine::StopModuleMotion()
     // The e-stop released: the module's latched stop goes with the condition sent anew, or the
     // next motion would find its positions refused. A switch still active keeps it latched.
     if ((moduleStatus_.load() & module_status::kStopLatched) != 0 && activeStopCondition_.CheckInputs(false) == 0) {
-        SendStopCondition();
+        // The safety logic has taken this stop: its latch is read.
+        latchCause_ = LatchCause::kNone;
+        SendStopConditionUnread();
         // The driver leaves the old latch out of its replies from now on; the poll's copy goes too.
         moduleStatus_ &= ~module_status::kStopLatched;
     }

@@ -437,8 +437,21 @@ protected:
     static void CopyStopMasks(StopCondition& to, const StopCondition& from);
     // Sends the condition in force with the e-stop input added: whatever the motion (a run,
     // jog, homing or probing move), the module stops on the e-stop by itself, also when the
-    // host has already sent all of it.
+    // host has already sent all of it. The module clears its latch when it takes a new
+    // condition, so the latch is read first (ReadLatchBeforeCondition): an unexplained one is
+    // left on the module and nothing is sent.
     void SendStopCondition();
+    // Sends it without reading the latch first: only where the latch's cause was just taken
+    // (a released e-stop, the safety logic's stop after a reported pulse).
+    void SendStopConditionUnread();
+    // Reads the module's latch as of now (one round trip) before a new condition or a cleared
+    // one would clear it. False for a latch no input of the condition it holds explains: an
+    // e-stop pulse, which the next poll reports; the latch stays on the module and holds off
+    // any motion until then.
+    bool ReadLatchBeforeCondition();
+    // Takes the primary module's condition away (masks 0), the latch read first as above; false,
+    // with the condition left, for an e-stop pulse.
+    bool ClearModuleStopCondition();
 
     // ---- motion profiles (worker) -------------------------------------------------------------
     void StartNewPolyLine(double acceleration, double vmax, double filterTime);
@@ -579,6 +592,8 @@ private:
     std::atomic<std::uint16_t> refNum_{0};
     StopCondition stopCondition_;
     StopCondition activeStopCondition_;
+    // The condition the primary module holds: what explains its latch. Worker only.
+    StopCondition heldStopCondition_;
     RaskModule* handwheelModule_ = nullptr; // the mapping's
     // Drive counts per unit of each channel.
     std::array<double, 9> stepScale_{};
@@ -624,7 +639,8 @@ private:
     std::atomic<int> bufferLevel_{0};
     std::atomic<int> moduleStatus_{0};
     // What was seen to hold the module's latched stop. Worker only.
-    enum class LatchCause { kNone, kInput, kEstop };
+    // kPulse: found unexplained before a new condition, told as an e-stop pulse.
+    enum class LatchCause { kNone, kInput, kEstop, kPulse };
     LatchCause latchCause_ = LatchCause::kNone;
     std::atomic<int> cursor_{0};
     std::atomic<double> travel_{0};

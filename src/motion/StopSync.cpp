@@ -144,7 +144,7 @@ void RealMachine::ClearModuleBuffer()
     pendingLine_ = line;
     lineTag = line;
     LogMessage(0x23, "InternalWaitStop() ClearStopCond");
-    GetIoMapping().ClearStopCondition();
+    ClearModuleStopCondition();
     // The motion not executed yet is abandoned.
     refNum_ = lastReportedRef_;
     TalvDriver* driver = ActiveDriver();

@@ -307,6 +307,53 @@ TEST_F(ProbingHomingTest, AnEstopPulseEndsTheRunAsAnEstop)
     }
 }
 
+// An e-stop pulse that latches the module after the machine's last read of it, just before the
+// machine replaces the stop condition (here: the start of a probing move, and the standard
+// condition again after one): the new condition would clear the latch unread and the rest of the
+// program would run. The run ends with the e-stop.
+TEST_F(ProbingHomingTest, AnEstopPulseBeforeANewConditionIsNeverLost)
+{
+    constexpr std::uint32_t kReleased = 1u << 1;
+    const struct {
+        const char* name;
+        const char* program;
+        double pulseAtX; // the pulse once X stands here, before the probing move's condition changes
+    } cases[] = {
+        {"probing move's start", "%\nG1 X1 F600\nG1 Z-5 F600 UNTIL #I9=1\nG1 X2 F600\nM30\n", 1},
+        {"probing move's end", "%\nG1 Z-1.5 F600 UNTIL #I9=1\nG1 X1 F600\nM30\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        PlanMachine& m = StartOn({letters::X, letters::Y, letters::Z, letters::A}, false, [&](IoMapping& mapping) {
+            EXPECT_TRUE(mapping.AssignInputPin(safety_signal::kInEstop, PinOf(11), true, "emergency stop"));
+            Module(0).SetInputs(kReleased);
+        });
+        Switch(2, SwitchRole::kProbe, -2, -1);
+        FreshInputs();
+        const std::size_t conditions = RecordsOf(11).size();
+        std::atomic<bool> pulsed{false};
+        m.beforePoll = [&] {
+            if (pulsed || Module(0).Status() & 0x01)
+                return;
+            const bool atStart = c.pulseAtX > 0 && Travel(0) > c.pulseAtX - 1e-6 && RecordsOf(11).size() == conditions;
+            const bool atEnd = c.pulseAtX == 0 && Travel(2) < -1.5 + 1e-6 && RecordsOf(11).size() == conditions + 1;
+            if (!atStart && !atEnd)
+                return;
+            pulsed = true;
+            Module(0).SetInputs(0);
+            Module(0).SetInputs(kReleased);
+        };
+        RunText(c.program);
+        ASSERT_TRUE(AwaitIdle());
+        m.beforePoll = nullptr;
+        ASSERT_TRUE(pulsed);
+        EXPECT_EQ(parser_.GetErrorCode(), kErrEmergencyStop);
+        EXPECT_NE(m.GetFlags() & kRunError, 0);
+        EXPECT_LT(Travel(0), c.pulseAtX + 0.5) << "the program did not go on";
+    }
+}
+
 // Connected with the e-stop pressed: its latch goes with the release, and the first move runs.
 TEST_F(ProbingHomingTest, AReleasedEstopLeavesNoStaleStop)
 {
