@@ -5,11 +5,13 @@ namespace talvex::module_status {
 
 // Positions are being executed.
 constexpr int kMoving = 0x01;
-// An emergency-stop input of the stop condition is in its stop state at this reply.
-constexpr int kEmergencyStop = 0x02;
-// A stop the firmware reports beside the e-stop; the safety logic counts both as a stop.
+// An input of the stop condition's e-stop select mask is in its stop state at this reply: the
+// e-stop, and whatever else the condition watches that way (the standard condition's limit
+// switches). It does not say which one.
+constexpr int kEstopSelectActive = 0x02;
+// A stop the firmware reports beside it; the safety logic counts both as a stop.
 constexpr int kHalted = 0x04;
-constexpr int kStopBits = kEmergencyStop | kHalted;
+constexpr int kStopBits = kEstopSelectActive | kHalted;
 // The stop condition fired: the module emptied its buffer and takes no positions until a
 // condition is sent again. It does not say which input fired, nor that it is still active: the
 // e-stop is in every condition, so a released e-stop leaves this bit behind.

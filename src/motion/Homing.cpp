@@ -353,7 +353,9 @@ RealMachine::HomeStep RealMachine::HomeAxis(int step, int a, int mask, bool noMo
                             rec.RefVelocity, approach);
             const bool reached = gantry ? GetInput(H) || GetInput(HS) : GetInput(sw);
             if (!reached) {
-                Print(Translate("Home switch not reached"));
+                // The module stops on a limit by itself: the search ended on it.
+                const bool limit = GetInput(lim) || (hasSlave && GetInput(LS));
+                Print(limit ? Translate("Limit triggered during homing") : Translate("Home switch not reached"));
                 throw HomingFailure{};
             }
 

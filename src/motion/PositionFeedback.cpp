@@ -317,13 +317,19 @@ bool RealMachine::OtherModulesStop()
     return others && others->CheckInputs(true) != 0;
 }
 
+bool RealMachine::StopInputActive()
+{
+    auto lock = GetIoMapping().ReadLock();
+    return activeStopCondition_.CheckInputs(false) != 0;
+}
+
 void RealMachine::CheckMotionStop(bool checkServos)
 {
     const int status = moduleStatus_.load();
     Error_t error;
     TalvDriver* driver = ActiveDriver();
     const std::uint32_t id = moduleId_.load();
-    if (safety_.EstopInput() || safety_.EstopUnshown() || (status & module_status::kEmergencyStop) != 0) {
+    if (safety_.EstopInput() || safety_.EstopUnshown() || ((status & module_status::kEstopSelectActive) != 0 && !StopInputActive())) {
         error = Error_t(kErrEmergencyStop);
     } else if (const int mask = checkServos ? ServoReadyMask() : 0; mask != 0) {
         Drive(driver && driver->AbortMotion(id));

@@ -269,6 +269,9 @@ protected:
     bool ModuleStalled(ModuleProgress& progress, bool expecting);
     // A stop input of a module other than the primary one (the software stop condition).
     bool OtherModulesStop();
+    // An input of the condition in force is active at the last poll: a stop it names (the e-stop
+    // aside, which the safety logic reads itself).
+    bool StopInputActive();
     // What the module's latched stop means at this poll: an input of the condition in force
     // seen active since it latched holds it (left as it is, a released e-stop excepted: its
     // latch goes with the condition sent again); a latch no input ever explained is an e-stop

@@ -103,6 +103,9 @@ void SafetyPlc::InterlockStep(SafetyIo& io, const ModulePoll& poll)
     if ((estop || poll.estopPulse) && !estopUnshown_.exchange(true) && !estop)
         LogMessage(kLogSafety, "E-stop pulse: stop held until shown");
     const bool stopped = (status & module_status::kStopBits) != 0;
+    // A stop that stays (a limit switch held) is one stop: only a new one halts again.
+    const bool newStop = stopped && !stoppedBefore_;
+    stoppedBefore_ = stopped;
     // An e-stop holds the interlock stopped until it was shown.
     const bool stop = stopped || estop || alarm || estopUnshown_.load();
     const bool moving = (status & module_status::kMoving) != 0;
@@ -150,7 +153,7 @@ void SafetyPlc::InterlockStep(SafetyIo& io, const ModulePoll& poll)
         if (!stop) {
             SetMotionState(kIdle);
             LogMessage(kLogSafety, "State changed: cleared->idle");
-        } else if ((stopped || poll.estopPulse) && !estop && !alarm) {
+        } else if ((newStop || poll.estopPulse) && !estop && !alarm) {
             // A further stop, or a further e-stop pulse whose latch must go too.
             SetMotionState(kHalting);
             LogMessage(kLogSafety, "State changed: cleared->halting");

@@ -154,6 +154,8 @@ private:
     std::atomic<bool> estopUnshown_{false};
     std::atomic<bool> alarm_{false};
     std::atomic<bool> alarmLatch_{false};
+    // The module's stop bits at the last interlock step.
+    bool stoppedBefore_ = false;
     bool brakeReleased_ = false;
     int brakeCount_ = 0;
     std::int64_t brakeCountFrom_ = 0;

@@ -354,6 +354,28 @@ TEST_F(ProbingHomingTest, AnEstopPulseBeforeANewConditionIsNeverLost)
     }
 }
 
+// A limit switch that stops a run and stays pressed: the module reports it among its e-stop
+// inputs (the standard condition watches the limits that way), but the run ends with the limit,
+// and the machine standing on it is one stop, not a stop sent again every few polls.
+TEST_F(ProbingHomingTest, AHeldLimitIsOneLimitStop)
+{
+    PlanMachine& m = StartOn();
+    Switch(0, SwitchRole::kLimitPlus, 1, 1);
+    RunText("%\nG1 X3 F600\nM30\n");
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(parser_.GetErrorCode(), kErrLimitSwitch);
+    EXPECT_LT(Travel(0), 1.1);
+    ASSERT_TRUE(Module(0).Status() & 0x02) << "the limit is held";
+    FreshInputs();
+    const std::size_t stops = RecordsOf(10).size() + RecordsOf(5).size();
+    for (int k = 0; k < 50; ++k) {
+        FreshInputs();
+        EXPECT_NE(m.GetState(), 1) << "no e-stop shown";
+    }
+    EXPECT_EQ(RecordsOf(10).size() + RecordsOf(5).size(), stops) << "no stop sent again";
+    EXPECT_EQ(m.Safety().MotionState(), SafetyPlc::kCleared);
+}
+
 // Connected with the e-stop pressed: its latch goes with the release, and the first move runs.
 TEST_F(ProbingHomingTest, AReleasedEstopLeavesNoStaleStop)
 {
@@ -395,13 +417,14 @@ TEST_F(ProbingHomingTest, AStalledModuleEndsAnUntilMoveWithTheNetworkError)
 
 TEST_F(ProbingHomingTest, ALimitIsNoMeasurement)
 {
-    // On the primary module the limit is an e-stop of the module itself.
+    // On the primary module the module stops on the limit by itself (among its e-stop inputs);
+    // the stop is the limit's all the same.
     {
         PlanMachine& m = StartOn();
         Switch(2, SwitchRole::kLimitMinus, -2, -1);
         RunText("%\nG1 Z-5 F600 UNTIL #I9=1\nG1 X1 F600\nM30\n");
         ASSERT_TRUE(AwaitIdle());
-        EXPECT_EQ(CountLog("Execute catch, error=-101"), 1);
+        EXPECT_EQ(CountLog("Execute catch, error=-102"), 1);
         EXPECT_NEAR(Travel(0), 0, 1e-9);
         EXPECT_NE(m.GetFlags() & kRunError, 0);
     }
@@ -652,11 +675,11 @@ TEST_F(ProbingHomingTest, AFailureLeavesTheHomedStateAndTheAxesAfterIt)
              // move is not made.
              Switch(0, SwitchRole::kLimitPlus, -2.985, -1);
          }},
-        // The limit before the switch: the module's e-stop ends the search.
-        {"", [this] { Switch(0, SwitchRole::kLimitMinus, -3, -1); }},
+        // The limit before the switch: the module stops on it by itself and ends the search.
+        {"Limit triggered during homing", [this] { Switch(0, SwitchRole::kLimitMinus, -3, -1); }},
     };
     for (const Case& c : cases) {
-        const std::string message = c.message[0] ? c.message : ErrorText(Error_t(kErrEmergencyStop));
+        const std::string message = c.message;
         SCOPED_TRACE(message);
         Restart();
         ClearMessages();
@@ -688,7 +711,7 @@ TEST_F(ProbingHomingTest, AFailedHomingEndsTheRunWithItsError)
     const Case cases[] = {
         {"Home switch not reached", [] {}, kErrLimitSwitch},
         {"Error clearing home switch", [this] { Switch(0, SwitchRole::kHome, 100, -1); }, kErrLimitSwitch},
-        {"", [this] { Switch(0, SwitchRole::kLimitMinus, -3, -1); }, kErrEmergencyStop},
+        {"Limit triggered during homing", [this] { Switch(0, SwitchRole::kLimitMinus, -3, -1); }, kErrLimitSwitch},
     };
     for (const Case& c : cases) {
         const std::string text = ErrorText(Error_t(c.error));
