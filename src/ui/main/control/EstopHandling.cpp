@@ -49,6 +49,12 @@ void EstopHandling::UpdateEstop()
         if (code == kStatusEstop) {
             LogMessage(0x13, "***Stop on e-stop action=%d", state_.ActionState);
             backEnd->Stop(false);
+            // A held jog ends here: its button, greyed by the stop, never gets the release that
+            // would end it, and the e-stop step below waits for no action.
+            if (state_.ActionState == kActionJog) {
+                backEnd->StopJog();
+                state_.ActionState = kActionNone;
+            }
         }
         if (!IsGoodStatus(code) && (IsGoodStatus(last) || last == kStatusDemo)) {
             if (code == kStatusDoorOpen || code == kStatusAlarm) {

@@ -1,7 +1,8 @@
 #pragma once
 // The machine status poll of the main window: turns the active back end's status code into the
 // status icons, the reaction to an emergency stop, alarm or opened door (stop the program, or
-// stop the back end and switch every output off once no direct action runs), the release of a
+// stop the back end and switch every output off once no direct action runs; an e-stop ends a
+// jog at once), the release of a
 // fault (start-up macro), the traffic light on outputs 24 to 26, and the mirrors of spindle,
 // coolant and torch height control on their buttons. Also owns maintenance mode. GUI thread only;
 // the back end is ActiveBackEnd(), the modal state ActiveState().

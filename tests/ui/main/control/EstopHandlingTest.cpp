@@ -76,7 +76,7 @@ const FaultCase kFaultCases[] = {
     {"variable 941",            0, 8, 0, 0, false, false, 0, false, true, 0, kLightRed},
     {"unknown code is a fault", 0, 42, 0, 0, false, false, 0, false, true, 0, kLightRed},
     {"maintenance code 6",      0, 6, 0, 0, false, false, 0, false, true, 0, kLightYellow},
-    {"estop while jogging",     0, 1, 1, 0, false, false, 0, false, false, 1, kLightRed},
+    {"estop ends a jog",        0, 1, 1, 0, false, false, 0, false, true, 0, kLightRed},
     {"estop during MDI",        0, 1, 2, 0, false, true, 0, false, false, 1, kLightRed},
     {"estop while homing",      0, 1, 3, 0, false, false, 0, false, false, 1, kLightRed},
     {"estop after door fault",  5, 1, 2, 2, false, true, 0, false, false, 0, kLightRed},
@@ -139,7 +139,9 @@ TEST_F(EstopFixture, AnEstopIsAcknowledgedOnlyAfterItWasShownForASecond)
     EXPECT_EQ(backEnd.CallsStartingWith("AcknowledgeEstop").size(), 2u);
 }
 
-TEST_F(EstopFixture, EstopDuringJogSwitchesOutputsOffOnlyWhenTheJogEnds)
+// A jog held on its button: the e-stop greys the button, whose release never comes, so the
+// e-stop ends the jog itself and its step runs at once.
+TEST_F(EstopFixture, EstopDuringAJogEndsItAndSwitchesOutputsOff)
 {
     SimState().SetModalFlag(kModalSpindleCw, true);
     SimState().SetModalFlag(kModalCoolantFlood, true);
@@ -148,24 +150,20 @@ TEST_F(EstopFixture, EstopDuringJogSwitchesOutputsOffOnlyWhenTheJogEnds)
     journal.lines.clear();
     state.ActionState = kActionJog;
     backEnd.state = kStatusEstop;
-    LogLines log;
     estop.UpdateEstop();
-    estop.UpdateEstop();
-    // The jog stops and the lamp turns red at once.
-    EXPECT_EQ(backEnd.Text(),
-              "SetOutputBuffered 71 1\nStop 0\nSetOutputBuffered 25 0\nSetOutputBuffered 24 1\n");
-    EXPECT_EQ(log.Count("Defered estop action=1"), 2);
-    EXPECT_FALSE(journal.Has("all outputs off"));
-
-    state.ActionState = kActionNone;
-    journal.lines.clear();
-    estop.UpdateEstop();
+    EXPECT_EQ(state.ActionState, kActionNone);
     EXPECT_TRUE(HasCall(backEnd, "Stop 0"));
-    EXPECT_EQ(journal.Text(), "all outputs off\nenable jogging\nspindle cw off\nflood off\n");
-    EXPECT_EQ(backEnd.Calls().back(), "SetOutputBuffered 71 0");
+    EXPECT_TRUE(HasCall(backEnd, "StopJog"));
+    EXPECT_EQ(journal.Text(), "status text 1\nenable jogging\nall outputs off\nenable jogging\nspindle cw off\nflood off\n");
     EXPECT_EQ(SimState().GetModalBits() & 0xF, 0) << "nothing restarts after the release";
     EXPECT_EQ(state.DeferredEstop, 0);
-    EXPECT_EQ(log.Count("Defered estop action=0"), 0);
+
+    // The release brings the machine back as after any e-stop.
+    journal.lines.clear();
+    backEnd.state = kStatusReady;
+    estop.UpdateEstop();
+    EXPECT_EQ(journal.Count("startup macro"), 1);
+    EXPECT_EQ(state.TrafficLightState, kLightYellow);
 }
 
 TEST_F(EstopFixture, ReleaseRunsTheStartupMacroAndEndsMaintenanceMode)

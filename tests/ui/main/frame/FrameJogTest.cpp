@@ -96,6 +96,55 @@ TEST_F(FrameJogTest, PressAndHoldOnARealJogButton)
     EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
 }
 
+// An e-stop while a jog button is held: the stop greys the button, so its release never comes.
+// The e-stop ends the jog itself, switches the outputs off, and after the release the window jogs
+// again.
+TEST_F(FrameJogTest, AnEstopDuringAHeldJogEndsItAndTheWindowJogsAfterTheRelease)
+{
+    Talvex2Frame& frame = Build();
+    Show();
+    frame.notebook1->SetSelection(static_cast<std::size_t>(frame.notebook1->FindPage(frame.panel3)));
+    ASSERT_TRUE(test::WaitForDrawing(frame));
+    frame.timer1.Stop(); // the test ticks the poll itself
+    test::FakeBackEnd backEnd;
+    backEnd.state = kStatusDemo; // no start-up macro
+    SetActiveBackEnd(&backEnd);
+    const auto tick = [&] {
+        wxTimerEvent event(frame.timer1);
+        frame.OnTimer1(event);
+        test::PumpEvents(30);
+    };
+    tick();
+    ASSERT_TRUE(frame.jogXUp->IsEnabled());
+
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(CentreOf(frame.jogXUp));
+    mouse.MouseDown();
+    WaitForJogCalls(backEnd, 1);
+    ASSERT_EQ(frame.MachineSide().state.ActionState, kActionJog);
+
+    backEnd.state = kStatusEstop;
+    tick();
+    EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
+    ASSERT_EQ(JogCalls(backEnd).size(), 2U);
+    EXPECT_EQ(JogCalls(backEnd)[1], "StopJog");
+    EXPECT_FALSE(frame.jogXUp->IsEnabled());
+    mouse.MouseUp(); // on the greyed button: nothing arrives
+    test::PumpEvents(50);
+
+    backEnd.state = kStatusDemo;
+    tick();
+    EXPECT_TRUE(frame.jogXUp->IsEnabled());
+    EXPECT_TRUE(frame.IsJoggingEnabled());
+    mouse.MouseDown();
+    WaitForJogCalls(backEnd, 3);
+    ASSERT_EQ(JogCalls(backEnd).size(), 3U);
+    EXPECT_EQ(JogCalls(backEnd)[2].rfind("Jog 0 +", 0), 0U) << JogCalls(backEnd)[2];
+    mouse.MouseUp();
+    WaitForJogCalls(backEnd, 4);
+    EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
+}
+
 TEST_F(FrameJogTest, OnlyConfiguredAxesAndTheMachineTypesControlsShow)
 {
     Talvex2Frame& frame = Build();
