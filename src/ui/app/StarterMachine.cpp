@@ -63,4 +63,11 @@ void SetUpStarterMachine()
     LogMessage(kLogAlways | 3, "first start: no defaults chooser yet; a three-axis mill was set up");
 }
 
+bool TableHoldsAMachine(ParaFile& table)
+{
+    AxisMap map;
+    map.Read(table);
+    return map.UsedMask() != 0;
+}
+
 } // namespace talvex

@@ -5,6 +5,12 @@
 // "ParameterTable.txt" at once.
 namespace talvex {
 
+class ParaFile;
+
 void SetUpStarterMachine();
+
+// A first start stores its machine at its end: a parameter table whose axis map drives no axis
+// (empty, a blank line, the language alone) is a first start cut short.
+bool TableHoldsAMachine(ParaFile& table);
 
 } // namespace talvex

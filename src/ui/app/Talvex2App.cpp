@@ -183,9 +183,9 @@ bool Talvex2App::OnInit()
 
     // 9..11: parameter files, a parameter set named on the command line, the machine settings.
     wxLogMessage("load parameter files");
-    // A first start makes the files empty at once and fills the parameter table only at its
-    // end: an empty table is a first start cut short, and starts again.
-    bool filesExisted = OpenParameterFiles() && GetParameterFile(ParamFile::ParameterTable).GetLineCount() > 0;
+    // A first start makes the files at once and stores its machine only at its end: a table
+    // without an axis map is a first start cut short, and starts again.
+    bool filesExisted = OpenParameterFiles() && TableHoldsAMachine(GetParameterFile(ParamFile::ParameterTable));
     std::string argument;
     // A settings file named on the command line goes into the parameter files before anything
     // is loaded from them; the main window reads its mapping and hotkeys from it as well.
@@ -230,7 +230,7 @@ bool Talvex2App::OnInit()
     // The defaults chooser names the file it loaded; the starter machine comes from none.
     if (!filesExisted) {
         ParaFileDialog chooser(nullptr, SettingsTargets{&RealState(), nullptr, false});
-        if (chooser.LoadDefaults())
+        if (chooser.LoadDefaults() && GetAxisMap().UsedMask() != 0)
             paramSetName = wxString::FromUTF8(chooser.GetDefaultsFile());
         else
             SetUpStarterMachine();

@@ -274,7 +274,30 @@ bool ParaFileModel::LoadDefaults()
         return false;
     defaultsFile_ = path;
     LogMessage(kParaDialogLog, "Path: %s", path.c_str());
-    return import_.ImportFile(path, kParaAllGroups);
+    // A preset is taken whole or not at all: one cut short or without a machine would leave the
+    // first start a machine of no axes.
+    ParaFile in(ParaFile::kSectionRead);
+    std::string reason;
+    if (OpenSettingsFile(in, path, reason)) {
+        const SettingsOutline outline = OutlineSettings(in);
+        reason = SettingsRefusal(outline);
+        if (reason.empty() && !outline.machine)
+            reason = Translate("The file holds no machine: its axis map is missing.");
+    }
+    if (!reason.empty() || !import_.ImportFile(path, kParaAllGroups)) {
+        if (reason.empty())
+            reason = import_.LastError();
+        LogMessage(kParaDialogLog, "preset %s refused: %s", path.c_str(), reason.c_str());
+        view_.ShowMessage(FormatTranslated("The machine preset %s has not been loaded:\n%s\nThe first start goes on "
+                                           "with a three-axis mill.",
+                                           path.c_str(), reason.c_str()),
+                          Translate("Predefined parameters"));
+        return false;
+    }
+    const std::string notice = import_.ClosingNotice();
+    if (!notice.empty())
+        view_.ShowMessage(notice, Translate("Predefined parameters"));
+    return true;
 }
 
 } // namespace talvex

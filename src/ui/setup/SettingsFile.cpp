@@ -1093,17 +1093,11 @@ bool TableCutShort(int group, const std::vector<SectionLine>& lines)
     return false;
 }
 
-struct FileOutline {
-    int groups = 0;         // the bits of the known sections
-    std::string cutSection; // the section the file ends inside; empty when whole
-    bool cut = false;
-    bool machine = false;   // a machine section carries the axis map
-};
+} // namespace
 
-// The file's known sections, walked once before anything is copied; the cursor back at the start.
-FileOutline Outline(ParaFile& in)
+SettingsOutline OutlineSettings(ParaFile& in)
 {
-    FileOutline outline;
+    SettingsOutline outline;
     if (const auto cut = SectionCutInALine(in)) {
         outline.cutSection = *cut;
         outline.cut = true;
@@ -1130,7 +1124,14 @@ FileOutline Outline(ParaFile& in)
     return outline;
 }
 
-} // namespace
+std::string SettingsRefusal(const SettingsOutline& outline)
+{
+    if (outline.groups == 0)
+        return Translate("The file holds no settings.");
+    if (outline.cut)
+        return FormatTranslated("The file ends inside its [%s] section: it is cut short.", outline.cutSection.c_str());
+    return {};
+}
 
 bool ImportSettings(const std::string& path, StartupCopyReport* report)
 {
@@ -1145,18 +1146,11 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
         return false;
     }
     // A cut-short file is refused before any parameter file is changed.
-    const FileOutline outline = Outline(in);
-    if (outline.groups == 0) {
-        LogMessage(kSettingsLog, "settings file %s not copied: it holds no settings", path.c_str());
-        done.refusal = Translate("The file holds no settings.");
-        return false;
-    }
-    if (outline.cut) {
-        LogMessage(kSettingsLog, "settings file %s not copied: it ends inside a [%s] section", path.c_str(),
-                   outline.cutSection.c_str());
+    const SettingsOutline outline = OutlineSettings(in);
+    done.refusal = SettingsRefusal(outline);
+    if (!done.refusal.empty()) {
+        LogMessage(kSettingsLog, "settings file %s not copied: %s", path.c_str(), done.refusal.c_str());
         done.cutSection = outline.cutSection;
-        done.refusal = FormatTranslated("The file ends inside its [%s] section: it is cut short.",
-                                        outline.cutSection.c_str());
         return false;
     }
     done.groups = outline.groups;

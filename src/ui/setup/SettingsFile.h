@@ -100,6 +100,19 @@ private:
     int fileGroups_ = 0;    // the known sections of the file being imported
 };
 
+// A settings file walked once without taking anything (the cursor back at the start): its known
+// sections, and the section it ends inside when it is cut short (a last line without a line end,
+// a count of a table, macro, icon or pitch table beyond its lines).
+struct SettingsOutline {
+    int groups = 0;
+    bool cut = false;
+    std::string cutSection;
+    bool machine = false; // a machine section carries the axis map
+};
+SettingsOutline OutlineSettings(ParaFile& in);
+// Why a file of this outline is no whole settings file, for the operator; empty when it is one.
+std::string SettingsRefusal(const SettingsOutline& outline);
+
 // What the start-up copy did, for the window to tell.
 struct StartupCopyReport {
     int groups = 0;                     // the known sections copied

@@ -135,7 +135,7 @@ TEST(Talvex2App, NextStartLoadsTheStoredLanguageWithoutAsking)
     TempConfigDir dir;
     test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
     dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
-    dir.Write("config/ParameterTable.txt", "Language=English\r\n");
+    dir.Write("config/ParameterTable.txt", "Language=English\r\nAxis#0=X\r\nAxis#1=Y\r\nAxis#2=Z\r\n");
     for (const char* name : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
         dir.Write(std::string("config/") + name, "");
     ModalAnswerer answerer;
@@ -157,7 +157,7 @@ TEST(Talvex2App, AJogChoiceSavedForUnorderedListsKeepsItsValueNowAndAtTheNextSta
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
     dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
-    dir.Write("config/ParameterTable.txt", "Language=English\r\nJogSpeed_00=1000\r\nJogSpeed_01=100\r\n"
+    dir.Write("config/ParameterTable.txt", "Language=English\r\nAxis#0=X\r\nJogSpeed_00=1000\r\nJogSpeed_01=100\r\n"
                                            "JogSpeed_02=10\r\nJogStep_00=1\r\nJogStep_01=0.1\r\nJogStep_02=10\r\n");
     // 1000 mm/min, and the step list's third item below "continous": 1 mm.
     dir.Write("config/GuiSettings.txt", "JogSpeedIndex=0\r\nJogStepIndex=3\r\n");
@@ -409,29 +409,79 @@ TEST(Talvex2App, FirstStartWithThePresetChooserCancelledSetsUpTheThreeAxisMill)
     test::StopApp();
 }
 
-// A first start makes its files empty at once and writes them at its end: killed before that
-// (here at the language chooser), it leaves empty files, and the next start is a first start
-// again, never a machine without axes.
-TEST(Talvex2App, TheEmptyFilesOfAFirstStartCutShortStartItAgain)
+// A first start writes its machine into the parameter table only at its end: a table without an
+// axis map, whatever else it holds, is a first start cut short and starts again; a preset that
+// brings no machine is refused with its reason. Each ends with the three-axis mill, saved.
+struct OddFirstStart {
+    const char* name;
+    const char* table;  // ParameterTable.txt as the cut-short start left it; null: none
+    const char* preset; // the one file of "defaults"; null: none, no chooser
+    const char* reason; // why the preset is refused
+};
+
+class InterruptedFirstStart : public ::testing::TestWithParam<OddFirstStart> {};
+
+TEST_P(InterruptedFirstStart, EndsWithTheThreeAxisMill)
 {
     ASSERT_TRUE(kUsesTalvexApp);
+    const OddFirstStart& c = GetParam();
     TempConfigDir dir;
     test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
-    for (const char* name : {"ParameterTable.txt", "VariableTable.txt", "ToolTable.txt", "MappingTable.txt",
-                             "GuiSettings.txt", "Users.txt"})
-        dir.Write(std::string("config/") + name, "");
-    std::filesystem::create_directories(dir.Config() / "defaults"); // no preset: no chooser
+    if (c.table) {
+        dir.Write("config/ParameterTable.txt", c.table);
+        for (const char* name : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt",
+                                 "Users.txt"})
+            dir.Write(std::string("config/") + name, "");
+    }
+    std::filesystem::create_directories(dir.Config() / "defaults");
+    if (c.preset)
+        dir.Write("config/defaults/preset.ini", c.preset);
     ModalAnswerer answerer;
     answerer.Answer(wxID_CANCEL); // the language chooser
+    if (c.preset) {
+        answerer.Script(&ChoosePreset);
+        answerer.Answer(wxID_OK); // the preset refused
+    }
     answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet
     answerer.Answer(wxID_OK);     // the two start-up notices
     answerer.Answer(wxID_OK);
     ASSERT_TRUE(test::StartApp());
-    ASSERT_GE(answerer.Seen().size(), 1u);
+    ASSERT_GE(answerer.Seen().size(), c.preset ? 3u : 1u);
     EXPECT_EQ(answerer.Seen()[0].title, "Talvex2T translation");
+    if (c.preset) {
+        EXPECT_EQ(answerer.Seen()[1].title, "Predefined parameters");
+        EXPECT_EQ(answerer.Seen()[2].message,
+                  "The machine preset " + (dir.Config() / "defaults/preset.ini").string() +
+                      " has not been loaded:\n" + c.reason + "\nThe first start goes on with a three-axis mill.");
+        EXPECT_EQ(wxGetApp().ParamSetName, "");
+    }
     EXPECT_TRUE(GetAxisMap().IsAxisUsed(0) && GetAxisMap().IsAxisUsed(1) && GetAxisMap().IsAxisUsed(2));
+    EXPECT_FALSE(GetAxisMap().IsAxisUsed(3));
+    // Saved, so that the next start is a configured one.
+    const std::string table = TempConfigDir::Read(dir.Config() / "ParameterTable.txt").value_or("");
+    EXPECT_NE(table.find("Axis#2=Z"), std::string::npos) << table;
+    EXPECT_NE(table.find("CenterTolerance=0.01"), std::string::npos);
     test::StopApp();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterruptedFirstStart,
+    ::testing::Values(
+        // Killed at the language chooser: every file made and left empty.
+        OddFirstStart{"EmptyFiles", "", nullptr, nullptr},
+        OddFirstStart{"OneEmptyLine", "\r\n", nullptr, nullptr},
+        // Killed at the preset chooser after the language was stored.
+        OddFirstStart{"LanguageStoredNoAxisMap",
+                      "Language=English\r\nMachineType=0\r\nMachineDescr=\r\nDemoMode=1\r\nMaxS=24000.0\r\n",
+                      nullptr, nullptr},
+        OddFirstStart{"AnAxisMapOfNoLetters", "Language=\r\nAxis#0=\r\nAxis#1=?\r\n", nullptr, nullptr},
+        OddFirstStart{"PresetWithoutAxisMap", nullptr, "[MachineParameters]\r\nMachineDescr=no axes\r\n",
+                      "The file holds no machine: its axis map is missing."},
+        OddFirstStart{"PresetCutInsideALine", nullptr,
+                      "[MachineParameters]\r\nAxis#0=X\r\nAxis#1=Y\r\nAxis#2=Z\r\nResolution_00=10",
+                      "The file ends inside its [MachineParameters] section: it is cut short."},
+        OddFirstStart{"PresetOfNoSettings", nullptr, "G0 X10\r\nM30\r\n", "The file holds no settings."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Talvex2App, FirstIdleWaitsForTheFirstFrameAndReloadsTheLastProgram)
 {

@@ -271,7 +271,7 @@ TEST_F(ParaFileModelTest, DefaultsChooserOnlyWithAPresetAndImportOnlyAfterOk)
     EXPECT_EQ(view_.presetChooser, 0);
 
     const std::string preset =
-        dirs_.Write("config/defaults/Mill/small.ini", "[MachineParameters]\r\nMachineDescr=preset\r\n").string();
+        dirs_.Write("config/defaults/Mill/small.ini", "[MachineParameters]\r\nMachineDescr=preset\r\nAxis#0=X\r\n").string();
     ParaFileModel cancelled(view_, Targets());
     EXPECT_FALSE(cancelled.LoadDefaults());
     EXPECT_EQ(view_.presetChooser, 1);
