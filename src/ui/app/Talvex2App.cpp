@@ -4,6 +4,7 @@
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
+#include "core/MessageList.h"
 #include "core/OwnFiles.h"
 #include "core/ParameterFiles.h"
 #include "core/Parameters.h"
@@ -104,6 +105,14 @@ wxWindow* UsersParent()
     return app ? static_cast<wxWindow*>(app->MainFrame) : nullptr;
 }
 
+bool OtherParameterFilesHoldLines()
+{
+    for (int i = 0; i < kParamFileCount; ++i)
+        if (ParamFile(i) != ParamFile::ParameterTable && GetParameterFile(ParamFile(i)).GetLineCount() > 0)
+            return true;
+    return false;
+}
+
 LoginDialogPort& StartupLoginPort()
 {
     static LoginDialogPort port(UsersParent);
@@ -185,7 +194,10 @@ bool Talvex2App::OnInit()
     wxLogMessage("load parameter files");
     // A first start makes the files at once and stores its machine only at its end: a table
     // without an axis map is a first start cut short, and starts again.
-    bool filesExisted = OpenParameterFiles() && TableHoldsAMachine(GetParameterFile(ParamFile::ParameterTable));
+    const bool filesOpened = OpenParameterFiles();
+    bool filesExisted = filesOpened && TableHoldsAMachine(GetParameterFile(ParamFile::ParameterTable));
+    // A configured folder whose table alone was lost: its other files stay in force.
+    const bool keptOtherFiles = filesOpened && !filesExisted && OtherParameterFilesHoldLines();
     std::string argument;
     // A settings file named on the command line goes into the parameter files before anything
     // is loaded from them; the main window reads its mapping and hotkeys from it as well.
@@ -221,8 +233,9 @@ bool Talvex2App::OnInit()
         Yield(true);
     }
 
-    // 14, 15: the stored settings; the main window makes the hotkey table.
-    if (filesExisted)
+    // 14, 15: the stored settings; the main window makes the hotkey table. A first start over
+    // existing files reads them too, so that nothing writes defaults over them later.
+    if (filesExisted || filesOpened)
         LoadStoredSettings();
 
     // 16, 17: language and first start.
@@ -247,6 +260,9 @@ bool Talvex2App::OnInit()
     users.SetAccountDialogs(&StartupAccountDialogs());
     ParamSetName = paramSetName;
     CreateMainFrame();
+    if (keptOtherFiles)
+        Print(Translate("The machine's parameters were missing: a first start was made, keeping the other settings "
+                        "files."));
     wxLogMessage("InitMachine()");
     if (auto* receiver = dynamic_cast<UserChangeReceiver*>(MainFrame))
         users.SetMainFrame(receiver);

@@ -3,13 +3,16 @@
 #include "ui/app/Talvex2App.h"
 #include "ui/main/frame/FrameJogSide.h"
 #include "ui/main/frame/Talvex2Frame.h"
+#include "views/MessageList.h"
 #include "views/view3d/GCodeGrafic.h"
 
 #include "core/GuiParameters.h"
 #include "core/ParaFile.h"
+#include "core/ParameterFiles.h"
 #include "core/lang/LanguageCatalog.h"
 #include "machine/AxisMap.h"
 #include "machine/MachineSettings.h"
+#include "machine/ToolTable.h"
 #include "support/DemoMill.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
@@ -482,6 +485,65 @@ INSTANTIATE_TEST_SUITE_P(
                       "The file ends inside its [MachineParameters] section: it is cut short."},
         OddFirstStart{"PresetOfNoSettings", nullptr, "G0 X10\r\nM30\r\n", "The file holds no settings."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A configured folder whose parameter table alone was emptied: the first start runs again, and
+// the files beside the table are read as at any start, so that neither the run nor its end writes
+// defaults over them.
+TEST(Talvex2App, AFirstStartOverAnEmptiedTableKeepsTheFilesBesideIt)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
+    test::WriteDemoMill(dir, TALVEX_SOURCE_DIR "/resources");
+    std::filesystem::create_directories(dir.Config() / "defaults"); // no preset: no chooser
+    dir.Write("config/GuiSettings.txt", *TempConfigDir::Read(dir.Config() / "GuiSettings.txt") +
+                                            "ExportParaPath=/shop/backup.ini\r\n");
+    {
+        // The tool table as the program writes it, from an object of this test alone.
+        ParaFile tools(ParaFile::kUpdate);
+        ToolTable table;
+        ASSERT_TRUE(tools.Open(dir.Config() / "ToolTable.txt") && table.Load(tools));
+        tools.Clear();
+        ASSERT_TRUE(table.Save(tools));
+    }
+    dir.Write("config/ParameterTable.txt", "");
+    const auto tools = TempConfigDir::Read(dir.Config() / "ToolTable.txt");
+    ASSERT_TRUE(tools);
+
+    ModalAnswerer answerer;
+    answerer.AnswerWhenever("Warning!\nact. CPU-core load", wxID_OK);
+    answerer.AnswerWhenever("A third party USB Handwheel is not connected", wxID_OK);
+    answerer.Answer(wxID_CANCEL); // the language chooser
+    answerer.Answer(wxID_CANCEL); // the hardware selection; the notices stay silenced
+    ASSERT_TRUE(test::StartApp());
+    auto& app = wxGetApp();
+    ASSERT_NE(app.MainFrame, nullptr);
+    EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_EQ(answerer.Seen().size(), 2u) << answerer.Seen().back().title;
+    EXPECT_TRUE(GetAxisMap().IsAxisUsed(2));
+    EXPECT_EQ(GetGuiParameters().exportParaPath, "/shop/backup.ini");
+    EXPECT_EQ(GetToolTable().FindNumber(2, -1), 0);
+    bool told = false;
+    for (int i = 0; i < app.MainFrame->listCtrl2->Count(); ++i)
+        told = told || app.MainFrame->listCtrl2->OnGetItemText(i, 0).StartsWith("The machine's parameters were missing");
+    EXPECT_TRUE(told);
+
+    // The tool list's Save with no edit writes the same table.
+    ParaFile& toolFile = GetParameterFile(ParamFile::ToolTable);
+    toolFile.Clear();
+    EXPECT_TRUE(GetToolTable().Save(toolFile));
+    EXPECT_EQ(TempConfigDir::Read(dir.Config() / "ToolTable.txt"), tools);
+
+    // Quit adds the window's place to the GUI settings and keeps every stored line.
+    app.MainFrame->Close();
+    EXPECT_TRUE(test::PumpUntil([&app] { return app.MainFrame == nullptr; }));
+    test::StopApp();
+    const std::string after = TempConfigDir::Read(dir.Config() / "GuiSettings.txt").value_or("");
+    for (const std::string& line : {"ExportParaPath=/shop/backup.ini\r\n", "doNotAnoy_01=1\r\n",
+                                    "doNotAnoy_02=1\r\n", "doNotAnoy_06=1\r\n"})
+        EXPECT_NE(after.find(line), std::string::npos) << line << after;
+    EXPECT_EQ(TempConfigDir::Read(dir.Config() / "ToolTable.txt"), tools);
+}
 
 TEST(Talvex2App, FirstIdleWaitsForTheFirstFrameAndReloadsTheLastProgram)
 {
