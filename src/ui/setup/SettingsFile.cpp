@@ -245,16 +245,25 @@ struct SectionLine {
     std::string key;
 };
 
-// The rest of the current section's lines.
-std::vector<SectionLine> SectionLines(ParaFile& in)
+// The rest of the current section's lines, the cursor left where it stands.
+std::vector<SectionLine> PeekSectionLines(const ParaFile& in)
 {
     std::vector<SectionLine> lines;
     const int end = std::min(in.GetSectionEnd(), static_cast<int>(in.GetLineCount()));
-    while (in.GetCursor() < end) {
-        std::string text = in.NextLine();
+    for (int i = in.GetCursor(); i < end; ++i) {
+        std::string text = in.GetLine(static_cast<std::size_t>(i));
         std::string key = KeyOf(text);
         lines.push_back({std::move(text), std::move(key)});
     }
+    return lines;
+}
+
+// The rest of the current section's lines, read.
+std::vector<SectionLine> SectionLines(ParaFile& in)
+{
+    std::vector<SectionLine> lines = PeekSectionLines(in);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        in.NextLine();
     return lines;
 }
 
@@ -328,6 +337,101 @@ std::optional<std::string> SectionCutInALine(const ParaFile& in)
             return line.substr(1, line.size() - 2);
     }
     return std::string();
+}
+
+// True when the file ends inside the embedded file whose section the cursor stands in: its count
+// says more lines follow than the file holds. Reads without moving the cursor.
+bool EmbeddedCutShort(const ParaFile& in, bool icons, std::string* name = nullptr)
+{
+    const int lines = static_cast<int>(in.GetLineCount());
+    int at = in.GetCursor();
+    const auto next = [&]() { return at < lines ? in.GetLine(static_cast<std::size_t>(at++)) : std::string(); };
+    std::string line = next();
+    if (KeyOf(line) == kClearDirectory)
+        line = next();
+    if (KeyOf(line) != "Filename")
+        return false;
+    if (name)
+        *name = ValueOf(line);
+    line = next();
+    std::string text = ValueOf(line);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    int count = 0;
+    if (KeyOf(line) != (icons ? "Filesize" : "NumLines") || !TextToIntClamped(text, count) || count <= 0)
+        return false;
+    if (icons) {
+        if (count > kMaxEmbeddedBytes)
+            return false;
+        count = (count + kHexBytesPerLine - 1) / kHexBytesPerLine;
+    }
+    for (int read = 0; read < count; ++read, ++at) {
+        if (at >= lines)
+            return true;
+        if (IsKnownHeader(in.GetLine(static_cast<std::size_t>(at))))
+            return false;
+    }
+    return false;
+}
+
+// The tables a section replaces whole: each count the export writes after its entries, and the
+// key of an entry's first line. A section cut short lacks the count, or entries it counts.
+struct CountedTable {
+    int group;
+    const char* count;
+    const char* entry;
+    bool required; // the export always writes it
+};
+constexpr CountedTable kCountedTables[] = {
+    {kParaToolList, "numTools", "numT", true},          {kParaIoMapping, "NumInputs", "inSignal", true},
+    {kParaIoMapping, "NumOutputs", "outSignal", true},  {kParaIoMapping, "moduleNum", "moduleAdr", false},
+    {kParaModbus, "NumDevices", "DevAdr", true},        {kParaModbus, "NumRegisters", "RegNum", true},
+};
+
+bool TableCutShort(int group, const std::vector<SectionLine>& lines)
+{
+    std::unordered_map<std::string, std::string> values;
+    for (const SectionLine& line : lines)
+        if (line.text.find('=') != std::string::npos)
+            values.emplace(line.key, ValueOf(line.text));
+    for (const CountedTable& table : kCountedTables) {
+        if (table.group != group)
+            continue;
+        const auto count = values.find(table.count);
+        if (count == values.end()) {
+            if (table.required || values.count(ParaFile::IndexedKey(table.entry, 0)) != 0)
+                return true;
+            continue;
+        }
+        int n = 0;
+        if (!TextToIntClamped(count->second, n) || n < 0 || n > static_cast<int>(lines.size()))
+            return true;
+        for (int i = 0; i < n; ++i)
+            if (values.count(ParaFile::IndexedKey(table.entry, i)) == 0)
+                return true;
+    }
+    return false;
+}
+
+
+// True when the counted lines of the section the cursor stands in are not whole: a count missing
+// or beyond its entries, a macro or icon longer than the rest of the file, a pitch table short
+// of its points. `embedded` gets the name of a macro or icon file. The cursor stays.
+bool SectionCutShort(const ParaFile& in, int bit, std::string* embedded = nullptr)
+{
+    switch (bit) {
+    case kParaToolList:
+    case kParaIoMapping:
+    case kParaModbus:
+        return TableCutShort(bit, PeekSectionLines(in));
+    case kParaMacros:
+    case kParaIcons:
+        return EmbeddedCutShort(in, bit == kParaIcons, embedded);
+    case kParaPitchCompensation:
+        return CheckPitchSection(PeekSectionLines(in)).broken != 0;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -679,6 +783,15 @@ bool SettingsImport::ImportFile(const std::string& path, int mask)
         const bool wanted = (mask & bit) || (bit == kParaIoMapping && (mask & kParaModuleAddresses));
         if (!wanted)
             continue;
+        // As at start-up, a table or embedded file short of its count is not taken: its group
+        // stays as it is and is named.
+        std::string embedded;
+        if (SectionCutShort(in, bit, &embedded)) {
+            const std::string named = embedded.empty() ? name : name + " " + embedded;
+            LogMessage(kSettingsLog, "settings file %s: section [%s] cut short, kept", path.c_str(), named.c_str());
+            damaged_.push_back(named);
+            continue;
+        }
         imported_ |= bit;
         ImportSection(in, bit, mask);
     }
@@ -801,12 +914,8 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
         break;
     }
     case kParaPitchCompensation: {
-        // Only the axes the section names, and only when each of their tables is whole.
-        const PitchAxes axes = CheckPitchSection(SectionLines(in));
-        if (axes.broken != 0) {
-            damaged(bit);
-            break;
-        }
+        // Only the axes the section names; each of their tables is whole (see ImportFile).
+        const PitchAxes axes = CheckPitchSection(PeekSectionLines(in));
         if (axes.named == 0)
             break;
         ParaFile& file = GetParameterFile(ParamFile::SpindleMapping);
@@ -1021,78 +1130,6 @@ std::string StoredFolder(ParaFile& table, const char* key, const char* fallback)
     return UsableSubFolder(value, key, fallback);
 }
 
-// True when the file ends inside the embedded file whose section the cursor stands in: its count
-// says more lines follow than the file holds. Reads without moving the cursor.
-bool EmbeddedCutShort(const ParaFile& in, bool icons)
-{
-    const int lines = static_cast<int>(in.GetLineCount());
-    int at = in.GetCursor();
-    const auto next = [&]() { return at < lines ? in.GetLine(static_cast<std::size_t>(at++)) : std::string(); };
-    std::string line = next();
-    if (KeyOf(line) == kClearDirectory)
-        line = next();
-    if (KeyOf(line) != "Filename")
-        return false;
-    line = next();
-    std::string text = ValueOf(line);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.pop_back();
-    int count = 0;
-    if (KeyOf(line) != (icons ? "Filesize" : "NumLines") || !TextToIntClamped(text, count) || count <= 0)
-        return false;
-    if (icons) {
-        if (count > kMaxEmbeddedBytes)
-            return false;
-        count = (count + kHexBytesPerLine - 1) / kHexBytesPerLine;
-    }
-    for (int read = 0; read < count; ++read, ++at) {
-        if (at >= lines)
-            return true;
-        if (IsKnownHeader(in.GetLine(static_cast<std::size_t>(at))))
-            return false;
-    }
-    return false;
-}
-
-// The tables a section replaces whole: each count the export writes after its entries, and the
-// key of an entry's first line. A section cut short lacks the count, or entries it counts.
-struct CountedTable {
-    int group;
-    const char* count;
-    const char* entry;
-    bool required; // the export always writes it
-};
-constexpr CountedTable kCountedTables[] = {
-    {kParaToolList, "numTools", "numT", true},          {kParaIoMapping, "NumInputs", "inSignal", true},
-    {kParaIoMapping, "NumOutputs", "outSignal", true},  {kParaIoMapping, "moduleNum", "moduleAdr", false},
-    {kParaModbus, "NumDevices", "DevAdr", true},        {kParaModbus, "NumRegisters", "RegNum", true},
-};
-
-bool TableCutShort(int group, const std::vector<SectionLine>& lines)
-{
-    std::unordered_map<std::string, std::string> values;
-    for (const SectionLine& line : lines)
-        if (line.text.find('=') != std::string::npos)
-            values.emplace(line.key, ValueOf(line.text));
-    for (const CountedTable& table : kCountedTables) {
-        if (table.group != group)
-            continue;
-        const auto count = values.find(table.count);
-        if (count == values.end()) {
-            if (table.required || values.count(ParaFile::IndexedKey(table.entry, 0)) != 0)
-                return true;
-            continue;
-        }
-        int n = 0;
-        if (!TextToIntClamped(count->second, n) || n < 0 || n > static_cast<int>(lines.size()))
-            return true;
-        for (int i = 0; i < n; ++i)
-            if (values.count(ParaFile::IndexedKey(table.entry, i)) == 0)
-                return true;
-    }
-    return false;
-}
-
 } // namespace
 
 SettingsOutline OutlineSettings(ParaFile& in)
@@ -1109,16 +1146,10 @@ SettingsOutline OutlineSettings(ParaFile& in)
             for (const SectionLine& line : SectionLines(in))
                 outline.machine = outline.machine || line.key.starts_with("Axis#");
         }
-        if (outline.cut)
-            continue;
-        if ((bit == kParaMacros || bit == kParaIcons) && EmbeddedCutShort(in, bit == kParaIcons))
+        if (!outline.cut && SectionCutShort(in, bit)) {
             outline.cutSection = name;
-        else if ((bit == kParaToolList || bit == kParaIoMapping || bit == kParaModbus) &&
-                 TableCutShort(bit, SectionLines(in)))
-            outline.cutSection = name;
-        else if (bit == kParaPitchCompensation && CheckPitchSection(SectionLines(in)).broken != 0)
-            outline.cutSection = name;
-        outline.cut = !outline.cutSection.empty();
+            outline.cut = true;
+        }
     }
     in.SetSectionEnd(0);
     return outline;

@@ -343,8 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"WrongKind", "[Macros]\r\nFilename=x.sh\r\nNumLines=1\r\nG0\r\n", "", ""},
         HostileCase{"Empty", "[Macros]\r\nFilename=\r\nNumLines=1\r\nG0\r\n", "", ""},
         HostileCase{"DotDot", "[Macros]\r\nFilename=..\r\nNumLines=1\r\nG0\r\n", "", ""},
-        HostileCase{"HugeCount", "[Macros]\r\nFilename=x.txt\r\nNumLines=2147483647\r\na\r\nb\r\nc\r\n", "x.txt",
-                    "a\nb\nc\n"},
+        // A count beyond the file is a macro cut short: not written.
+        HostileCase{"HugeCount", "[Macros]\r\nFilename=x.txt\r\nNumLines=2147483647\r\na\r\nb\r\nc\r\n", "", ""},
         HostileCase{"NoCount", "[Macros]\r\nFilename=x.txt\r\nNumLines=many\r\na\r\n", "", ""},
         HostileCase{"HugeIcon", "[Icons]\r\nFilename=x.png\r\nFilesize=2147483647\r\n00\r\n", "", ""},
         HostileCase{"NegativeIcon", "[Icons]\r\nFilename=x.png\r\nFilesize=-5\r\n00\r\n", "", ""},
@@ -511,7 +511,7 @@ TEST_F(SettingsFileTest, ModuleQuestionAnsweredNoKeepsTheModules)
     const std::string file =
         dirs_.Write("modules.ini", std::string("[MachineParameters]\r\nControllerAdr=") + kOtherAddress +
                                        "\r\nDemoMode=2\r\n[ioMapping]\r\nmoduleNum=1\r\nmoduleAdr_00=" + kOtherAddress +
-                                       "\r\nNumInputs=1\r\ninName_00=Custom\r\ninID_00=1000\r\ninPin_00=3\r\n")
+                                       "\r\ninSignal_00=1000\r\ninName_00=Custom\r\ninPin_00=3\r\nNumInputs=1\r\nNumOutputs=0\r\n")
             .string();
     FakeQuestion question;
     question.yes = false;
@@ -529,7 +529,8 @@ TEST_F(SettingsFileTest, ModuleAddressesWithoutTheMappingBitStillReadTheMapping)
 {
     GetMachineSettings().DemoMode = 0;
     const std::string file =
-        dirs_.Write("modules.ini", std::string("[ioMapping]\r\nmoduleNum=1\r\nmoduleAdr_00=") + kOtherAddress + "\r\n")
+        dirs_.Write("modules.ini", std::string("[ioMapping]\r\nmoduleNum=1\r\nmoduleAdr_00=") + kOtherAddress +
+                                       "\r\nNumInputs=0\r\nNumOutputs=0\r\n")
             .string();
     SettingsImport import(Targets(), nullptr);
     ASSERT_TRUE(import.ImportFile(file, kParaModuleAddresses));
@@ -582,6 +583,7 @@ protected:
     {
         SettingsFileTest::SetUp();
         StorePitchTables();
+        dirs_.Write("config/macros/M6.txt", "old\n");
     }
 };
 
@@ -602,9 +604,14 @@ TEST_P(ImportKeepsTest, StoredFilesAndLiveObjectsStay)
     EXPECT_EQ(GetToolTable().Records().size(), 1u);
     for (int a = 0; a < 2; ++a)
         EXPECT_EQ(GetSpindleMapping(a).GetPointCount(), 2) << a;
+    EXPECT_EQ(TempConfigDir::Read(MacroDir() / "M6.txt"), "old\n");
     if (*c.damaged) {
         EXPECT_EQ(import.DamagedGroups(), std::vector<std::string>{c.damaged});
         EXPECT_NE(import.ClosingNotice().find(c.damaged), std::string::npos) << import.ClosingNotice();
+        // A group kept is no group imported: the window reloads nothing and tells no new table.
+        const std::string named = c.damaged;
+        const std::string group = named.substr(0, named.find(' '));
+        EXPECT_EQ(import.ImportedGroups() & ParaGroupFlag(group), 0) << import.ImportedGroups();
     } else {
         EXPECT_EQ(import.ClosingNotice(), "");
     }
@@ -619,6 +626,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "[MachineParameters]\r\nMachineDescr=copied\r\n[ToolList]\r\nnumT_00=3.0\r\nnumP_00=1.0\r\n"
                  "numTools=1",
                  kParaAllGroups, "ToolList"},
+        // Cut at a line end inside a counted table or a macro: the start-up copy refuses these.
+        KeptCase{"ToolListCutBeforeItsCount", "[ToolList]\r\nnumT_00=3.0\r\nnumP_00=1.0\r\ndia1_00=6.0\r\n",
+                 kParaAllGroups, "ToolList"},
+        KeptCase{"ModbusCutBeforeItsRegisterCount",
+                 "[Modbus]\r\nBaudrate=19200\r\nDevAdr_00=1\r\nDevName_00=vfd\r\nNumDevices=1\r\nRegNum_00=1\r\n"
+                 "RegName_00=speed\r\n",
+                 kParaAllGroups, "Modbus"},
+        KeptCase{"MappingCutInsideItsInputs",
+                 "[ioMapping]\r\ninSignal_00=1\r\ninModule_00=0\r\ninPin_00=3\r\n", kParaAllGroups, "ioMapping"},
+        KeptCase{"MacroCutShort", "[Macros]\r\nFilename=M6.txt\r\nNumLines=3\r\nG0 Z10\r\n", kParaAllGroups,
+                 "Macros M6.txt"},
+        KeptCase{"MacroCutAfterItsCount", "[Macros]\r\nFilename=M6.txt\r\nNumLines=3\r\n", kParaAllGroups,
+                 "Macros M6.txt"},
         KeptCase{"PitchHeaderOnly", "[PitchCompensation]\r\n", kParaPitchCompensation, ""},
         KeptCase{"PitchCutShort",
                  "[PitchCompensation]\r\nAxis0EnableMapping=1\r\nAxis0EnableBacklash=0\r\nAxis0NumPoints=2\r\n"
