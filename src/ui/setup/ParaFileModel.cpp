@@ -111,6 +111,8 @@ bool ParaFileModel::CheckFile()
         if (!ok)
             checkFailure_ = Translate("The folder of the file does not exist.");
     }
+    if (ok && export_)
+        ok = CheckRegularOrNone(filePath_, checkFailure_);
     if (ok && !export_) {
         ParaFile file(ParaFile::kSectionRead);
         ok = OpenSettingsFile(file, filePath_, checkFailure_);

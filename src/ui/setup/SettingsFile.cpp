@@ -594,15 +594,23 @@ void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vec
 
 // --- export ------------------------------------------------------------------------------------
 
-bool OpenSettingsFile(ParaFile& file, const std::string& path, std::string& error)
+bool CheckRegularOrNone(const std::string& path, std::string& error)
 {
-    // A pipe or a device would block the reader (the import dialog checks its field as typed).
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         error = Translate("The file is no regular file.");
         return false;
     }
+    return true;
+}
+
+bool OpenSettingsFile(ParaFile& file, const std::string& path, std::string& error)
+{
+    // A pipe or a device would block the reader (the import dialog checks its field as typed).
+    if (!CheckRegularOrNone(path, error))
+        return false;
+    std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (!ec && size > kMaxSettingsFileBytes) {
         error = Translate("The file is too large for a settings file.");
@@ -706,9 +714,16 @@ bool ExportSettings(const std::string& path, int mask, const SettingsTargets& ta
     const fs::path target(path);
     const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp" + std::to_string(::getpid()));
     std::error_code ec;
-    fs::remove(temp, ec);
     bool written = false;
     std::string reason;
+    // The rename below would put a regular file in place of a pipe, a device or a folder.
+    if (!CheckRegularOrNone(path, reason)) {
+        LogMessage(kSettingsLog, "settings export to %s refused: %s", path.c_str(), reason.c_str());
+        if (error)
+            *error = reason;
+        return false;
+    }
+    fs::remove(temp, ec);
     {
         ParaFile out(ParaFile::kSequentialWrite);
         if (!out.Create(temp)) {

@@ -52,6 +52,10 @@ public:
 // alone) gives an empty file. False, with the reason, when the file could not be written.
 bool ExportSettings(const std::string& path, int mask, const SettingsTargets& targets, std::string* error = nullptr);
 
+// False, with the reason, when something other than a regular file stands at the path: no
+// settings file is read from a pipe, a device or a folder, nor written in its place.
+bool CheckRegularOrNone(const std::string& path, std::string& error);
+
 // Opens a settings file for reading by sections; false, with the reason, when it is no regular
 // file, too large or cannot be read.
 bool OpenSettingsFile(ParaFile& file, const std::string& path, std::string& error);

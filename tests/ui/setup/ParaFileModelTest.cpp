@@ -125,6 +125,40 @@ TEST_F(ParaFileModelTest, ImportFileSetsTheBoxesFromItsSections)
     EXPECT_EQ(model.CheckFailure(), "The file is no regular file.");
 }
 
+// Only a regular file is ever replaced by an export: a pipe, a device or a folder typed into the
+// field is refused as the import refuses it, and the export itself leaves it as it is.
+TEST_F(ParaFileModelTest, ExportRefusesWhatIsNoRegularFile)
+{
+    const fs::path fifo = dirs_.Root() / "pipe.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = dirs_.Root() / "folder.ini";
+    fs::create_directories(folder);
+    for (const fs::path& path : {fifo, fs::path("/dev/null"), folder}) {
+        SCOPED_TRACE(path.string());
+        ParaFileModel model(view_, Targets());
+        model.SetFilePath(path.string());
+        view_.answers = {[] { return true; }};
+        view_.messages.clear();
+        model.SetupExport(kParaAllGroups);
+        EXPECT_FALSE(model.IsOkEnabled());
+        EXPECT_EQ(model.CheckFailure(), "The file is no regular file.");
+        // Confirmed all the same (a stale OK): told, and nothing replaced.
+        ASSERT_EQ(view_.messages.size(), 1u);
+        EXPECT_NE(view_.messages[0].find("The file is no regular file."), std::string::npos) << view_.messages[0];
+        std::string error;
+        EXPECT_FALSE(ExportSettings(path.string(), kParaToolList, Targets(), &error));
+        EXPECT_EQ(error, "The file is no regular file.");
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder));
+    // A regular file is replaced as before.
+    const fs::path file = dirs_.Write("old.ini", "old");
+    EXPECT_TRUE(ExportSettings(file.string(), kParaToolList, Targets()));
+    EXPECT_NE(TempConfigDir::Read(file).value_or("").find("[ToolList]"), std::string::npos);
+}
+
 TEST_F(ParaFileModelTest, SelectAllClearsFromSomeAndChecksFromNone)
 {
     ParaFileModel model(view_, Targets());
