@@ -180,6 +180,15 @@ bool Talvex2App::OnInit()
         InstanceChecker.reset();
         return false;
     }
+    // The configuration folder may be shared by users with data folders of their own: a second
+    // program on it would write over the first one's changes.
+    const std::string configDir = GetConfigDir();
+    if (ConfigLock.Take(configDir, kConfigLockName) == FolderLock::Result::kHeldElsewhere) {
+        wxLogError("%s is already running on the configuration folder %s", AppText(kProgramName),
+                   wxString::FromUTF8(configDir));
+        InstanceChecker.reset();
+        return false;
+    }
     if (!wxSetWorkingDirectory(wxString::FromUTF8(GetResourcesDir())))
         LogMessage(kLogAlways | 2, "cannot change into the resources folder %s", GetResourcesDir().c_str());
 
@@ -370,6 +379,7 @@ int Talvex2App::OnExit()
     }
     LogFileStream.reset();
     InstanceChecker.reset();
+    ConfigLock.Release();
     return 0;
 }
 

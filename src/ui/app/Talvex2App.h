@@ -3,6 +3,7 @@
 // settings, language, users, main window), filters key events for the hotkey table before any
 // window sees them, and writes the last log line at the end.
 #include "core/Logging.h"
+#include "platform/FolderLock.h"
 #include "ui/app/StartupSteps.h"
 #include "ui/main/frame/FrameMachineSide.h"
 
@@ -74,6 +75,7 @@ private:
     mySplashScreen* Splash = nullptr;
     bool SplashAlive = false;
     std::unique_ptr<wxSingleInstanceChecker> InstanceChecker;
+    FolderLock ConfigLock;
     KeyRepeatFilter KeyFilter;
 };
 

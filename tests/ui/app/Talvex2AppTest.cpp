@@ -81,6 +81,28 @@ TEST(Talvex2App, AnotherInstanceEndsStartUpAndLeavesTheLogAlone)
     EXPECT_TRUE(answerer.Seen().empty());
 }
 
+// Users with data folders of their own share the machine-wide configuration folder: a second
+// program on it ends as one on the same data folder does, naming the folder.
+TEST(Talvex2App, AnotherProgramOnTheConfigurationFolderEndsStartUp)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
+    test::WriteDemoMill(dir, TALVEX_SOURCE_DIR "/resources");
+    const std::string table = TempConfigDir::Read(dir.Config() / "ParameterTable.txt").value_or("");
+    FolderLock other; // the first program, its own data folder
+    ASSERT_EQ(other.Take(dir.Config().string(), kConfigLockName), FolderLock::Result::kTaken);
+
+    ToolkitLogCapture capture;
+    ModalAnswerer answerer;
+    EXPECT_FALSE(test::StartApp());
+    EXPECT_EQ(capture.lines, std::vector<std::string>{"Talvex2T is already running on the configuration folder " +
+                                                      dir.Config().string()});
+    EXPECT_FALSE(std::filesystem::exists(dir.Data() / "log.txt"));
+    EXPECT_EQ(TempConfigDir::Read(dir.Config() / "ParameterTable.txt"), table);
+    EXPECT_TRUE(answerer.Seen().empty());
+}
+
 TEST(Talvex2App, FirstStartAsksForTheLanguageAndSetsUpAThreeAxisMill)
 {
     ASSERT_TRUE(kUsesTalvexApp);
