@@ -329,18 +329,18 @@ bool TestFolderAccess(const std::string& folder)
         return false;
     close(fd);
     const fs::path file = name;
-    {
+    // Whatever fails on the way (a full disk), the test file goes again.
+    const auto written = [&] {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         if (!out)
             return false;
         out << kLine << '\n';
         out.close();
-        if (!out)
-            return false;
-    }
+        return !out.fail();
+    }();
     std::string first;
     bool readBack = false;
-    {
+    if (written) {
         std::ifstream in(file, std::ios::binary);
         readBack = in && std::getline(in, first);
     }

@@ -89,6 +89,7 @@ constexpr Entry kTexts[] = {
     {kErrNextNotFound, "NEXT after REPEAT not found"},
     {kErrMissingPercent, "'%'-sign missing at beginning of program"},
     {kErrSubProgramFileNotFound, "Subprogram file not found"},
+    {kErrSubProgramNotRegular, "Subprogram file is not a regular file"},
     {kErrPrintCombined, "PRINT cannot be combined with other command"},
     {kErrAskCombined, "ASK cannot be combined with other command"},
     {kErrReturnInMain, "Return not allowed in main program"},

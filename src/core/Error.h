@@ -110,6 +110,7 @@ enum ErrorCode : std::int32_t {
     kErrLogfileCombined = -1077,
     kErrScaleFactorZero = -1078,
     kErrScaleFactorTooSmall = -1079,
+    kErrSubProgramNotRegular = -1080, // a FIFO, device or folder of the called name
     // Tool-radius compensation.
     kErrCompensationActive = -1100,
     kErrCompensationTerminatedEarly = -1101,

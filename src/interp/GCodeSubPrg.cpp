@@ -124,7 +124,7 @@ GCodeParser::SubPrgResult GCodeParser::RunSubPrg(const std::string& folder, cons
     LogMessage(kLogSubPrg, "subPrg.view=%s", child.ownState_->GetViewName().c_str());
 
     SubPrgResult result;
-    int errorCode = notRegular ? kErrSubProgramFileNotFound : 0;
+    int errorCode = notRegular ? kErrSubProgramNotRegular : 0;
     if (first != 0) {
         result.found = true;
         LogMessage(kLogSubPrg, "newPos=%d oldPos=%d", first, oldPos);

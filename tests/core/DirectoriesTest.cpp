@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +154,22 @@ TEST_F(DirectoriesTest, InstancesTestingOneFolderAtOnceAllFindItUsable)
         t.join();
     EXPECT_EQ(failures.load(), 0);
     for (const auto& entry : fs::directory_iterator(dir_.Data()))
+        EXPECT_NE(entry.path().filename().string().rfind("Testfile", 0), 0u) << entry.path();
+}
+
+// A full disk (a file size limit, in a child process): the folder is reported unusable and the
+// test file goes again, at every start.
+TEST_F(DirectoriesTest, AFullDiskLeavesNoTestFile)
+{
+    const fs::path folder = dir_.Data();
+    const auto fullDisk = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::_Exit(TestFolderAccess(folder.string()) ? 1 : 0);
+    };
+    EXPECT_EXIT(fullDisk(), testing::ExitedWithCode(0), "");
+    for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_NE(entry.path().filename().string().rfind("Testfile", 0), 0u) << entry.path();
 }
 

@@ -174,7 +174,9 @@ TEST_F(GCodeMacroTest, AFifoNamedLikeAMacroOrACalledFileIsRefusedWithoutWaiting)
                 ::close(fd);
         }
         EXPECT_EQ(run.get(), kStopError);
-        EXPECT_EQ(parser_.GetErrorCode(), kErrSubProgramFileNotFound);
+        EXPECT_EQ(parser_.GetErrorCode(), kErrSubProgramNotRegular);
+        // What the window shows of the error says what the file is, not that it is missing.
+        EXPECT_EQ(parser_.GetErrorMessage().find("not found"), std::string::npos) << parser_.GetErrorMessage();
         // The error stands at the calling line: the message names the file.
         const auto messages = Messages();
         const std::string named = "Subprogram file is not a regular file: " + fifo.filename().string();

@@ -90,9 +90,13 @@ bool AcceptStartArgument(const std::string& path)
 {
     LogMessage(kLogAlways | kStartupLogMessage, "argument: %s", path.c_str());
     std::error_code ec;
-    if (fs::is_regular_file(path, ec) && access(path.c_str(), R_OK) == 0)
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::is_regular_file(status) && access(path.c_str(), R_OK) == 0)
         return true;
-    ShowInvalidStartArgument(path);
+    // A folder, a pipe or a device is there, but no settings file: say what it is.
+    ShowInvalidStartArgument(path, fs::exists(status) && !fs::is_regular_file(status)
+                                       ? Translate("The file is no regular file.")
+                                       : std::string());
     return false;
 }
 

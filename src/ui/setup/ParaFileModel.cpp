@@ -253,7 +253,9 @@ void ParaFileModel::OnCreateIcon()
     const std::string file = GetUserDataDir() + "/" + iconName_ + kIconSettingsExtension;
     std::string error;
     if (!ExportSettings(file, GetGroupMask(), targets_, &error)) {
-        view_.ShowMessage(FormatTranslated("Could not create icon file.\n%s", error.c_str()), caption);
+        view_.ShowMessage(
+            FormatTranslated("Could not create icon file.\n%s could not be written: %s", file.c_str(), error.c_str()),
+            caption);
         return;
     }
     if (!CreateDesktopShortcut(iconName_ + ".lnk", GetExecutablePath(), std::string(kProgramName) + " " + iconName_,

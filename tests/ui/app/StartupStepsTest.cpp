@@ -138,15 +138,21 @@ TEST(AcceptStartArgument, OnlyAReadableFileIsAccepted)
     const fs::path file = dir.Write("import/set.txt", "[Machine]\n");
     const fs::path unreadable = dir.Write("import/locked.txt", "x");
     chmod(unreadable.c_str(), 0200);
+    const fs::path fifo = dir.Root() / "import" / "pipe.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string notRegular = "The file is no regular file.\n";
     const struct {
         fs::path path;
         bool accepted;
         bool needsNonRoot;
+        std::string reason; // told before the default's line
     } cases[] = {
-        {file, true, false},
-        {dir.Root() / "import", false, false},
-        {dir.Root() / "missing.txt", false, false},
-        {unreadable, false, true},
+        {file, true, false, ""},
+        {dir.Root() / "import", false, false, notRegular},
+        {fifo, false, false, notRegular},
+        {"/dev/null", false, false, notRegular},
+        {dir.Root() / "missing.txt", false, false, ""},
+        {unreadable, false, true, ""},
     };
     for (const auto& c : cases) {
         if (c.needsNonRoot && RunningAsRoot())
@@ -155,7 +161,7 @@ TEST(AcceptStartArgument, OnlyAReadableFileIsAccepted)
         EXPECT_EQ(AcceptStartArgument(c.path.string()), c.accepted) << c.path;
         EXPECT_TRUE(rec.Has("log argument: " + c.path.string())) << c.path;
         const std::string box = "box Message: Program was called with invalid argument: " + c.path.string() +
-                                "\nParameters will default to previous settings.";
+                                "\n" + c.reason + "Parameters will default to previous settings.";
         EXPECT_EQ(rec.Has(box), !c.accepted) << c.path;
     }
 }

@@ -252,7 +252,7 @@ TEST(Talvex2App, AFolderArgumentIsRefusedAndTheFirstStartGoesOn)
     AnswerRefusedArgumentFirstStart(answerer);
     ASSERT_TRUE(test::StartApp());
     ASSERT_EQ(answerer.Seen().size(), 5u);
-    EXPECT_EQ(answerer.Seen()[0].message, RefusedArgumentMessage(folder));
+    EXPECT_EQ(answerer.Seen()[0].message, RefusedArgumentMessage(folder, "The file is no regular file."));
     EXPECT_EQ(answerer.Seen()[1].title, "Talvex2T translation");
     // The first start's machine is set up all the same, and the window gets no parameter set.
     EXPECT_TRUE(GetAxisMap().IsAxisUsed(2));

@@ -10,6 +10,8 @@
 #include <deque>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/resource.h>
+#include <csignal>
 
 namespace fs = std::filesystem;
 
@@ -277,6 +279,26 @@ TEST_F(DesktopIconTest, WithoutADesktopFolderTheMessageSaysWhereItLookedAndWhere
     ASSERT_EQ(view_.messages.size(), 1u);
     EXPECT_EQ(view_.messages[0], "Could not create icon file.\nThere is no desktop folder " + desktop.string() +
                                      ".\nThe settings file is " + settings.string() + ".");
+}
+
+// A full disk (a file size limit, in a child process): the box names the settings file it could
+// not write.
+TEST_F(DesktopIconTest, AFullDiskIsToldWithTheFileNotWritten)
+{
+    const std::string file = (dirs_.Data() / "mill.ini").string();
+    const auto fullDisk = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ParaFileModel model(view_, Targets());
+        model.SetGroupMask(kParaToolList);
+        model.SetIconName("mill");
+        model.OnCreateIcon();
+        const bool told = view_.messages.size() == 1 &&
+                          view_.messages[0].rfind("Could not create icon file.\n" + file + " could not be written", 0) == 0;
+        std::_Exit(told && !fs::exists(file) ? 0 : 1);
+    };
+    EXPECT_EXIT(fullDisk(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DesktopIconTest, RefusedNamesAndNoWriteNothing)
