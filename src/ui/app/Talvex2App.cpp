@@ -205,7 +205,8 @@ bool Talvex2App::OnInit()
     // without an axis map is a first start cut short, and starts again.
     const bool filesOpened = OpenParameterFiles();
     bool filesExisted = filesOpened && TableHoldsAMachine(GetParameterFile(ParamFile::ParameterTable));
-    // A configured folder whose table alone was lost: its other files stay in force.
+    // A configured folder whose table alone was lost (unless a settings file named on the command
+    // line brings the machine): its other files stay in force.
     const bool keptOtherFiles = filesOpened && !filesExisted && OtherParameterFilesHoldLines();
     std::string argument;
     // A settings file named on the command line goes into the parameter files before anything
@@ -269,7 +270,7 @@ bool Talvex2App::OnInit()
     users.SetAccountDialogs(&StartupAccountDialogs());
     ParamSetName = paramSetName;
     CreateMainFrame();
-    if (keptOtherFiles)
+    if (keptOtherFiles && !filesExisted)
         Print(Translate("The machine's parameters were missing: a first start was made, keeping the other settings "
                         "files."));
     wxLogMessage("InitMachine()");
