@@ -155,11 +155,20 @@ std::string FallbackStopText(std::int32_t code)
     }
 }
 
+std::string UnreadStopText()
+{
+    return Translate("a stop input (e-stop, limit or probe) was active too briefly to be read: handled as an "
+                     "emergency stop");
+}
+
 std::string ErrorText(const Error_t& error)
 {
     if (IsLiveStopCode(error.code)) {
         const auto compose = TheLiveErrorText().Get();
-        return compose ? (*compose)(error) : FallbackStopText(error.code);
+        if (compose)
+            return (*compose)(error);
+        return error.code == kErrEmergencyStop && error.detail == kEstopUnread ? UnreadStopText()
+                                                                              : FallbackStopText(error.code);
     }
     const auto found = std::find_if(std::begin(kTexts), std::end(kTexts),
                                     [&](const Entry& entry) { return entry.code == error.code; });

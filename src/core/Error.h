@@ -127,7 +127,7 @@ enum ErrorCode : std::int32_t {
 
 struct Error_t {
     std::int32_t code = kOk;
-    std::int32_t detail = 0; // read only for kErrServoNotReady
+    std::int32_t detail = 0; // read only for kErrServoNotReady and kErrEmergencyStop
 
     constexpr Error_t() = default;
     constexpr explicit Error_t(std::int32_t errorCode) : code(errorCode) {}
@@ -140,6 +140,10 @@ struct Error_t {
     }
     constexpr std::int32_t GetCode() const { return code; }
 };
+
+// The detail of kErrEmergencyStop for a stop the module latched with no input seen active: a stop
+// input (e-stop, limit or probe) too brief for any read, handled as the e-stop.
+constexpr std::int32_t kEstopUnread = 1;
 
 // The machine stop reasons -107..-100 (user break included): they pass through sub-programs
 // unchanged.
@@ -166,5 +170,7 @@ LiveErrorText SetLiveErrorText(LiveErrorText compose);
 
 // The fixed text of -101..-105 when nothing more can be said about the machine (translated).
 std::string FallbackStopText(std::int32_t code);
+// The text of an e-stop whose input was never read (kEstopUnread).
+std::string UnreadStopText();
 
 } // namespace talvex

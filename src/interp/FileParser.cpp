@@ -411,6 +411,11 @@ void RaiseParserError(FileParser& parser, int code)
     parser.ThrowError(Error_t(code));
 }
 
+void RaiseParserError(FileParser& parser, const Error_t& error)
+{
+    parser.ThrowError(error);
+}
+
 bool HasStartLine(const FileParser& program)
 {
     FileParser reader(FileParser::kSubFile, program);

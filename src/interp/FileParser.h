@@ -143,6 +143,8 @@ private:
 // Throws the error with its position recorded in the parser; used throughout the interpreter
 // and by the back ends for errors at the program line being interpreted.
 [[noreturn]] void RaiseParserError(FileParser& parser, int code);
+// The same with the error's detail kept for its text.
+[[noreturn]] void RaiseParserError(FileParser& parser, const Error_t& error);
 
 // Whether a line of the program's main file begins with "%" (after blanks and comments), where
 // a run from the top starts. Reads with a parser of its own over the program's store and puts

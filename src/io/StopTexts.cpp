@@ -27,13 +27,15 @@ bool InputName(int id, std::string& name)
 
 } // namespace
 
-std::string EmergencyStopText(int code)
+std::string EmergencyStopText(int code, int detail)
 {
     std::string suffix;
+    bool estopActive = false;
     // The inputs are read before the mapping is locked: the back end takes that lock itself.
     if (BackEnd* backEnd = ActiveBackEnd()) {
         if (backEnd->GetInput(kEmergencyStopInput)) {
             code = kErrEmergencyStop;
+            estopActive = true;
         } else {
             const AxisMap& axes = GetAxisMap();
             int taken = 0;
@@ -53,7 +55,7 @@ std::string EmergencyStopText(int code)
         }
     }
     if (code == kErrEmergencyStop)
-        return Translate("emergency stop switch triggered");
+        return detail == kEstopUnread && !estopActive ? UnreadStopText() : Translate("emergency stop switch triggered");
     return Translate("limit or home switch triggered") + suffix;
 }
 
@@ -85,7 +87,7 @@ std::string ComposeStopText(const Error_t& error)
     switch (error.code) {
     case kErrEmergencyStop:
     case kErrLimitSwitch:
-        return EmergencyStopText(error.code);
+        return EmergencyStopText(error.code, error.detail);
     case kErrAlarmInput1:
         return AlarmInputText(2);
     case kErrAlarmInput2:

@@ -9,8 +9,9 @@
 namespace talvex {
 
 // The e-stop input wins over the code; else the first active limit switch of a used axis
-// gives -102 with its display name.
-std::string EmergencyStopText(int code);
+// gives -102 with its display name. An e-stop never read (detail kEstopUnread) says so while no
+// input explains it.
+std::string EmergencyStopText(int code, int detail = 0);
 std::string AlarmInputText(int signalId);
 // The letters of the used axes set in the mask.
 std::string ServoNotReadyText(int mask);

@@ -331,6 +331,8 @@ void RealMachine::CheckMotionStop(bool checkServos)
     const std::uint32_t id = moduleId_.load();
     if (safety_.EstopInput() || safety_.EstopUnshown() || ((status & module_status::kEstopSelectActive) != 0 && !StopInputActive())) {
         error = Error_t(kErrEmergencyStop);
+        if (!safety_.EstopInput() && safety_.EstopUnshown() && safety_.EstopUnread())
+            error.SetArg(kEstopUnread);
     } else if (const int mask = checkServos ? ServoReadyMask() : 0; mask != 0) {
         Drive(driver && driver->AbortMotion(id));
         error = Error_t(kErrServoNotReady).SetArg(mask);

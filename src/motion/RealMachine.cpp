@@ -143,7 +143,7 @@ void RealMachine::RaiseMotionError(const Error_t& error)
 {
     if (error.code == kErrServoNotReady || activityDepth_ > 0 || !parser_)
         throw error;
-    RaiseParserError(*parser_, error.code);
+    RaiseParserError(*parser_, error);
 }
 
 void RealMachine::ProgramStop()

@@ -100,8 +100,15 @@ void SafetyPlc::InterlockStep(SafetyIo& io, const ModulePoll& poll)
     const bool alarm = io.GetInput(kInAlarm1) || io.GetInput(kInAlarm2);
     estop_ = estop;
     alarm_ = alarm;
-    if ((estop || poll.estopPulse) && !estopUnshown_.exchange(true) && !estop)
-        LogMessage(kLogSafety, "E-stop pulse: stop held until shown");
+    if (estop || poll.estopPulse) {
+        const bool shownBefore = !estopUnshown_.exchange(true);
+        if (estop) {
+            estopUnread_ = false;
+        } else if (shownBefore) {
+            estopUnread_ = true;
+            LogMessage(kLogSafety, "E-stop pulse: stop held until shown");
+        }
+    }
     const bool stopped = (status & module_status::kStopBits) != 0;
     // A stop that stays (a limit switch held) is one stop: only a new one halts again.
     const bool newStop = stopped && !stoppedBefore_;

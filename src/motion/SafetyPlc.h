@@ -134,6 +134,8 @@ public:
     bool EstopInput() const { return estop_.load(); }
     // An e-stop was reported and not yet shown: it holds the stop until acknowledged.
     bool EstopUnshown() const { return estopUnshown_.load(); }
+    // The e-stop held unshown was never read: a latch no input explained (ModulePoll::estopPulse).
+    bool EstopUnread() const { return estopUnread_.load(); }
     void AcknowledgeEstop() { estopUnshown_ = false; }
 
 private:
@@ -152,6 +154,7 @@ private:
     std::atomic<std::uint32_t> state_{0};
     std::atomic<bool> estop_{false};
     std::atomic<bool> estopUnshown_{false};
+    std::atomic<bool> estopUnread_{false};
     std::atomic<bool> alarm_{false};
     std::atomic<bool> alarmLatch_{false};
     // The module's stop bits at the last interlock step.

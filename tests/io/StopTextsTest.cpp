@@ -58,6 +58,25 @@ TEST_F(StopTextsTest, SwitchesNameWhatTriggered)
     EXPECT_EQ(Text(kErrLimitSwitch), "limit or home switch triggered");
 }
 
+// A latch no input explained: what is known is said, unless an input read now tells more.
+TEST_F(StopTextsTest, AnUnreadStopSaysAnInputWasTooBriefToRead)
+{
+    const std::string unread =
+        "a stop input (e-stop, limit or probe) was active too briefly to be read: handled as an emergency stop";
+    EXPECT_EQ(Text(kErrEmergencyStop, kEstopUnread), unread);
+    backEnd_.inputs[1] = true;
+    EXPECT_EQ(Text(kErrEmergencyStop, kEstopUnread), "emergency stop switch triggered");
+    backEnd_.inputs.clear();
+    backEnd_.inputs[41] = true;
+    EXPECT_EQ(Text(kErrEmergencyStop, kEstopUnread), "limit or home switch triggered: limit+ axis Y");
+    SetActiveBackEnd(nullptr);
+    EXPECT_EQ(Text(kErrEmergencyStop, kEstopUnread), unread);
+    LiveErrorText composer = SetLiveErrorText(nullptr);
+    EXPECT_EQ(Text(kErrEmergencyStop, kEstopUnread), unread) << "without the composer too";
+    EXPECT_EQ(Text(kErrEmergencyStop), "emergency stop switch triggered");
+    SetLiveErrorText(std::move(composer));
+}
+
 TEST_F(StopTextsTest, AlarmInputsTakeTheirMappedNames)
 {
     EXPECT_EQ(Text(kErrAlarmInput1), "Alarm triggered: alarm 1");

@@ -289,6 +289,8 @@ TEST_F(ProbingHomingTest, AnEstopPulseEndsTheRunAsAnEstop)
         m.beforePoll = nullptr;
         ASSERT_TRUE(pulsed);
         EXPECT_EQ(parser_.GetErrorCode(), kErrEmergencyStop);
+        EXPECT_EQ(parser_.GetErrorMessage().rfind(ErrorText(Error_t(kErrEmergencyStop).SetArg(kEstopUnread)), 0), 0u)
+            << parser_.GetErrorMessage();
         EXPECT_NE(m.GetFlags() & kRunError, 0);
         EXPECT_NEAR(Travel(2), at.load(), 1e-9) << "stopped where the e-stop came";
         EXPECT_NEAR(Travel(0), 0, 1e-9) << "the program did not go on";

@@ -294,7 +294,12 @@ TEST_F(HardwareRunNetTest, AFirstStartInDemoModeChoosesTheModuleThroughHardwareS
         const std::array<std::int32_t, 3> origin = {module_->AxisCount(0), module_->AxisCount(1),
                                                     module_->AxisCount(2)};
         const std::int32_t target = origin[0] + static_cast<std::int32_t>(12 * kCountsPerMm);
-        const std::size_t told = Told("emergency stop switch triggered");
+        // A pulse no read saw is told as that: a stop input too brief to be read (a read that
+        // happened to fall inside the pulse tells the e-stop itself).
+        const auto estopTold = [&] {
+            return Told("emergency stop switch triggered") + Told("was active too briefly to be read");
+        };
+        const std::size_t told = estopTold();
         start();
         // Every position of the move has been handed to the module.
         ASSERT_TRUE(PumpUntil([&] {
@@ -316,7 +321,7 @@ TEST_F(HardwareRunNetTest, AFirstStartInDemoModeChoosesTheModuleThroughHardwareS
         EXPECT_TRUE(PumpUntil([&] { return module_->Gauge() == 0; }));
         // At 5 mm/s a position is 0.025 mm: at most two more.
         EXPECT_LE(module_->AxisCount(0) - pressedAt, 2 * 100) << "the module ran on after the e-stop";
-        EXPECT_EQ(Told("emergency stop switch triggered"), told + 1) << Messages();
+        EXPECT_EQ(estopTold(), told + 1) << Messages();
         EXPECT_EQ(Said("Completed at: "), completed) << Messages();
         EXPECT_EQ(Told("limit or home switch triggered"), 0u) << Messages();
         ReleaseEstop();
