@@ -73,11 +73,12 @@ HardwareApplyResult HardwareApply::Run(const HardwareChoice& choice, bool ok)
         return {};
     }
     mapping_.ReadMapping(mappingFile_);
-    if (result.primaryChanged && !ports_.safetyTest()) {
+    // A new primary module, or the e-stop put on a pin now: nothing proves that pin yet.
+    const bool rewired = WireEstop();
+    if ((result.primaryChanged || rewired) && !ports_.safetyTest()) {
         Restore(choice.configValidAtStart);
         return {};
     }
-    WireEstop();
     mappingFile_.Clear();
     mapping_.WriteToFile(mappingFile_, true);
     parameters_.Write();
@@ -86,7 +87,7 @@ HardwareApplyResult HardwareApply::Run(const HardwareChoice& choice, bool ok)
     return result;
 }
 
-void HardwareApply::WireEstop()
+bool HardwareApply::WireEstop()
 {
     // An e-stop on no pin reads as pressed for good, and neither the I/O page nor "Add" may
     // edit input 1: every Save puts it on the primary module's e-stop pin, active low, the
@@ -95,7 +96,7 @@ void HardwareApply::WireEstop()
     const InputSignal* estop = mapping_.GetInputSignal(kInEstop);
     const auto* primary = dynamic_cast<const PinSetModule*>(mapping_.FirstModule());
     if ((estop && estop->pin.IsAssigned()) || !primary)
-        return;
+        return false;
     const IoPin pin(IoPin::kModulePin, primary->GetPinBase() + primary->EstopPin(), 0, 0, 0);
     const auto onPin = [&](const IoPin& other) { return other.IsModulePin() && other.GetNumber() == pin.GetNumber(); };
     // Another signal on the pin would read the e-stop contact, or keep input 1 off it: the
@@ -128,6 +129,7 @@ void HardwareApply::WireEstop()
                                         pin.GetNumber(), holder.c_str()),
                        Translate("Select Controller Hardware"));
     }
+    return wired;
 }
 
 void HardwareApply::Restore(bool configValidAtStart)

@@ -1,7 +1,8 @@
 #pragma once
 // Taking the operator's hardware selection into use: the settings "DemoMode" and
-// "ControllerAdr", the configured modules of the mapping opened, the safety test when the
-// primary module is new, the e-stop input wired when the mapping has it on no pin, then
+// "ControllerAdr", the configured modules of the mapping opened, the e-stop input wired when the
+// mapping has it on no pin, the safety test when the primary module is new or the e-stop was
+// wired, then
 // "MappingTable.txt" and "ParameterTable.txt" written. Cancel and every failure put back the
 // configuration that was in force. GUI thread, with the real I/O shut down.
 #include "driver/DriverRecords.h"
@@ -47,7 +48,8 @@ public:
     HardwareApplyResult Run(const HardwareChoice& choice, bool ok);
 
 private:
-    void WireEstop();
+    // True when the e-stop input was put on the primary module's pin.
+    bool WireEstop();
     void Restore(bool configValidAtStart);
     void TypeChangeNotice(const HardwareChoice& choice, int primaryTypeNow);
 

@@ -44,6 +44,15 @@ protected:
         mappingAtStart = Disk("MappingTable.txt");
         parametersAtStart = Disk("ParameterTable.txt");
     }
+    // The configuration in force with its e-stop on module A's pin, as a proven one stands.
+    void WireStartEstop()
+    {
+        IoMapping& mapping = line->mapping;
+        ASSERT_TRUE(mapping.AssignInputPin(1, IoPin(IoPin::kModulePin, 11, 0, 0, 0), true, "emergency stop"));
+        mappingFile->Clear();
+        mapping.WriteToFile(*mappingFile, true);
+        mappingAtStart = Disk("MappingTable.txt");
+    }
     std::unique_ptr<ParaFile> Open(const char* relative)
     {
         auto file = std::make_unique<ParaFile>(ParaFile::kUpdate);
@@ -126,6 +135,7 @@ protected:
 TEST_F(HardwareApplyTest, SamePrimaryNeedsNoTest)
 {
     Start();
+    WireStartEstop();
     const HardwareApplyResult r = Run(Choice({kA, kB}));
     EXPECT_TRUE(r.applied);
     EXPECT_FALSE(r.primaryChanged);
@@ -176,15 +186,22 @@ TEST_P(HardwareApplyEstopTest, ANewPrimaryGetsItsEstopWiredWhereTheTestProvedIt)
     EXPECT_NE(written.find("inInvert_00=1\r\n"), std::string::npos) << written;
 
     // A mapping saved with the e-stop on no pin is wired at the next Save of the same module,
-    // without a safety test: nothing else would free the machine from e-stop.
+    // which proves the pin with the safety test as for a new module: refused, nothing changes.
     line->mapping.UnassignInput(1);
     mappingFile->Clear();
     line->mapping.WriteToFile(*mappingFile, true);
+    const std::string unwired = Disk("MappingTable.txt");
     HardwareChoice same = Choice({kB});
     same.primaryMacAtStart.Set(emu::EmulatorMac(kB).data());
     same.primaryTypeAtStart = ModuleTypeOf(Record(kB));
+    safetyPasses = false;
+    EXPECT_FALSE(Run(same).applied);
+    EXPECT_EQ(safetyTests, 2);
+    EXPECT_EQ(Disk("MappingTable.txt"), unwired);
+    EXPECT_FALSE(Estop() && Estop()->pin.IsAssigned());
+    safetyPasses = true;
     ASSERT_TRUE(Run(same).applied);
-    EXPECT_EQ(safetyTests, 1);
+    EXPECT_EQ(safetyTests, 3);
     ASSERT_NE(Estop(), nullptr);
     EXPECT_EQ(Estop()->pin.GetNumber(), pin);
     EXPECT_TRUE(Estop()->Invert);
@@ -240,6 +257,7 @@ TEST_F(HardwareApplyTest, ModulesThatCannotBeOpenedLeaveTheConfigurationInForce)
 TEST_F(HardwareApplyTest, DemoEmptyAndCancel)
 {
     Start();
+    WireStartEstop();
     HardwareApplyResult r = Run(Choice({kA}, true));
     EXPECT_TRUE(r.applied);
     EXPECT_EQ(settings.DemoMode, 3);
