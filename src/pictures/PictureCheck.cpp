@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 namespace talvex {
 
@@ -237,6 +238,10 @@ struct GifFrames {
     Size screen, frame;    // the frame: the first one
     std::uint64_t data = 0; // bytes of LZW data in the first frame's sub-blocks
     std::size_t end = 0;    // after the first frame's last sub-block
+    // The first frame's LZW code size, its first sub-block and the colours its pixels may name.
+    unsigned codeSize = 0;
+    std::size_t dataStart = 0;
+    unsigned colours = 0;
 };
 
 GifFrames ReadGif(Bytes b)
@@ -246,8 +251,8 @@ GifFrames ReadGif(Bytes b)
         return gif;
     gif.screen = Size{Little16(b, 6), Little16(b, 8)};
     std::size_t at = 13;
-    if (At(b, 10) & 0x80)
-        at += 3u << ((At(b, 10) & 7) + 1);
+    const unsigned screenColours = At(b, 10) & 0x80 ? 2u << (At(b, 10) & 7) : 0;
+    at += 3 * screenColours;
     // The sub-blocks from `at` to their 0 terminator; false when the file ends first.
     const auto subBlocks = [&](std::uint64_t* payload) {
         while (at < b.size() && At(b, at) != 0) {
@@ -275,12 +280,13 @@ GifFrames ReadGif(Bytes b)
                 gif.cut = true;
                 return gif;
             }
+            const unsigned flags = At(b, at + 9);
+            const unsigned colours = flags & 0x80 ? 2u << (flags & 7) : screenColours;
             if (first)
                 gif.frame = Size{Little16(b, at + 5), Little16(b, at + 7)};
-            const unsigned flags = At(b, at + 9);
             at += 10;
             if (flags & 0x80)
-                at += 3u << ((flags & 7) + 1);
+                at += 3 * colours;
             if (at >= b.size()) {
                 gif.cut = true;
                 return gif;
@@ -288,6 +294,11 @@ GifFrames ReadGif(Bytes b)
             // The toolkit's decoder keeps its codes in tables of 12 bits.
             const unsigned codeSize = At(b, at++);
             gif.badCode = gif.badCode || codeSize < 1 || codeSize > 11;
+            if (first) {
+                gif.codeSize = codeSize;
+                gif.dataStart = at;
+                gif.colours = colours;
+            }
             if (!subBlocks(first ? &gif.data : nullptr)) {
                 gif.cut = true;
                 return gif;
@@ -299,6 +310,79 @@ GifFrames ReadGif(Bytes b)
         }
     }
     return gif;
+}
+
+enum class GifCoding { kWhole, kCut, kUndefinedCode, kBeyondPalette };
+
+// Walks the first frame's LZW codes as a decoder would, without keeping a pixel: each code must
+// stand for something, every pixel it codes must name a colour of the palette and the codes must
+// reach the frame's last pixel. A decoder fills what the codes leave out from its own memory.
+GifCoding WalkGifCodes(Bytes b, const GifFrames& gif, std::uint64_t pixels)
+{
+    constexpr unsigned kTableSize = 4096;
+    const unsigned clear = 1u << gif.codeSize, end = clear + 1;
+    // For each code: the pixels it stands for, its first index and its largest one.
+    std::vector<std::uint32_t> length(kTableSize);
+    std::vector<std::uint16_t> first(kTableSize), largest(kTableSize);
+    for (unsigned code = 0; code < clear; ++code) {
+        length[code] = 1;
+        first[code] = largest[code] = static_cast<std::uint16_t>(code);
+    }
+    unsigned width = gif.codeSize + 1, next = clear + 2;
+    int previous = -1;
+    std::uint64_t coded = 0;
+    // The bit reader over the sub-blocks.
+    std::size_t at = gif.dataStart, blockEnd = gif.dataStart; // blockEnd: the next block's length byte
+    std::uint32_t accumulator = 0;
+    unsigned filled = 0;
+    while (coded < pixels) {
+        while (filled < width) {
+            if (at >= blockEnd) {
+                if (blockEnd >= b.size() || At(b, blockEnd) == 0)
+                    return GifCoding::kCut;
+                at = blockEnd + 1;
+                blockEnd = at + At(b, blockEnd);
+                if (blockEnd > b.size())
+                    return GifCoding::kCut;
+            }
+            accumulator |= At(b, at++) << filled;
+            filled += 8;
+        }
+        const unsigned code = accumulator & ((1u << width) - 1);
+        accumulator >>= width;
+        filled -= width;
+        if (code == clear) {
+            width = gif.codeSize + 1;
+            next = clear + 2;
+            previous = -1;
+            continue;
+        }
+        if (code == end)
+            return GifCoding::kCut;
+        const unsigned stands = code;
+        if (previous < 0) {
+            if (code >= clear)
+                return GifCoding::kUndefinedCode;
+        } else if (code > next) {
+            return GifCoding::kUndefinedCode;
+        }
+        if (previous >= 0 && next < kTableSize) {
+            // The new code: the previous one and the first index of this one (of itself when
+            // this is the code being defined).
+            const unsigned tail = code == next ? first[previous] : first[code];
+            length[next] = length[previous] + 1;
+            first[next] = first[previous];
+            largest[next] = std::max<std::uint16_t>(largest[previous], static_cast<std::uint16_t>(tail));
+            ++next;
+            if (next == (1u << width) && width < 12)
+                ++width;
+        }
+        if (largest[stands] >= gif.colours)
+            return GifCoding::kBeyondPalette;
+        coded += length[stands];
+        previous = static_cast<int>(stands);
+    }
+    return GifCoding::kWhole;
 }
 
 // The first IFD's width and length of a TIFF file.
@@ -369,6 +453,11 @@ std::optional<XpmValues> ReadXpmValues(Bytes b)
 std::string ShortRefusal()
 {
     return Translate("The picture could not be read: the file is shorter than its raster.");
+}
+
+std::string DataCutRefusal()
+{
+    return Translate("The picture could not be read: the file is damaged: its data end before its raster.");
 }
 
 std::string LayoutRefusal()
@@ -545,6 +634,21 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
         // A 12-bit code stands for at most 4096 pixels.
         if (gif.data < CeilDiv(pixels * 12, 4096 * 8)) {
             check.refusal = ShortRefusal();
+            return check;
+        }
+        switch (WalkGifCodes(b, gif, pixels)) {
+        case GifCoding::kWhole:
+            break;
+        case GifCoding::kCut:
+            check.refusal = DataCutRefusal();
+            return check;
+        case GifCoding::kUndefinedCode:
+            check.refusal = Translate("The picture could not be read: the file is damaged: its data hold codes that "
+                                      "stand for nothing.");
+            return check;
+        case GifCoding::kBeyondPalette:
+            check.refusal = Translate("The picture could not be read: the file is damaged: its pixels name colours "
+                                      "its palette does not hold.");
             return check;
         }
         break;

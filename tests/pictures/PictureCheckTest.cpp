@@ -75,9 +75,6 @@ TEST_F(PictureCheckTest, AStatedSizeOfZeroIsRefusedInEveryFormat)
 
 TEST_F(PictureCheckTest, FilesShorterThanTheirStatedSizeCanBePackedIntoAreRefused)
 {
-    std::string gifData; // 800 x 800 in the fewest bytes a 12-bit code allows
-    for (int i = 0; i < 470; ++i)
-        gifData += Bytes({1, 0x44});
     const struct {
         const char* what;
         std::string bytes;
@@ -94,10 +91,8 @@ TEST_F(PictureCheckTest, FilesShorterThanTheirStatedSizeCanBePackedIntoAreRefuse
         {"a PCX of 128 bytes stating 7000 x 7000", PcxHeader(7000, 7000, 7000), kShort},
         {"a PCX of 3 x 2 in two runs", PcxHeader(3, 2, 4) + Bytes({0xC8, 0}), nullptr},
         {"a GIF of 800 x 800 with one sub-block", GifScreen(800, 800) + GifFrame(800, 800) + ";", kShort},
-        {"a GIF of 800 x 800 in its best packing",
-         GifScreen(800, 800) + Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(800) + Le16(800) + Bytes({0, 2, 235}) +
-             gifData.substr(0, 235) + Bytes({0, 0x3B}),
-         nullptr},
+        {"a GIF of 800 x 800 of one colour, coded in full",
+         GifScreen(800, 800) + GifCodedFrame(800, 800, std::vector<unsigned>(800 * 800, 0)) + ";", nullptr},
         {"a GIF whose frame data end without their terminator",
          GifScreen() + Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(1) + Le16(1) + Bytes({0, 2, 2, 0x44, 0x01}), kShort},
         {"a GIF cut inside a later frame", Gif().substr(0, Gif().size() - 1) + GifFrame().substr(0, 12), kShort},

@@ -122,6 +122,63 @@ TEST_F(PictureDecodeTest, HostilePicturesAreRefusedAndThisProcessLives)
     }
 }
 
+// A picture that is not whole is refused with its reason, whatever its decoder would make of the
+// missing part; a whole one of the same kind comes back exactly.
+TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
+{
+    constexpr const char* kCut = "The picture could not be read: the file is damaged: its data end before its raster.";
+    // Clear code, one pixel, end code, then zero padding: 39,999 of 40,000 pixels were the
+    // decoder's memory, engraved at full power.
+    const std::string earlyEnd = GifScreen(200, 200) + Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(200) + Le16(200) +
+                                 Bytes({0, 2}) + GifRawCodes(2, {4, 0, 5}, 20) + ";";
+    std::vector<unsigned> undefined = {4, 0};
+    undefined.resize(40, 7); // the next code to define is 6
+    std::vector<unsigned> checker(200 * 200);
+    for (std::size_t i = 0; i < checker.size(); ++i)
+        checker[i] = (i % 200 / 10 + i / 200 / 10) % 2;
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* refusal;
+    } cases[] = {
+        {"a GIF whose codes end after one pixel of 40,000", earlyEnd, kCut},
+        {"a GIF whose codes stop before its last pixel",
+         GifScreen(200, 200) + Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(200) + Le16(200) + Bytes({0, 2}) +
+             GifLzw(2, checker, checker.size() - 1) + ";",
+         kCut},
+        {"a GIF using codes not yet defined",
+         GifScreen(200, 200) + Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(200) + Le16(200) + Bytes({0, 2}) +
+             GifRawCodes(2, undefined) + ";",
+         "The picture could not be read: the file is damaged: its data hold codes that stand for nothing."},
+        {"a GIF whose pixels lie beyond its palette of two", GifScreen(2, 2) + GifCodedFrame(2, 2, {0, 1, 3, 0}) + ";",
+         "The picture could not be read: the file is damaged: its pixels name colours its palette does not hold."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedPicture picture = DecodePicture(File(c.bytes));
+        EXPECT_EQ(picture.error, c.refusal);
+        EXPECT_TRUE(picture.rgb.empty());
+    }
+
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> red, black; // pixels (x, y) of each colour
+    } whole[] = {
+        {"a GIF of 200 x 200 squares", GifScreen(200, 200) + GifCodedFrame(200, 200, checker) + ";",
+         {{0, 0}, {199, 199}, {10, 10}}, {{10, 0}, {0, 10}, {199, 0}}},
+    };
+    for (const auto& c : whole) {
+        SCOPED_TRACE(c.what);
+        const DecodedPicture picture = DecodePicture(File(c.bytes));
+        ASSERT_TRUE(picture.Ok()) << picture.error;
+        for (const auto& [x, y] : c.red)
+            EXPECT_EQ(Pixel(picture, x, y), "255 0 0") << x << ", " << y;
+        for (const auto& [x, y] : c.black)
+            EXPECT_EQ(Pixel(picture, x, y), "0 0 0") << x << ", " << y;
+    }
+}
+
 TEST_F(PictureDecodeTest, AHelperThatCrashesRunsOutOfALimitHangsOrTalksNonsenseIsARefusal)
 {
     // The header's last three words (no resolution), for a helper written in shell.

@@ -1,9 +1,11 @@
 #pragma once
 // Small pictures of every format the program takes, written byte by byte: the decoders' tests
 // need no toolkit to make them.
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace talvex::test {
 
@@ -35,6 +37,87 @@ inline std::string GifScreen(unsigned width = 1, unsigned height = 1)
 inline std::string GifFrame(unsigned width = 1, unsigned height = 1, unsigned codeSize = 2)
 {
     return Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(width) + Le16(height) + Bytes({0, codeSize, 2, 0x44, 0x01, 0});
+}
+
+// `data` in sub-blocks of 255 bytes, then their terminator.
+inline std::string GifSubBlocks(const std::string& data)
+{
+    std::string blocks;
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::string block = data.substr(at, 255);
+        blocks += static_cast<char>(block.size()) + block;
+    }
+    return blocks + '\0';
+}
+
+// The LZW codes of `indices` as GIF writes them: a clear code first, a clear whenever the table is
+// full, the end code last; `endEarly` ends after that many pixels. In sub-blocks with their
+// terminator.
+inline std::string GifLzw(unsigned codeSize, const std::vector<unsigned>& indices, std::size_t endEarly = SIZE_MAX)
+{
+    const unsigned clear = 1u << codeSize, end = clear + 1;
+    std::string bits;
+    unsigned long long accumulator = 0;
+    unsigned filled = 0, width = codeSize + 1, next = clear + 2;
+    const auto put = [&](unsigned code) {
+        accumulator |= static_cast<unsigned long long>(code) << filled;
+        for (filled += width; filled >= 8; filled -= 8, accumulator >>= 8)
+            bits += static_cast<char>(accumulator & 0xFF);
+    };
+    // The code of a code followed by an index; 0: none yet.
+    std::vector<unsigned> table(std::size_t{4096} << codeSize);
+    put(clear);
+    const std::size_t count = std::min(indices.size(), endEarly);
+    for (std::size_t i = 0; i < count;) {
+        unsigned code = indices[i++];
+        for (; i < count; ++i) {
+            const unsigned longer = table[(std::size_t{code} << codeSize) + indices[i]];
+            if (longer == 0)
+                break;
+            code = longer;
+        }
+        put(code);
+        if (i == count)
+            break;
+        table[(std::size_t{code} << codeSize) + indices[i]] = next++;
+        if (next == 4095) {
+            put(clear);
+            std::fill(table.begin(), table.end(), 0u);
+            next = clear + 2;
+            width = codeSize + 1;
+        } else if (next > (1u << width) && width < 12) {
+            ++width;
+        }
+    }
+    put(end);
+    if (filled > 0)
+        bits += static_cast<char>(accumulator & 0xFF);
+    return GifSubBlocks(bits);
+}
+
+// `codes` as they stand, each of codeSize + 1 bits, then `padding` zero bytes; in sub-blocks.
+inline std::string GifRawCodes(unsigned codeSize, const std::vector<unsigned>& codes, std::size_t padding = 0)
+{
+    std::string bits;
+    unsigned long long accumulator = 0;
+    unsigned filled = 0;
+    for (const unsigned code : codes) {
+        accumulator |= static_cast<unsigned long long>(code) << filled;
+        for (filled += codeSize + 1; filled >= 8; filled -= 8, accumulator >>= 8)
+            bits += static_cast<char>(accumulator & 0xFF);
+    }
+    if (filled > 0)
+        bits += static_cast<char>(accumulator & 0xFF);
+    bits += std::string(padding, '\0');
+    return GifSubBlocks(bits);
+}
+
+// A frame of `indices`, row by row, coded in full.
+inline std::string GifCodedFrame(unsigned width, unsigned height, const std::vector<unsigned>& indices,
+                                 unsigned codeSize = 2)
+{
+    return Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(width) + Le16(height) + Bytes({0, codeSize}) +
+           GifLzw(codeSize, indices);
 }
 
 // A red picture of 1 x 1.
