@@ -39,6 +39,16 @@ const char* PictureFormatName(PictureFormat format)
     return "";
 }
 
+std::string PictureCutText()
+{
+    return Translate("The picture could not be read: the file is damaged: its data end before its raster.");
+}
+
+std::string PictureDamagedText()
+{
+    return Translate("The picture could not be read: the file is damaged: its decoder found faults in its data.");
+}
+
 PictureFormat PictureFormatNamed(const std::string& name)
 {
     for (const PictureFormat format :
@@ -455,11 +465,6 @@ std::string ShortRefusal()
     return Translate("The picture could not be read: the file is shorter than its raster.");
 }
 
-std::string DataCutRefusal()
-{
-    return Translate("The picture could not be read: the file is damaged: its data end before its raster.");
-}
-
 std::string LayoutRefusal()
 {
     return Translate("The picture could not be read: its header states a pixel layout that cannot be read.");
@@ -640,7 +645,7 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
         case GifCoding::kWhole:
             break;
         case GifCoding::kCut:
-            check.refusal = DataCutRefusal();
+            check.refusal = PictureCutText();
             return check;
         case GifCoding::kUndefinedCode:
             check.refusal = Translate("The picture could not be read: the file is damaged: its data hold codes that "

@@ -34,6 +34,11 @@ struct PictureCheck {
     std::string decoderInput;
 };
 
+// The refusal of a picture whose data end before its raster, and of one whose decoder reported
+// other damage.
+std::string PictureCutText();
+std::string PictureDamagedText();
+
 // Recognises the format by its signature (a PNM magic number only after a bounded number of
 // comment lines), reads the size the file states (for a GIF its screen and first frame) and
 // refuses, undecoded: anything but a regular file, a stated size of 0 or above maxPixels, one

@@ -243,6 +243,10 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
     result.alpha.clear();
     if (answered && header.status == protocol::kRefused && WIFEXITED(status)) {
         result.error = Translate("The picture could not be read: its decoder refused it.");
+    } else if (answered && header.status == protocol::kCut && WIFEXITED(status)) {
+        result.error = PictureCutText();
+    } else if (answered && header.status == protocol::kDamaged && WIFEXITED(status)) {
+        result.error = PictureDamagedText();
     } else {
         if (status != -1 && WIFSIGNALED(status))
             LogMessage(kLogAlways | 2, "The picture decoder ended on signal %d reading %s", WTERMSIG(status), path.c_str());

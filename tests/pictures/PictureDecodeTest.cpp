@@ -3,6 +3,7 @@
 // of a limit, hangs or talks nonsense costing a refusal, never this process.
 #include "pictures/PictureDecode.h"
 
+#include "pictures/JpegFiles.h"
 #include "pictures/PictureFiles.h"
 #include "support/TempConfigDir.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace talvex::test {
@@ -136,6 +138,7 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
     std::vector<unsigned> checker(200 * 200);
     for (std::size_t i = 0; i < checker.size(); ++i)
         checker[i] = (i % 200 / 10 + i / 200 / 10) % 2;
+    const std::string whiteJpeg = Jpeg(400, 400, 255, 255, 255);
     const struct {
         const char* what;
         std::string bytes;
@@ -152,6 +155,8 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
          "The picture could not be read: the file is damaged: its data hold codes that stand for nothing."},
         {"a GIF whose pixels lie beyond its palette of two", GifScreen(2, 2) + GifCodedFrame(2, 2, {0, 1, 3, 0}) + ";",
          "The picture could not be read: the file is damaged: its pixels name colours its palette does not hold."},
+        // Decoded whole, the missing part mid-grey: 370 lines at 75 % power over a white picture.
+        {"a white JPEG cut after half of its bytes", whiteJpeg.substr(0, whiteJpeg.size() / 2), kCut},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,19 +168,18 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
     const struct {
         const char* what;
         std::string bytes;
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> red, black; // pixels (x, y) of each colour
+        std::vector<std::tuple<std::uint32_t, std::uint32_t, const char*>> pixels; // x, y, "r g b"
     } whole[] = {
         {"a GIF of 200 x 200 squares", GifScreen(200, 200) + GifCodedFrame(200, 200, checker) + ";",
-         {{0, 0}, {199, 199}, {10, 10}}, {{10, 0}, {0, 10}, {199, 0}}},
+         {{0, 0, "255 0 0"}, {199, 199, "255 0 0"}, {10, 10, "255 0 0"}, {10, 0, "0 0 0"}, {0, 10, "0 0 0"}}},
+        {"a white JPEG of 400 x 400", whiteJpeg, {{0, 0, "255 255 255"}, {399, 399, "255 255 255"}}},
     };
     for (const auto& c : whole) {
         SCOPED_TRACE(c.what);
         const DecodedPicture picture = DecodePicture(File(c.bytes));
         ASSERT_TRUE(picture.Ok()) << picture.error;
-        for (const auto& [x, y] : c.red)
-            EXPECT_EQ(Pixel(picture, x, y), "255 0 0") << x << ", " << y;
-        for (const auto& [x, y] : c.black)
-            EXPECT_EQ(Pixel(picture, x, y), "0 0 0") << x << ", " << y;
+        for (const auto& [x, y, rgb] : c.pixels)
+            EXPECT_EQ(Pixel(picture, x, y), rgb) << x << ", " << y;
     }
 }
 

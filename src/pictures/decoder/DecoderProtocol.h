@@ -11,7 +11,8 @@ namespace talvex::picture_decoder {
 
 inline constexpr std::uint32_t kMagic = 0x58505654; // "TVPX"
 
-enum Status : std::uint32_t { kDecoded = 0, kRefused = 1 };
+// kCut: the picture's data end before its raster; kDamaged: its decoder reported other damage.
+enum Status : std::uint32_t { kDecoded = 0, kRefused = 1, kCut = 2, kDamaged = 3 };
 enum Flags : std::uint32_t { kHasAlpha = 1, kHasResolution = 2 };
 
 struct Header {

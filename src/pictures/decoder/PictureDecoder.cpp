@@ -1,5 +1,6 @@
-// talvex-picture-decoder: decodes one picture from standard input with the toolkit's decoders and
-// answers with its pixels on standard output (DecoderProtocol.h). It runs for one picture under
+// talvex-picture-decoder: decodes one picture from standard input with the toolkit's decoders, or
+// for formats whose toolkit reader hides damage with the format's own library, and answers with
+// its pixels on standard output (DecoderProtocol.h). It runs for one picture under
 // limits it sets itself before any decoder sees a byte: address space, CPU time, no core file, no
 // file written, no new privileges, and (on x86-64) a system-call filter that leaves the decoders
 // memory, the two descriptors and the way out. A crash here is a refusal in the program.
@@ -7,7 +8,6 @@
 
 #include <wx/image.h>
 #include <wx/imaggif.h>
-#include <wx/imagjpeg.h>
 #include <wx/imagpcx.h>
 #include <wx/imagpng.h>
 #include <wx/imagpnm.h>
@@ -19,6 +19,7 @@
 #include <wx/mstream.h>
 
 #include <cerrno>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
 
 #if defined(__x86_64__)
 #include <linux/audit.h>
@@ -104,7 +108,8 @@ wxBitmapType HandlerFor(const std::string& format)
     // The toolkit owns the handlers once added.
     static const Entry kEntries[] = {
         {"png", wxBITMAP_TYPE_PNG, []() -> wxImageHandler* { return new wxPNGHandler; }},
-        {"jpeg", wxBITMAP_TYPE_JPEG, []() -> wxImageHandler* { return new wxJPEGHandler; }},
+        // Decoded with libjpeg itself (DecodeJpeg): the toolkit takes its warnings for nothing.
+        {"jpeg", wxBITMAP_TYPE_JPEG, nullptr},
         {"gif", wxBITMAP_TYPE_GIF, []() -> wxImageHandler* { return new wxGIFHandler; }},
         {"bmp", wxBITMAP_TYPE_BMP, []() -> wxImageHandler* { return new wxBMPHandler; }},
         {"pnm", wxBITMAP_TYPE_PNM, []() -> wxImageHandler* { return new wxPNMHandler; }},
@@ -115,7 +120,7 @@ wxBitmapType HandlerFor(const std::string& format)
     };
     for (const Entry& entry : kEntries)
         if (format == entry.name) {
-            if (!wxImage::FindHandler(entry.type))
+            if (entry.make && !wxImage::FindHandler(entry.type))
                 wxImage::AddHandler(entry.make());
             return entry.type;
         }
@@ -149,10 +154,89 @@ void Confine()
 #endif
 }
 
-int Refuse()
+int Refuse(protocol::Status status = protocol::kRefused)
 {
-    const protocol::Header header;
+    protocol::Header header;
+    header.status = status;
     return WriteAll(&header, sizeof header) ? 0 : 1;
+}
+
+// libjpeg's errors and its warnings both end the decoding: a warning is its report of damage it
+// papered over (a premature end of data becomes grey, a bad code a made-up block).
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    protocol::Status status = protocol::kDamaged;
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr info)
+{
+    auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+    std::longjmp(failure->jump, 1);
+}
+
+void OnJpegMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return; // trace messages
+    const int code = info->err->msg_code;
+    // Metadata it could not use, not the picture's data.
+    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC)
+        return;
+    auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+    failure->status = code == JWRN_JPEG_EOF ? protocol::kCut : protocol::kDamaged;
+    std::longjmp(failure->jump, 1);
+}
+
+// The JPEG picture into `image`; the status says why not. No object with a destructor lives in
+// this frame: the error handlers jump back into it.
+protocol::Status DecodeJpeg(const std::string& input, double maxPixels, wxImage& image, std::vector<JSAMPLE>& row)
+{
+    jpeg_decompress_struct info{};
+    JpegFailure failure;
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = OnJpegError;
+    failure.manager.emit_message = OnJpegMessage;
+    if (setjmp(failure.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        return failure.status;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(input.data()), static_cast<unsigned long>(input.size()));
+    jpeg_read_header(&info, TRUE);
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&info);
+    const std::size_t width = info.output_width, height = info.output_height;
+    if (width == 0 || height == 0 || static_cast<double>(width) * static_cast<double>(height) > maxPixels ||
+        !image.Create(static_cast<int>(width), static_cast<int>(height), false)) {
+        jpeg_destroy_decompress(&info);
+        return protocol::kRefused;
+    }
+    row.resize(width * static_cast<std::size_t>(info.output_components));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[] = {row.data()};
+        unsigned char* out = image.GetData() + std::size_t{info.output_scanline} * width * 3;
+        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+            continue;
+        if (!cmyk) {
+            std::memcpy(out, row.data(), width * 3);
+            continue;
+        }
+        // As the toolkit reads CMYK: the values as Adobe writes them, inverted.
+        for (std::size_t x = 0; x < width; ++x)
+            for (std::size_t c = 0; c < 3; ++c)
+                out[x * 3 + c] = static_cast<unsigned char>(unsigned{row[x * 4 + c]} * row[x * 4 + 3] / 255u);
+    }
+    jpeg_finish_decompress(&info);
+    if (info.saw_JFIF_marker && (info.density_unit == 1 || info.density_unit == 2) && info.X_density > 0 &&
+        info.Y_density > 0) {
+        image.SetOption(wxIMAGE_OPTION_RESOLUTIONUNIT, info.density_unit);
+        image.SetOption(wxIMAGE_OPTION_RESOLUTIONX, info.X_density);
+        image.SetOption(wxIMAGE_OPTION_RESOLUTIONY, info.Y_density);
+    }
+    jpeg_destroy_decompress(&info);
+    return protocol::kDecoded;
 }
 
 // An assertion inside a decoder ends the run: the program refuses the picture.
@@ -197,7 +281,12 @@ int main(int argc, char** argv)
     Confine();
 
     wxImage image;
-    {
+    if (type == wxBITMAP_TYPE_JPEG) {
+        std::vector<JSAMPLE> row;
+        const protocol::Status status = DecodeJpeg(input, maxPixels, image, row);
+        if (status != protocol::kDecoded)
+            return Refuse(status);
+    } else {
         wxMemoryInputStream stream(input.data(), input.size());
         if (!image.LoadFile(stream, type, 0) || !image.IsOk())
             return Refuse();
