@@ -139,6 +139,9 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
     for (std::size_t i = 0; i < checker.size(); ++i)
         checker[i] = (i % 200 / 10 + i / 200 / 10) % 2;
     const std::string whiteJpeg = Jpeg(400, 400, 255, 255, 255);
+    std::string greyStrips; // strip k of 10 rows all k x 20
+    for (unsigned row = 0; row < 100; ++row)
+        greyStrips += std::string(100, static_cast<char>(row / 10 * 20));
     const struct {
         const char* what;
         std::string bytes;
@@ -157,6 +160,8 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
          "The picture could not be read: the file is damaged: its pixels name colours its palette does not hold."},
         // Decoded whole, the missing part mid-grey: 370 lines at 75 % power over a white picture.
         {"a white JPEG cut after half of its bytes", whiteJpeg.substr(0, whiteJpeg.size() / 2), kCut},
+        // Every missing strip became a copy of the last one read: 600 lines at full power.
+        {"a TIFF of 10 strips with only its first in the file", TiffStrips(100, 100, 10, greyStrips, 1), kCut},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,6 +178,8 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"a GIF of 200 x 200 squares", GifScreen(200, 200) + GifCodedFrame(200, 200, checker) + ";",
          {{0, 0, "255 0 0"}, {199, 199, "255 0 0"}, {10, 10, "255 0 0"}, {10, 0, "0 0 0"}, {0, 10, "0 0 0"}}},
         {"a white JPEG of 400 x 400", whiteJpeg, {{0, 0, "255 255 255"}, {399, 399, "255 255 255"}}},
+        {"a TIFF of 10 strips", TiffStrips(100, 100, 10, greyStrips, 10),
+         {{0, 0, "0 0 0"}, {99, 9, "0 0 0"}, {0, 10, "20 20 20"}, {50, 55, "100 100 100"}, {99, 99, "180 180 180"}}},
     };
     for (const auto& c : whole) {
         SCOPED_TRACE(c.what);

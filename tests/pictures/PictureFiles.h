@@ -194,6 +194,30 @@ inline std::string Tiff()
            entry(279, 4, 2) + Le32(0) + Bytes({0x00, 0xFF});
 }
 
+// A grey TIFF of `raster` (min-is-black, 8 bits) in strips of `rowsPerStrip`; only the first
+// `stored` strips are in the file, the others' offsets lie beyond its end.
+inline std::string TiffStrips(unsigned width, unsigned height, unsigned rowsPerStrip, const std::string& raster,
+                              unsigned stored)
+{
+    const unsigned strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    const std::size_t stripBytes = std::size_t{width} * rowsPerStrip;
+    const auto entry = [](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+        return Le16(tag) + Le16(type) + Le32(count) + (type == 3 && count == 1 ? Le16(value) + Le16(0) : Le32(value));
+    };
+    const unsigned entries = 9;
+    const std::uint32_t offsets = 8 + 2 + entries * 12 + 4, counts = offsets + strips * 4,
+                        data = counts + strips * 4;
+    std::string tiff = "II" + Le16(42) + Le32(8) + Le16(entries) + entry(256, 3, 1, width) +
+                       entry(257, 3, 1, height) + entry(258, 3, 1, 8) + entry(259, 3, 1, 1) + entry(262, 3, 1, 1) +
+                       entry(273, 4, strips, offsets) + entry(277, 3, 1, 1) + entry(278, 3, 1, rowsPerStrip) +
+                       entry(279, 4, strips, counts) + Le32(0);
+    for (unsigned i = 0; i < strips; ++i)
+        tiff += Le32(static_cast<std::uint32_t>(data + i * stripBytes));
+    for (unsigned i = 0; i < strips; ++i)
+        tiff += Le32(static_cast<std::uint32_t>(std::min(stripBytes, raster.size() - i * stripBytes)));
+    return tiff + raster.substr(0, stored * stripBytes);
+}
+
 // Red, then blue.
 inline std::string Xpm()
 {

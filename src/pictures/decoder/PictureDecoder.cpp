@@ -12,7 +12,6 @@
 #include <wx/imagpng.h>
 #include <wx/imagpnm.h>
 #include <wx/imagtga.h>
-#include <wx/imagtiff.h>
 #include <wx/imagxpm.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -24,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -32,6 +32,7 @@
 
 #include <jerror.h>
 #include <jpeglib.h>
+#include <tiffio.h>
 
 #if defined(__x86_64__)
 #include <linux/audit.h>
@@ -108,14 +109,14 @@ wxBitmapType HandlerFor(const std::string& format)
     // The toolkit owns the handlers once added.
     static const Entry kEntries[] = {
         {"png", wxBITMAP_TYPE_PNG, []() -> wxImageHandler* { return new wxPNGHandler; }},
-        // Decoded with libjpeg itself (DecodeJpeg): the toolkit takes its warnings for nothing.
+        // With libjpeg itself (DecodeJpeg): the toolkit takes its warnings for nothing.
         {"jpeg", wxBITMAP_TYPE_JPEG, nullptr},
         {"gif", wxBITMAP_TYPE_GIF, []() -> wxImageHandler* { return new wxGIFHandler; }},
         {"bmp", wxBITMAP_TYPE_BMP, []() -> wxImageHandler* { return new wxBMPHandler; }},
         {"pnm", wxBITMAP_TYPE_PNM, []() -> wxImageHandler* { return new wxPNMHandler; }},
         {"tga", wxBITMAP_TYPE_TGA, []() -> wxImageHandler* { return new wxTGAHandler; }},
         {"pcx", wxBITMAP_TYPE_PCX, []() -> wxImageHandler* { return new wxPCXHandler; }},
-        {"tiff", wxBITMAP_TYPE_TIFF, []() -> wxImageHandler* { return new wxTIFFHandler; }},
+        {"tiff", wxBITMAP_TYPE_TIFF, nullptr}, // with libtiff itself (DecodeTiff)
         {"xpm", wxBITMAP_TYPE_XPM, []() -> wxImageHandler* { return new wxXPMHandler; }},
     };
     for (const Entry& entry : kEntries)
@@ -239,6 +240,114 @@ protocol::Status DecodeJpeg(const std::string& input, double maxPixels, wxImage&
     return protocol::kDecoded;
 }
 
+// A TIFF file in memory, for libtiff's client functions.
+struct TiffInput {
+    const std::string& bytes;
+    toff_t at = 0;
+};
+
+tmsize_t TiffRead(thandle_t handle, void* into, tmsize_t size)
+{
+    auto* in = static_cast<TiffInput*>(handle);
+    if (size <= 0 || in->at >= in->bytes.size())
+        return 0;
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), in->bytes.size() - in->at);
+    std::memcpy(into, in->bytes.data() + in->at, n);
+    in->at += n;
+    return static_cast<tmsize_t>(n);
+}
+
+tmsize_t TiffWrite(thandle_t, void*, tmsize_t)
+{
+    return 0;
+}
+
+toff_t TiffSeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto* in = static_cast<TiffInput*>(handle);
+    const toff_t base = whence == SEEK_CUR ? in->at : whence == SEEK_END ? in->bytes.size() : 0;
+    in->at = base + offset;
+    return in->at;
+}
+
+int TiffClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t TiffSize(thandle_t handle)
+{
+    return static_cast<TiffInput*>(handle)->bytes.size();
+}
+
+// Any error libtiff reports while reading makes the picture a damaged one; its warnings are about
+// tags it does not know.
+bool tiffFailed = false;
+
+void OnTiffError(const char*, const char*, va_list)
+{
+    tiffFailed = true;
+}
+
+// The TIFF picture's first page into `image`, with libtiff stopping at the first fault: the
+// toolkit's reader goes on past it, filling a missing strip with the last one read.
+protocol::Status DecodeTiff(const std::string& input, double maxPixels, wxImage& image)
+{
+    TIFFSetErrorHandler(OnTiffError);
+    TIFFSetWarningHandler(nullptr);
+    TiffInput in{input};
+    const std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(
+        TIFFClientOpen("picture", "rm", &in, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, nullptr, nullptr),
+        TIFFClose);
+    if (!tiff)
+        return protocol::kDamaged;
+    std::uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) ||
+        width == 0 || height == 0 || static_cast<double>(width) * height > maxPixels)
+        return protocol::kRefused;
+    // Each strip or tile lies within the file.
+    const std::uint32_t pieces = TIFFIsTiled(tiff.get()) ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
+    for (std::uint32_t i = 0; i < pieces; ++i) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tiff.get(), i), count = TIFFGetStrileByteCount(tiff.get(), i);
+        if (offset > input.size() || count > input.size() - offset)
+            return protocol::kCut;
+    }
+    char reason[1024] = {};
+    if (tiffFailed || !TIFFRGBAImageOK(tiff.get(), reason))
+        return tiffFailed ? protocol::kDamaged : protocol::kRefused;
+    const std::size_t pixels = std::size_t{width} * height;
+    std::vector<std::uint32_t> raster(pixels);
+    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1) || tiffFailed)
+        return protocol::kDamaged;
+    std::uint16_t extra = 0;
+    std::uint16_t* kinds = nullptr;
+    const bool alpha = TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extra, &kinds) && extra > 0 &&
+                       (kinds[0] == EXTRASAMPLE_ASSOCALPHA || kinds[0] == EXTRASAMPLE_UNASSALPHA);
+    if (!image.Create(static_cast<int>(width), static_cast<int>(height), false))
+        return protocol::kRefused;
+    if (alpha)
+        image.SetAlpha();
+    unsigned char* rgb = image.GetData();
+    for (std::size_t i = 0; i < pixels; ++i) {
+        rgb[i * 3] = static_cast<unsigned char>(TIFFGetR(raster[i]));
+        rgb[i * 3 + 1] = static_cast<unsigned char>(TIFFGetG(raster[i]));
+        rgb[i * 3 + 2] = static_cast<unsigned char>(TIFFGetB(raster[i]));
+        if (alpha)
+            image.GetAlpha()[i] = static_cast<unsigned char>(TIFFGetA(raster[i]));
+    }
+    std::uint16_t unit = RESUNIT_NONE;
+    float x = 0, y = 0;
+    if (TIFFGetField(tiff.get(), TIFFTAG_RESOLUTIONUNIT, &unit) && (unit == RESUNIT_INCH || unit == RESUNIT_CENTIMETER) &&
+        TIFFGetField(tiff.get(), TIFFTAG_XRESOLUTION, &x) && TIFFGetField(tiff.get(), TIFFTAG_YRESOLUTION, &y) &&
+        x > 0 && y > 0) {
+        // The toolkit's units: 1 inches, 2 centimetres.
+        image.SetOption(wxIMAGE_OPTION_RESOLUTIONUNIT, unit == RESUNIT_INCH ? 1 : 2);
+        image.SetOption(wxIMAGE_OPTION_RESOLUTIONX, static_cast<int>(x + 0.5f));
+        image.SetOption(wxIMAGE_OPTION_RESOLUTIONY, static_cast<int>(y + 0.5f));
+    }
+    return protocol::kDecoded;
+}
+
 // An assertion inside a decoder ends the run: the program refuses the picture.
 void OnAssert(const wxString&, int, const wxString&, const wxString&, const wxString&)
 {
@@ -281,9 +390,10 @@ int main(int argc, char** argv)
     Confine();
 
     wxImage image;
-    if (type == wxBITMAP_TYPE_JPEG) {
+    if (type == wxBITMAP_TYPE_JPEG || type == wxBITMAP_TYPE_TIFF) {
         std::vector<JSAMPLE> row;
-        const protocol::Status status = DecodeJpeg(input, maxPixels, image, row);
+        const protocol::Status status = type == wxBITMAP_TYPE_JPEG ? DecodeJpeg(input, maxPixels, image, row)
+                                                                   : DecodeTiff(input, maxPixels, image);
         if (status != protocol::kDecoded)
             return Refuse(status);
     } else {
