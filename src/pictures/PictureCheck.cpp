@@ -239,6 +239,17 @@ bool PnmComplete(Bytes b, const PnmHeader& pnm)
     return numbers >= samples;
 }
 
+// Samples of two bytes, most significant first, as bytes of 0 to 255.
+std::string NarrowPnmSamples(Bytes raster, std::uint32_t maxval)
+{
+    std::string narrow(raster.size() / 2, '\0');
+    for (std::size_t i = 0; i < narrow.size(); ++i) {
+        const std::uint32_t sample = std::min(Big16(raster, i * 2), maxval);
+        narrow[i] = static_cast<char>((sample * 255 + maxval / 2) / maxval);
+    }
+    return narrow;
+}
+
 // A GIF's logical screen and its first frame, walking all of its blocks: only the first frame is
 // decoded, but a frame further on with a broken structure makes the file a damaged one.
 struct GifFrames {
@@ -684,9 +695,15 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
     }
 
     if (check.format == PictureFormat::kPnm) {
+        // The decoder reads a binary raster of two bytes a sample as one byte a sample: those
+        // samples reach it scaled to one byte.
+        const bool wide = (pnm.kind == '5' || pnm.kind == '6') && pnm.maxval > 255;
         check.decoderInput = std::string("P") + pnm.kind + "\n" + std::to_string(pnm.width) + " " +
-                             std::to_string(pnm.height) + "\n" + std::to_string(pnm.maxval) + "\n";
-        check.decoderInput.append(b.substr(pnm.rasterStart));
+                             std::to_string(pnm.height) + "\n" + std::to_string(wide ? 255 : pnm.maxval) + "\n";
+        if (wide)
+            check.decoderInput += NarrowPnmSamples(b.substr(pnm.rasterStart), pnm.maxval);
+        else
+            check.decoderInput.append(b.substr(pnm.rasterStart));
     } else if (check.format == PictureFormat::kGif) {
         // The program shows one frame: the decoder gets no other.
         bytes.resize(gif.end);

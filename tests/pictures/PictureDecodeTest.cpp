@@ -178,6 +178,12 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"a GIF of 200 x 200 squares", GifScreen(200, 200) + GifCodedFrame(200, 200, checker) + ";",
          {{0, 0, "255 0 0"}, {199, 199, "255 0 0"}, {10, 10, "255 0 0"}, {10, 0, "0 0 0"}, {0, 10, "0 0 0"}}},
         {"a white JPEG of 400 x 400", whiteJpeg, {{0, 0, "255 255 255"}, {399, 399, "255 255 255"}}},
+        // Decoded black: 300 lines at the machine's full S.
+        {"a 16-bit grey PNM", "P5\n3 1\n65535\n" + Bytes({0xFF, 0xFF, 0x80, 0x00, 0x00, 0x7F}),
+         {{0, 0, "255 255 255"}, {1, 0, "128 128 128"}, {2, 0, "0 0 0"}}},
+        {"a 16-bit colour PNM of 1000 levels", "P6\n1 1\n1000\n" + Bytes({0x03, 0xE8, 0x01, 0xF4, 0, 0}),
+         {{0, 0, "255 128 0"}}},
+        {"a grey PNM of 16 levels", "P5\n2 1\n15\n" + Bytes({15, 5}), {{0, 0, "255 255 255"}, {1, 0, "85 85 85"}}},
         {"a TIFF of 10 strips", TiffStrips(100, 100, 10, greyStrips, 10),
          {{0, 0, "0 0 0"}, {99, 9, "0 0 0"}, {0, 10, "20 20 20"}, {50, 55, "100 100 100"}, {99, 99, "180 180 180"}}},
     };
