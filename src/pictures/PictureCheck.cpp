@@ -133,6 +133,37 @@ std::optional<Size> JpegSize(Bytes b)
     return std::nullopt;
 }
 
+// A progressive JPEG's encoder writes ten scans or so; a decoder runs through the whole picture
+// for each one, and a file repeating a scan thousands of times holds it for as long.
+constexpr unsigned kMaxJpegScans = 100;
+
+// The scans of a JPEG file, counted up to its end of image; stops counting past `most`.
+unsigned JpegScans(Bytes b, unsigned most)
+{
+    unsigned scans = 0;
+    std::size_t at = 2;
+    while (at + 4 <= b.size() && scans <= most) {
+        if (At(b, at) != 0xFF)
+            return scans;
+        const unsigned marker = At(b, at + 1);
+        if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xD9)
+            return scans;
+        at += 2 + Big16(b, at + 2);
+        if (marker != 0xDA)
+            continue;
+        ++scans;
+        // The entropy-coded data end at the first marker that is neither a stuffed zero nor a restart.
+        while (at + 1 < b.size() &&
+               !(At(b, at) == 0xFF && At(b, at + 1) != 0 && !(At(b, at + 1) >= 0xD0 && At(b, at + 1) <= 0xD7)))
+            ++at;
+    }
+    return scans;
+}
+
 // Long comments are allowed, a header beyond this is not.
 constexpr std::size_t kMaxPnmHeader = 64 * 1024;
 
@@ -665,6 +696,14 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
         case GifCoding::kBeyondPalette:
             check.refusal = Translate("The picture could not be read: the file is damaged: its pixels name colours "
                                       "its palette does not hold.");
+            return check;
+        }
+        break;
+    case PictureFormat::kJpeg:
+        if (const unsigned scans = JpegScans(b, kMaxJpegScans); scans > kMaxJpegScans) {
+            check.refusal = FormatTranslated(
+                "The picture could not be read: it holds more than %u scans, more than any encoder writes.",
+                kMaxJpegScans);
             return check;
         }
         break;

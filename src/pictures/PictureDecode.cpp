@@ -5,7 +5,9 @@
 #include "pictures/decoder/DecoderProtocol.h"
 #include "pictures/PictureDecoderBuildPath.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -139,6 +141,12 @@ std::string DecoderFailedText()
     return Translate("The picture could not be read: its decoder failed.");
 }
 
+int PictureCpuSeconds(double maxPixels)
+{
+    constexpr double kPixelsPerSecond = kMaxPicturePixels / 20;
+    return static_cast<int>(std::clamp(std::ceil(maxPixels / kPixelsPerSecond), 1.0, 20.0));
+}
+
 std::string PictureDecoderPath()
 {
     std::error_code error;
@@ -192,7 +200,7 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     const std::string format = PictureFormatName(check.format);
     const std::string pixels = std::to_string(static_cast<unsigned long long>(how.maxPixels));
-    const std::string cpu = std::to_string(how.cpuSeconds);
+    const std::string cpu = std::to_string(how.cpuSeconds > 0 ? how.cpuSeconds : PictureCpuSeconds(how.maxPixels));
     std::vector<char*> argv = {const_cast<char*>(helper.c_str()), const_cast<char*>(format.c_str()),
                                const_cast<char*>(pixels.c_str()), const_cast<char*>(cpu.c_str()), nullptr};
     pid_t pid = 0;

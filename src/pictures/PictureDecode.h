@@ -28,11 +28,15 @@ struct PictureDecoding {
     double maxPixels = kMaxPicturePixels;
     // The helper's answer is awaited this long, whatever it is doing.
     std::chrono::milliseconds timeout{std::chrono::seconds(30)};
-    // Its own CPU time, in seconds.
-    int cpuSeconds = 20;
+    // Its own CPU time, in seconds; 0: in proportion to maxPixels (PictureCpuSeconds).
+    int cpuSeconds = 0;
     // The helper program; empty: the one beside the program (PictureDecoderPath).
     std::string helper;
 };
+
+// The helper's CPU time for pictures of up to maxPixels: a second for an icon's limit, 20 for a
+// drawing's.
+int PictureCpuSeconds(double maxPixels);
 
 // The helper beside the running program, else the one of the build tree it was built in; empty
 // when neither is there.

@@ -139,6 +139,12 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
     for (std::size_t i = 0; i < checker.size(); ++i)
         checker[i] = (i % 200 / 10 + i / 200 / 10) % 2;
     const std::string whiteJpeg = Jpeg(400, 400, 255, 255, 255);
+    // Its last scan repeated: 20,000 of them held the helper for 20 s at its CPU limit.
+    std::string manyScans = Jpeg(64, 64, 40, 80, 120, true);
+    const std::size_t lastScan = manyScans.rfind("\xFF\xDA"), end = manyScans.rfind("\xFF\xD9");
+    const std::string scan = manyScans.substr(lastScan, end - lastScan);
+    for (int i = 0; i < 150; ++i)
+        manyScans.insert(end, scan);
     std::string greyStrips; // strip k of 10 rows all k x 20
     for (unsigned row = 0; row < 100; ++row)
         greyStrips += std::string(100, static_cast<char>(row / 10 * 20));
@@ -160,6 +166,8 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
          "The picture could not be read: the file is damaged: its pixels name colours its palette does not hold."},
         // Decoded whole, the missing part mid-grey: 370 lines at 75 % power over a white picture.
         {"a white JPEG cut after half of its bytes", whiteJpeg.substr(0, whiteJpeg.size() / 2), kCut},
+        {"a progressive JPEG of 160 scans", manyScans,
+         "The picture could not be read: it holds more than 100 scans, more than any encoder writes."},
         // Every missing strip became a copy of the last one read: 600 lines at full power.
         {"a TIFF of 10 strips with only its first in the file", TiffStrips(100, 100, 10, greyStrips, 1), kCut},
     };
@@ -178,6 +186,7 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"a GIF of 200 x 200 squares", GifScreen(200, 200) + GifCodedFrame(200, 200, checker) + ";",
          {{0, 0, "255 0 0"}, {199, 199, "255 0 0"}, {10, 10, "255 0 0"}, {10, 0, "0 0 0"}, {0, 10, "0 0 0"}}},
         {"a white JPEG of 400 x 400", whiteJpeg, {{0, 0, "255 255 255"}, {399, 399, "255 255 255"}}},
+        {"a white progressive JPEG", Jpeg(64, 64, 255, 255, 255, true), {{0, 0, "255 255 255"}, {63, 63, "255 255 255"}}},
         // Decoded black: 300 lines at the machine's full S.
         {"a 16-bit grey PNM", "P5\n3 1\n65535\n" + Bytes({0xFF, 0xFF, 0x80, 0x00, 0x00, 0x7F}),
          {{0, 0, "255 255 255"}, {1, 0, "128 128 128"}, {2, 0, "0 0 0"}}},

@@ -39,7 +39,7 @@ wxImage ImageOf(DecodedPicture picture)
     return image;
 }
 
-LoadedPicture LoadCheckedPicture(const std::string& file, double maxPixels)
+LoadedPicture LoadCheckedPicture(const std::string& file, const PictureDecoding& how)
 {
     LoadedPicture result;
     const wxString name = wxString::FromUTF8(file);
@@ -47,8 +47,6 @@ LoadedPicture LoadCheckedPicture(const std::string& file, double maxPixels)
         result.error = Translate("The picture file does not exist.");
         return result;
     }
-    PictureDecoding how;
-    how.maxPixels = maxPixels;
     DecodedPicture picture = DecodePicture(file, how);
     result.format = picture.format;
     result.tooLarge = picture.tooLarge;

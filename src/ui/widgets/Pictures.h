@@ -19,7 +19,7 @@ struct LoadedPicture {
 };
 
 // A picture of a format the program takes, decoded by the helper, or the reason it is refused.
-LoadedPicture LoadCheckedPicture(const std::string& file, double maxPixels = kMaxPicturePixels);
+LoadedPicture LoadCheckedPicture(const std::string& file, const PictureDecoding& how = {});
 // The toolkit's image of what the helper decoded; invalid when it was refused.
 wxImage ImageOf(DecodedPicture picture);
 

@@ -5,6 +5,7 @@
 #include "core/Directories.h"
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
+#include "core/MessageList.h"
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
 #include "core/users/UserManagement.h"
@@ -31,6 +32,7 @@
 #include "views/view3d/GCodeGrafic.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <wx/bmpbuttn.h>
@@ -500,6 +502,9 @@ void Talvex2Frame::LoadUserMacroIcons()
     listCtrl5->DeleteAllItems();
     userMacroImages.RemoveAll();
     long row = 0;
+    // The start waits this long for all icons together: an icon not decoded by then keeps the
+    // built-in picture.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (int number = 1; number <= kUserMacroCount; ++number) {
         if (!UserMacroExists(number - 1))
             continue;
@@ -508,11 +513,22 @@ void Talvex2Frame::LoadUserMacroIcons()
         const std::string name = GetMacroName(kBuiltInMacroCount + number - 1) + ".png";
         const std::string path = (std::filesystem::path(GetIconDir()) / name).string();
         // Shown at 48 pixels: a larger stated size is refused before any decoding.
-        const wxImage picture = LoadCheckedPicture(path, kMaxIconPixels).image;
-        if (picture.IsOk()) {
+        PictureDecoding how;
+        how.maxPixels = kMaxIconPixels;
+        how.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        LoadedPicture picture;
+        std::error_code missing;
+        if (std::filesystem::exists(path, missing)) {
+            picture = how.timeout.count() > 0
+                          ? LoadCheckedPicture(path, how)
+                          : LoadedPicture{{}, Translate("The start's time for icons had run out."), {}, false};
+        }
+        if (picture.image.IsOk()) {
             LogMessage(kLogUserActions | 3, "Loading macro icon: %s", path.c_str());
-            userMacroImages.Add(wxBitmap(FitMacroIcon(picture, kMacroIconSize)));
+            userMacroImages.Add(wxBitmap(FitMacroIcon(picture.image, kMacroIconSize)));
         } else {
+            if (!picture.error.empty())
+                Print(FormatTranslated("The icon %s was not loaded: %s", path.c_str(), picture.error.c_str()));
             userMacroImages.Add(macroImages.GetBitmap(number - 1));
         }
         listCtrl5->SetItemData(row, number - 1);
