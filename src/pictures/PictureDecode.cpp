@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,8 @@ private:
     int fd_;
 };
 
+bool WaitFor(int fd, short events, Clock::time_point deadline);
+
 // The helper process: killed and reaped when it is left behind.
 class Helper {
 public:
@@ -60,6 +63,28 @@ public:
             Wait();
         }
     }
+    // Its exit status once it ended, killed when it has not by the deadline.
+    int WaitUntil(Clock::time_point deadline)
+    {
+        const Descriptor ending(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+        if (ending.Get() >= 0) {
+            if (!WaitFor(ending.Get(), POLLIN, deadline))
+                ::kill(pid_, SIGKILL);
+            return Wait();
+        }
+        // A kernel without process descriptors.
+        int status = 0;
+        for (pid_t got = 0; (got = ::waitpid(pid_, &status, WNOHANG)) == 0 || (got < 0 && errno == EINTR);) {
+            if (Clock::now() >= deadline) {
+                ::kill(pid_, SIGKILL);
+                return Wait();
+            }
+            ::usleep(10'000);
+        }
+        pid_ = 0;
+        return status;
+    }
+
     // Its exit status as waitpid gives it; -1 when another waiter took it.
     int Wait()
     {
@@ -236,7 +261,8 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
     // Nothing more is read: a helper still writing ends on the closed socket instead of
     // blocking the wait.
     ours.Close();
-    const int status = process.Wait();
+    // A helper that answered and stays is ended at the same deadline.
+    const int status = process.WaitUntil(deadline);
     if (answered && decoded && (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 0))) {
         result.width = header.width;
         result.height = header.height;

@@ -230,6 +230,10 @@ TEST_F(PictureDecodeTest, AHelperThatCrashesRunsOutOfALimitHangsOrTalksNonsenseI
         {"more pixels than allowed, then pixels without end",
          "cat >/dev/null; printf 'TVPX\\000\\000\\000\\000\\000\\000\\001\\000"
          "\\000\\000\\001\\000\\000\\000\\000\\000'" + noResolution + "; exec cat /dev/zero"},
+        // A full answer of 1 x 1 pixels, then no end: it held the caller for as long as it stayed.
+        {"a full answer, then staying", "cat >/dev/null; printf 'TVPX\\000\\000\\000\\000\\001\\000\\000\\000"
+                                        "\\001\\000\\000\\000\\000\\000\\000\\000'" + noResolution +
+                                            "; printf abc; exec sleep 100000"},
         // A header of 2 x 1 pixels, then fewer bytes than they take.
         {"a raster cut short", "cat >/dev/null; printf 'TVPX\\000\\000\\000\\000\\002\\000\\000\\000"
                                "\\001\\000\\000\\000\\000\\000\\000\\000'" + noResolution + "; printf abc"},
