@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace talvex {
@@ -100,37 +101,104 @@ bool StartsWith(Bytes b, Bytes prefix)
 }
 
 // The first SOF segment after the markers before it.
-std::optional<Size> JpegSize(Bytes b)
+// `window(at, count)`: up to `count` bytes of the file from `at` (a view of the bytes in memory,
+// or a string read from the file): the file need not be in memory.
+template <typename Window>
+std::optional<Size> FindJpegSize(Window window)
 {
-    std::size_t at = 2;
+    std::uint64_t at = 2;
     for (int segments = 0; segments < 10000; ++segments) {
-        if (at + 2 > b.size() || At(b, at) != 0xFF)
+        const auto w = window(at, 9);
+        if (w.size() < 2 || At(w, 0) != 0xFF)
             return std::nullopt;
-        const unsigned marker = At(b, at + 1);
+        const unsigned marker = At(w, 1);
         if (marker == 0xFF) { // fill byte
             ++at;
             continue;
         }
-        at += 2;
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at += 2;
             continue;
-        if (marker == 0xD9 || marker == 0xDA) // end of image, or scan data before any frame
+        }
+        if (marker == 0xD9 || marker == 0xDA || w.size() < 4) // end of image, or scan data before any frame
             return std::nullopt;
-        if (at + 2 > b.size())
-            return std::nullopt;
-        const std::uint32_t length = Big16(b, at);
+        const std::uint32_t length = Big16(w, 2);
         if (length < 2)
             return std::nullopt;
         const bool frame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
-            if (at + 7 > b.size())
+            if (w.size() < 9)
                 return std::nullopt;
-            return Size{Big16(b, at + 5), Big16(b, at + 3)};
+            return Size{Big16(w, 7), Big16(w, 5)};
         }
-        at += length;
+        at += 2 + length;
     }
     return std::nullopt;
+}
+
+// The size a TIFF file's first IFD states.
+template <typename Window>
+std::optional<Size> FindTiffSize(Window window)
+{
+    const auto header = window(0, 8);
+    const bool little = StartsWith(header, Bytes("II*\0", 4));
+    if ((!little && !StartsWith(header, Bytes("MM\0*", 4))) || header.size() < 8)
+        return std::nullopt;
+    const auto u16 = [&](Bytes b, std::size_t i) { return little ? Little16(b, i) : Big16(b, i); };
+    const auto u32 = [&](Bytes b, std::size_t i) { return little ? Little32(b, i) : Big32(b, i); };
+    const std::uint64_t ifd = u32(header, 4);
+    const auto count = window(ifd, 2);
+    if (ifd < 8 || count.size() < 2)
+        return std::nullopt;
+    const auto entries = window(ifd + 2, std::size_t{12} * u16(count, 0));
+    std::optional<std::uint32_t> width, height;
+    for (std::size_t entry = 0; entry + 12 <= entries.size(); entry += 12) {
+        const std::uint32_t tag = u16(entries, entry), type = u16(entries, entry + 2);
+        std::optional<std::uint32_t> value;
+        if (type == 3)
+            value = u16(entries, entry + 8);
+        else if (type == 4)
+            value = u32(entries, entry + 8);
+        if (tag == 256)
+            width = value;
+        else if (tag == 257)
+            height = value;
+    }
+    if (!width || !height)
+        return std::nullopt;
+    return Size{*width, *height};
+}
+
+// The bytes in memory as a window.
+auto WindowOn(Bytes b)
+{
+    return [b](std::uint64_t at, std::size_t count) {
+        return at >= b.size() ? Bytes() : b.substr(static_cast<std::size_t>(at), count);
+    };
+}
+
+// The file as a window, read where it is looked at.
+auto WindowOn(std::ifstream& in)
+{
+    return [&in](std::uint64_t at, std::size_t count) {
+        std::string bytes(count, '\0');
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(at));
+        in.read(bytes.data(), static_cast<std::streamsize>(count));
+        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+        return bytes;
+    };
+}
+
+std::optional<Size> JpegSize(Bytes b)
+{
+    return FindJpegSize(WindowOn(b));
+}
+
+std::optional<Size> TiffSize(Bytes b)
+{
+    return FindTiffSize(WindowOn(b));
 }
 
 // A progressive JPEG's encoder writes ten scans or so; a decoder runs through the whole picture
@@ -437,39 +505,6 @@ GifCoding WalkGifCodes(Bytes b, const GifFrames& gif, std::uint64_t pixels)
     return GifCoding::kWhole;
 }
 
-// The first IFD's width and length of a TIFF file.
-std::optional<Size> TiffSize(Bytes b)
-{
-    const bool little = StartsWith(b, Bytes("II*\0", 4));
-    if (!little && !StartsWith(b, Bytes("MM\0*", 4)))
-        return std::nullopt;
-    const auto u16 = [&](std::size_t i) { return little ? Little16(b, i) : Big16(b, i); };
-    const auto u32 = [&](std::size_t i) { return little ? Little32(b, i) : Big32(b, i); };
-    if (b.size() < 8)
-        return std::nullopt;
-    const std::size_t ifd = u32(4);
-    if (ifd < 8 || ifd + 2 > b.size())
-        return std::nullopt;
-    std::optional<std::uint32_t> width, height;
-    const std::size_t entries = u16(ifd);
-    for (std::size_t i = 0; i < entries && ifd + 2 + (i + 1) * 12 <= b.size(); ++i) {
-        const std::size_t entry = ifd + 2 + i * 12;
-        const std::uint32_t tag = u16(entry), type = u16(entry + 2);
-        std::optional<std::uint32_t> value;
-        if (type == 3)
-            value = u16(entry + 8);
-        else if (type == 4)
-            value = u32(entry + 8);
-        if (tag == 256)
-            width = value;
-        else if (tag == 257)
-            height = value;
-    }
-    if (!width || !height)
-        return std::nullopt;
-    return Size{*width, *height};
-}
-
 // An XPM picture's values line: width, height, colours and characters per pixel.
 struct XpmValues {
     std::uint32_t width = 0, height = 0, colours = 0, charsPerPixel = 0;
@@ -507,6 +542,12 @@ std::string ShortRefusal()
     return Translate("The picture could not be read: the file is shorter than its raster.");
 }
 
+std::string TooLargeRefusal(std::uint32_t width, std::uint32_t height, double maxPixels)
+{
+    return FormatTranslated("The picture has %u x %u pixels, more than %.0f: it cannot be edited.", width, height,
+                            maxPixels);
+}
+
 std::string LayoutRefusal()
 {
     return Translate("The picture could not be read: its header states a pixel layout that cannot be read.");
@@ -539,13 +580,6 @@ std::string ReadHead(const std::string& path, std::size_t count)
     return head;
 }
 
-std::optional<std::string> ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // What the whole file says; `b` holds all of it.
 PictureCheck CheckBytes(std::string bytes, double maxPixels)
@@ -567,6 +601,8 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
         check.format = PictureFormat::kGif;
         gif = ReadGif(b);
         if (gif.cut) {
+            if (gif.found) // what it states, for a file of which only the head is read
+                std::tie(check.width, check.height) = gif.frame;
             check.refusal = ShortRefusal();
             return check;
         }
@@ -631,8 +667,7 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
     const std::uint64_t pixels = static_cast<std::uint64_t>(check.width) * check.height;
     if (static_cast<double>(pixels) > maxPixels) {
         check.tooLarge = true;
-        check.refusal = FormatTranslated("The picture has %u x %u pixels, more than %.0f: it cannot be edited.",
-                                         check.width, check.height, maxPixels);
+        check.refusal = TooLargeRefusal(check.width, check.height, maxPixels);
         return check;
     }
 
@@ -756,6 +791,38 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
 
 } // namespace
 
+PictureFormat PictureFormatOf(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return PictureFormat::kNone;
+    return CheckBytes(ReadHead(path, kMaxPnmHeader), kMaxPicturePixels).format;
+}
+
+std::uint64_t PictureFileLimit(PictureFormat format, std::uint32_t width, std::uint32_t height, double maxPixels)
+{
+    // The most a pixel can take in the format: 16-bit RGBA (PNG, and TIFF in 32-bit samples),
+    // the text forms of PNM and XPM, a GIF's first frame among others.
+    std::uint64_t perPixel = 8;
+    switch (format) {
+    case PictureFormat::kTiff:
+        perPixel = 16;
+        break;
+    case PictureFormat::kPnm:
+        perPixel = 24;
+        break;
+    case PictureFormat::kXpm:
+        perPixel = 64;
+        break;
+    default:
+        break;
+    }
+    // Beyond the raster: metadata, colour profiles, thumbnails, palettes, later frames.
+    const std::uint64_t margin = maxPixels > kMaxIconPixels ? 16ull << 20 : 1ull << 20;
+    const std::uint64_t limit = static_cast<std::uint64_t>(width) * height * perPixel + margin;
+    return std::min(limit, kMaxPictureFileBytes);
+}
+
 PictureCheck CheckPicture(const std::string& path, double maxPixels)
 {
     PictureCheck check;
@@ -769,26 +836,47 @@ PictureCheck CheckPicture(const std::string& path, double maxPixels)
         return check;
     }
     const std::uintmax_t length = std::filesystem::file_size(path, error);
-    if (error)
+    std::ifstream in(path, std::ios::binary);
+    if (error || !in)
         return check;
-    // The head decides whether the file is a picture at all: a drawing is not read whole here.
-    std::string head = ReadHead(path, kMaxPnmHeader);
-    if (CheckBytes(head, maxPixels).format == PictureFormat::kNone)
+    // The head decides whether the file is a picture at all and what size it states: a drawing,
+    // or a picture far larger than its size takes, is not read whole.
+    std::string head(static_cast<std::size_t>(std::min<std::uintmax_t>(length, kMaxPnmHeader)), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    check = CheckBytes(head, maxPixels);
+    if (check.format == PictureFormat::kNone || check.tooLarge || head.size() >= length)
         return check;
-    if (length > kMaxPictureFileBytes) {
-        check = CheckBytes(std::move(head), maxPixels);
-        // The head is shorter than any raster: only a stated size beyond the limit says more.
-        if (!check.tooLarge)
-            check.refusal = FormatTranslated("The picture file has %ju bytes, more than %ju: it cannot be read.",
-                                             static_cast<std::uintmax_t>(length),
-                                             static_cast<std::uintmax_t>(kMaxPictureFileBytes));
-        check.decoderInput.clear();
+    check.decoderInput.clear();
+    check.refusal.clear();
+    if (check.width == 0 && (check.format == PictureFormat::kJpeg || check.format == PictureFormat::kTiff)) {
+        // The size may stand after long segments, or (TIFF) at the file's end.
+        const auto window = WindowOn(in);
+        if (const auto size = check.format == PictureFormat::kJpeg ? FindJpegSize(window) : FindTiffSize(window)) {
+            check.width = size->first;
+            check.height = size->second;
+            if (static_cast<double>(check.width) * check.height > maxPixels) {
+                check.tooLarge = true;
+                check.refusal = TooLargeRefusal(check.width, check.height, maxPixels);
+                return check;
+            }
+        }
+    }
+    const std::uint64_t limit = PictureFileLimit(check.format, check.width, check.height, maxPixels);
+    if (length > limit) {
+        check.refusal = FormatTranslated("The picture file has %ju bytes, more than %ju: it cannot be read.",
+                                         static_cast<std::uintmax_t>(length), static_cast<std::uintmax_t>(limit));
         return check;
     }
-    std::optional<std::string> bytes = ReadAll(path);
-    if (!bytes)
-        return check;
-    return CheckBytes(std::move(*bytes), maxPixels);
+    // The rest after the head: the file is read once.
+    std::string bytes = std::move(head);
+    const std::size_t headSize = bytes.size();
+    bytes.resize(static_cast<std::size_t>(length));
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(headSize));
+    in.read(bytes.data() + headSize, static_cast<std::streamsize>(length - headSize));
+    bytes.resize(headSize + static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return CheckBytes(std::move(bytes), maxPixels);
 }
 
 bool PnmHeaderUnusable(const std::string& path)
@@ -812,9 +900,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> PictureHeaderSize(const s
     }
     if (StartsWith(b, "\xFF\xD8\xFF")) {
         // A JPEG's frame may follow segments of any length.
-        if (const auto all = ReadAll(path))
-            return JpegSize(*all);
-        return std::nullopt;
+        std::ifstream in(path, std::ios::binary);
+        return FindJpegSize(WindowOn(in));
     }
     if (const PnmHeader pnm = ReadPnmHeader(b); pnm.read == PnmHeader::Read::kGood)
         return Size{pnm.width, pnm.height};

@@ -13,7 +13,7 @@ namespace talvex {
 inline constexpr double kMaxPicturePixels = 50'000'000.0;
 // Icons are shown at 48 pixels: a thousand times that is plenty.
 inline constexpr double kMaxIconPixels = 1024.0 * 1024.0;
-// A picture file beyond this is not read into memory.
+// A picture file beyond this is not read into memory, whatever size it states.
 inline constexpr std::uint64_t kMaxPictureFileBytes = 1ull << 30;
 
 // The picture formats the program takes.
@@ -34,6 +34,13 @@ struct PictureCheck {
     std::string decoderInput;
 };
 
+// The most bytes a picture file stating width x height may have: the largest plausible encoding of
+// that raster, and a margin for what files carry beside it (a few MB for an icon's limit).
+std::uint64_t PictureFileLimit(PictureFormat format, std::uint32_t width, std::uint32_t height, double maxPixels);
+
+// The format of a regular file by its first bytes; the file is not read whole.
+PictureFormat PictureFormatOf(const std::string& path);
+
 // The refusal of a picture whose data end before its raster, and of one whose decoder reported
 // other damage.
 std::string PictureCutText();
@@ -43,8 +50,9 @@ std::string PictureDamagedText();
 // comment lines), reads the size the file states (for a GIF its screen and first frame) and
 // refuses, undecoded: anything but a regular file, a stated size of 0 or above maxPixels, one
 // without a readable size, header fields the decoders misread (a PNM maxval of 0, a TGA colour
-// map of nothing, a PCX pixel layout that does not fit its lines, a GIF code size beyond 12 bits)
-// and a file shorter than the fewest bytes its stated size can be packed into.
+// map of nothing, a PCX pixel layout that does not fit its lines, a GIF code size beyond 12 bits),
+// a file shorter than the fewest bytes its stated size can be packed into, and a file longer than
+// PictureFileLimit, unread. The file is read once.
 PictureCheck CheckPicture(const std::string& path, double maxPixels = kMaxPicturePixels);
 
 // The width and height that a PNG, JPEG, GIF, BMP or PNM file states in its header; none for

@@ -166,20 +166,36 @@ TEST_F(PictureCheckTest, AFifoIsRefusedWithoutWaitingForAWriter)
     EXPECT_EQ(check.refusal, fifo + " is not a regular file: it cannot be read as a picture.");
 }
 
-// Past the file limit only the head is read: it says whether the file is a picture, and a
-// picture is refused by its file's size, not by a raster the head cannot hold.
-TEST_F(PictureCheckTest, AFileBeyondTheLimitIsRefusedByItsSize)
+// A file far larger than its stated raster takes is refused by its size, of which only the head
+// is read: a 1 x 1 PNG of 600 MB took 7.7 s and 1.07 GB on the window's thread.
+TEST_F(PictureCheckTest, AFileFarLargerThanItsStatedSizeIsRefusedByItsSize)
 {
-    const auto huge = [&](const std::string& name, const std::string& head) {
+    const auto huge = [&](const std::string& name, const std::string& head, std::uintmax_t size) {
         const std::string path = dir_.Write(name, head).string();
-        std::filesystem::resize_file(path, kMaxPictureFileBytes + 1); // sparse
+        std::filesystem::resize_file(path, size); // sparse
         return path;
     };
-    const PictureCheck bmp = CheckPicture(huge("big.bmp", Bmp(4, 4, "")));
+    const std::string png = huge("big.png", "\x89PNG\r\n\x1A\n" + Bytes({0, 0, 0, 13}) + "IHDR" + Bytes({0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0}),
+                                 600ull << 20);
+    const struct {
+        double maxPixels;
+        const char* refusal;
+    } limits[] = {
+        {kMaxPicturePixels, "The picture file has 629145600 bytes, more than 16777224: it cannot be read."},
+        {kMaxIconPixels, "The picture file has 629145600 bytes, more than 1048584: it cannot be read."},
+    };
+    for (const auto& c : limits) {
+        const PictureCheck check = CheckPicture(png, c.maxPixels);
+        EXPECT_EQ(check.format, PictureFormat::kPng);
+        EXPECT_EQ(check.refusal, c.refusal);
+        EXPECT_TRUE(check.decoderInput.empty());
+    }
+    // Within its limit the file is taken.
+    EXPECT_EQ(CheckPicture(huge("fits.bmp", Bmp(4, 4, std::string(64, 'x')), 1000)).refusal, "");
+    const PictureCheck bmp = CheckPicture(huge("big.bmp", Bmp(4, 4, ""), kMaxPictureFileBytes + 1));
     EXPECT_EQ(bmp.format, PictureFormat::kBmp);
-    EXPECT_EQ(bmp.refusal, "The picture file has 1073741825 bytes, more than 1073741824: it cannot be read.");
-    EXPECT_TRUE(bmp.decoderInput.empty());
-    const PictureCheck drawing = CheckPicture(huge("big.dxf", "0\nSECTION\n"));
+    EXPECT_EQ(bmp.refusal, "The picture file has 1073741825 bytes, more than 16777344: it cannot be read.");
+    const PictureCheck drawing = CheckPicture(huge("big.dxf", "0\nSECTION\n", kMaxPictureFileBytes + 1));
     EXPECT_EQ(drawing.format, PictureFormat::kNone);
     EXPECT_EQ(drawing.refusal, "");
 }

@@ -57,7 +57,8 @@ int ImageParser::Load()
     loaded_ = false;
     error_.clear();
     image_ = wxImage();
-    if (CheckPicture(fileName_).format == PictureFormat::kNone)
+    // By its first bytes: the loader below reads the file, once.
+    if (PictureFormatOf(fileName_) == PictureFormat::kNone)
         return 0;
     if (std::filesystem::path(RasterProgramName(fileName_)) == std::filesystem::path(fileName_)) {
         error_ = FormatTranslated("The program %s would overwrite the picture.", outputName_.c_str());
