@@ -29,8 +29,9 @@ constexpr std::size_t kMaxBlockNesting = 16;
 // POLYLINE flags (group 70) of the meshes.
 constexpr int kPolygonMesh = 16;
 constexpr int kPolyfaceMesh = 64;
-// Entities all INSERTs of a drawing may place: arrays of arrays multiply quickly.
-constexpr std::int64_t kMaxPlacedEntities = 1'000'000;
+// Segments all INSERTs of a drawing may place (a polyline its vertices): arrays of arrays multiply
+// quickly.
+constexpr std::int64_t kMaxPlacedSegments = 1'000'000;
 
 // An angle in degrees within [0, 360).
 double Degrees360(double a)
@@ -589,9 +590,9 @@ void DxfReader::addInsert(const DL_InsertData& data)
     // Counted before any cell is placed: an array of an empty block places nothing, yet each
     // cell costs its loop.
     const std::int64_t cost = PlacementCost(data, nesting);
-    if (cost > kMaxPlacedEntities - placed_) {
-        report_.readError = FormatTranslated("The block references of the DXF file place more than %lld entities",
-                                             static_cast<long long>(kMaxPlacedEntities));
+    if (cost > kMaxPlacedSegments - placed_) {
+        report_.readError = FormatTranslated("The block references of the DXF file place more than %lld segments",
+                                             static_cast<long long>(kMaxPlacedSegments));
         return;
     }
     placed_ += cost;
@@ -606,7 +607,7 @@ DxfReader::Placement DxfReader::Placement::Then(const Placement& o) const
 
 std::int64_t DxfReader::PlacementCost(const DL_InsertData& d, std::vector<std::string>& nesting) const
 {
-    constexpr std::int64_t kCap = kMaxPlacedEntities + 1;
+    constexpr std::int64_t kCap = kMaxPlacedSegments + 1;
     const auto found = blocks_.find(d.name);
     if (found == blocks_.end() || nesting.size() >= kMaxBlockNesting ||
         std::find(nesting.begin(), nesting.end(), d.name) != nesting.end())
@@ -615,8 +616,13 @@ std::int64_t DxfReader::PlacementCost(const DL_InsertData& d, std::vector<std::s
     std::int64_t perCell = 1;
     nesting.push_back(d.name);
     for (const BlockEntity& entity : found->second.entities) {
-        const auto* insert = std::get_if<BlockInsert>(&entity.shape);
-        perCell += insert ? PlacementCost(insert->data, nesting) : 1;
+        // A polyline places a segment for each vertex after its first (and the closing one).
+        if (const auto* insert = std::get_if<BlockInsert>(&entity.shape))
+            perCell += PlacementCost(insert->data, nesting);
+        else if (const auto* polyline = std::get_if<BlockPolyline>(&entity.shape))
+            perCell += std::max<std::int64_t>(1, static_cast<std::int64_t>(polyline->vertices.size()) - !polyline->closed);
+        else
+            ++perCell;
         if (perCell >= kCap)
             break;
     }

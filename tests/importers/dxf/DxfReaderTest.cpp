@@ -287,7 +287,7 @@ TEST_F(DxfReaderTest, BlockArraysAreCountedAgainstTheBudgetBeforeTheyArePlaced)
         Load(DxfDrawing(DxfLayer("CUT"), DxfLine("CUT", -5, -5, 50, -5) + c.entities, blocks));
         if (c.circles == 0) {
             EXPECT_EQ(Convert(), "") << c.name;
-            EXPECT_NE(parser_->GetError().find("place more than 1000000 entities"), std::string::npos)
+            EXPECT_NE(parser_->GetError().find("place more than 1000000 segments"), std::string::npos)
                 << c.name << ": " << parser_->GetError();
             continue;
         }
@@ -297,6 +297,29 @@ TEST_F(DxfReaderTest, BlockArraysAreCountedAgainstTheBudgetBeforeTheyArePlaced)
         EXPECT_NEAR(cut.segments.back().elements.front().centre.x, 20, 1e-9) << c.name;
         EXPECT_NEAR(cut.segments.back().elements.front().centre.y, 20, 1e-9) << c.name;
     }
+}
+
+// A placed polyline costs its segments: one of 10,000 vertices in a 700 x 700 array (4.9 billion
+// segments in 180 KB) passed as 490,000 entities and ran the import out of memory.
+TEST_F(DxfReaderTest, APolylinePlacedManyTimesCostsItsSegments)
+{
+    std::string zigzag = DxfGroups({{0, "LWPOLYLINE"}, {8, "CUT"}, {90, "10000"}, {70, "0"}});
+    for (int i = 0; i < 10000; ++i)
+        zigzag += DxfGroups({{10, std::to_string(i)}, {20, std::to_string(i % 2)}});
+    const auto array = [](int columns, int rows) {
+        return DxfGroups({{0, "INSERT"}, {8, "CUT"}, {2, "ZIGZAG"}, {10, "0"}, {20, "0"}, {30, "0"},
+                          {70, std::to_string(columns)}, {71, std::to_string(rows)}, {44, "10"}, {45, "20"}});
+    };
+    Load(DxfDrawing(DxfLayer("CUT"), array(700, 700), DxfBlock("ZIGZAG", zigzag)));
+    EXPECT_EQ(Convert(), "");
+    EXPECT_NE(parser_->GetError().find("place more than 1000000 segments"), std::string::npos) << parser_->GetError();
+    // 101 placements of 9,999 segments are over the budget.
+    Load(DxfDrawing(DxfLayer("CUT"), array(101, 1), DxfBlock("ZIGZAG", zigzag)));
+    EXPECT_EQ(Convert(), "");
+    EXPECT_NE(parser_->GetError().find("place more than 1000000 segments"), std::string::npos) << parser_->GetError();
+    Load(DxfDrawing(DxfLayer("CUT"), array(2, 1), DxfBlock("ZIGZAG", zigzag)));
+    EXPECT_EQ(parser_->ReadFault(), "");
+    EXPECT_EQ(LayerNamed("CUT").segments.size(), 2u);
 }
 
 TEST_F(DxfReaderTest, TheLowerLeftZeroHoldsTheRoundEndsOfASlot)
