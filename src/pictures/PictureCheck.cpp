@@ -13,33 +13,6 @@
 
 namespace talvex {
 
-const char* PictureFormatName(PictureFormat format)
-{
-    switch (format) {
-    case PictureFormat::kPng:
-        return "png";
-    case PictureFormat::kJpeg:
-        return "jpeg";
-    case PictureFormat::kGif:
-        return "gif";
-    case PictureFormat::kBmp:
-        return "bmp";
-    case PictureFormat::kPnm:
-        return "pnm";
-    case PictureFormat::kTga:
-        return "tga";
-    case PictureFormat::kPcx:
-        return "pcx";
-    case PictureFormat::kTiff:
-        return "tiff";
-    case PictureFormat::kXpm:
-        return "xpm";
-    case PictureFormat::kNone:
-        break;
-    }
-    return "";
-}
-
 std::string PictureCutText()
 {
     return Translate("The picture could not be read: the file is damaged: its data end before its raster.");
@@ -48,16 +21,6 @@ std::string PictureCutText()
 std::string PictureDamagedText()
 {
     return Translate("The picture could not be read: the file is damaged: its decoder found faults in its data.");
-}
-
-PictureFormat PictureFormatNamed(const std::string& name)
-{
-    for (const PictureFormat format :
-         {PictureFormat::kPng, PictureFormat::kJpeg, PictureFormat::kGif, PictureFormat::kBmp, PictureFormat::kPnm,
-          PictureFormat::kTga, PictureFormat::kPcx, PictureFormat::kTiff, PictureFormat::kXpm})
-        if (name == PictureFormatName(format))
-            return format;
-    return PictureFormat::kNone;
 }
 
 namespace {

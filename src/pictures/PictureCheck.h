@@ -2,6 +2,8 @@
 // What a picture file says about itself before any decoder sees it: its format by signature, the
 // size it states and whether the file can hold that size at all. No toolkit: the importers, the
 // settings import and the widgets share it.
+#include "pictures/PictureFormats.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,13 +17,6 @@ inline constexpr double kMaxPicturePixels = 50'000'000.0;
 inline constexpr double kMaxIconPixels = 1024.0 * 1024.0;
 // A picture file beyond this is not read into memory, whatever size it states.
 inline constexpr std::uint64_t kMaxPictureFileBytes = 1ull << 30;
-
-// The picture formats the program takes.
-enum class PictureFormat { kNone, kPng, kJpeg, kGif, kBmp, kPnm, kTga, kPcx, kTiff, kXpm };
-
-// The format's short name ("png", "tiff", ...); the decoder helper is told the format by it.
-const char* PictureFormatName(PictureFormat format);
-PictureFormat PictureFormatNamed(const std::string& name);
 
 // What the file's bytes say before any decoder sees it.
 struct PictureCheck {

@@ -20,8 +20,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace talvex {
 namespace {
 
@@ -229,7 +227,9 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
     std::vector<char*> argv = {const_cast<char*>(helper.c_str()), const_cast<char*>(format.c_str()),
                                const_cast<char*>(pixels.c_str()), const_cast<char*>(cpu.c_str()), nullptr};
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv.data(), environ);
+    // Decoding needs nothing of the program's environment: the helper gets none of it.
+    char* noEnvironment[] = {nullptr};
+    const int spawned = ::posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv.data(), noEnvironment);
     posix_spawn_file_actions_destroy(&actions);
     theirs.Close();
     if (spawned != 0) {

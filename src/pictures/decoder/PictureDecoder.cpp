@@ -4,6 +4,7 @@
 // limits it sets itself before any decoder sees a byte: address space, CPU time, no core file, no
 // file written, no new privileges, and (on x86-64) a system-call filter that leaves the decoders
 // memory, the two descriptors and the way out. A crash here is a refusal in the program.
+#include "pictures/PictureFormats.h"
 #include "pictures/decoder/DecoderProtocol.h"
 
 #include <wx/image.h>
@@ -99,32 +100,36 @@ void Limit(int resource, unsigned long long value)
     ::setrlimit(resource, &limit);
 }
 
-wxBitmapType HandlerFor(const std::string& format)
+// The toolkit's decoder of a format it reads without hiding damage, added on first use (the
+// toolkit owns it then); wxBITMAP_TYPE_INVALID for the formats read with their own library.
+wxBitmapType ToolkitDecoder(talvex::PictureFormat format)
 {
-    struct Entry {
-        const char* name;
-        wxBitmapType type;
-        wxImageHandler* (*make)();
+    using talvex::PictureFormat;
+    const auto add = [](wxBitmapType type, auto make) {
+        if (!wxImage::FindHandler(type))
+            wxImage::AddHandler(make());
+        return type;
     };
-    // The toolkit owns the handlers once added.
-    static const Entry kEntries[] = {
-        {"png", wxBITMAP_TYPE_PNG, []() -> wxImageHandler* { return new wxPNGHandler; }},
-        // With libjpeg itself (DecodeJpeg): the toolkit takes its warnings for nothing.
-        {"jpeg", wxBITMAP_TYPE_JPEG, nullptr},
-        {"gif", wxBITMAP_TYPE_GIF, []() -> wxImageHandler* { return new wxGIFHandler; }},
-        {"bmp", wxBITMAP_TYPE_BMP, []() -> wxImageHandler* { return new wxBMPHandler; }},
-        {"pnm", wxBITMAP_TYPE_PNM, []() -> wxImageHandler* { return new wxPNMHandler; }},
-        {"tga", wxBITMAP_TYPE_TGA, []() -> wxImageHandler* { return new wxTGAHandler; }},
-        {"pcx", wxBITMAP_TYPE_PCX, []() -> wxImageHandler* { return new wxPCXHandler; }},
-        {"tiff", wxBITMAP_TYPE_TIFF, nullptr}, // with libtiff itself (DecodeTiff)
-        {"xpm", wxBITMAP_TYPE_XPM, []() -> wxImageHandler* { return new wxXPMHandler; }},
-    };
-    for (const Entry& entry : kEntries)
-        if (format == entry.name) {
-            if (entry.make && !wxImage::FindHandler(entry.type))
-                wxImage::AddHandler(entry.make());
-            return entry.type;
-        }
+    switch (format) {
+    case PictureFormat::kPng:
+        return add(wxBITMAP_TYPE_PNG, [] { return new wxPNGHandler; });
+    case PictureFormat::kGif:
+        return add(wxBITMAP_TYPE_GIF, [] { return new wxGIFHandler; });
+    case PictureFormat::kBmp:
+        return add(wxBITMAP_TYPE_BMP, [] { return new wxBMPHandler; });
+    case PictureFormat::kPnm:
+        return add(wxBITMAP_TYPE_PNM, [] { return new wxPNMHandler; });
+    case PictureFormat::kTga:
+        return add(wxBITMAP_TYPE_TGA, [] { return new wxTGAHandler; });
+    case PictureFormat::kPcx:
+        return add(wxBITMAP_TYPE_PCX, [] { return new wxPCXHandler; });
+    case PictureFormat::kXpm:
+        return add(wxBITMAP_TYPE_XPM, [] { return new wxXPMHandler; });
+    case PictureFormat::kJpeg: // libjpeg itself (DecodeJpeg): the toolkit takes its warnings for nothing
+    case PictureFormat::kTiff: // libtiff itself (DecodeTiff): the toolkit reads on past a missing strip
+    case PictureFormat::kNone:
+        break;
+    }
     return wxBITMAP_TYPE_INVALID;
 }
 
@@ -360,10 +365,10 @@ int main(int argc, char** argv)
 {
     if (argc != 4)
         return 2;
-    const std::string format = argv[1];
+    const talvex::PictureFormat format = talvex::PictureFormatNamed(argv[1]);
     const double maxPixels = std::strtod(argv[2], nullptr);
     const long cpuSeconds = std::strtol(argv[3], nullptr, 10);
-    if (!(maxPixels > 0) || cpuSeconds <= 0)
+    if (format == talvex::PictureFormat::kNone || !(maxPixels > 0) || cpuSeconds <= 0)
         return 2;
 
     ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
@@ -377,9 +382,7 @@ int main(int argc, char** argv)
         return 2;
     wxSetAssertHandler(OnAssert);
     wxLog::EnableLogging(false);
-    const wxBitmapType type = HandlerFor(format);
-    if (type == wxBITMAP_TYPE_INVALID)
-        return 2;
+    const wxBitmapType type = ToolkitDecoder(format);
 
     std::string input;
     if (!ReadInput(input))
@@ -390,10 +393,11 @@ int main(int argc, char** argv)
     Confine();
 
     wxImage image;
-    if (type == wxBITMAP_TYPE_JPEG || type == wxBITMAP_TYPE_TIFF) {
+    if (type == wxBITMAP_TYPE_INVALID) {
         std::vector<JSAMPLE> row;
-        const protocol::Status status = type == wxBITMAP_TYPE_JPEG ? DecodeJpeg(input, maxPixels, image, row)
-                                                                   : DecodeTiff(input, maxPixels, image);
+        const protocol::Status status = format == talvex::PictureFormat::kJpeg
+                                            ? DecodeJpeg(input, maxPixels, image, row)
+                                            : DecodeTiff(input, maxPixels, image);
         if (status != protocol::kDecoded)
             return Refuse(status);
     } else {
