@@ -223,8 +223,10 @@ protocol::Status DecodeJpeg(const std::string& input, double maxPixels, wxImage&
     while (info.output_scanline < info.output_height) {
         JSAMPROW rows[] = {row.data()};
         unsigned char* out = image.GetData() + std::size_t{info.output_scanline} * width * 3;
-        if (jpeg_read_scanlines(&info, rows, 1) != 1)
-            continue;
+        if (jpeg_read_scanlines(&info, rows, 1) != 1) { // no row without a warning first; yet never spin
+            jpeg_destroy_decompress(&info);
+            return protocol::kDamaged;
+        }
         if (!cmyk) {
             std::memcpy(out, row.data(), width * 3);
             continue;
