@@ -842,33 +842,4 @@ PictureCheck CheckPicture(const std::string& path, double maxPixels)
     return CheckBytes(std::move(bytes), maxPixels);
 }
 
-bool PnmHeaderUnusable(const std::string& path)
-{
-    return ReadPnmHeader(ReadHead(path, kMaxPnmHeader)).read == PnmHeader::Read::kUnusable;
-}
-
-std::optional<std::pair<std::uint32_t, std::uint32_t>> PictureHeaderSize(const std::string& path)
-{
-    const std::string head = ReadHead(path, kMaxPnmHeader);
-    const Bytes b = head;
-    if (b.size() >= 24 && StartsWith(b, "\x89PNG\r\n\x1A\n") && b.substr(12, 4) == "IHDR")
-        return Size{Big32(b, 16), Big32(b, 20)};
-    if (b.size() >= 10 && (StartsWith(b, "GIF87a") || StartsWith(b, "GIF89a")))
-        return Size{Little16(b, 6), Little16(b, 8)};
-    if (b.size() >= 26 && StartsWith(b, "BM")) {
-        if (Little32(b, 14) == 12)
-            return Size{Little16(b, 18), Little16(b, 20)};
-        const auto magnitude = [](std::uint32_t v) { return v & 0x80000000u ? static_cast<std::uint32_t>(0) - v : v; };
-        return Size{magnitude(Little32(b, 18)), magnitude(Little32(b, 22))};
-    }
-    if (StartsWith(b, "\xFF\xD8\xFF")) {
-        // A JPEG's frame may follow segments of any length.
-        std::ifstream in(path, std::ios::binary);
-        return FindJpegSize(WindowOn(in));
-    }
-    if (const PnmHeader pnm = ReadPnmHeader(b); pnm.read == PnmHeader::Read::kGood)
-        return Size{pnm.width, pnm.height};
-    return std::nullopt;
-}
-
 } // namespace talvex

@@ -50,13 +50,4 @@ std::string PictureDamagedText();
 // PictureFileLimit, unread. The file is read once.
 PictureCheck CheckPicture(const std::string& path, double maxPixels = kMaxPicturePixels);
 
-// The width and height that a PNG, JPEG, GIF, BMP or PNM file states in its header; none for
-// other files or an unreadable header.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> PictureHeaderSize(const std::string& path);
-
-// True for a file that starts as a grey or colour PNM picture ("P2", "P3", "P5", "P6") whose
-// header, read the way the toolkit's decoder reads it, holds no width, height and largest sample
-// value of 1 to 65535: the decoder divides by that value.
-bool PnmHeaderUnusable(const std::string& path);
-
 } // namespace talvex

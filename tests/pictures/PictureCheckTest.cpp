@@ -209,21 +209,25 @@ TEST_F(PictureCheckTest, IconsHaveASmallerLimit)
     EXPECT_EQ(icon.refusal, "The picture has 2000 x 2000 pixels, more than 1048576: it cannot be edited.");
 }
 
+// The size a file states is read from its header, however little of the raster follows.
 TEST_F(PictureCheckTest, HeaderSizesOfTheFiveFormats)
 {
     const auto file = [this](const std::string& name, const std::vector<unsigned char>& bytes) {
         return dir_.Write(name, std::string(bytes.begin(), bytes.end())).string();
     };
+    const auto stated = [](const std::string& path) {
+        const PictureCheck check = CheckPicture(path, 1e12);
+        return std::make_pair(check.width, check.height);
+    };
     const std::vector<unsigned char> png = {0x89, 'P', 'N',  'G',  '\r', '\n', 0x1A, '\n', 0,    0,
                                             0,    13,  'I',  'H',  'D',  'R',  0,    0,    0x9C, 0x40,
                                             0,    0,   0x9C, 0x41, 8,    2,    0,    0,    0};
-    const auto pngSize = PictureHeaderSize(file("a.png", png));
-    ASSERT_TRUE(pngSize);
-    EXPECT_EQ(pngSize->first, 40000u);
-    EXPECT_EQ(pngSize->second, 40001u);
+    EXPECT_EQ(stated(file("a.png", png)), std::make_pair(40000u, 40001u));
 
-    const std::vector<unsigned char> gif = {'G', 'I', 'F', '8', '9', 'a', 0x20, 0x03, 0x58, 0x02, 0, 0};
-    EXPECT_EQ(PictureHeaderSize(file("a.gif", gif)), std::make_pair(800u, 600u));
+    // The screen, then the first frame's descriptor and nothing of its data.
+    const std::vector<unsigned char> gif = {'G', 'I', 'F', '8', '9', 'a', 0x20, 0x03, 0x58, 0x02, 0, 0, 0,
+                                            0x2C, 0, 0, 0, 0, 0x20, 0x03, 0x58, 0x02, 0, 8};
+    EXPECT_EQ(stated(file("a.gif", gif)), std::make_pair(800u, 600u));
 
     std::vector<unsigned char> bmp(54, 0);
     bmp[0] = 'B';
@@ -232,27 +236,28 @@ TEST_F(PictureCheckTest, HeaderSizesOfTheFiveFormats)
     bmp[18] = 0x10; // 16 wide
     bmp[22] = 0xF8; // -8: stored top row first
     bmp[23] = bmp[24] = bmp[25] = 0xFF;
-    EXPECT_EQ(PictureHeaderSize(file("a.bmp", bmp)), std::make_pair(16u, 8u));
+    EXPECT_EQ(stated(file("a.bmp", bmp)), std::make_pair(16u, 8u));
 
     // An APP0 segment, then the frame.
     const std::vector<unsigned char> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0,    4,    0,    0,    0xFF,
                                              0xC2, 0,    11,   8,    0x01, 0x2C, 0x01, 0x90, 3};
-    EXPECT_EQ(PictureHeaderSize(file("a.jpg", jpeg)), std::make_pair(400u, 300u));
+    EXPECT_EQ(stated(file("a.jpg", jpeg)), std::make_pair(400u, 300u));
 
     // PNM as the toolkit reads it: comment lines around the magic number's line, then three words.
     const auto text = [&](const std::string& name, const std::string& bytes) {
         return file(name, std::vector<unsigned char>(bytes.begin(), bytes.end()));
     };
-    EXPECT_EQ(PictureHeaderSize(text("a.pgm", "P5\n20000 20000\n255\n\x01\x02")),
-              std::make_pair(20000u, 20000u));
-    EXPECT_EQ(PictureHeaderSize(text("a.ppm", "# made\nP6\n# by hand\n3\t2 65535\r\n")),
-              std::make_pair(3u, 2u));
+    EXPECT_EQ(stated(text("a.pgm", "P5\n20000 20000\n255\n\x01\x02")), std::make_pair(20000u, 20000u));
+    EXPECT_EQ(stated(text("a.ppm", "# made\nP6\n# by hand\n3\t2 65535\r\n")), std::make_pair(3u, 2u));
 
     for (const std::vector<unsigned char>& other :
          {std::vector<unsigned char>{0x0A, 5, 1, 8}, std::vector<unsigned char>{0xFF, 0xD8, 0xFF, 0xD9},
-          std::vector<unsigned char>{'B', 'M', 0}, std::vector<unsigned char>{}})
-        EXPECT_FALSE(PictureHeaderSize(file("other", other)));
-    EXPECT_FALSE(PictureHeaderSize((dir_.Root() / "missing.png").string()));
+          std::vector<unsigned char>{'B', 'M', 0}, std::vector<unsigned char>{}}) {
+        const PictureCheck check = CheckPicture(file("other", other));
+        EXPECT_TRUE(check.format == PictureFormat::kNone || !check.refusal.empty());
+        EXPECT_EQ(check.width, 0u);
+    }
+    EXPECT_EQ(stated((dir_.Root() / "missing.png").string()), std::make_pair(0u, 0u));
 }
 
 TEST_F(PictureCheckTest, PnmHeaderTheDecoderWouldDivideByIsUnusable)
@@ -273,13 +278,13 @@ TEST_F(PictureCheckTest, PnmHeaderTheDecoderWouldDivideByIsUnusable)
         {"P5\n4 3\n255\n............", false},
         {"P5\n4 3\n1\n............", false},
         {"P2\n2 1\n65535\n0 65535", false},
-        {"P1\n1 1\n0\n", false}, // the decoder does not take two-level pictures
-        {"GIF89a", false},
-        {"", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PnmHeaderUnusable(dir_.Write("p", c.bytes).string()), c.unusable) << c.bytes;
-    EXPECT_FALSE(PnmHeaderUnusable((dir_.Root() / "missing.pgm").string()));
+    for (const Case& c : cases) {
+        const PictureCheck check = CheckPicture(dir_.Write("p", c.bytes).string());
+        EXPECT_EQ(check.format == PictureFormat::kPnm && !check.refusal.empty(), c.unusable) << c.bytes;
+    }
+    // The decoder does not take two-level pictures: no PNM picture of the program.
+    EXPECT_NE(CheckPicture(dir_.Write("p", "P1\n1 1\n0\n").string()).format, PictureFormat::kPnm);
 }
 
 } // namespace

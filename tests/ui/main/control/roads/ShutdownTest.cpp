@@ -15,7 +15,7 @@ using test::FakeBackEnd;
 using test::FakeShutdownPort;
 using test::Journal;
 
-class CloseSequenceTest : public test::MachineStateFixture {
+class ShutdownTest : public test::MachineStateFixture {
 protected:
     void SetUp() override
     {
@@ -43,7 +43,7 @@ protected:
     CloseSequence close_{port_, state_, settings_, gui_};
 };
 
-TEST_F(CloseSequenceTest, CloseRunsTheShutdownMacroWaitsAndSavesEverything)
+TEST_F(ShutdownTest, CloseRunsTheShutdownMacroWaitsAndSavesEverything)
 {
     settings_.DemoMode = 1; // the real back end's I/O is shut down all the same
     ActiveState().SetModalBits(0x41);
@@ -59,7 +59,7 @@ TEST_F(CloseSequenceTest, CloseRunsTheShutdownMacroWaitsAndSavesEverything)
     EXPECT_NE(OnDisk("SpindleMapping.txt").find("SurfaceEnable="), std::string::npos);
 }
 
-TEST_F(CloseSequenceTest, JogSettingsAreSavedOnlyWhenAskedFor)
+TEST_F(ShutdownTest, JogSettingsAreSavedOnlyWhenAskedFor)
 {
     port_.onCommand = nullptr;
     for (const bool save : {false, true}) {
@@ -73,7 +73,7 @@ TEST_F(CloseSequenceTest, JogSettingsAreSavedOnlyWhenAskedFor)
     }
 }
 
-TEST_F(CloseSequenceTest, RefusedCloses)
+TEST_F(ShutdownTest, RefusedCloses)
 {
     struct Case {
         const char* name;
@@ -113,7 +113,7 @@ TEST_F(CloseSequenceTest, RefusedCloses)
     SetActiveBackEnd(&backEnd_);
 }
 
-TEST_F(CloseSequenceTest, UsbHandwheelIsReleasedWithANoticeWhileItsSwitchIsOn)
+TEST_F(ShutdownTest, UsbHandwheelIsReleasedWithANoticeWhileItsSwitchIsOn)
 {
     for (const bool on : {false, true}) {
         SCOPED_TRACE(on);
@@ -145,7 +145,7 @@ public:
     }
 };
 
-TEST_F(CloseSequenceTest, HeldShutdownMacroShowsItsPromptDuringTheWait)
+TEST_F(ShutdownTest, HeldShutdownMacroShowsItsPromptDuringTheWait)
 {
     for (const bool goOn : {true, false}) {
         SCOPED_TRACE(goOn);
@@ -173,7 +173,7 @@ TEST_F(CloseSequenceTest, HeldShutdownMacroShowsItsPromptDuringTheWait)
     SetActiveBackEnd(&backEnd_);
 }
 
-TEST_F(CloseSequenceTest, SecondCloseDuringTheWaitIsRefused)
+TEST_F(ShutdownTest, SecondCloseDuringTheWaitIsRefused)
 {
     bool second = true;
     port_.onWait = [&] {
@@ -189,7 +189,7 @@ TEST_F(CloseSequenceTest, SecondCloseDuringTheWaitIsRefused)
     EXPECT_EQ(port_.waits, 3);
 }
 
-TEST_F(CloseSequenceTest, CloseThatCannotBeRefusedStopsTheMachineAndStillSaves)
+TEST_F(ShutdownTest, CloseThatCannotBeRefusedStopsTheMachineAndStillSaves)
 {
     // A program runs and its back end never stops by itself.
     port_.machineRunning = true;
@@ -205,7 +205,7 @@ TEST_F(CloseSequenceTest, CloseThatCannotBeRefusedStopsTheMachineAndStillSaves)
     EXPECT_EQ(state_.CloseState, 3);
 }
 
-TEST_F(CloseSequenceTest, CloseThatCannotBeRefusedDuringTheWaitBoundsIt)
+TEST_F(ShutdownTest, CloseThatCannotBeRefusedDuringTheWaitBoundsIt)
 {
     bool second = true;
     port_.onWait = [&] {

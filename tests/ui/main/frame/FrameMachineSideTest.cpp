@@ -25,9 +25,9 @@ using test::ModalStep;
 using test::Press;
 using test::PumpEvents;
 
-class FrameMachineTest : public test::FrameFixture {};
+class FrameMachineSideTest : public test::FrameFixture {};
 
-TEST_F(FrameMachineTest, FreshStartRunsInDemoModeAndShowsEachNoticeUntilSilenced)
+TEST_F(FrameMachineSideTest, FreshStartRunsInDemoModeAndShowsEachNoticeUntilSilenced)
 {
     ASSERT_FALSE(OpenParameterFile(GetParameterFile(ParamFile::GuiSettings), "GuiSettings.txt"));
     GetGuiParameters().ClearDontAnoyFlags();
@@ -71,7 +71,7 @@ TEST_F(FrameMachineTest, FreshStartRunsInDemoModeAndShowsEachNoticeUntilSilenced
     EXPECT_EQ(frame.MachineSide().guard.Count(), 0);
 }
 
-TEST_F(FrameMachineTest, AHomeButtonHomesItsAxisAndAnIdOfNoAxisNothing)
+TEST_F(FrameMachineSideTest, AHomeButtonHomesItsAxisAndAnIdOfNoAxisNothing)
 {
     Talvex2Frame& frame = Build();
     const int& action = frame.MachineSide().state.ActionState;
@@ -89,7 +89,7 @@ TEST_F(FrameMachineTest, AHomeButtonHomesItsAxisAndAnIdOfNoAxisNothing)
     EXPECT_EQ(answerer.Seen()[0].title, "Homing");
 }
 
-TEST_F(FrameMachineTest, TheNoAdapterQuestionReadsWhole)
+TEST_F(FrameMachineSideTest, TheNoAdapterQuestionReadsWhole)
 {
     Talvex2Frame& frame = Build();
     ModalAnswerer answerer;
@@ -101,7 +101,7 @@ TEST_F(FrameMachineTest, TheNoAdapterQuestionReadsWhole)
     EXPECT_NE(text.find("notebooks). Then restart the software."), std::string::npos) << text;
 }
 
-TEST_F(FrameMachineTest, PollShowsTheConnectionNoticeWhileTheLinkIsBad)
+TEST_F(FrameMachineSideTest, PollShowsTheConnectionNoticeWhileTheLinkIsBad)
 {
     Talvex2Frame& frame = Build();
     Show();

@@ -22,7 +22,7 @@ using test::Journal;
 
 constexpr double kDay = 86400;
 
-class StartupChecksTest : public test::MachineStateFixture {
+class FirstIdleTest : public test::MachineStateFixture {
 protected:
     void SetUp() override
     {
@@ -56,7 +56,7 @@ protected:
     StartupChecks checks_{port_, state_, settings_, gui_, &timer_};
 };
 
-TEST_F(StartupChecksTest, FirstIdleRunsItsStepsInOrderAndReloadsOnlyOnce)
+TEST_F(FirstIdleTest, FirstIdleRunsItsStepsInOrderAndReloadsOnlyOnce)
 {
     const auto program = dir_.Write("data/last.nc", "G0 X1\n");
     gui_.recentFiles[0] = program.string();
@@ -75,7 +75,7 @@ TEST_F(StartupChecksTest, FirstIdleRunsItsStepsInOrderAndReloadsOnlyOnce)
     EXPECT_FALSE(journal_.Has("load " + program.string()));
 }
 
-TEST_F(StartupChecksTest, DebugLogLevelWarnsOnlyForTheCategoriesItSlowsDown)
+TEST_F(FirstIdleTest, DebugLogLevelWarnsOnlyForTheCategoriesItSlowsDown)
 {
     struct Case {
         int level, mask;
@@ -93,7 +93,7 @@ TEST_F(StartupChecksTest, DebugLogLevelWarnsOnlyForTheCategoriesItSlowsDown)
     }
 }
 
-TEST_F(StartupChecksTest, MissingFoldersAreMadeAndAnUnwritableOneIsNamed)
+TEST_F(FirstIdleTest, MissingFoldersAreMadeAndAnUnwritableOneIsNamed)
 {
     checks_.OnFirstIdle();
     EXPECT_TRUE(std::filesystem::is_directory(GetMacroDir()));
@@ -117,7 +117,7 @@ TEST_F(StartupChecksTest, MissingFoldersAreMadeAndAnUnwritableOneIsNamed)
     EXPECT_TRUE(journal_.Has("timer1 start"));
 }
 
-TEST_F(StartupChecksTest, StoredSurfaceMapComesBackOnlyUnderAWorkCoordinateSystem)
+TEST_F(FirstIdleTest, StoredSurfaceMapComesBackOnlyUnderAWorkCoordinateSystem)
 {
     struct Case {
         const char* name;
@@ -151,7 +151,7 @@ TEST_F(StartupChecksTest, StoredSurfaceMapComesBackOnlyUnderAWorkCoordinateSyste
     EXPECT_TRUE(reports_.empty()) << reports_.front();
 }
 
-TEST_F(StartupChecksTest, LastJobThatCannotBeLoadedLoadsNothingAndRestartsThePoll)
+TEST_F(FirstIdleTest, LastJobThatCannotBeLoadedLoadsNothingAndRestartsThePoll)
 {
     settings_.LoadLastJob = true;
     const std::string cases[] = {"", (dir_.Data() / "gone.nc").string(), dir_.Data().string()};
@@ -170,7 +170,7 @@ TEST_F(StartupChecksTest, LastJobThatCannotBeLoadedLoadsNothingAndRestartsThePol
     EXPECT_FALSE(journal_.Has("timer1 stop"));
 }
 
-TEST_F(StartupChecksTest, MaintenanceReminder)
+TEST_F(FirstIdleTest, MaintenanceReminder)
 {
     checks_.CheckMaintenance();
     EXPECT_TRUE(journal_.lines.empty()) << "not due";
@@ -213,7 +213,7 @@ private:
     StartupChecks& checks_;
 };
 
-TEST_F(StartupChecksTest, StartupMacroRunsOnceOrAfterEveryRelease)
+TEST_F(FirstIdleTest, StartupMacroRunsOnceOrAfterEveryRelease)
 {
     for (const bool everyRelease : {false, true}) {
         SCOPED_TRACE(everyRelease);
@@ -237,7 +237,7 @@ TEST_F(StartupChecksTest, StartupMacroRunsOnceOrAfterEveryRelease)
     }
 }
 
-TEST_F(StartupChecksTest, StartupMacroWaitsForAReadyMachine)
+TEST_F(FirstIdleTest, StartupMacroWaitsForAReadyMachine)
 {
     // A new installation has none yet: nothing to run, and no error for it.
     std::filesystem::remove(dir_.Config() / "macros" / "Startup.txt");

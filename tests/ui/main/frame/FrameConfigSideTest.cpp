@@ -46,7 +46,7 @@
 namespace talvex::test {
 namespace {
 
-class FrameConfigTest : public FrameFilesFixture {
+class FrameConfigSideTest : public FrameFilesFixture {
 protected:
     void TearDown() override
     {
@@ -65,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(FrameConfigTest, LogOptionsShowTheStoredFilterAndApplyTheChoiceAtOnce)
+TEST_F(FrameConfigSideTest, LogOptionsShowTheStoredFilterAndApplyTheChoiceAtOnce)
 {
     GuiParameters& gui = GetGuiParameters();
     gui.logMask = 0x30 | 0x4000;
@@ -133,7 +133,7 @@ void PickMachineKind(wxDialog& dialog, int kind)
     choice->GetEventHandler()->ProcessEvent(event);
 }
 
-TEST_F(FrameConfigTest, MachineOpensTheConfigurationSaveAppliesItCancelDropsIt)
+TEST_F(FrameConfigSideTest, MachineOpensTheConfigurationSaveAppliesItCancelDropsIt)
 {
     GetMachineSettings().DemoMode = 1;
     Build();
@@ -170,7 +170,7 @@ TEST_F(FrameConfigTest, MachineOpensTheConfigurationSaveAppliesItCancelDropsIt)
     users.InitSecurity(); // "Default User" again
 }
 
-TEST_F(FrameConfigTest, MachineWithoutItsRightOpensNothing)
+TEST_F(FrameConfigSideTest, MachineWithoutItsRightOpensNothing)
 {
     Build();
     UserManagement& users = GetUserManagement();
@@ -184,11 +184,11 @@ TEST_F(FrameConfigTest, MachineWithoutItsRightOpensNothing)
 }
 
 // "Spindle mapping" with the administrator logged in and tables on the first two channels stored.
-class FrameSpindleMappingTest : public FrameConfigTest {
+class FrameSpindleMappingTest : public FrameConfigSideTest {
 protected:
     void SetUp() override
     {
-        FrameConfigTest::SetUp();
+        FrameConfigSideTest::SetUp();
         GetMachineSettings().DemoMode = 1;
         Build();
         GetUserManagement().SetLoginPort(&login_);
@@ -215,7 +215,7 @@ protected:
         GetAxisMap() = AxisMap{};
         GetUserManagement().SetLoginPort(nullptr);
         GetUserManagement().InitSecurity();
-        FrameConfigTest::TearDown();
+        FrameConfigSideTest::TearDown();
     }
     // Types into a cell of the shown table and leaves it.
     static void Enter(wxDialog& dialog, int row, int column, const char* text)
@@ -308,7 +308,7 @@ TEST_F(FrameSpindleMappingTest, AFileThatCannotBeWrittenIsReported)
     std::filesystem::remove(blocked);
 }
 
-TEST_F(FrameConfigTest, ModbusWithoutTheHardwareRightOpensNothing)
+TEST_F(FrameConfigSideTest, ModbusWithoutTheHardwareRightOpensNothing)
 {
     Build();
     UserManagement& users = GetUserManagement();
@@ -326,7 +326,7 @@ TEST_F(FrameConfigTest, ModbusWithoutTheHardwareRightOpensNothing)
     users.InitSecurity();
 }
 
-TEST_F(FrameConfigTest, HardwareWithoutItsRightOpensNothingAndClosesNothing)
+TEST_F(FrameConfigSideTest, HardwareWithoutItsRightOpensNothingAndClosesNothing)
 {
     Build();
     UserManagement& users = GetUserManagement();
@@ -348,7 +348,7 @@ TEST_F(FrameConfigTest, HardwareWithoutItsRightOpensNothingAndClosesNothing)
     users.InitSecurity();
 }
 
-TEST_F(FrameConfigTest, ModbusKeepsPollingOffWhileOpenAndKeepsOrDropsTheChanges)
+TEST_F(FrameConfigSideTest, ModbusKeepsPollingOffWhileOpenAndKeepsOrDropsTheChanges)
 {
     GetMachineSettings().DemoMode = 1;
     Build();
@@ -422,7 +422,7 @@ TEST_F(FrameConfigTest, ModbusKeepsPollingOffWhileOpenAndKeepsOrDropsTheChanges)
 }
 
 // The close box ends the modal loop like Cancel: the command destroys the dialog once.
-TEST_F(FrameConfigTest, PwmCalibrationClosedByItsCloseBoxEndsCleanly)
+TEST_F(FrameConfigSideTest, PwmCalibrationClosedByItsCloseBoxEndsCleanly)
 {
     GetMachineSettings().DemoMode = 1;
     GetMachineSettings().MachineType = kLaserEngraver;
@@ -467,7 +467,7 @@ TEST_F(FrameConfigTest, PwmCalibrationClosedByItsCloseBoxEndsCleanly)
 
 // In Demo mode the window's defaults and the PWM calibration work on the simulation's view, the
 // one that shows the machine: MDI G1 gets the default feed, a running simulated spindle reads on.
-TEST_F(FrameConfigTest, DemoModeUsesTheViewThatShowsTheMachine)
+TEST_F(FrameConfigSideTest, DemoModeUsesTheViewThatShowsTheMachine)
 {
     GetMachineSettings().DemoMode = 1;
     GetMachineSettings().MachineType = kLaserEngraver;
@@ -515,7 +515,7 @@ TEST_F(FrameConfigTest, DemoModeUsesTheViewThatShowsTheMachine)
     users.InitSecurity();
 }
 
-TEST_F(FrameConfigTest, QuitAsksTheWindowToCloseWithoutForce)
+TEST_F(FrameConfigSideTest, QuitAsksTheWindowToCloseWithoutForce)
 {
     Build();
     int closes = 0;
@@ -531,7 +531,7 @@ TEST_F(FrameConfigTest, QuitAsksTheWindowToCloseWithoutForce)
     EXPECT_FALSE(frame_->IsBeingDeleted());
 }
 
-TEST_F(FrameConfigTest, MaterialMachinesRelabelToolsAndHideTheirControls)
+TEST_F(FrameConfigSideTest, MaterialMachinesRelabelToolsAndHideTheirControls)
 {
     Talvex2Frame& frame = Build();
     Show();
@@ -547,7 +547,7 @@ TEST_F(FrameConfigTest, MaterialMachinesRelabelToolsAndHideTheirControls)
     }
 }
 
-TEST_F(FrameConfigTest, OffsetsAndAxisScaleOpenTheirDialogs)
+TEST_F(FrameConfigSideTest, OffsetsAndAxisScaleOpenTheirDialogs)
 {
     GetMachineSettings().DemoMode = 1;
     Build();
@@ -574,7 +574,7 @@ TEST_F(FrameConfigTest, OffsetsAndAxisScaleOpenTheirDialogs)
     users.InitSecurity();
 }
 
-TEST_F(FrameConfigTest, TheMaintenanceButtonStaysPressedOnlyAfterTheConfirmedWarning)
+TEST_F(FrameConfigSideTest, TheMaintenanceButtonStaysPressedOnlyAfterTheConfirmedWarning)
 {
     GetMachineSettings().DemoMode = 1;
     Talvex2Frame& frame = Build();

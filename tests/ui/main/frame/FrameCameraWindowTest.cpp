@@ -23,7 +23,7 @@
 namespace talvex::test {
 namespace {
 
-class FrameCameraTest : public FrameFixture {
+class FrameCameraWindowTest : public FrameFixture {
 protected:
     void SetUp() override
     {
@@ -68,7 +68,7 @@ protected:
     FakeCapture* fake_ = nullptr;
 };
 
-TEST_F(FrameCameraTest, CameraOnePicturesTheCameraPanelWhileItIsShown)
+TEST_F(FrameCameraWindowTest, CameraOnePicturesTheCameraPanelWhileItIsShown)
 {
     OpenParameterFiles();
     GetGuiParameters().camSupport = true;
@@ -108,7 +108,7 @@ TEST_F(FrameCameraTest, CameraOnePicturesTheCameraPanelWhileItIsShown)
     EXPECT_FALSE(settings.IsModified()) << "written to disk";
 }
 
-TEST_F(FrameCameraTest, TheCameraButtonMakesTheDisplayOnceAndKeepsItsPlaceInSlotNine)
+TEST_F(FrameCameraWindowTest, TheCameraButtonMakesTheDisplayOnceAndKeepsItsPlaceInSlotNine)
 {
     OpenParameterFiles();
     GetGuiParameters().camSupport = true;
@@ -161,7 +161,7 @@ TEST_F(FrameCameraTest, TheCameraButtonMakesTheDisplayOnceAndKeepsItsPlaceInSlot
 
 // The window's actions reach the machine through the main window: the move by the camera offset
 // and its stop, and a Z jog while the left button is held on "up".
-TEST_F(FrameCameraTest, TheDisplaysActionsMoveTheMachine)
+TEST_F(FrameCameraWindowTest, TheDisplaysActionsMoveTheMachine)
 {
     OpenParameterFiles();
     GetGuiParameters().camSupport = true;

@@ -26,9 +26,9 @@ public:
     }
 };
 
-class FrameLifecycleTest : public test::FrameFixture {};
+class FrameLifecycleSideTest : public test::FrameFixture {};
 
-TEST_F(FrameLifecycleTest, CloseWaitsForTheShutdownMacroWithEventsFlowing)
+TEST_F(FrameLifecycleSideTest, CloseWaitsForTheShutdownMacroWithEventsFlowing)
 {
     Talvex2Frame& frame = Build();
     Show();
@@ -74,7 +74,7 @@ TEST_F(FrameLifecycleTest, CloseWaitsForTheShutdownMacroWithEventsFlowing)
     EXPECT_EQ(ActiveBackEnd(), nullptr);
 }
 
-TEST_F(FrameLifecycleTest, LosingActivationEndsAJogButNotAHandwheelJog)
+TEST_F(FrameLifecycleSideTest, LosingActivationEndsAJogButNotAHandwheelJog)
 {
     Talvex2Frame& frame = Build();
     FakeBackEnd backEnd;

@@ -27,7 +27,7 @@ namespace {
 using test::PumpEvents;
 
 // A three-axis mill, X 0..600 at 100 mm/s, homing not asked for.
-class FrameProgramTest : public test::FrameFixture {
+class FrameProgramSideTest : public test::FrameFixture {
 protected:
     void SetUp() override
     {
@@ -86,7 +86,7 @@ protected:
     int system_ = 0;
 };
 
-TEST_F(FrameProgramTest, ARunWithoutAPercentLineSaysSoAndTheFixedProgramStarts)
+TEST_F(FrameProgramSideTest, ARunWithoutAPercentLineSaysSoAndTheFixedProgramStarts)
 {
     const std::string note = "no line begins with \"%\", so no line runs";
     const std::string file = dirs_.Write("part.nc", "G0 X10\nG0 X20\nM30\n").string();
@@ -107,7 +107,7 @@ TEST_F(FrameProgramTest, ARunWithoutAPercentLineSaysSoAndTheFixedProgramStarts)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 1);
 }
 
-TEST_F(FrameProgramTest, APreviewMendedByTheOffsetItNeededEnablesStartWithoutRewind)
+TEST_F(FrameProgramSideTest, APreviewMendedByTheOffsetItNeededEnablesStartWithoutRewind)
 {
     view_->SetCurrOffsetFromFile(1); // G54, still at the machine's zero
     ASSERT_TRUE(frame_->LoadNcFile(dirs_.Write("part.nc", "%\nG0 X-10\nG0 X5\nM30\n").string(), ""));
@@ -124,11 +124,11 @@ TEST_F(FrameProgramTest, APreviewMendedByTheOffsetItNeededEnablesStartWithoutRew
 }
 
 // MDI lines typed into the window's MDI dialog and run on the simulation.
-class FrameMdiRunTest : public FrameProgramTest {
+class FrameMdiRunTest : public FrameProgramSideTest {
 protected:
     void SetUp() override
     {
-        FrameProgramTest::SetUp();
+        FrameProgramSideTest::SetUp();
         SetMacroDir((dirs_.Config() / "macros").string());
         GetUserManagement().InitSecurity(); // "Default User", who may open MDI
         frame_->MacroSide().mdi.Open();
@@ -140,7 +140,7 @@ protected:
     void TearDown() override
     {
         SetMacroDir("macros");
-        FrameProgramTest::TearDown();
+        FrameProgramSideTest::TearDown();
     }
     // Typed and Enter pressed.
     void Enter(const char* text)

@@ -22,7 +22,7 @@
 namespace talvex {
 namespace {
 
-class FrameJogTest : public test::FrameFixture {
+class FrameJogSideTest : public test::FrameFixture {
 protected:
     void TearDown() override
     {
@@ -52,7 +52,7 @@ wxPoint CentreOf(wxWindow* window)
     return rect.GetLeftTop() + wxPoint(rect.width / 2, rect.height / 2);
 }
 
-TEST_F(FrameJogTest, PressAndHoldOnARealJogButton)
+TEST_F(FrameJogSideTest, PressAndHoldOnARealJogButton)
 {
     Talvex2Frame& frame = Build();
     Show();
@@ -99,7 +99,7 @@ TEST_F(FrameJogTest, PressAndHoldOnARealJogButton)
 // An e-stop while a jog button is held: the stop greys the button, so its release never comes.
 // The e-stop ends the jog itself, switches the outputs off, and after the release the window jogs
 // again.
-TEST_F(FrameJogTest, AnEstopDuringAHeldJogEndsItAndTheWindowJogsAfterTheRelease)
+TEST_F(FrameJogSideTest, AnEstopDuringAHeldJogEndsItAndTheWindowJogsAfterTheRelease)
 {
     Talvex2Frame& frame = Build();
     Show();
@@ -145,7 +145,7 @@ TEST_F(FrameJogTest, AnEstopDuringAHeldJogEndsItAndTheWindowJogsAfterTheRelease)
     EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
 }
 
-TEST_F(FrameJogTest, OnlyConfiguredAxesAndTheMachineTypesControlsShow)
+TEST_F(FrameJogSideTest, OnlyConfiguredAxesAndTheMachineTypesControlsShow)
 {
     Talvex2Frame& frame = Build();
     Show();
@@ -168,7 +168,7 @@ TEST_F(FrameJogTest, OnlyConfiguredAxesAndTheMachineTypesControlsShow)
     GetMachineSettings().MachineType = 0;
 }
 
-TEST_F(FrameJogTest, TheJogPageReadOutIsMeasuredWhenItsPageIsShown)
+TEST_F(FrameJogSideTest, TheJogPageReadOutIsMeasuredWhenItsPageIsShown)
 {
     Talvex2Frame& frame = Build();
     frame.SetSize(1252, 600);

@@ -47,7 +47,7 @@ public:
     std::set<int> askedInputs, askedOutputs;
 };
 
-class FrameCommandTest : public test::FrameFixture {
+class FrameCommandSideTest : public test::FrameFixture {
 protected:
     void SetUp() override
     {
@@ -92,7 +92,7 @@ protected:
     MessageBoxHandler previousBox_;
 };
 
-TEST_F(FrameCommandTest, ScrolledListsAskAndWriteTheirVisibleRows)
+TEST_F(FrameCommandSideTest, ScrolledListsAskAndWriteTheirVisibleRows)
 {
     Talvex2Frame& frame = ShowDiagnostics();
     MapSignals(200, 120);
@@ -156,7 +156,7 @@ TEST_F(FrameCommandTest, ScrolledListsAskAndWriteTheirVisibleRows)
     }
 }
 
-TEST_F(FrameCommandTest, OutputRowEventsAlarmLabelsAndSoftLimitBoxes)
+TEST_F(FrameCommandSideTest, OutputRowEventsAlarmLabelsAndSoftLimitBoxes)
 {
     Talvex2Frame& frame = ShowDiagnostics();
     IoMapping& mapping = GetIoMapping();
