@@ -28,7 +28,7 @@
 #include "ui/main/dialogs/ProgressDialog.h"
 #include "ui/main/frame/Talvex2Frame.h"
 #include "ui/main/registry/GUI_Handler.h"
-#include "ui/main/registry/GuiKeys.h"
+#include "ui/main/control/GuiKeys.h"
 #include "ui/main/frame/RecentFiles.h"
 #include "ui/widgets/UiText.h"
 #include "views/CoordDisplay.h"

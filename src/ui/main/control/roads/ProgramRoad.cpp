@@ -14,7 +14,7 @@
 #include "machine/MachineState.h"
 #include "motion/FastForward.h"
 #include "ui/main/control/MainWindowState.h"
-#include "ui/main/registry/GuiKeys.h"
+#include "ui/main/control/GuiKeys.h"
 #include "views/preview/PreviewStage.h"
 
 #include <cmath>

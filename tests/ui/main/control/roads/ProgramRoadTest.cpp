@@ -13,7 +13,7 @@
 #include "support/FakeBackEnd.h"
 #include "support/TempConfigDir.h"
 #include "ui/main/control/MainWindowState.h"
-#include "ui/main/registry/GuiKeys.h"
+#include "ui/main/control/GuiKeys.h"
 #include "views/preview/PreviewStage.h"
 
 #include <gtest/gtest.h>
