@@ -289,8 +289,12 @@ TEST_F(ProbingHomingTest, AnEstopPulseEndsTheRunAsAnEstop)
         m.beforePoll = nullptr;
         ASSERT_TRUE(pulsed);
         EXPECT_EQ(parser_.GetErrorCode(), kErrEmergencyStop);
-        EXPECT_EQ(parser_.GetErrorMessage().rfind(ErrorText(Error_t(kErrEmergencyStop).SetArg(kEstopUnread)), 0), 0u)
-            << parser_.GetErrorMessage();
+        // Told as a stop input too brief to read, or as the e-stop where a reply happened to fall
+        // inside the pulse.
+        const std::string told = parser_.GetErrorMessage();
+        EXPECT_TRUE(told.rfind(ErrorText(Error_t(kErrEmergencyStop).SetArg(kEstopUnread)), 0) == 0 ||
+                    told.rfind(ErrorText(Error_t(kErrEmergencyStop)), 0) == 0)
+            << told;
         EXPECT_NE(m.GetFlags() & kRunError, 0);
         EXPECT_NEAR(Travel(2), at.load(), 1e-9) << "stopped where the e-stop came";
         EXPECT_NEAR(Travel(0), 0, 1e-9) << "the program did not go on";
@@ -368,7 +372,11 @@ TEST_F(ProbingHomingTest, AHeldLimitIsOneLimitStop)
     EXPECT_EQ(parser_.GetErrorCode(), kErrLimitSwitch);
     EXPECT_LT(Travel(0), 1.1);
     ASSERT_TRUE(Module(0).Status() & 0x02) << "the limit is held";
-    FreshInputs();
+    // The stop taken once: halted, the module's buffer dropped.
+    ASSERT_TRUE(AwaitReal([&] {
+        FreshInputs();
+        return m.Safety().MotionState() == SafetyPlc::kCleared;
+    }));
     const std::size_t stops = RecordsOf(10).size() + RecordsOf(5).size();
     for (int k = 0; k < 50; ++k) {
         FreshInputs();
