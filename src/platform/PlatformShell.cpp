@@ -1,16 +1,15 @@
 #include "platform/PlatformShell.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ChildProcess.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,34 +52,16 @@ OpenResult RealOpen(const fs::path& document)
     if (!opener)
         return OpenResult::NoHandler;
 
-    // Everything the child needs is prepared before fork: after it only exec-safe calls.
-    const std::string program = opener->string();
-    const std::string arg = document.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(arg.c_str()), nullptr};
-
-    // Double fork: the viewer belongs to init, so no zombie is left and nothing waits for it.
-    const pid_t child = ::fork();
-    if (child < 0)
-        return errno == ENOMEM || errno == EAGAIN ? OpenResult::OutOfMemory : OpenResult::OtherFailure;
-    if (child == 0) {
-        ::setsid();
-        const pid_t grandchild = ::fork();
-        if (grandchild == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                ::dup2(null, 0);
-                ::dup2(null, 1);
-                ::dup2(null, 2);
-            }
-            ::execv(argv[0], argv);
-            ::_exit(127);
-        }
-        ::_exit(grandchild < 0 ? 1 : 0);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? OpenResult::Started : OpenResult::OutOfMemory;
+    // The viewer runs in a session of its own and is left to run: nothing waits for it.
+    ChildOptions options;
+    options.input = options.output = options.error = ChildOptions::kNull;
+    options.newSession = true;
+    pid_t pid = 0;
+    const int started = StartChild({opener->string(), document.string()}, options, pid);
+    if (started != 0)
+        return started == ENOMEM || started == EAGAIN ? OpenResult::OutOfMemory : OpenResult::OtherFailure;
+    LeaveChild(pid);
+    return OpenResult::Started;
 }
 
 // Quoting of one argument of an Exec line of a desktop entry.

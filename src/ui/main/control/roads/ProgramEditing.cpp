@@ -6,15 +6,14 @@
 #include "core/ProgramConstants.h"
 #include "core/Translate.h"
 #include "platform/AtomicFile.h"
+#include "platform/ChildProcess.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sys/wait.h>
 
-extern char** environ;
 
 namespace talvex {
 
@@ -58,23 +57,9 @@ bool ChildProgram::Start(const std::vector<std::string>& argv, std::string& erro
         error = std::strerror(ENOENT);
         return false;
     }
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    // Only standard input, output and error go to the program: none of our own descriptors (the
-    // link's raw socket above all) outlives us in it.
-    struct FileActions {
-        posix_spawn_file_actions_t actions;
-        FileActions() { ::posix_spawn_file_actions_init(&actions); }
-        ~FileActions() { ::posix_spawn_file_actions_destroy(&actions); }
-    } files;
-    ::posix_spawn_file_actions_addclosefrom_np(&files.actions, 3);
+    // Standard input, output and error are the program's: the editor may be a terminal one.
     pid_t pid = 0;
-    const int started = argv[0].find('/') != std::string::npos
-                            ? ::posix_spawn(&pid, args[0], &files.actions, nullptr, args.data(), environ)
-                            : ::posix_spawnp(&pid, args[0], &files.actions, nullptr, args.data(), environ);
-    if (started != 0) {
+    if (const int started = StartChild(argv, {}, pid); started != 0) {
         error = std::strerror(started);
         return false;
     }
