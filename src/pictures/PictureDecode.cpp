@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -46,7 +47,17 @@ private:
     int fd_;
 };
 
-bool WaitFor(int fd, short events, Clock::time_point deadline);
+// How long the helper is waited for: until the deadline, or until another thread cancels.
+struct Limit {
+    Clock::time_point deadline;
+    const std::atomic<bool>* cancel = nullptr;
+    bool Cancelled() const { return cancel && cancel->load(); }
+};
+
+// A cancel is seen this late at most.
+constexpr std::chrono::milliseconds kCancelPoll{20};
+
+bool WaitFor(int fd, short events, const Limit& limit);
 
 // The helper process: killed and reaped when it is left behind.
 class Helper {
@@ -61,19 +72,19 @@ public:
             Wait();
         }
     }
-    // Its exit status once it ended, killed when it has not by the deadline.
-    int WaitUntil(Clock::time_point deadline)
+    // Its exit status once it ended, killed when it has not by the deadline or is cancelled.
+    int WaitUntil(const Limit& limit)
     {
         const Descriptor ending(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
         if (ending.Get() >= 0) {
-            if (!WaitFor(ending.Get(), POLLIN, deadline))
+            if (!WaitFor(ending.Get(), POLLIN, limit))
                 ::kill(pid_, SIGKILL);
             return Wait();
         }
         // A kernel without process descriptors.
         int status = 0;
         for (pid_t got = 0; (got = ::waitpid(pid_, &status, WNOHANG)) == 0 || (got < 0 && errno == EINTR);) {
-            if (Clock::now() >= deadline) {
+            if (Clock::now() >= limit.deadline || limit.Cancelled()) {
                 ::kill(pid_, SIGKILL);
                 return Wait();
             }
@@ -99,13 +110,17 @@ private:
     pid_t pid_;
 };
 
-// Waits for `events` on fd until the deadline; false when it passed.
-bool WaitFor(int fd, short events, Clock::time_point deadline)
+// Waits for `events` on fd until the limit; false when the deadline passed or it was cancelled.
+bool WaitFor(int fd, short events, const Limit& limit)
 {
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (limit.Cancelled())
+            return false;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit.deadline - Clock::now()).count();
         if (left <= 0)
             return false;
+        if (limit.cancel)
+            left = std::min<long long>(left, kCancelPoll.count());
         pollfd p{fd, events, 0};
         const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
         if (n > 0)
@@ -116,11 +131,11 @@ bool WaitFor(int fd, short events, Clock::time_point deadline)
 }
 
 // Everything written before the deadline; false when the helper stopped reading.
-bool SendAll(int fd, const std::string& bytes, Clock::time_point deadline)
+bool SendAll(int fd, const std::string& bytes, const Limit& limit)
 {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        if (!WaitFor(fd, POLLOUT, deadline))
+        if (!WaitFor(fd, POLLOUT, limit))
             return false;
         // MSG_NOSIGNAL: a helper that died must not take the program with it (SIGPIPE).
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -134,12 +149,12 @@ bool SendAll(int fd, const std::string& bytes, Clock::time_point deadline)
 }
 
 // Exactly `size` bytes before the deadline.
-bool ReceiveAll(int fd, void* into, std::size_t size, Clock::time_point deadline)
+bool ReceiveAll(int fd, void* into, std::size_t size, const Limit& limit)
 {
     auto* at = static_cast<unsigned char*>(into);
     std::size_t got = 0;
     while (got < size) {
-        if (!WaitFor(fd, POLLIN, deadline))
+        if (!WaitFor(fd, POLLIN, limit))
             return false;
         const ssize_t n = ::recv(fd, at + got, size - got, MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
@@ -149,6 +164,16 @@ bool ReceiveAll(int fd, void* into, std::size_t size, Clock::time_point deadline
         got += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Nothing of a cancelled decoding but what the file's head said.
+DecodedPicture Cancelled(const DecodedPicture& from)
+{
+    DecodedPicture none;
+    none.format = from.format;
+    none.tooLarge = from.tooLarge;
+    none.cancelled = true;
+    return none;
 }
 
 bool IsExecutable(const fs::path& file)
@@ -188,6 +213,9 @@ std::string PictureDecoderPath()
 DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how)
 {
     DecodedPicture result;
+    const auto cancelled = [&how] { return how.cancel && how.cancel->load(); };
+    if (cancelled())
+        return Cancelled(result);
     PictureCheck check = CheckPicture(path, how.maxPixels);
     result.format = check.format;
     result.tooLarge = check.tooLarge;
@@ -201,6 +229,8 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
         result.error = check.refusal;
         return result;
     }
+    if (cancelled())
+        return Cancelled(result);
     const std::string helper = how.helper.empty() ? PictureDecoderPath() : how.helper;
     if (helper.empty()) {
         LogMessage(kLogAlways | 1, "The picture decoder %s is missing beside the program", kPictureDecoderName);
@@ -239,12 +269,12 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
     }
     Helper process(pid);
 
-    const Clock::time_point deadline = Clock::now() + how.timeout;
+    const Limit limit{Clock::now() + how.timeout, how.cancel};
     protocol::Header header;
-    bool answered = SendAll(ours.Get(), check.decoderInput, deadline);
+    bool answered = SendAll(ours.Get(), check.decoderInput, limit);
     check.decoderInput = std::string();
     answered = answered && ::shutdown(ours.Get(), SHUT_WR) == 0 &&
-               ReceiveAll(ours.Get(), &header, sizeof header, deadline) && header.magic == protocol::kMagic;
+               ReceiveAll(ours.Get(), &header, sizeof header, limit) && header.magic == protocol::kMagic;
     // The helper's size is trusted no further than the limit it was given.
     const std::uint64_t count = static_cast<std::uint64_t>(header.width) * header.height;
     const bool decoded = answered && header.status == protocol::kDecoded && header.width > 0 &&
@@ -253,8 +283,8 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
         result.rgb.resize(count * 3);
         if (header.flags & protocol::kHasAlpha)
             result.alpha.resize(count);
-        answered = ReceiveAll(ours.Get(), result.rgb.data(), result.rgb.size(), deadline) &&
-                   ReceiveAll(ours.Get(), result.alpha.data(), result.alpha.size(), deadline);
+        answered = ReceiveAll(ours.Get(), result.rgb.data(), result.rgb.size(), limit) &&
+                   ReceiveAll(ours.Get(), result.alpha.data(), result.alpha.size(), limit);
     }
     if (!answered)
         ::kill(pid, SIGKILL);
@@ -262,7 +292,9 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
     // blocking the wait.
     ours.Close();
     // A helper that answered and stays is ended at the same deadline.
-    const int status = process.WaitUntil(deadline);
+    const int status = process.WaitUntil(limit);
+    if (cancelled())
+        return Cancelled(result);
     if (answered && decoded && (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 0))) {
         result.width = header.width;
         result.height = header.height;
@@ -289,6 +321,30 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
         result.error = DecoderFailedText();
     }
     return result;
+}
+
+DecodedPicture DecodePictureWhile(const std::string& path, const PictureDecoding& how,
+                                  const std::function<bool(std::chrono::milliseconds spent)>& turn,
+                                  std::chrono::milliseconds every)
+{
+    std::atomic<bool> cancel{false};
+    PictureDecoding mine = how;
+    mine.cancel = &cancel;
+    const Clock::time_point start = Clock::now();
+    std::future<DecodedPicture> decoding =
+        std::async(std::launch::async, [&path, &mine] { return DecodePicture(path, mine); });
+    // Whatever ends the wait (an exception from `turn` too) ends the helper before the thread is
+    // joined by the future's destructor.
+    struct CancelOnLeave {
+        std::atomic<bool>& cancel;
+        ~CancelOnLeave() { cancel = true; }
+    } leave{cancel};
+    while (decoding.wait_for(every) != std::future_status::ready)
+        if (!cancel && !turn(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)))
+            cancel = true;
+    DecodedPicture result = decoding.get();
+    // A picture that came back just as the caller cancelled is not taken either.
+    return cancel && !result.cancelled ? Cancelled(result) : result;
 }
 
 } // namespace talvex

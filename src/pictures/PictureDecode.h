@@ -5,8 +5,10 @@
 // The cheap header checks run first, for fast refusals that name the fault.
 #include "pictures/PictureCheck.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct DecodedPicture {
     std::string error;                // why it was refused; empty when decoded
     PictureFormat format = PictureFormat::kNone; // what the first bytes said
     bool tooLarge = false;
+    bool cancelled = false;           // ended by PictureDecoding::cancel; error is empty then
     bool Ok() const { return error.empty() && width > 0 && height > 0; }
 };
 
@@ -32,6 +35,9 @@ struct PictureDecoding {
     int cpuSeconds = 0;
     // The helper program; empty: the one beside the program (PictureDecoderPath).
     std::string helper;
+    // Set by another thread, it ends the decoding at once: the helper is killed and reaped and
+    // the result is `cancelled`. Null: the decoding cannot be cancelled.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The helper's CPU time for pictures of up to maxPixels: a second for an icon's limit, 20 for a
@@ -44,6 +50,14 @@ std::string PictureDecoderPath();
 
 // The checked picture decoded by the helper, or the reason it is refused.
 DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how = {});
+
+// DecodePicture on a thread of its own, while the calling thread calls `turn` with the time
+// spent about every `every` until the picture is decoded or refused. When `turn` answers false
+// the decoding is cancelled (the helper ended at once) and the result is `cancelled`. Any
+// `cancel` in `how` is replaced by the call's own.
+DecodedPicture DecodePictureWhile(const std::string& path, const PictureDecoding& how,
+                                  const std::function<bool(std::chrono::milliseconds spent)>& turn,
+                                  std::chrono::milliseconds every = std::chrono::milliseconds(30));
 
 // The helper's message for a crash, a limit or a time-out.
 std::string DecoderFailedText();

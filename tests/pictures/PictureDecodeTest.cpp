@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -252,6 +255,84 @@ TEST_F(PictureDecodeTest, AHelperThatCrashesRunsOutOfALimitHangsOrTalksNonsenseI
     PictureDecoding missing;
     missing.helper = (dir_.Root() / "no-such-helper").string();
     EXPECT_EQ(DecodePicture(File(Gif()), missing).error, kFailed);
+}
+
+TEST_F(PictureDecodeTest, ACancelEndsTheHelperAtOnceWhateverItIsDoingAndLeavesNoProcess)
+{
+    const fs::path pidFile = dir_.Root() / "helper.pid";
+    // The helper's process id, written whole before it stays (a picture of 1 x 1 pixels after it
+    // answered).
+    const std::string tellPid = "echo $$ >'" + pidFile.string() + ".part'; mv '" + pidFile.string() + ".part' '" +
+                                pidFile.string() + "'";
+    const std::string oneByOne = "printf 'TVPX\\000\\000\\000\\000\\001\\000\\000\\000\\001\\000\\000\\000"
+                                 "\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000abc'";
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        // Larger than a socket's buffers: the picture is still being sent.
+        {"reading nothing", tellPid + "; exec sleep 100000"},
+        {"decoding", "cat >/dev/null; " + tellPid + "; exec sleep 100000"},
+        {"staying after its answer", "cat >/dev/null; " + oneByOne + "; " + tellPid + "; exec sleep 100000"},
+    };
+    const std::string picture = File(TgaHeader(2, 1000, 1000) + std::string(3'000'000, 'x'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove(pidFile, ignored);
+        PictureDecoding how;
+        how.helper = Helper(c.body);
+        // Far beyond the time the test takes: a decoding ended by it is a refusal, not a cancel.
+        how.timeout = std::chrono::minutes(2);
+        int turns = 0;
+        const DecodedPicture decoded = DecodePictureWhile(picture, how, [&](std::chrono::milliseconds) {
+            ++turns;
+            return !fs::exists(pidFile);
+        });
+        EXPECT_TRUE(decoded.cancelled);
+        EXPECT_EQ(decoded.error, "");
+        EXPECT_TRUE(decoded.rgb.empty());
+        EXPECT_FALSE(decoded.Ok());
+        EXPECT_EQ(decoded.format, PictureFormat::kTga);
+        EXPECT_GT(turns, 0);
+        // Killed and reaped: no process of that id is left, not even a zombie.
+        ASSERT_TRUE(fs::exists(pidFile));
+        const pid_t pid = std::stoi(TempConfigDir::Read(pidFile).value_or("0"));
+        EXPECT_EQ(::kill(pid, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
+}
+
+TEST_F(PictureDecodeTest, ADecodingWaitedForOnItsOwnThreadGivesThePictureOrTheRefusal)
+{
+    int turns = 0;
+    const auto keepWaiting = [&turns](std::chrono::milliseconds) {
+        ++turns;
+        return true;
+    };
+    const DecodedPicture picture = DecodePictureWhile(File(Gif()), {}, keepWaiting);
+    ASSERT_TRUE(picture.Ok()) << picture.error;
+    EXPECT_FALSE(picture.cancelled);
+    const DecodedPicture direct = DecodePicture(File(Gif()));
+    EXPECT_EQ(picture.rgb, direct.rgb);
+    EXPECT_EQ(picture.width, direct.width);
+
+    PictureDecoding crashing;
+    crashing.helper = Helper("kill -SEGV $$");
+    const DecodedPicture refused = DecodePictureWhile(File(Gif()), crashing, keepWaiting);
+    EXPECT_EQ(refused.error, kFailed);
+    EXPECT_FALSE(refused.cancelled);
+
+    // Cancelled before it began: no helper is started.
+    const fs::path started = dir_.Root() / "started";
+    std::atomic<bool> cancel{true};
+    PictureDecoding early;
+    early.helper = Helper("touch '" + started.string() + "'");
+    early.cancel = &cancel;
+    const DecodedPicture none = DecodePicture(File(Gif()), early);
+    EXPECT_TRUE(none.cancelled);
+    EXPECT_EQ(none.error, "");
+    EXPECT_FALSE(fs::exists(started));
 }
 
 // Seeds of every format, each mutated at random places and cut short: whatever comes back is a
