@@ -39,7 +39,9 @@ wxImage ImageOf(DecodedPicture picture)
     return image;
 }
 
-LoadedPicture LoadCheckedPicture(const std::string& file, const PictureDecoding& how)
+namespace {
+
+LoadedPicture LoadChecked(const std::string& file, const std::function<DecodedPicture()>& decode)
 {
     LoadedPicture result;
     const wxString name = wxString::FromUTF8(file);
@@ -47,14 +49,30 @@ LoadedPicture LoadCheckedPicture(const std::string& file, const PictureDecoding&
         result.error = Translate("The picture file does not exist.");
         return result;
     }
-    DecodedPicture picture = DecodePicture(file, how);
+    DecodedPicture picture = decode();
     result.format = picture.format;
     result.tooLarge = picture.tooLarge;
+    result.cancelled = picture.cancelled;
     result.error = picture.error;
+    if (result.cancelled)
+        return result;
     result.image = ImageOf(std::move(picture));
     if (!result.image.IsOk() && result.error.empty())
         result.error = DecoderFailedText();
     return result;
+}
+
+} // namespace
+
+LoadedPicture LoadCheckedPicture(const std::string& file, const PictureDecoding& how)
+{
+    return LoadChecked(file, [&] { return DecodePicture(file, how); });
+}
+
+LoadedPicture LoadCheckedPictureWhile(const std::string& file, const PictureDecoding& how,
+                                      const std::function<bool(std::chrono::milliseconds spent)>& turn)
+{
+    return LoadChecked(file, [&] { return DecodePictureWhile(file, how, turn); });
 }
 
 wxImage LoadPictureImage(const std::string& file)

@@ -5,6 +5,8 @@
 // decoded in the program, after the same header checks.
 #include "pictures/PictureDecode.h"
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <wx/bitmap.h>
 #include <wx/image.h>
@@ -16,10 +18,15 @@ struct LoadedPicture {
     std::string error; // why, for the operator
     PictureFormat format = PictureFormat::kNone; // what the first bytes said
     bool tooLarge = false;
+    bool cancelled = false; // the caller's wait ended it; error is empty then
 };
 
 // A picture of a format the program takes, decoded by the helper, or the reason it is refused.
 LoadedPicture LoadCheckedPicture(const std::string& file, const PictureDecoding& how = {});
+// The same, decoded on a thread of its own while this one calls `turn` (DecodePictureWhile):
+// cancelled when `turn` answers false.
+LoadedPicture LoadCheckedPictureWhile(const std::string& file, const PictureDecoding& how,
+                                      const std::function<bool(std::chrono::milliseconds spent)>& turn);
 // The toolkit's image of what the helper decoded; invalid when it was refused.
 wxImage ImageOf(DecodedPicture picture);
 

@@ -6,9 +6,16 @@
 #include "importers/bitmap/RasterEngraver.h"
 #include "pictures/PictureCheck.h"
 #include "ui/dialogs/import/BMP_Import.h"
+#include "ui/main/dialogs/ProgressDialog.h"
 #include "ui/widgets/Pictures.h"
+#include "ui/widgets/UiText.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <wx/cursor.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -21,6 +28,37 @@ std::string OutputNameOf(const std::string& fileName)
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(RasterProgramName(fileName), error);
     return error ? RasterProgramName(fileName) : absolute.lexically_normal().string();
+}
+
+// A picture that decodes in less shows no progress window.
+constexpr std::chrono::milliseconds kProgressAfter{300};
+
+struct FinishProgress {
+    void operator()(ProgressDialog* dialog) const { dialog->Finish(); }
+};
+
+// The picture decoded off the window's thread. Once it takes a while the progress dialog shows
+// (its owner disabled) and keeps the window's events turning; its Abort cancels the decoding.
+LoadedPicture LoadShowingProgress(const std::string& file, wxWindow* owner, const PictureDecoding& how)
+{
+    // Declared first: the progress window is finished before the busy cursor comes back.
+    std::optional<wxBusyCursorSuspender> notBusy;
+    std::unique_ptr<ProgressDialog, FinishProgress> progress;
+    // The gauge runs over the longest the helper is given.
+    const auto tenths = [](std::chrono::milliseconds spent) { return static_cast<int>(spent.count() / 100); };
+    return LoadCheckedPictureWhile(file, how, [&](std::chrono::milliseconds spent) {
+        if (!progress) {
+            if (spent < kProgressAfter)
+                return true;
+            // The operator's way out is the dialog's Abort, with the usual pointer.
+            notBusy.emplace();
+            progress.reset(new ProgressDialog(owner));
+            progress->SetMessage(UiText("Reading the picture..."));
+            progress->SetRange(std::max(1, tenths(how.timeout)));
+            progress->Show(true);
+        }
+        return progress->Update(tenths(spent));
+    });
 }
 
 } // namespace
@@ -47,8 +85,9 @@ void FlattenOntoWhite(wxImage& image)
     image.ClearAlpha();
 }
 
-ImageParser::ImageParser(std::string fileName)
-    : fileName_(std::move(fileName)), outputName_(OutputNameOf(fileName_))
+ImageParser::ImageParser(std::string fileName, wxWindow* owner, PictureDecoding decoding)
+    : fileName_(std::move(fileName)), owner_(owner), decoding_(std::move(decoding)),
+      outputName_(OutputNameOf(fileName_))
 {
 }
 
@@ -65,7 +104,11 @@ int ImageParser::Load()
         return 100;
     }
     // Refused or unreadable, the picture is still this importer's: the operator learns why.
-    LoadedPicture picture = LoadCheckedPicture(fileName_);
+    LoadedPicture picture = LoadShowingProgress(fileName_, owner_, decoding_);
+    if (picture.cancelled) {
+        LogMessage(kLogImportFilter | 4, "Bitmap import: %s cancelled while decoding", fileName_.c_str());
+        return 100;
+    }
     if (!picture.image.IsOk()) {
         error_ = picture.error;
         LogMessage(kLogImportFilter | 4, "Bitmap import: %s", error_.c_str());
@@ -98,9 +141,9 @@ bool ImageParser::RunDialog(wxWindow* parent)
     return loaded_;
 }
 
-ImporterFactory BitmapImporterFactory()
+ImporterFactory BitmapImporterFactory(wxWindow* owner)
 {
-    return [](const std::string& fileName) { return std::make_unique<ImageParser>(fileName); };
+    return [owner](const std::string& fileName) { return std::make_unique<ImageParser>(fileName, owner); };
 }
 
 } // namespace talvex

@@ -3,6 +3,7 @@
 // lets the operator prepare it in the bitmap import dialog and writes the raster program beside
 // it (logo.png gives logo.nc). GUI thread only.
 #include "importers/DrawingImport.h"
+#include "pictures/PictureDecode.h"
 
 #include <string>
 #include <wx/image.h>
@@ -11,10 +12,14 @@ namespace talvex {
 
 class ImageParser : public DrawingImporter {
 public:
-    explicit ImageParser(std::string fileName);
+    // `owner`: the window disabled while the picture decodes; `decoding`: how it decodes.
+    explicit ImageParser(std::string fileName, wxWindow* owner = nullptr, PictureDecoding decoding = {});
 
     // 100 for a picture, 0 (silently) for anything else. A picture too large to edit, or whose
     // program would overwrite it, also scores 100, is not decoded, and is refused by RunDialog.
+    // The picture decodes off the window's thread; when it takes a while the progress dialog
+    // shows and keeps the window turning, and its Abort ends the decoding: the picture is then
+    // this importer's too, and RunDialog answers false without a reason (a cancel).
     int Load() override;
     bool Convert(wxWindow* parent) override { return RunDialog(parent); }
     // The dialog, modal, then on "Start Conversion" the settings saved and the program written.
@@ -29,6 +34,8 @@ public:
 
 private:
     std::string fileName_;
+    wxWindow* owner_;
+    PictureDecoding decoding_;
     std::string outputName_;
     wxImage image_;
     bool loaded_ = false;
@@ -39,7 +46,7 @@ private:
 // partly transparent ones are blended. Pictures without either are left alone.
 void FlattenOntoWhite(wxImage& image);
 
-// The factory for the chain's bitmap slot.
-ImporterFactory BitmapImporterFactory();
+// The factory for the chain's bitmap slot; `owner` as for ImageParser.
+ImporterFactory BitmapImporterFactory(wxWindow* owner = nullptr);
 
 } // namespace talvex

@@ -130,7 +130,7 @@ FrameFileSide::FrameFileSide(Talvex2Frame& frame)
         horseshoeView_ = std::make_unique<GraficHorseshoeView>(*frame_.glCanvas1);
     chain_ = StandardImportChain(horseshoeView_.get());
     // The bitmap importer needs the toolkit's image loader, which the chain's library has not.
-    chain_.Set(ImporterSlot::kBitmap, BitmapImporterFactory());
+    chain_.Set(ImporterSlot::kBitmap, BitmapImporterFactory(&frame_));
     // DXF drawings are converted through their dialogs here.
     chain_.Set(ImporterSlot::kDxf, DxfDialogImporterFactory());
     // HP-GL plots through theirs.

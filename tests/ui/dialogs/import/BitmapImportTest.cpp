@@ -1,20 +1,28 @@
 // "Talvex2T Bitmap Import Filter" in a real window on the demo mill: the filter's scores and
-// names, the preview and its operations, the mouse modes and the number fields. Pictures are
-// written by the tests; boxes are answered by the modal answerer.
+// names, a slow picture's progress and Abort, the preview and its operations, the mouse modes and
+// the number fields. Pictures are written by the tests; boxes are answered by the modal answerer.
 #include "ui/dialogs/config/ConfigDialogFixture.h"
 
+#include "core/MessageBoxHook.h"
 #include "core/ParameterFiles.h"
+#include "importers/DrawingImport.h"
 #include "importers/bitmap/RasterEngraver.h"
 #include "pictures/PictureFiles.h"
 #include "support/ModalScript.h"
 #include "ui/dialogs/import/BMP_Import.h"
 #include "ui/dialogs/import/BitmapWindows.h"
 #include "ui/dialogs/import/ImageParser.h"
+#include "ui/main/dialogs/ProgressDialog.h"
 #include "ui/widgets/Pictures.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <wx/button.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
 #include <wx/image.h>
 #include <wx/progdlg.h>
 
@@ -622,6 +630,93 @@ TEST_F(BitmapImportTest, RefusedCheckKeepsTheDialogOpenWithItsEdits)
     ASSERT_EQ(answerer.Seen().size(), 2u);
     EXPECT_NE(answerer.Seen()[1].message.find("MaxS"), std::string::npos);
     EXPECT_FALSE(fs::exists(parser.GetOutputName()));
+}
+
+// The texts of a window's static texts, depth first.
+std::vector<std::string> Labels(wxWindow& window)
+{
+    std::vector<std::string> labels;
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* text = dynamic_cast<wxStaticText*>(child))
+            labels.push_back(text->GetLabel().utf8_string());
+        for (std::string& inner : Labels(*child))
+            labels.push_back(std::move(inner));
+    }
+    return labels;
+}
+
+// A picture whose decoding takes long leaves the window turning under the progress dialog, and
+// Abort ends the import at once: the helper killed, nothing imported, nothing said.
+TEST_F(BitmapImportTest, ASlowPictureShowsProgressKeepsTheWindowTurningAndAbortEndsTheImport)
+{
+    ModalAnswerer answerer;
+    std::vector<std::string> boxes;
+    const MessageBoxHandler before = SetMessageBoxHandler(
+        [&boxes](std::string_view, std::string_view text) { boxes.emplace_back(text); });
+    const std::string picture = Plain("slow.png", 40, 20);
+    const fs::path pidFile = dirs_.Root() / "helper.pid";
+    // A decoder that takes the picture and stays, as one at its CPU limit does.
+    const fs::path helper = dirs_.Write("helper.sh", "#!/bin/sh\ncat >/dev/null\necho $$ >'" + pidFile.string() +
+                                                         ".part'\nmv '" + pidFile.string() + ".part' '" +
+                                                         pidFile.string() + "'\nexec sleep 100000\n");
+    fs::permissions(helper, fs::perms::owner_all);
+    PictureDecoding slow;
+    slow.helper = helper.string();
+    // Far beyond the test's time: an import ended by it is a refusal, not the operator's cancel.
+    slow.timeout = std::chrono::minutes(2);
+
+    RunInWindow([&](wxFrame& owner) {
+        DrawingImportChain chain;
+        chain.Set(ImporterSlot::kBitmap, [&](const std::string& file) {
+            return std::make_unique<ImageParser>(file, &owner, slow);
+        });
+        // The window's own timer ticks while the picture decodes: once the progress dialog has
+        // shown and a few ticks came under it, the operator presses Abort.
+        ProgressDialog* shown = nullptr;
+        std::string title;
+        std::vector<std::string> labels;
+        bool ownerDisabled = false;
+        int ticksUnderProgress = 0;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (!shown) {
+                for (wxWindow* window : wxTopLevelWindows)
+                    if (auto* progress = dynamic_cast<ProgressDialog*>(window); progress && progress->IsShown())
+                        shown = progress;
+                if (!shown)
+                    return;
+                title = shown->GetTitle().utf8_string();
+                labels = Labels(*shown);
+                ownerDisabled = !owner.IsEnabled();
+            }
+            if (++ticksUnderProgress == 5)
+                Send(shown->AbortButton(), wxEVT_BUTTON, 0);
+        });
+        timer.Start(20);
+        const DrawingImportResult result = chain.Import(picture, &owner);
+        timer.Stop();
+
+        EXPECT_EQ(result.outcome, DrawingImportResult::Outcome::kCancelled);
+        EXPECT_EQ(result.program, "");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_GE(ticksUnderProgress, 5);
+        EXPECT_EQ(title, "Open file");
+        EXPECT_NE(std::find(labels.begin(), labels.end(), "Reading the picture..."), labels.end());
+        EXPECT_TRUE(ownerDisabled);
+        EXPECT_TRUE(owner.IsEnabled());
+        PumpEvents(20);
+        for (wxWindow* window : wxTopLevelWindows)
+            EXPECT_EQ(dynamic_cast<ProgressDialog*>(window), nullptr);
+    });
+    SetMessageBoxHandler(before);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(answerer.Seen().empty());
+    EXPECT_FALSE(fs::exists(dirs_.Root() / "pictures" / "slow.nc"));
+    // Killed and reaped: no process of that id is left, not even a zombie.
+    ASSERT_TRUE(fs::exists(pidFile));
+    const pid_t pid = std::stoi(TempConfigDir::Read(pidFile).value_or("0"));
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
 }
 
 } // namespace
