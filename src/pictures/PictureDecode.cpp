@@ -4,6 +4,7 @@
 #include "core/Translate.h"
 #include "pictures/decoder/DecoderProtocol.h"
 #include "pictures/PictureDecoderBuildPath.h"
+#include "platform/ChildProcess.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <future>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -245,22 +245,17 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
     }
     Descriptor ours(pair[0]);
     Descriptor theirs(pair[1]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, theirs.Get(), 0);
-    posix_spawn_file_actions_adddup2(&actions, theirs.Get(), 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     const std::string format = PictureFormatName(check.format);
     const std::string pixels = std::to_string(static_cast<unsigned long long>(how.maxPixels));
     const std::string cpu = std::to_string(how.cpuSeconds > 0 ? how.cpuSeconds : PictureCpuSeconds(how.maxPixels));
-    std::vector<char*> argv = {const_cast<char*>(helper.c_str()), const_cast<char*>(format.c_str()),
-                               const_cast<char*>(pixels.c_str()), const_cast<char*>(cpu.c_str()), nullptr};
+    // The picture in and the answer out over the socket. Decoding needs nothing of the program's
+    // environment: the helper gets none of it.
+    ChildOptions options;
+    options.input = options.output = theirs.Get();
+    options.error = ChildOptions::kNull;
+    options.emptyEnvironment = true;
     pid_t pid = 0;
-    // Decoding needs nothing of the program's environment: the helper gets none of it.
-    char* noEnvironment[] = {nullptr};
-    const int spawned = ::posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv.data(), noEnvironment);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = StartChild({helper, format, pixels, cpu}, options, pid);
     theirs.Close();
     if (spawned != 0) {
         LogMessage(kLogAlways | 2, "The picture decoder %s could not be started: %s", helper.c_str(), std::strerror(spawned));
