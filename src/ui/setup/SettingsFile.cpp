@@ -542,7 +542,8 @@ void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten, std::ve
         ReportUnwritten(target, unwritten);
 }
 
-void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vector<std::string>* refused)
+void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vector<std::string>* refused,
+                     const std::chrono::steady_clock::time_point* iconsUntil)
 {
     const std::string folder = GetIconDir();
     const std::string name = EmbeddedName(in, true, folder, refused);
@@ -576,7 +577,16 @@ void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vec
     // Decoded as the icon list will decode it at every start, in the helper process.
     PictureDecoding how;
     how.maxPixels = kMaxIconPixels;
-    const DecodedPicture picture = DecodePicture(staged.string(), how);
+    DecodedPicture picture;
+    const auto left = iconsUntil ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       *iconsUntil - std::chrono::steady_clock::now())
+                                 : how.timeout;
+    if (left.count() <= 0) {
+        picture.error = Translate("The picture was not read: the import's time for pictures was used up.");
+    } else {
+        how.timeout = std::min(how.timeout, left);
+        picture = DecodePicture(staged.string(), how);
+    }
     std::error_code ec;
     if (!picture.Ok()) {
         fs::remove(staged, ec);
@@ -754,8 +764,9 @@ bool ExportSettings(const std::string& path, int mask, const SettingsTargets& ta
 
 // --- interactive import ------------------------------------------------------------------------
 
-SettingsImport::SettingsImport(SettingsTargets targets, SettingsQuestionPort* question)
-    : targets_(targets), question_(question)
+SettingsImport::SettingsImport(SettingsTargets targets, SettingsQuestionPort* question,
+                               std::chrono::milliseconds iconTime)
+    : targets_(targets), question_(question), iconTime_(iconTime)
 {
 }
 
@@ -767,6 +778,7 @@ void SettingsImport::WriteTarget(ParaFile& file)
 bool SettingsImport::ImportFile(const std::string& path, int mask)
 {
     error_.clear();
+    iconsUntil_ = std::chrono::steady_clock::now() + iconTime_;
     if ((mask & kParaModuleAddresses) && GetMachineSettings().IsHardwareSearchMode() && question_ &&
         !question_->AskYesNo(Translate("The file to import includes hardware module addresses.\nLoading them will "
                                        "disconnect the current modules. Are\nyou sure you want to do that?\n"
@@ -912,7 +924,7 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
         ImportMacroFiles(in, &unwritten_, &refused_);
         break;
     case kParaIcons:
-        ImportIconFiles(in, &unwritten_, &refused_);
+        ImportIconFiles(in, &unwritten_, &refused_, &iconsUntil_);
         break;
     case kParaLogic: {
         GetLogicArray().Load(in);
@@ -1201,6 +1213,8 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
     }
     done.groups = outline.groups;
     done.machine = outline.machine;
+    // The start waits for the icons' decoding: a few seconds in all.
+    const auto iconsUntil = std::chrono::steady_clock::now() + kImportIconTime;
     std::vector<std::string>& unwritten = done.unwritten;
     ParaFile& parameters = GetParameterFile(ParamFile::ParameterTable);
     // The machine settings are not loaded yet: the folders are those stored.
@@ -1314,7 +1328,7 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
             ImportMacroFiles(in, &unwritten);
             break;
         case kParaIcons:
-            ImportIconFiles(in, &unwritten);
+            ImportIconFiles(in, &unwritten, nullptr, &iconsUntil);
             break;
         default:
             LogMessage(kSettingsLog, "settings file: section [%s] skipped", name.c_str());

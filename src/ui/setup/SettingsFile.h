@@ -12,6 +12,7 @@
 // and the external editor a file names is never taken over. Nothing is written outside the
 // parameter files and the macro and icon folders. GUI thread only.
 #include <cstdint>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,10 +61,14 @@ bool CheckRegularOrNone(const std::string& path, std::string& error);
 // file, too large or cannot be read.
 bool OpenSettingsFile(ParaFile& file, const std::string& path, std::string& error);
 
+// The clock the icons of one import share.
+inline constexpr std::chrono::milliseconds kImportIconTime{3000};
+
 // The interactive import.
 class SettingsImport {
 public:
-    SettingsImport(SettingsTargets targets, SettingsQuestionPort* question);
+    SettingsImport(SettingsTargets targets, SettingsQuestionPort* question,
+                   std::chrono::milliseconds iconTime = kImportIconTime);
 
     // Reads the sections of the mask in file order into the live objects and their parameter
     // files. With module addresses in the mask and the machine searching its hardware at start,
@@ -94,6 +99,8 @@ private:
 
     SettingsTargets targets_;
     SettingsQuestionPort* question_;
+    std::chrono::milliseconds iconTime_;
+    std::chrono::steady_clock::time_point iconsUntil_;
     int imported_ = 0;
     std::string error_;
     std::vector<std::string> damaged_;
@@ -150,8 +157,11 @@ void ExportMacroFiles(ParaFile& out);
 void ExportIconFiles(ParaFile& out);
 void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten = nullptr,
                       std::vector<std::string>* refused = nullptr);
+// `iconsUntil`: the icons of one import share this much of the clock (their decoding holds the
+// window); an icon the time no longer covers is refused as not read.
 void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten = nullptr,
-                     std::vector<std::string>* refused = nullptr);
+                     std::vector<std::string>* refused = nullptr,
+                     const std::chrono::steady_clock::time_point* iconsUntil = nullptr);
 
 // A macro or icon folder a settings file names is taken when it is the folder in force
 // (`current`, absolute), or when it is relative without a ".." step and, links resolved, a proper

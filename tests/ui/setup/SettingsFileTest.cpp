@@ -190,6 +190,36 @@ TEST_F(SettingsFileTest, AnEmbeddedIconThatIsNoPictureTheLoaderTakesIsRefusedWit
     }
 }
 
+// The icons of one import share a few seconds of the clock, since their decoding holds the
+// window: an icon the time no longer covers is refused, named, and the old one kept.
+TEST_F(SettingsFileTest, IconsBeyondTheImportsPictureTimeAreRefusedAndNamed)
+{
+    const std::string old = WithBmpHeader("old");
+    dirs_.Write("config/icons/User01.png", old);
+    const std::string bytes = WithBmpHeader("new");
+    std::string hex;
+    for (const char ch : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(ch));
+        hex += pair;
+        if (hex.size() % 64 == 0)
+            hex += "\r\n";
+    }
+    dirs_.Write("icon.ini", "[Icons]\r\nFilename=User01.png\r\nFilesize=" + std::to_string(bytes.size()) + "\r\n" +
+                                hex + "\r\n");
+    SettingsImport spent(Targets(), nullptr, std::chrono::milliseconds(0));
+    spent.ImportFile(Path("icon.ini"), kParaIcons);
+    EXPECT_EQ(TempConfigDir::Read(fs::path(GetIconDir()) / "User01.png"), old);
+    EXPECT_FALSE(fs::exists(fs::path(GetIconDir()) / "User01.png.import"));
+    EXPECT_EQ(spent.ClosingNotice(), "These folders and files named in the file have been refused:\nUser01.png: The "
+                                     "picture was not read: the import's time for pictures was used up.");
+
+    SettingsImport import(Targets(), nullptr);
+    import.ImportFile(Path("icon.ini"), kParaIcons);
+    EXPECT_EQ(import.ClosingNotice(), "");
+    EXPECT_EQ(TempConfigDir::Read(fs::path(GetIconDir()) / "User01.png"), bytes);
+}
+
 TEST_F(SettingsFileTest, FoldersNeverSetAreExportedAsTheFoldersInForce)
 {
     // A first start stores no folders of its own.
