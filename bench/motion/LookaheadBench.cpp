@@ -19,7 +19,7 @@
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
 #include "motion/RealMachine.h"
-#include "motion/base/TraceBuffer.h"
+#include "motionrules/TraceBuffer.h"
 #include "support/ManualClock.h"
 
 #include <benchmark/benchmark.h>

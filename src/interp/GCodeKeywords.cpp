@@ -14,7 +14,7 @@
 #include "machine/AxisParameters.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
-#include "motion/base/LogicArray.h"
+#include "motionrules/LogicArray.h"
 
 #include <cstdio>
 #include <fcntl.h>

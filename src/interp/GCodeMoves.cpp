@@ -10,8 +10,8 @@
 #include "machine/MachineCommand.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
-#include "motion/base/CornerVelocity.h"
-#include "motion/base/SoftLimits.h"
+#include "motionrules/CornerVelocity.h"
+#include "motionrules/SoftLimits.h"
 
 #include <algorithm>
 #include <cmath>

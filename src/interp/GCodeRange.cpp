@@ -10,7 +10,7 @@
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
-#include "motion/base/SoftLimits.h"
+#include "motionrules/SoftLimits.h"
 
 #include <limits>
 #include <numbers>

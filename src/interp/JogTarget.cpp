@@ -12,8 +12,8 @@
 #include "machine/MachineState.h"
 #include "machine/SurfaceMapping.h"
 #include "machine/Transformation.h"
-#include "motion/base/CornerVelocity.h"
-#include "motion/base/SoftLimits.h"
+#include "motionrules/CornerVelocity.h"
+#include "motionrules/SoftLimits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "interp/FileParser.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineState.h"
-#include "motion/base/CornerVelocity.h"
+#include "motionrules/CornerVelocity.h"
 
 #include <algorithm>
 #include <cmath>

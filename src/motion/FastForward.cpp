@@ -3,7 +3,7 @@
 #include "machine/AxisConfig.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
-#include "motion/base/CornerVelocity.h"
+#include "motionrules/CornerVelocity.h"
 
 namespace talvex {
 

@@ -11,8 +11,8 @@
 #include "interp/JogTarget.h"
 #include "machine/AxisMap.h"
 #include "machine/MachineSettings.h"
-#include "motion/base/SoftLimits.h"
-#include "motion/base/TraceBuffer.h"
+#include "motionrules/SoftLimits.h"
+#include "motionrules/TraceBuffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,8 +13,8 @@
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "motion/MappedSegments.h"
-#include "motion/base/CornerVelocity.h"
-#include "motion/base/SoftLimits.h"
+#include "motionrules/CornerVelocity.h"
+#include "motionrules/SoftLimits.h"
 
 #include <algorithm>
 #include <cmath>

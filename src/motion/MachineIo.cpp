@@ -12,8 +12,8 @@
 #include "io/ModuleType.h"
 #include "machine/AxisMap.h"
 #include "machine/MachineSettings.h"
-#include "motion/base/LogicArray.h"
-#include "motion/base/TraceBuffer.h"
+#include "motionrules/LogicArray.h"
+#include "motionrules/TraceBuffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "machine/AxisParameters.h"
 #include "machine/MachineCommand.h"
 #include "machine/MachineSettings.h"
-#include "motion/base/TraceBuffer.h"
+#include "motionrules/TraceBuffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "driver/TalvDriver.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
-#include "motion/base/CornerVelocity.h"
+#include "motionrules/CornerVelocity.h"
 
 #include <algorithm>
 #include <cmath>

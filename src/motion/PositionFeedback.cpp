@@ -13,8 +13,8 @@
 #include "io/Modbus.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
-#include "motion/base/LogicArray.h"
-#include "motion/base/TraceBuffer.h"
+#include "motionrules/LogicArray.h"
+#include "motionrules/TraceBuffer.h"
 
 #include <algorithm>
 #include <cmath>

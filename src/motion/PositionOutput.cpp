@@ -12,7 +12,7 @@
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "machine/SpindleMapping.h"
-#include "motion/base/TraceBuffer.h"
+#include "motionrules/TraceBuffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,8 +12,8 @@
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
 #include "motion/MappedSegments.h"
-#include "motion/base/CornerVelocity.h"
-#include "motion/base/SoftLimits.h"
+#include "motionrules/CornerVelocity.h"
+#include "motionrules/SoftLimits.h"
 
 #include <algorithm>
 #include <cmath>

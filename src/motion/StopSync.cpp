@@ -13,7 +13,7 @@
 #include "machine/AxisConfig.h"
 #include "machine/MachineSettings.h"
 #include "motion/SafetyPlc.h"
-#include "motion/base/TraceBuffer.h"
+#include "motionrules/TraceBuffer.h"
 
 #include <cstdlib>
 #include <optional>

@@ -8,7 +8,7 @@
 #include "interp/GCodeParser.h"
 #include "machine/MachineState.h"
 #include "motion/WorkCommands.h"
-#include "motion/base/SoftLimits.h"
+#include "motionrules/SoftLimits.h"
 
 #include <cmath>
 #include <exception>

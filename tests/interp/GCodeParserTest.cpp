@@ -6,7 +6,7 @@
 #include "core/Translate.h"
 #include "machine/BackEnd.h"
 #include "machine/SurfaceMapping.h"
-#include "motion/base/LogicArray.h"
+#include "motionrules/LogicArray.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "core/MessageList.h"
 #include "machine/MachineStateFixture.h"
-#include "motion/base/SoftLimits.h"
+#include "motionrules/SoftLimits.h"
 #include "support/RecordingFrontEnd.h"
 
 #include <gtest/gtest.h>

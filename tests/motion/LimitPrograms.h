@@ -11,7 +11,7 @@
 #include "core/AxisVector.h"
 #include "machine/AxisParameters.h"
 #include "machine/SurfaceMapping.h"
-#include "motion/base/CornerVelocity.h"
+#include "motionrules/CornerVelocity.h"
 
 #include <algorithm>
 #include <cmath>

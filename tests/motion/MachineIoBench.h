@@ -7,7 +7,7 @@
 #include "io/Modbus.h"
 #include "io/ModuleLine.h"
 #include "motion/RealMachine.h"
-#include "motion/base/TraceBuffer.h"
+#include "motionrules/TraceBuffer.h"
 
 #include <atomic>
 #include <chrono>

@@ -8,7 +8,7 @@
 #include "machine/AxisParameters.h"
 #include "machine/MachineCommand.h"
 #include "machine/MachineSettings.h"
-#include "motion/base/LogicArray.h"
+#include "motionrules/LogicArray.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "core/ParaFile.h"
 #include "io/IoMapping.h"
 #include "io/Modbus.h"
-#include "motion/base/LogicArray.h"
+#include "motionrules/LogicArray.h"
 #include "machine/AxisConfig.h"
 
 #include <gtest/gtest.h>

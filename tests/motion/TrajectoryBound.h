@@ -6,7 +6,7 @@
 // test and the planner benchmark.
 #include "core/AxisVector.h"
 #include "machine/AxisParameters.h"
-#include "motion/base/CornerVelocity.h"
+#include "motionrules/CornerVelocity.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "core/Geometry.h"
 #include "core/Logging.h"
 #include "importers/post/ImportYield.h"
-#include "motion/base/SoftLimits.h"
+#include "motionrules/SoftLimits.h"
 
 #include <climits>
 #include <cmath>

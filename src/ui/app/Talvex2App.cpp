@@ -21,7 +21,7 @@
 #include "machine/MachineTimer.h"
 #include "machine/SpindleMapping.h"
 #include "machine/ToolTable.h"
-#include "motion/base/LogicArray.h"
+#include "motionrules/LogicArray.h"
 #include "platform/KeepAwake.h"
 #include "ui/app/StarterMachine.h"
 #include "ui/dialogs/config/LanguageChooser.h"

@@ -2,7 +2,7 @@
 
 #include "core/NumberText.h"
 #include "machine/MachineSettings.h"
-#include "motion/base/CornerVelocity.h"
+#include "motionrules/CornerVelocity.h"
 #include "ui/config/ConfigFields.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "io/IoModule.h"
 #include "io/MacAddress.h"
 #include "io/Modbus.h"
-#include "motion/base/LogicArray.h"
+#include "motionrules/LogicArray.h"
 
 #include <algorithm>
 #include <set>

@@ -19,7 +19,7 @@
 #include "machine/MachineSettings.h"
 #include "machine/SpindleMapping.h"
 #include "machine/ToolTable.h"
-#include "motion/base/LogicArray.h"
+#include "motionrules/LogicArray.h"
 #include "pictures/PictureDecode.h"
 #include "ui/setup/ParaGroups.h"
 

@@ -12,7 +12,7 @@
 #include "machine/MachineCommand.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
-#include "motion/base/CornerVelocity.h"
+#include "motionrules/CornerVelocity.h"
 
 #include <algorithm>
 #include <cmath>

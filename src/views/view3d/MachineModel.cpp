@@ -7,7 +7,7 @@
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "machine/Transformation.h"
-#include "motion/base/CornerVelocity.h"
+#include "motionrules/CornerVelocity.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "importers/bitmap/RasterEngraver.h"
 #include "interp/InterpreterFixture.h"
 #include "machine/MachineSettings.h"
-#include "motion/base/CornerVelocity.h"
+#include "motionrules/CornerVelocity.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "driver/TalvDriver.h"
 #include "io/IoMapping.h"
 #include "io/Modbus.h"
-#include "motion/base/LogicArray.h"
+#include "motionrules/LogicArray.h"
 #include "ui/widgets/EntryValidators.h"
 #include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"

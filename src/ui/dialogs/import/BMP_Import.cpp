@@ -7,7 +7,7 @@
 #include "importers/bitmap/RasterEngraver.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
-#include "motion/base/CornerVelocity.h"
+#include "motionrules/CornerVelocity.h"
 #include "ui/dialogs/import/BitmapWindows.h"
 #include "ui/dialogs/import/ImageParser.h"
 #include "ui/widgets/EntryValidators.h"

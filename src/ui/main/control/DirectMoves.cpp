@@ -9,7 +9,7 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
-#include "motion/base/SoftLimits.h"
+#include "motionrules/SoftLimits.h"
 #include "ui/main/control/Jogging.h"
 #include "ui/main/control/MainWindowState.h"
 

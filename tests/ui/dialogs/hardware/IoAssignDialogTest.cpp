@@ -10,7 +10,7 @@
 #include "driver/DriverBench.h"
 #include "io/IoMapping.h"
 #include "io/Modbus.h"
-#include "motion/base/LogicArray.h"
+#include "motionrules/LogicArray.h"
 #include "support/LoginByName.h"
 #include "support/ManualClock.h"
 #include "support/ModalAnswerer.h"

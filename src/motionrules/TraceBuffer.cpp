@@ -1,4 +1,4 @@
-#include "motion/base/TraceBuffer.h"
+#include "motionrules/TraceBuffer.h"
 
 #include "core/Assert.h"
 #include "core/Logging.h"

@@ -1,8 +1,8 @@
 // Corner and arc velocity limits, arc geometry, soft limits and the keep-out box.
 #include "core/Geometry.h"
 #include "machine/MachineStateFixture.h"
-#include "motion/base/CornerVelocity.h"
-#include "motion/base/SoftLimits.h"
+#include "motionrules/CornerVelocity.h"
+#include "motionrules/SoftLimits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The logic array: its file lines, what each pass writes through the back end and into the nets,
 // the nets' bounds, saving, and a reload while the worker runs passes.
-#include "motion/base/LogicArray.h"
+#include "motionrules/LogicArray.h"
 #include "core/Logging.h"
 #include "core/ParaFile.h"
 #include "support/FakeBackEnd.h"

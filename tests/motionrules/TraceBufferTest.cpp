@@ -1,4 +1,4 @@
-#include "motion/base/TraceBuffer.h"
+#include "motionrules/TraceBuffer.h"
 #include "machine/MachineStateFixture.h"
 
 #include <gtest/gtest.h>

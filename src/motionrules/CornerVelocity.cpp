@@ -1,4 +1,4 @@
-#include "motion/base/CornerVelocity.h"
+#include "motionrules/CornerVelocity.h"
 
 #include "core/Geometry.h"
 #include "core/Logging.h"

@@ -1,4 +1,4 @@
-#include "motion/base/SoftLimits.h"
+#include "motionrules/SoftLimits.h"
 
 #include "core/Geometry.h"
 #include "machine/AxisParameters.h"

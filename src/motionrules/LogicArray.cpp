@@ -1,4 +1,4 @@
-#include "motion/base/LogicArray.h"
+#include "motionrules/LogicArray.h"
 
 #include "core/Logging.h"
 #include "core/ParaFile.h"
