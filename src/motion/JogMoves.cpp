@@ -126,7 +126,7 @@ void RealMachine::ExecuteJog(const JogRequest& jog)
         } else if (velocity > 0) {
             // A straight jog in program coordinates bends on the surface map: pieces of about one
             // step, each checked against the limits and the box.
-            hasPending_ = false;
+            DropPendingSegment();
             new_.velocity = velocity;
             new_.isArc = false;
             ChangeFeedOvr(100);

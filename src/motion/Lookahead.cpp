@@ -20,6 +20,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace talvex {
@@ -172,7 +173,7 @@ void RealMachine::AddLine(const AxisVector& target, double feed, bool rapid, con
     const Transformation& level = lookahead_.GetCurrTransformation();
     const AxisVector targetM = level.ToMachine(target);
     LogMessage(0x1003, "AddLine Zo=%f tag=%d", level.GetTotalOffset()[2], level.GetTag());
-    new_.delta = targetM - pending_.end;
+    new_.delta = targetM - QueuedEnd();
     new_.length = new_.delta.Length();
     const double tol = PositionTol();
     if (ConstantVelocity(lookahead_) && new_.length < 0.1 * GetMachineSettings().TrajectTol)
@@ -315,9 +316,9 @@ void RealMachine::AddArc(const AxisVector& target, const Vector3D& centre, doubl
         new_.level = level;
         new_.length = length;
         new_.end = level.ToMachine(target);
-        new_.startDir = Normalized(level.ToMachine(s + startDir) - pending_.end);
+        new_.startDir = Normalized(level.ToMachine(s + startDir) - QueuedEnd());
         new_.endDir = Normalized(level.ToMachine(target + endDir) - new_.end);
-        new_.delta = new_.end - pending_.end;
+        new_.delta = new_.end - QueuedEnd();
         new_.velocity = feed;
         new_.isArc = true;
         new_.tangential = knife;
@@ -362,9 +363,10 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
     struct Piece {
         AxisVector end;
         double velocity;
+        double at; // the parameter of its end
     };
     std::vector<Piece> pieces;
-    AxisVector reached = pending_.end;
+    AxisVector reached = QueuedEnd();
     double sReached = 0;
     double s = 0;
     int tries = 0;
@@ -394,7 +396,7 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
         // A piece below the tolerance joins the next one; the last one always goes.
         if (length < PositionTol() && !last)
             continue;
-        pieces.push_back({p, std::max(v, std::min(velocity, least / kLookaheadCycle))});
+        pieces.push_back({p, std::max(v, std::min(velocity, least / kLookaheadCycle)), s});
         reached = p;
         sReached = s;
     }
@@ -407,10 +409,42 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
         const double reach = std::sqrt(Square(from.velocity) + 2 * ramp * (to.end - from.end).Length());
         to.velocity = std::min(to.velocity, reach);
     };
+    // The move's ends ramp from the corner before it and to the one after it (or a stop), at
+    // the share the bends leave; a move the map leaves straight is left to the module's ramps,
+    // as an unmapped one.
+    const AxisVector start = QueuedEnd();
+    bool straight = true;
+    double at = 0;
+    for (const Piece& piece : pieces) {
+        const AxisVector& last = pieces.back().end;
+        if (DistanceFromChord(start, pointAt((at + piece.at) / 2), last) > PositionTol() ||
+            DistanceFromChord(start, piece.end, last) > PositionTol())
+            straight = false;
+        at = piece.at;
+    }
+    const double endRamp = straight ? std::numeric_limits<double>::infinity() : ramp;
+    if (!pieces.empty()) {
+        Piece& first = pieces.front();
+        const double joint = JointVelocity(first.end - start, first.velocity);
+        first.velocity = std::min(first.velocity, std::sqrt(Square(joint) + 2 * endRamp * (first.end - start).Length()));
+    }
     for (std::size_t k = 1; k < pieces.size(); ++k)
         rampFrom(pieces[k - 1], pieces[k]);
     for (std::size_t k = pieces.size(); k-- > 1;)
         rampFrom(pieces[k], pieces[k - 1]);
+    // The next move's corner is not known yet: the pieces from where the move could no longer
+    // stop by its end at the ramp wait for it. An unmapped move keeps its end so, as it waits
+    // whole.
+    std::size_t held = pieces.size();
+    double stop = 0;
+    while (held > 0 && !straight) {
+        --held;
+        const AxisVector& from = held > 0 ? pieces[held - 1].end : QueuedEnd();
+        stop = std::min(pieces[held].velocity,
+                        std::sqrt(Square(stop) + 2 * endRamp * (pieces[held].end - from).Length()));
+        if (held > 0 && pieces[held - 1].velocity <= stop)
+            break;
+    }
     const bool tangential = IsKnifeToolActive();
     // The flag goes with these pieces alone, also when one of them fails.
     struct MoveEnd {
@@ -418,8 +452,9 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
         ~MoveEnd() { flag = false; }
     } moveEnd{new_.continuesMove};
     new_.continuesMove = false;
-    for (const Piece& piece : pieces) {
-        new_.delta = piece.end - pending_.end;
+    for (std::size_t k = 0; k < held; ++k) {
+        const Piece& piece = pieces[k];
+        new_.delta = piece.end - QueuedEnd();
         new_.length = new_.delta.Length();
         if (new_.length < PositionTol())
             continue;
@@ -431,6 +466,77 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
         AddSegment();
         new_.continuesMove = true;
     }
+    for (std::size_t k = held; k < pieces.size(); ++k)
+        held_.push_back({pieces[k].end, pieces[k].velocity, endRamp, k > 0, tangential, lineTag});
+}
+
+double RealMachine::JointVelocity(const AxisVector& out, double velocity) const
+{
+    const bool cv = ConstantVelocity(lookahead_);
+    AxisVector in;
+    double before = 0;
+    if (!held_.empty()) {
+        in = held_.back().end - (held_.size() > 1 ? held_[held_.size() - 2].end : pending_.end);
+        before = held_.back().velocity;
+    } else if (hasPending_) {
+        in = pending_.delta;
+        if (pending_.isArc)
+            in = cv ? pending_.endDir * (pending_.velocity * filterTime_ * 0.5) : pending_.endDir;
+        before = pending_.velocity;
+    } else {
+        return 0;
+    }
+    const AxisVector& at = held_.empty() ? pending_.end : held_.back().end;
+    const double vCorn = MaxCornerVelocity(in, at, out, velocity, cv);
+    // In exact stop a held tail slows to the corner; a segment sent whole stops before it.
+    if (vCorn < kTinyVelocity || (!cv && (vCorn < velocity || (held_.empty() && vCorn < before))))
+        return 0;
+    return std::min(vCorn, before);
+}
+
+void RealMachine::ReleaseHeldPieces(const MotionSegment* next)
+{
+    if (held_.empty())
+        return;
+    double velocity = 0;
+    if (next) {
+        AxisVector out = next->end - QueuedEnd();
+        if (next->isArc)
+            out = ConstantVelocity(lookahead_) ? next->startDir * (next->velocity * filterTime_ * 0.5) : next->startDir;
+        velocity = JointVelocity(out, next->velocity);
+    }
+    std::vector<HeldPiece> pieces = std::move(held_);
+    held_.clear();
+    for (std::size_t k = pieces.size(); k-- > 0;) {
+        const AxisVector& from = k > 0 ? pieces[k - 1].end : pending_.end;
+        pieces[k].velocity = std::min(pieces[k].velocity, std::sqrt(Square(velocity) + 2 * pieces[k].ramp *
+                                                                                      (pieces[k].end - from).Length()));
+        velocity = pieces[k].velocity;
+    }
+    // Changes and S words programmed after the move take effect behind its last piece, and the
+    // pieces show their own line.
+    StateChangeList changes;
+    changes.Transfer(changeQueue_);
+    const int sHeld = std::exchange(sHeld_, 0);
+    const int line = lineTag;
+    for (const HeldPiece& piece : pieces) {
+        lineTag = piece.line;
+        new_.delta = piece.end - pending_.end;
+        new_.length = new_.delta.Length();
+        if (new_.length < PositionTol())
+            continue;
+        new_.startDir = new_.endDir = Normalized(new_.delta);
+        new_.end = piece.end;
+        new_.isArc = false;
+        new_.velocity = piece.velocity;
+        new_.tangential = piece.tangential;
+        new_.continuesMove = piece.continuesMove;
+        AddSegment();
+    }
+    lineTag = line;
+    sHeld_ = sHeld;
+    changeQueue_.Transfer(changes);
+    new_.continuesMove = false;
 }
 
 void RealMachine::SetArcStart(const Vector3D& start, bool clockwise)
@@ -447,8 +553,8 @@ void RealMachine::SetArcStart(const Vector3D& start, bool clockwise)
     const AxisParameters& axes = GetAxisParameters();
     for (int i = 0; i < 3; ++i) {
         const double resolution = axes.Axes[static_cast<std::size_t>(i)].Resolution;
-        if (resolution > 0 && std::fabs(startM[i] - pending_.end[i]) <= 0.5 / resolution)
-            pending_.end[i] = startM[i];
+        if (resolution > 0 && std::fabs(startM[i] - QueuedEnd()[i]) <= 0.5 / resolution)
+            QueuedEnd()[i] = startM[i];
     }
 }
 
@@ -456,6 +562,11 @@ void RealMachine::SetArcStart(const Vector3D& start, bool clockwise)
 
 void RealMachine::AddSegment()
 {
+    if (!held_.empty()) {
+        const MotionSegment next = new_;
+        ReleaseHeldPieces(&next);
+        new_ = next;
+    }
     const bool cv = ConstantVelocity(lookahead_);
     const double span = new_.length;
     // A polyline ramps with the X/Y/Z acceleration, lower where a move would take an axis (a
@@ -602,6 +713,7 @@ void RealMachine::PromoteNewSegment()
 
 void RealMachine::DoLastMove(bool pushChanges)
 {
+    ReleaseHeldPieces(nullptr);
     if (hasPending_) {
         LogMessage(0x804, "DoLastMove()");
         if (pending_.isArc)
@@ -620,6 +732,7 @@ void RealMachine::DoLastMove(bool pushChanges)
 void RealMachine::DropPendingSegment()
 {
     hasPending_ = false;
+    held_.clear();
 }
 
 } // namespace talvex

@@ -79,7 +79,7 @@ void RealMachine::AddCmd(const MachineCommand& command)
             return;
         // Where the power changes: the end of the motion queued so far, in machine
         // coordinates as the position output sees it.
-        const AxisVector& end = pending_.end;
+        const AxisVector& end = QueuedEnd();
         LogMessage(0x84, "AddCmd S=%f X=%f", v, end[0]);
         if (sHeld_ == 0)
             sStart_ = end;

@@ -76,7 +76,7 @@ void RealMachine::ChangeVelocity(double v)
     TalvDriver* driver = ActiveDriver();
     if (v == 0) {
         const double distance = (pending_.end - lastOutput_).Length();
-        if (distance > GetAxisParameters().PositionTolerance && !knife && current > 0) {
+        if (!knife && current > 0) {
             // The last fraction of a step takes a whole cycle at a lower velocity.
             const double k = distance / (current * kProfileCycle);
             if (k < 0.99) {

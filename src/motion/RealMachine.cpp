@@ -195,7 +195,7 @@ void RealMachine::StopModuleMotion()
 
 void RealMachine::StartProgram(const std::string&)
 {
-    hasPending_ = false;
+    DropPendingSegment();
     lookahead_.Merge(RealState());
     // Arcs start where the motion sent so far ends.
     lookahead_.SetPosition(lookahead_.GetCurrTransformation().FromMachine(pending_.end));

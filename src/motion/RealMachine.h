@@ -50,6 +50,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace talvex {
 
@@ -751,6 +752,24 @@ private:
     // step each, the last one to the exact end: pointAt(s) for s in 0..end, the first step h.
     // Every piece is checked before the first one is queued.
     void QueuePieces(double end, double h, double velocity, const std::function<AxisVector(double)>& pointAt);
+    // The last pieces of a mapped move wait for the next move: until its corner is known they
+    // must still be able to stop. Released before `next` (none: a stop), ramped down to the
+    // velocity its corner allows.
+    struct HeldPiece {
+        AxisVector end;
+        double velocity = 0;
+        double ramp = 0; // the acceleration its velocity changes with
+        bool continuesMove = false;
+        bool tangential = false;
+        int line = 0;
+    };
+    void ReleaseHeldPieces(const MotionSegment* next);
+    // The velocity the corner from the motion queued so far into a move along `out` at
+    // `velocity` is passed at, as AddSegment takes it; 0 for a stop or a new polyline.
+    double JointVelocity(const AxisVector& out, double velocity) const;
+    // Where the motion queued so far ends: the last held piece, else the pending segment.
+    AxisVector& QueuedEnd() { return held_.empty() ? pending_.end : held_.back().end; }
+    std::vector<HeldPiece> held_;
     void ClearModuleBuffer();
     // The stream's record count starts afresh (a new link: nothing of it is held).
     void RestartRecordCount();

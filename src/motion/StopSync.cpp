@@ -195,6 +195,8 @@ void RealMachine::WaitStopSync(bool force)
     InternalWaitStop(force);
     AxisVector actual;
     GetActPos(actual);
+    // Pieces still held after a break are given up with the rest.
+    held_.clear();
     pending_.end = actual;
     lastOutput_ = actual;
     lookahead_.SetPosition(lookahead_.GetCurrTransformation().FromMachine(actual));
@@ -206,7 +208,7 @@ void RealMachine::SetNominalPosition(const AxisVector& machinePosition)
 {
     pending_.end = machinePosition;
     lastOutput_ = machinePosition;
-    hasPending_ = false;
+    DropPendingSegment();
     remSegLen_ = 0;
     lookahead_.SetPosition(lookahead_.GetCurrTransformation().FromMachine(machinePosition));
 }

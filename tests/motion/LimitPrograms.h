@@ -261,6 +261,8 @@ inline void LimitSurfaceMap();
 inline void LimitHillMap();
 inline void LimitSteepHillMap();
 inline void LimitStepMap();
+inline void LimitRidgeMap();
+inline void LimitBumpyMap();
 
 // The table's programs. A mapped one's path needs its map in force when it is built.
 inline std::vector<LimitProgram> LimitPrograms()
@@ -348,6 +350,36 @@ inline std::vector<LimitProgram> LimitPrograms()
             p.Rapid(7, 10, 8).MapOff();
             programs.push_back(p);
         }
+    // Mapped moves in a row: each one's pieces run into the next one's corner, which is known
+    // only when the next line is read. A line cut into lines 1 long across a ridge.
+    for (const bool cv : {false, true}) {
+        LimitProgram p;
+        p.name = std::string("MappedRidgeLines") + (cv ? "G64" : "G61");
+        p.map = LimitRidgeMap;
+        p.MapOn().Mode(cv).Rapid(0.5, 10, 8).Line(0.5, 10, 0, 0, 6000);
+        for (int k = 1; k <= 7; ++k)
+            p.Line(0.5 + k, 10, 0);
+        p.Rapid(p.At()[0], p.At()[1], 8).MapOff();
+        programs.push_back(p);
+    }
+    // Surfacing: rows of lines 0.2 long over a bumpy map and over the hill, at F6000.
+    const std::pair<const char*, void (*)()> surfaces[] = {{"Bumpy", LimitBumpyMap}, {"Hill", LimitHillMap}};
+    for (const auto& [name, map] : surfaces)
+        for (const bool cv : {false, true}) {
+            LimitProgram p;
+            p.name = std::string("MappedRows") + name + (cv ? "G64" : "G61");
+            p.map = map;
+            p.MapOn().Mode(cv).Rapid(1, 2, 8).Line(1, 2, 0, 0, 6000);
+            for (int row = 0; row < 3; ++row) {
+                const double y = 2 + row * 0.5;
+                if (row > 0)
+                    p.Line(p.At()[0], y, 0);
+                for (int k = 1; k <= 30; ++k)
+                    p.Line(row % 2 == 0 ? 1 + 0.2 * k : 7 - 0.2 * k, y, 0);
+            }
+            p.Rapid(p.At()[0], p.At()[1], 8).MapOff();
+            programs.push_back(p);
+        }
     {
         LimitProgram p;
         p.name = "XAndA";
@@ -397,6 +429,26 @@ inline void LimitSteepHillMap()
 inline void LimitStepMap()
 {
     LimitColumnMap({0, 0, 0, 0, 2, 2, 2, 2, 2});
+}
+
+// A ridge across X over 0..8: heights 0 2 4 2 0.
+inline void LimitRidgeMap()
+{
+    LimitColumnMap({0, 2, 4, 2, 0});
+}
+
+// Bumps of up to 0.5 either way at every point of a 9 x 9 grid over 0..8, the same every run.
+inline void LimitBumpyMap()
+{
+    SurfaceMapping& map = GetSurfaceMapping();
+    map.SetBoundaries(0, 0, 8, 8, 9, 9);
+    unsigned seed = 12345;
+    for (int iy = 0; iy < 9; ++iy)
+        for (int ix = 0; ix < 9; ++ix) {
+            seed = seed * 1103515245u + 12345u;
+            map.SetValue(ix, iy, static_cast<double>((seed >> 16) & 0x7fff) / 0x7fff - 0.5);
+        }
+    map.Apply(true);
 }
 
 // X and Y at 100 units/s and 1000 units/s² (unless given) on both; Z and A (degrees) as given,

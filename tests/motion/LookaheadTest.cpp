@@ -260,8 +260,16 @@ TEST_F(LookaheadTest, AKnifeOnAMappedLineKeepsTheFeed)
     // Along Y: the knife turns by 90 degrees first.
     Feed(m, view.GetPosition() + PlanAt(0, 5), 20);
     m.WaitForMachine();
-    // 1.5 x 20 per second, 5 ms a position.
-    EXPECT_NEAR(static_cast<double>(m.sent.size()), 5 / 0.15, 2);
+    // 1.5 x 20 per second, 5 ms a position, between the ramps at the ends of the bent line.
+    double longest = 0;
+    for (std::size_t i = 1; i < m.sent.size(); ++i) {
+        double sum = 0;
+        for (int axis = 0; axis < 3; ++axis)
+            sum += std::pow((m.sent[i][axis] - m.sent[i - 1][axis]) / 1000.0, 2);
+        longest = std::max(longest, std::sqrt(sum));
+    }
+    EXPECT_NEAR(longest, 0.15, 0.003);
+    EXPECT_LT(static_cast<double>(m.sent.size()), 5 / 0.15 * 1.5);
 }
 
 TEST_F(LookaheadTest, AMappedLineAtAFeedOfHundredthsRunsAsItRunsUnmapped)
