@@ -382,7 +382,10 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
         // step, or its bend, gathered over more than a cycle's travel, turns in one.
         const double travel = filterTime > 0 ? v * kLookaheadCycle : v * kLookaheadCycle / kPieceTooLong;
         const double expected = std::max(travel, least);
-        if (!last && tries < kPieceFits && (length > kPieceTooLong * expected || length < kPieceTooShort * expected)) {
+        // The last piece is fitted too where it comes out long: a move shorter than a step
+        // follows its curve as a longer one does.
+        if (tries < kPieceFits &&
+            (length > kPieceTooLong * expected || (!last && length < kPieceTooShort * expected))) {
             ++tries;
             h = length > 0 ? h * expected / length : 2 * h;
             if (!(h > 0) || !std::isfinite(h))

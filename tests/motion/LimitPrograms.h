@@ -110,8 +110,12 @@ public:
             span += 2 * std::numbers::pi;
         m.span = span;
         moves.push_back(m);
-        for (const AxisVector& p : ArcPoints(m, 0.0005))
+        for (AxisVector p : ArcPoints(m, 0.0005)) {
+            // The map lifts the arc's points as they lie.
+            if (mapped_)
+                p[2] = at_[2] + GetSurfaceMapping().Interpolate(p[0], p[1]);
             path.push_back(p);
+        }
         EndMove();
         at_ = to;
         return *this;
@@ -137,15 +141,18 @@ public:
         double time = 0;
         std::vector<BoundPiece> chain;
         std::vector<AxisVector> directions;
+        // The joints inside an arc are bends of its path, blended in either mode.
+        std::vector<bool> bends;
         bool chainCv = true;
         const auto close = [&] {
             for (std::size_t k = 0; k + 1 < chain.size(); ++k)
                 chain[k].joint = std::min(MaxCornerVelocity(directions[k], AxisVector{}, directions[k + 1],
-                                                            chain[k + 1].top, chainCv),
+                                                            chain[k + 1].top, chainCv || bends[k + 1]),
                                           1e300);
             time += BoundTime(chain);
             chain.clear();
             directions.clear();
+            bends.clear();
         };
         const double share = overridePercent / 100;
         for (const LimitMove& m : moves) {
@@ -158,6 +165,7 @@ public:
             }
             if (m.kind == LimitMove::Kind::kLine) {
                 AddPiece(chain, directions, m.to - m.from, m.feed * share);
+                bends.resize(chain.size(), false);
                 continue;
             }
             // The arc's chords at the centripetal limit of the plane's axes.
@@ -168,6 +176,7 @@ public:
             AxisVector from = m.from;
             for (const AxisVector& p : points) {
                 AddPiece(chain, directions, p - from, top);
+                bends.resize(chain.size(), !(p == points.front()));
                 from = p;
             }
         }
@@ -263,6 +272,7 @@ inline void LimitSteepHillMap();
 inline void LimitStepMap();
 inline void LimitRidgeMap();
 inline void LimitBumpyMap();
+inline void LimitFlatMap();
 
 // The table's programs. A mapped one's path needs its map in force when it is built.
 inline std::vector<LimitProgram> LimitPrograms()
@@ -380,6 +390,28 @@ inline std::vector<LimitProgram> LimitPrograms()
             p.Rapid(p.At()[0], p.At()[1], 8).MapOff();
             programs.push_back(p);
         }
+    // Mapped moves shorter than a step: half circles of radius 0.1 and quarter arcs of 0.15
+    // on a flat map at F3000.
+    for (const bool cv : {false, true}) {
+        LimitProgram p;
+        p.name = std::string("MappedSmallArcs") + (cv ? "G64" : "G61");
+        p.map = LimitFlatMap;
+        p.MapOn().Mode(cv).Rapid(1, 1, 8).Line(1, 1, 0, 0, 3000);
+        for (int k = 0; k < 6; ++k) {
+            const double x = p.At()[0];
+            p.Arc(k % 2 == 0, x + 0.2, 1, x + 0.1, 1);
+        }
+        for (int k = 0; k < 4; ++k) {
+            const double x = p.At()[0];
+            const double y = p.At()[1];
+            if (k % 2 == 0)
+                p.Arc(false, x + 0.15, y + 0.15, x, y + 0.15);
+            else
+                p.Arc(true, x + 0.15, y + 0.15, x + 0.15, y);
+        }
+        p.Rapid(p.At()[0], p.At()[1], 8).MapOff();
+        programs.push_back(p);
+    }
     {
         LimitProgram p;
         p.name = "XAndA";
@@ -435,6 +467,12 @@ inline void LimitStepMap()
 inline void LimitRidgeMap()
 {
     LimitColumnMap({0, 2, 4, 2, 0});
+}
+
+// A map in force that lifts nothing.
+inline void LimitFlatMap()
+{
+    LimitColumnMap({0, 0, 0});
 }
 
 // Bumps of up to 0.5 either way at every point of a 9 x 9 grid over 0..8, the same every run.

@@ -201,7 +201,8 @@ std::vector<LimitCase> Cases()
     }
     // Mapped moves in a row, each one's end reached at the axes' accelerations before the next
     // one is known.
-    for (const char* program : {"MappedRidgeLinesG61", "MappedRidgeLinesG64", "MappedRowsHillG61", "MappedRowsHillG64"})
+    for (const char* program : {"MappedRidgeLinesG61", "MappedRidgeLinesG64", "MappedRowsHillG61", "MappedRowsHillG64",
+                                "MappedRowsBumpyG61", "MappedRowsBumpyG64", "MappedSmallArcsG61", "MappedSmallArcsG64"})
         for (const LimitMachine* machine : {&kEqualAxes, &kSlowZA})
             for (double override : {100.0, 150.0})
                 cases.push_back({machine, override, program, 0.02});
