@@ -30,6 +30,8 @@ namespace {
 constexpr int kLookaheadKnifeAxis = 5;
 constexpr double kLookaheadCycle = 0.005;
 constexpr double kTinyVelocity = 2.220446049250313e-16;
+// The module averages over 8 ticks of 1.25 ms at least.
+constexpr double kShortestFilter = 0.01;
 
 double PositionTol()
 {
@@ -289,11 +291,12 @@ void RealMachine::AddArc(const AxisVector& target, const Vector3D& centre, doubl
 
     if (!level.IsDistortedOrMapped()) {
         CheckCircularVelocity(level, n, arcLen * scale, helix * scale, arc.radius, feed);
-        // The module runs straight from position to position and averages over CornerTime: it
-        // cuts into the arc by v^2 / r x (T^2 / 24 + cycle^2 / 12), which stays within
-        // TrajectTol whatever the plane's axes could take. No tolerance set asks for nothing.
-        if (ConstantVelocity(lookahead_) && GetMachineSettings().TrajectTol > 0) {
-            const double t = CornerTime();
+        // The module runs straight from position to position and averages over its filter time
+        // (CornerTime when blending, never below its shortest filter): it cuts into the arc by
+        // v^2 / r x (T^2 / 24 + cycle^2 / 12), which stays within TrajectTol in either mode
+        // whatever the plane's axes could take. No tolerance set asks for nothing.
+        if (GetMachineSettings().TrajectTol > 0) {
+            const double t = std::max(ConstantVelocity(lookahead_) ? CornerTime() : 0.0, kShortestFilter);
             const double cut = (t * t / 24 + kLookaheadCycle * kLookaheadCycle / 12) / (arc.radius * scale);
             feed = std::min(feed, std::sqrt(GetMachineSettings().TrajectTol / cut));
         }

@@ -412,6 +412,18 @@ inline std::vector<LimitProgram> LimitPrograms()
         p.Rapid(p.At()[0], p.At()[1], 8).MapOff();
         programs.push_back(p);
     }
+    // Arcs of radius 0.5 at F6000, in either mode: the module cuts into them as into a blended
+    // corner, whichever mode they run in.
+    for (const bool cv : {false, true}) {
+        LimitProgram p;
+        p.name = std::string("ArcsR05") + (cv ? "G64" : "G61");
+        p.Mode(cv).Line(1, 1, 0, 0, 6000);
+        for (int k = 0; k < 6; ++k) {
+            const double x = p.At()[0];
+            p.Arc(k % 2 == 0, x + 1, 1, x + 0.5, 1);
+        }
+        programs.push_back(p);
+    }
     {
         LimitProgram p;
         p.name = "XAndA";

@@ -159,8 +159,10 @@ protected:
 TEST_P(MotionLimits, EveryAxisStaysWithinItsLimitsOnThePathAndTheRunEnds)
 {
     const LimitCase& c = GetParam();
-    ASSERT_EQ(FilterWord(CornerTime()) * 0.00125, CornerTime())
-        << "the module's filter takes CornerTime as it is";
+    // The quick axes' CornerTime lies below the module's shortest filter.
+    if (c.machine != &kFastXYZ)
+        ASSERT_EQ(FilterWord(CornerTime()) * 0.00125, CornerTime())
+            << "the module's filter takes CornerTime as it is";
     LimitProgram program;
     for (const LimitProgram& p : LimitPrograms())
         if (p.name == c.program)
@@ -206,6 +208,11 @@ std::vector<LimitCase> Cases()
         for (const LimitMachine* machine : {&kEqualAxes, &kSlowZA})
             for (double override : {100.0, 150.0})
                 cases.push_back({machine, override, program, 0.02});
+    // Arcs on axes quick enough to take them faster than the module's filter keeps them on the
+    // path.
+    for (const char* program : {"ArcsR05G61", "ArcsR05G64"})
+        for (double override : {100.0, 150.0})
+            cases.push_back({&kFastXYZ, override, program, 0.02});
     return cases;
 }
 
