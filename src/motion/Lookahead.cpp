@@ -97,6 +97,10 @@ double Square(double v)
     return v * v;
 }
 
+// The share of the centripetal acceleration an arc entered from a slower corner may use; the
+// module's ramp along it takes the rest.
+constexpr double kArcRampShare = 0.5;
+
 // The share of the trajectory tolerance a piece's chord may sag from the path; the rest is the
 // filter's cut into the bend.
 constexpr double kPieceSagShare = 0.5;
@@ -322,6 +326,18 @@ void RealMachine::AddArc(const AxisVector& target, const Vector3D& centre, doubl
         new_.startDir = Normalized(level.ToMachine(s + startDir) - QueuedEnd());
         new_.endDir = Normalized(level.ToMachine(target + endDir) - new_.end);
         new_.delta = new_.end - QueuedEnd();
+        // From a slower corner (a stop) the module ramps up along the arc with its whole
+        // acceleration, on top of the centripetal one: the arc then leaves room for the ramp.
+        const double joint = JointVelocity(
+            ConstantVelocity(lookahead_) ? new_.startDir * (feed * filterTime_ * 0.5) : new_.startDir, feed);
+        if (joint < feed) {
+            const MachineSettings& settings = GetMachineSettings();
+            const AxisParameters& axes = GetAxisParameters();
+            const double a = settings.CvAccLimited ? settings.CvAcceler
+                                                   : std::min(axes.Axes[static_cast<std::size_t>(i1)].WorkAcceler,
+                                                              axes.Axes[static_cast<std::size_t>(i2)].WorkAcceler);
+            feed = std::min(feed, std::max(joint, std::sqrt(kArcRampShare * a * arc.radius * scale)));
+        }
         new_.velocity = feed;
         new_.isArc = true;
         new_.tangential = knife;

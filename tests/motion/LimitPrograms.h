@@ -424,6 +424,29 @@ inline std::vector<LimitProgram> LimitPrograms()
         }
         programs.push_back(p);
     }
+    // A mapped arc over the step, short lines over the steep hill, and an arc of radius 3 from
+    // the stop after a plunge: the move's velocity along its bends leaves room for its ramps.
+    for (const bool cv : {false, true}) {
+        const std::string mode = cv ? "G64" : "G61";
+        LimitProgram arc;
+        arc.name = "MappedStepArc" + mode;
+        arc.map = LimitStepMap;
+        arc.MapOn().Mode(cv).Rapid(1, 10, 8).Line(1, 10, 0, 0, 6000).Arc(true, 7, 10, 4, 10);
+        arc.Rapid(7, 10, 8).MapOff();
+        programs.push_back(arc);
+        LimitProgram lines;
+        lines.name = "MappedShortSteepHill" + mode;
+        lines.map = LimitSteepHillMap;
+        lines.MapOn().Mode(cv).Rapid(1, 10, 8).Line(1, 10, 0, 0, 6000);
+        for (int k = 1; k <= 30; ++k)
+            lines.Line(1 + 0.2 * k, 10, 0);
+        lines.Rapid(lines.At()[0], 10, 8).MapOff();
+        programs.push_back(lines);
+        LimitProgram plunge;
+        plunge.name = "PlungeArcR3" + mode;
+        plunge.Mode(cv).Rapid(0, 0, 8).Line(0, 0, 0, 0, 6000).Arc(false, 6, 0, 3, 0).Rapid(6, 0, 8);
+        programs.push_back(plunge);
+    }
     {
         LimitProgram p;
         p.name = "XAndA";
