@@ -131,6 +131,13 @@ public:
     LimitProgram& MapOff()
     {
         text += "L49 K0\n";
+        mapped_ = false;
+        return *this;
+    }
+    // A line that moves nothing (an M word, an L word).
+    LimitProgram& Text(const std::string& line)
+    {
+        text += line + "\n";
         return *this;
     }
     // The least time from rest to rest at the override (percent): every axis within its velocity
@@ -447,6 +454,15 @@ inline std::vector<LimitProgram> LimitPrograms()
         plunge.Mode(cv).Rapid(0, 0, 8).Line(0, 0, 0, 0, 6000).Arc(false, 6, 0, 3, 0).Rapid(6, 0, 8);
         programs.push_back(plunge);
     }
+    // Lines that wait for the machine between mapped moves, which keep the feed in force.
+    for (const bool cv : {false, true}) {
+        LimitProgram p;
+        p.name = std::string("MappedWaits") + (cv ? "G64" : "G61");
+        p.map = LimitHillMap;
+        p.MapOn().Mode(cv).Rapid(1, 10, 8).Line(1, 10, 0, 0, 3000).Line(3, 10, 0).Text("M8").Line(5, 10, 0);
+        p.Text("L49 K1").Line(7, 10, 0).Text("M9").Rapid(7, 10, 8).MapOff();
+        programs.push_back(p);
+    }
     {
         LimitProgram p;
         p.name = "XAndA";
@@ -571,7 +587,16 @@ protected:
         PlanMachine& m = Start(true);
         m.SetFeedOverride(override);
         Module(0).RecordProfile(true);
-        RunText(text);
+        // As the window runs it: the machine and the program on the real state, which the
+        // machine's modal changes reach, so that a line waiting for the machine (M8, an L word)
+        // reads back the feed, coordinate system and map switch the program set.
+        MachineState& real = RealState();
+        m.SetMachineState(&real);
+        parser_.NewMainFile(dir_.Write("prog.nc", text).string());
+        parser_.SetRunRange(0, 0);
+        parser_.Attach(&m, &real);
+        parser_.Rewind();
+        m.RunProgram();
         const bool ended = AwaitReal([&] { return (m.GetFlags() & kRunExecuting) == 0; });
         EXPECT_TRUE(ended) << "the program ends";
         if (!ended)

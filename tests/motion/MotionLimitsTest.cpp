@@ -213,6 +213,9 @@ std::vector<LimitCase> Cases()
     for (const char* program : {"ArcsR05G61", "ArcsR05G64"})
         for (double override : {100.0, 150.0})
             cases.push_back({&kFastXYZ, override, program, 0.02});
+    for (const char* program : {"MappedWaitsG61", "MappedWaitsG64"})
+        for (double override : {100.0, 150.0})
+            cases.push_back({&kEqualAxes, override, program, 0.02});
     for (const char* program : {"MappedStepArcG61", "MappedStepArcG64", "MappedShortSteepHillG61",
                                 "MappedShortSteepHillG64", "PlungeArcR3G61", "PlungeArcR3G64"})
         for (const LimitMachine* machine : {&kEqualAxes, &kSlowZA})
