@@ -111,6 +111,11 @@ enum ErrorCode : std::int32_t {
     kErrScaleFactorZero = -1078,
     kErrScaleFactorTooSmall = -1079,
     kErrSubProgramNotRegular = -1080, // a FIFO, device or folder of the called name
+    kErrMapPointOutsideGrid = -1081,
+    kErrMapHeightMissing = -1082,
+    kErrNoSurfaceMap = -1083,
+    kErrSurfaceMapInG53 = -1084,
+    kErrSurfaceMapInUse = -1085,
     // Tool-radius compensation.
     kErrCompensationActive = -1100,
     kErrCompensationTerminatedEarly = -1101,

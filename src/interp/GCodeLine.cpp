@@ -9,6 +9,8 @@
 #include "machine/MachineState.h"
 #include "machine/SurfaceMapping.h"
 
+#include <cmath>
+
 namespace talvex {
 
 namespace {
@@ -163,21 +165,45 @@ void GCodeParser::RunLetterLine()
 
 void GCodeParser::RunLAction()
 {
+    // A map the program cannot have meant is an error here: the run never moves on another.
+    const auto fail = [this](int column, int code) {
+        SetMark(column);
+        RaiseParserError(*this, code);
+    };
+    SurfaceMapping& map = GetSurfaceMapping();
     switch (lineL_) {
     case 47: {
-        SurfaceMapping& map = GetSurfaceMapping();
+        // New boundaries empty the grid: under a map in force Z would drop by its height.
+        if (map.IsActive())
+            fail(lineLColumn_, kErrSurfaceMapInUse);
         const auto p = [this](int i) { return ownState_->GetVarByWord('P', i); };
         map.SetBoundaries(p(0), p(1), p(2), p(3), IntegerPart(p(4)), IntegerPart(p(5)));
         break;
     }
-    case 48:
-        // A point given without Z gets the height 0.
-        GetSurfaceMapping().SetValue(IntegerPart(GetLetter('I')), IntegerPart(GetLetter('J')),
-                                     lineMapHeight_.value_or(0.0));
+    case 48: {
+        const auto index = [&](char letter, int count) {
+            if (!HasLetter(letter))
+                fail(lineLColumn_, kErrMapPointOutsideGrid);
+            const double v = GetLetter(letter);
+            if (!(v >= 0) || v != std::floor(v) || v >= count)
+                fail(lineMapColumns_[static_cast<std::size_t>(letter - 'I')], kErrMapPointOutsideGrid);
+            return static_cast<int>(v);
+        };
+        // Without a grid no point lies within it.
+        const int ix = index('I', map.IsValid() ? map.Columns() : 0);
+        const int iy = index('J', map.IsValid() ? map.Rows() : 0);
+        if (!lineMapHeight_)
+            fail(lineLColumn_, kErrMapHeightMissing);
+        map.SetValue(ix, iy, *lineMapHeight_);
         break;
+    }
     case 49: {
         MachineCommand command('L', 49);
         command.flag = GetLetter('K') != 0.0 ? 1 : 0;
+        if (command.flag != 0 && !map.IsValid())
+            fail(lineLColumn_, kErrNoSurfaceMap);
+        if (command.flag != 0 && ownState_->GetCurrTransNum() == 0)
+            fail(lineLColumn_, kErrSurfaceMapInG53);
         chain_->AddCmd(command);
         ownState_->SetTransformChanged();
         attachedState_->SetTransformChanged();

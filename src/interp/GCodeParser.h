@@ -386,6 +386,9 @@ private:
     bool lineThcVoltage_ = false; // the line gave the torch voltage (V on a plasma cutter)
     // The Z of an L48 line: a map point's height, no target.
     std::optional<double> lineMapHeight_;
+    // Where the line's L word and an L48 line's I, J and Z stand: their errors point there.
+    int lineLColumn_ = 0;
+    std::array<int, 3> lineMapColumns_{};
     bool nonModalG53_ = false;
     bool g53MotionDone_ = false;
     int g53RestoreCode_ = 53;

@@ -299,6 +299,7 @@ void GCodeParser::ApplyWord(int code, int index, double value)
         if (HasLetter('L') && lineL_ == 48) {
             if (lineMapHeight_)
                 RaiseParserError(*this, kErrVariableSetTwice);
+            lineMapColumns_[2] = GetMark();
             lineMapHeight_ = value * unitFactor_;
             return;
         }
@@ -327,11 +328,14 @@ void GCodeParser::ApplyWord(int code, int index, double value)
     case 'I':
     case 'J':
     case 'K':
+        if (letter != 'K' && HasLetter('L') && lineL_ == 48)
+            lineMapColumns_[static_cast<std::size_t>(letter - 'I')] = GetMark();
         SetVar(letter, value);
         // A map point's column and row are counts, not lengths in inches.
         SetWordUnchecked(letter, HasLetter('L') && lineL_ == 48 ? value : value * unitFactor_);
         return;
     case 'L':
+        lineLColumn_ = GetMark();
         lineL_ = IntegerPart(value);
         ApplyLWord(lineL_);
         return;

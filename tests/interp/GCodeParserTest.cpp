@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace talvex {
 namespace {
 
@@ -337,6 +339,48 @@ TEST_F(GCodeParserTest, LWordsEnterASurfaceMapThatMapsTheMovesAfterIt)
         view_.GetCurrTransformation().SetMapping(false);
         GetSurfaceMapping().Reset();
     }
+}
+
+// A map the program cannot have meant ends the run at its L line, before any move after it:
+// a point outside the grid or no whole number, a point without height, a switch without a grid
+// or in G53, and new boundaries under a map in force (which would drop Z by its height).
+TEST_F(GCodeParserTest, AnUnusableSurfaceMapEndsTheRunAtItsLine)
+{
+    const std::string grid = "P0=0 P1=0 P2=20 P3=10 P4=3 P5=2\nL47\n";
+    const struct {
+        const char* name;
+        std::string before; // lines before the bad one, after "G54"
+        const char* bad;
+        const char* at; // the word the error points at
+        int error;
+    } cases[] = {
+        {"I beyond the columns", grid, "L48 I3 J0 Z1", "I3", kErrMapPointOutsideGrid},
+        {"J beyond the rows", grid, "L48 I0 J2 Z1", "J2", kErrMapPointOutsideGrid},
+        {"a negative I", grid, "L48 I-1 J0 Z1", "I-1", kErrMapPointOutsideGrid},
+        {"a fraction", grid, "L48 I0 J0.5 Z1", "J0.5", kErrMapPointOutsideGrid},
+        {"no I", grid, "L48 J0 Z1", "L48", kErrMapPointOutsideGrid},
+        {"no grid", "", "L48 I0 J0 Z1", "I0", kErrMapPointOutsideGrid},
+        {"no Z", grid, "L48 I1 J1", "L48", kErrMapHeightMissing},
+        {"a switch without a grid", "", "L49 K1", "L49", kErrNoSurfaceMap},
+        {"a switch in G53", grid + "#909=0\n", "L49 K1", "L49", kErrSurfaceMapInG53},
+        {"new boundaries under the map", grid + "L49 K1\n", "L47", "L47", kErrSurfaceMapInUse},
+    };
+    stage_.execLevel = kExecSimulation;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetSurfaceMapping().Reset();
+        const std::string program = "%\nG54\n" + c.before + c.bad + "\nG1 X10 Y5 F600\nM30\n";
+        EXPECT_EQ(Run(program), kStopError);
+        EXPECT_EQ(parser_.GetErrorCode(), c.error) << parser_.GetErrorMessage();
+        int line = 0, column = 0, length = 0;
+        parser_.GetErrorPosition(line, column, length);
+        EXPECT_EQ(line, 3 + static_cast<int>(std::count(c.before.begin(), c.before.end(), '\n')));
+        EXPECT_EQ(column, static_cast<int>(std::string(c.bad).find(c.at)));
+        EXPECT_TRUE(Calls("AddLine").empty()) << "no move after the line";
+        view_.GetCurrTransformation().SetMapping(false);
+        view_.SetCurrOffsetFromFile(1);
+    }
+    GetSurfaceMapping().Reset();
 }
 
 TEST(FormatTranslatedTest, ATranslationWithOtherConversionsIsNotTrusted)
