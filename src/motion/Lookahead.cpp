@@ -101,57 +101,6 @@ double Square(double v)
 // module's ramp along it takes the rest.
 constexpr double kArcRampShare = 0.5;
 
-// The share of the trajectory tolerance a piece's chord may sag from the path; the rest is the
-// filter's cut into the bend.
-constexpr double kPieceSagShare = 0.5;
-
-double Dot(const AxisVector& a, const AxisVector& b)
-{
-    double sum = 0;
-    for (int i = 0; i < kAxisCount; ++i)
-        sum += a[i] * b[i];
-    return sum;
-}
-
-// The distance of m from the line through a and b.
-double DistanceFromChord(const AxisVector& a, const AxisVector& m, const AxisVector& b)
-{
-    const AxisVector chord = b - a;
-    const AxisVector am = m - a;
-    const double length2 = Dot(chord, chord);
-    if (!(length2 > 0))
-        return am.Length();
-    return (am - chord * (Dot(am, chord) / length2)).Length();
-}
-
-// The velocity of a piece of a path that is not straight, from a over the path's point m
-// half-way to b: no axis above its own velocity along the piece, and the path's bend at m
-// taken as a blended corner between the piece's halves (every axis within its acceleration).
-// A piece is a step long at its velocity, so that where the path bends sharper than the axes
-// need to slow for, the velocity keeps the chord within its share of the tolerance, as an
-// arc's does, and the filter's cut within the rest.
-double PieceVelocity(const AxisVector& a, const AxisVector& m, const AxisVector& b, double v, double filterTime)
-{
-    LimitFeedByAxisVelocity(b - a, v);
-    v = std::min(v, MaxCornerVelocity(m - a, m, b - m, v, true));
-    const double tol = GetMachineSettings().TrajectTol;
-    const double length = (b - a).Length();
-    const double sag = DistanceFromChord(a, m, b);
-    // No tolerance set asks for nothing.
-    if (!(tol > 0) || !(sag > 0) || !(length > 0))
-        return v;
-    const double curvature = 8 * sag / (length * length);
-    // Pieces are taken up to kPieceTooLong times their step.
-    const double longest = std::sqrt(8 * kPieceSagShare * tol / curvature) / kPieceTooLong;
-    v = std::min(v, longest / kLookaheadCycle);
-    if (filterTime > 0) {
-        const double t = filterTime;
-        const double cut = curvature * (t * t / 24 + kLookaheadCycle * kLookaheadCycle / 12);
-        v = std::min(v, std::sqrt((1 - kPieceSagShare) * tol / cut));
-    }
-    return v;
-}
-
 } // namespace
 
 double RealMachine::LargestMaxVelocity() const
@@ -368,60 +317,14 @@ void RealMachine::AddArc(const AxisVector& target, const Vector3D& centre, doubl
 void RealMachine::QueuePieces(double end, double h, double velocity,
                               const std::function<AxisVector(double)>& pointAt)
 {
-    // A step of 0 would never arrive at the end.
-    if (!(velocity * kLookaheadCycle > 0) || !(h > 0) || !std::isfinite(h))
-        Raise(kErrNumberOutOfRange);
-    // Each piece runs at its own velocity and is about a cycle's travel at it: where the path
-    // bends or climbs on an axis slower than the move's the pieces shorten with the velocity,
-    // so that neither a bend nor a chord is taken at a velocity made for a longer piece. At a
-    // slow feed a cycle's travel lies below the tolerance, where a piece joins the next one
-    // and the next one measured from the last piece laid comes out too long ever after: the
-    // step would shrink to nothing. Pieces of a count at least.
-    const double least = 2 * PositionTol();
-    const double filterTime = ConstantVelocity(lookahead_) ? CornerTime() : 0.0;
-    struct Piece {
-        AxisVector end;
-        double velocity;
-        double at; // the parameter of its end
-    };
-    std::vector<Piece> pieces;
-    AxisVector reached = QueuedEnd();
-    double sReached = 0;
-    double s = 0;
-    int tries = 0;
-    while (s < end) {
-        const double next = std::min(s + h, end);
-        if (next <= s)
-            Raise(kErrNumberOutOfRange);
-        const bool last = next >= end;
-        const AxisVector p = pointAt(next);
-        const double length = (p - reached).Length();
-        const double v = PieceVelocity(reached, pointAt((sReached + next) / 2), p, velocity, filterTime);
-        // In exact stop the module filters over no more than two steps: no piece longer than a
-        // step, or its bend, gathered over more than a cycle's travel, turns in one.
-        const double travel = filterTime > 0 ? v * kLookaheadCycle : v * kLookaheadCycle / kPieceTooLong;
-        const double expected = std::max(travel, least);
-        // The last piece is fitted too where it comes out long: a move shorter than a step
-        // follows its curve as a longer one does.
-        if (tries < kPieceFits &&
-            (length > kPieceTooLong * expected || (!last && length < kPieceTooShort * expected))) {
-            ++tries;
-            h = length > 0 ? h * expected / length : 2 * h;
-            if (!(h > 0) || !std::isfinite(h))
-                Raise(kErrNumberOutOfRange);
-            continue;
-        }
-        tries = 0;
-        s = next;
-        if (const int check = CheckSoftLimitsLine(lookahead_, false, reached, p, true))
-            Raise((check & kRangeKeepout) != 0 ? kErrKeepoutCollision : kErrNumberOutOfRange);
-        // A piece below the tolerance joins the next one; the last one always goes.
-        if (length < PositionTol() && !last)
-            continue;
-        pieces.push_back({p, std::max(v, std::min(velocity, least / kLookaheadCycle)), s});
-        reached = p;
-        sReached = s;
-    }
+    using Piece = MappedPiece;
+    std::vector<Piece> pieces = LayMappedPieces(
+        QueuedEnd(), end, h, velocity, ConstantVelocity(lookahead_) ? CornerTime() : 0.0, pointAt,
+        [this](const AxisVector& from, const AxisVector& to) {
+            if (const int check = CheckSoftLimitsLine(lookahead_, false, from, to, true))
+                Raise((check & kRangeKeepout) != 0 ? kErrKeepoutCollision : kErrNumberOutOfRange);
+        },
+        [this](int code) { Raise(code); });
     // The module ramps from one piece's velocity to the next at the polyline's acceleration,
     // on top of the bend each piece's velocity leaves room for: the velocities change from
     // piece to piece with the share of the acceleration the bend leaves, so that both together

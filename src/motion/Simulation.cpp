@@ -292,54 +292,37 @@ void Simulation::AddMappedLine(const AxisVector& target, double feed)
     const double length = way.Length();
     const bool knife = IsKnifeToolActive();
     const double knifeC = level.ToMachine(target)[kAxisC];
-    LayPieces(
-        length, feed * kStepSeconds / level.GetScale(),
-        [&](double s) {
-            AxisVector point = level.ToMachine(from + way * (s / length));
-            if (knife)
-                point[kAxisC] = knifeC;
-            return point;
-        },
-        [this] { return EffectiveFeed() * kStepSeconds; },
-        [this](const AxisVector& point, const AxisVector& piece, double pieceLength) {
-            AddLineInternal(piece, pieceLength, false);
-            SetPosition(point);
-        });
+    LayPieces(length, feed * kStepSeconds / level.GetScale(), 1.5 * feed, [&](double s) {
+        AxisVector point = level.ToMachine(from + way * (s / length));
+        if (knife)
+            point[kAxisC] = knifeC;
+        return point;
+    });
 }
 
-void Simulation::LayPieces(double end, double h, const std::function<AxisVector(double)>& pointAt,
-                           const std::function<double()>& stepTravel,
-                           const std::function<void(const AxisVector&, const AxisVector&, double)>& run)
+std::vector<MappedPiece> Simulation::MappedPieces(double end, double h, double velocity,
+                                                  const std::function<AxisVector(double)>& pointAt)
 {
     MachineState& view = *attachedState;
-    double s = 0;
-    int tries = 0;
-    AxisVector reached = Position();
-    while (s < end) {
-        const double expected = stepTravel();
-        if (expected <= 0) {
-            // Held by a feed override of 0 %.
-            Wait(kStepMs);
-            Callback(0);
-            continue;
-        }
-        s += h;
-        const bool last = s >= end;
-        if (last)
-            s = end;
-        const AxisVector point = pointAt(s);
-        const AxisVector piece = point - reached;
-        const double pieceLength = piece.Length();
-        if (!last && ++tries < kPieceFits &&
-            (pieceLength > kPieceTooLong * expected || pieceLength < kPieceTooShort * expected)) {
-            s -= h;
-            h *= expected / std::max(pieceLength, 1e-12);
-            continue;
-        }
-        tries = 0;
-        RaiseRangeError(CheckSoftLimitsLine(view, false, reached, point, true), kErrNumberOutOfRange);
-        run(point, piece, pieceLength);
-        reached = point;
+    const double filterTime = view.TestModalBit(kModalContinuous) ? CornerTime() : 0.0;
+    return LayMappedPieces(
+        Position(), end, h, velocity, filterTime, pointAt,
+        [&](const AxisVector& from, const AxisVector& to) {
+            RaiseRangeError(CheckSoftLimitsLine(view, false, from, to, true), kErrNumberOutOfRange);
+        },
+        [this](int code) { Raise(code); });
+}
+
+void Simulation::LayPieces(double end, double h, double velocity, const std::function<AxisVector(double)>& pointAt)
+{
+    // The pieces the machine would lay, each no faster than the machine would run it.
+    for (const MappedPiece& piece : MappedPieces(end, h, velocity, pointAt)) {
+        const AxisVector way = piece.end - Position();
+        const double top = maxFeed_.load();
+        maxFeed_ = std::min(top, piece.velocity);
+        AddLineInternal(way, way.Length(), false);
+        maxFeed_ = top;
+        SetPosition(piece.end);
     }
 }
 
@@ -477,21 +460,14 @@ void Simulation::AddPiecedArc(const AxisVector& start, const Vector3D& centre, i
 {
     const Transformation& level = attachedState->GetCurrTransformation();
     const bool knife = IsKnifeToolActive();
-    LayPieces(
-        1.0, kStepSeconds / duration,
-        [&](double u) {
-            const double angle = startAngle + u * (endAngle - startAngle);
-            AxisVector point = level.ToMachine(
-                ArcPoint(start, centre, normalAxis, radius, angle, start[normalAxis] + u * helix));
-            if (knife)
-                point[kAxisC] = angle + knifeOffset;
-            return point;
-        },
-        [this] { return EffectiveFeed() * kStepSeconds; },
-        [this](const AxisVector& point, const AxisVector& piece, double pieceLength) {
-            AddLineInternal(piece, pieceLength, false);
-            SetPosition(point);
-        });
+    LayPieces(1.0, kStepSeconds / duration, maxFeed_.load(), [&](double u) {
+        const double angle = startAngle + u * (endAngle - startAngle);
+        AxisVector point =
+            level.ToMachine(ArcPoint(start, centre, normalAxis, radius, angle, start[normalAxis] + u * helix));
+        if (knife)
+            point[kAxisC] = angle + knifeOffset;
+        return point;
+    });
 }
 
 void Simulation::AddCmd(const MachineCommand& command)
@@ -603,14 +579,9 @@ void Simulation::SimulateJog(const JogRequest& jog)
         const AxisVector from = level.FromMachine(start);
         const AxisVector way = level.FromMachine(target) - from;
         const double length = way.Length();
-        const double expected = speed * kStepSeconds;
-        LayPieces(
-            length, expected / level.GetScale(),
-            [&](double s) { return level.ToMachine(from + way * (s / length)); },
-            [expected] { return expected; },
-            [this, speed](const AxisVector& point, const AxisVector&, double) {
-                SimulateStraightMove(point, speed);
-            });
+        const auto pointAt = [&](double s) { return level.ToMachine(from + way * (s / length)); };
+        for (const MappedPiece& piece : MappedPieces(length, speed * kStepSeconds / level.GetScale(), speed, pointAt))
+            SimulateStraightMove(piece.end, std::min(speed, piece.velocity));
     } catch (const Error_t& error) {
         if (error.code != kErrUserBreak)
             Print(ErrorText(error));

@@ -25,6 +25,7 @@
 #include "core/WorkerThread.h"
 #include "interp/FrontEnd.h"
 #include "machine/BackEnd.h"
+#include "motion/MappedSegments.h"
 #include "motion/WorkCommands.h"
 #include "motion/WorkerBackEnd.h"
 
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <mutex>
 
 namespace talvex {
@@ -120,13 +122,13 @@ private:
 
     void AddLineInternal(const AxisVector& delta, double length, bool rapid);
     void AddMappedLine(const AxisVector& target, double feed);
-    // A path that is not straight in machine coordinates, in straight pieces of about one step's
-    // travel, the last one to its exact end: pointAt(s) is the machine point at s in 0..end, h
-    // the first guess of a step in s, stepTravel() the travel of one step now (0 waits), run
-    // moves along one piece after it passed the limits.
-    void LayPieces(double end, double h, const std::function<AxisVector(double)>& pointAt,
-                   const std::function<double()>& stepTravel,
-                   const std::function<void(const AxisVector&, const AxisVector&, double)>& run);
+    // A path that is not straight in machine coordinates, in the straight pieces the real
+    // machine lays (LayMappedPieces), the last one to its exact end: pointAt(s) is the machine
+    // point at s in 0..end, h the first guess of a step in s, velocity the planned one. Every
+    // piece is checked against the limits before the first one runs.
+    std::vector<MappedPiece> MappedPieces(double end, double h, double velocity,
+                                          const std::function<AxisVector(double)>& pointAt);
+    void LayPieces(double end, double h, double velocity, const std::function<AxisVector(double)>& pointAt);
     void AddPlainArc(const AxisVector& start, const Vector3D& centre, int normalAxis, double radius,
                      double startAngle, double endAngle, double helix, double duration, double knifeOffset);
     void AddPiecedArc(const AxisVector& start, const Vector3D& centre, int normalAxis, double radius,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -375,6 +376,42 @@ TEST_F(MappedSimulationTest, AMappedLineEndsExactlyOnItsTargetInPiecesOfOneStep)
     // One step at 10 per second is 0.1 units; the pieces stay close to that.
     EXPECT_LT(longestPiece, 0.25);
     EXPECT_GT(Steps(), 300);
+}
+
+// Demo mode lays a mapped move's pieces as the machine does: where the map bends they shorten,
+// so the shown path keeps to the mapped one within the trajectory tolerance. A step 2 high over
+// one cell of 1, crossed at F6000.
+TEST_F(MappedSimulationTest, AMappedLineOverAStepKeepsToTheMappedPath)
+{
+    GetMachineSettings().TrajectTol = 0.0125;
+    SurfaceMapping& map = GetSurfaceMapping();
+    map.Apply(false);
+    ASSERT_TRUE(map.SetBoundaries(0, 0, 8, 20, 9, 3));
+    for (int iy = 0; iy < 3; ++iy)
+        for (int ix = 0; ix < 9; ++ix)
+            map.SetValue(ix, iy, ix >= 4 ? 2.0 : 0.0);
+    map.Apply(true);
+    const Transformation& level = view_.GetCurrTransformation();
+    sim_->AddLine(Axes({1, 10, 0}), 100.0, false, nullptr, false);
+    std::vector<AxisVector> path;
+    for (int k = 0; k <= 6000; ++k)
+        path.push_back(level.ToMachine(Axes({1 + k * 0.001, 10, 0})));
+    double worst = 0;
+    clock_->onSleep = [&](long long) {
+        const AxisVector p = Position();
+        double nearest = 1e300;
+        for (std::size_t k = 1; k < path.size(); ++k) {
+            const AxisVector d = path[k] - path[k - 1];
+            double t = 0;
+            for (int i = 0; i < 3; ++i)
+                t += (p[i] - path[k - 1][i]) * d[i];
+            t = std::clamp(t / (d.Length() * d.Length()), 0.0, 1.0);
+            nearest = std::min(nearest, (p - (path[k - 1] + d * t)).Length());
+        }
+        worst = std::max(worst, nearest);
+    };
+    sim_->AddLine(Axes({7, 10, 0}), 100.0, false, nullptr, false);
+    EXPECT_LE(worst, GetMachineSettings().TrajectTol);
 }
 
 TEST_F(MappedSimulationTest, AMappedLineAtAFeedOfHundredthsRunsAtItsFeed)
