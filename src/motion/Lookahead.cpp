@@ -341,6 +341,8 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
     bool straight = true;
     double at = 0;
     for (const Piece& piece : pieces) {
+        if (!straight)
+            break;
         const AxisVector& last = pieces.back().end;
         if (DistanceFromChord(start, pointAt((at + piece.at) / 2), last) > PositionTol() ||
             DistanceFromChord(start, piece.end, last) > PositionTol())
