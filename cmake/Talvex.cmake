@@ -42,18 +42,14 @@ set(TALVEX_PCH_STD_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <condit
 set(TALVEX_PCH_GUI_HEADERS <wx/app.h> <wx/frame.h> <wx/panel.h> <wx/button.h> <wx/stattext.h>
   <wx/textctrl.h> <wx/sizer.h> <wx/notebook.h> <wx/checkbox.h>)
 
-# Sets <out> to what decides how <target>'s files compile: its own definitions and options and
-# those its link libraries pass on, transitively (link-only libraries pass on nothing). Include
-# folders do not count: a precompiled header holds only system headers. Nor do the test's own
-# TALVEX_ definitions (paths to its data), which no system header reads: <has_own> says whether
-# it has any.
-function(talvex_passed_flags target out has_own)
-  set(own_defines FALSE)
-  set(flags "")
+# Sets <out> to <target> and the targets whose usage requirements reach it: its link libraries,
+# theirs in turn (link-only libraries pass on nothing). <unknown> is TRUE when a link passes on
+# what cannot be read here: a target this folder cannot see (pkg-config's are local to theirs) or
+# an expression.
+function(talvex_link_closure target out unknown)
   set(seen "")
+  set(opaque FALSE)
   set(queue ${target})
-  set(own_properties COMPILE_DEFINITIONS COMPILE_OPTIONS)
-  set(kinds "-D" "")
   set(link_property LINK_LIBRARIES)
   while(queue)
     list(POP_FRONT queue current)
@@ -65,6 +61,35 @@ function(talvex_passed_flags target out has_own)
       continue()
     endif()
     list(APPEND seen ${current})
+    get_property(links TARGET ${current} PROPERTY ${link_property})
+    foreach(link IN LISTS links)
+      if(TARGET "${link}")
+        list(APPEND queue ${link})
+      elseif(link MATCHES "::|^\\$<" AND NOT link MATCHES "^\\$<LINK_ONLY:")
+        set(opaque TRUE)
+      endif()
+    endforeach()
+    set(link_property INTERFACE_LINK_LIBRARIES)
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+  set(${unknown} ${opaque} PARENT_SCOPE)
+endfunction()
+
+# Sets <out> to what decides how <target>'s files compile: its own definitions and options and
+# those its link libraries pass on, transitively. Include folders do not count: a precompiled
+# header holds only system headers. Nor do the test's own TALVEX_ definitions (paths to its data),
+# which no system header reads: <has_own> says whether it has any.
+function(talvex_passed_flags target out has_own)
+  set(own_defines FALSE)
+  set(flags "")
+  talvex_link_closure(${target} closure unknown)
+  if(unknown)
+    # What it passes on is unknown, so <target> shares no header.
+    list(APPEND flags "unknown:${target}")
+  endif()
+  set(own_properties COMPILE_DEFINITIONS COMPILE_OPTIONS)
+  set(kinds "-D" "")
+  foreach(current IN LISTS closure)
     foreach(property kind IN ZIP_LISTS own_properties kinds)
       get_property(values TARGET ${current} PROPERTY ${property})
       foreach(value IN LISTS values)
@@ -75,19 +100,8 @@ function(talvex_passed_flags target out has_own)
         list(APPEND flags "${kind}${value}")
       endforeach()
     endforeach()
-    get_property(links TARGET ${current} PROPERTY ${link_property})
-    foreach(link IN LISTS links)
-      if(TARGET "${link}")
-        list(APPEND queue ${link})
-      elseif(link MATCHES "::|^\\$<" AND NOT link MATCHES "^\\$<LINK_ONLY:")
-        # A target this folder cannot see (pkg-config's are local to theirs) or an expression:
-        # what it passes on is unknown, so <target> shares no header.
-        list(APPEND flags "unknown:${target}")
-      endif()
-    endforeach()
     set(own_properties INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS)
-    set(link_property INTERFACE_LINK_LIBRARIES)
-  endwhile()
+  endforeach()
   list(REMOVE_DUPLICATES flags)
   list(SORT flags)
   set(${out} ${flags} PARENT_SCOPE)
@@ -159,34 +173,16 @@ function(talvex_toolkit_free target)
 endfunction()
 
 # Sets <out> to the include folders <target> compiles with: its own and those its link libraries
-# pass on, transitively (link-only libraries pass on nothing).
+# pass on, transitively.
 function(talvex_passed_includes target out)
+  talvex_link_closure(${target} closure unknown)
   set(includes "")
-  set(seen "")
-  set(queue ${target})
   set(include_property INCLUDE_DIRECTORIES)
-  set(link_property LINK_LIBRARIES)
-  while(queue)
-    list(POP_FRONT queue current)
-    get_property(aliased TARGET ${current} PROPERTY ALIASED_TARGET)
-    if(aliased)
-      set(current ${aliased})
-    endif()
-    if(current IN_LIST seen)
-      continue()
-    endif()
-    list(APPEND seen ${current})
+  foreach(current IN LISTS closure)
     get_property(values TARGET ${current} PROPERTY ${include_property})
     list(APPEND includes ${values})
-    get_property(links TARGET ${current} PROPERTY ${link_property})
-    foreach(link IN LISTS links)
-      if(TARGET "${link}")
-        list(APPEND queue ${link})
-      endif()
-    endforeach()
     set(include_property INTERFACE_INCLUDE_DIRECTORIES)
-    set(link_property INTERFACE_LINK_LIBRARIES)
-  endwhile()
+  endforeach()
   list(REMOVE_DUPLICATES includes)
   set(${out} ${includes} PARENT_SCOPE)
 endfunction()
