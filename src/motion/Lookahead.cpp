@@ -380,21 +380,26 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
     } moveEnd{new_.continuesMove};
     new_.continuesMove = false;
     for (std::size_t k = 0; k < held; ++k) {
-        const Piece& piece = pieces[k];
-        new_.delta = piece.end - QueuedEnd();
-        new_.length = new_.delta.Length();
-        if (new_.length < PositionTol())
-            continue;
-        new_.startDir = new_.endDir = Normalized(new_.delta);
-        new_.end = piece.end;
-        new_.isArc = false;
-        new_.velocity = piece.velocity;
-        new_.tangential = tangential;
-        AddSegment();
-        new_.continuesMove = true;
+        if (AddStraightPiece(pieces[k].end, pieces[k].velocity, tangential))
+            new_.continuesMove = true;
     }
     for (std::size_t k = held; k < pieces.size(); ++k)
         held_.push_back({pieces[k].end, pieces[k].velocity, endRamp, k > 0, tangential, lineTag});
+}
+
+bool RealMachine::AddStraightPiece(const AxisVector& end, double velocity, bool tangential)
+{
+    new_.delta = end - QueuedEnd();
+    new_.length = new_.delta.Length();
+    if (new_.length < PositionTol())
+        return false;
+    new_.startDir = new_.endDir = Normalized(new_.delta);
+    new_.end = end;
+    new_.isArc = false;
+    new_.velocity = velocity;
+    new_.tangential = tangential;
+    AddSegment();
+    return true;
 }
 
 double RealMachine::JointVelocity(const AxisVector& out, double velocity) const
@@ -448,17 +453,8 @@ void RealMachine::ReleaseHeldPieces(const MotionSegment* next)
     const int line = lineTag;
     for (const HeldPiece& piece : pieces) {
         lineTag = piece.line;
-        new_.delta = piece.end - pending_.end;
-        new_.length = new_.delta.Length();
-        if (new_.length < PositionTol())
-            continue;
-        new_.startDir = new_.endDir = Normalized(new_.delta);
-        new_.end = piece.end;
-        new_.isArc = false;
-        new_.velocity = piece.velocity;
-        new_.tangential = piece.tangential;
         new_.continuesMove = piece.continuesMove;
-        AddSegment();
+        AddStraightPiece(piece.end, piece.velocity, piece.tangential);
     }
     lineTag = line;
     sHeld_ = sHeld;

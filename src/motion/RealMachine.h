@@ -764,6 +764,9 @@ private:
         int line = 0;
     };
     void ReleaseHeldPieces(const MotionSegment* next);
+    // One straight piece of a laid move, from where the queued motion ends, to the look-ahead;
+    // false, with nothing sent, for one shorter than the position tolerance.
+    bool AddStraightPiece(const AxisVector& end, double velocity, bool tangential);
     // The velocity the corner from the motion queued so far into a move along `out` at
     // `velocity` is passed at, as AddSegment takes it; 0 for a stop or a new polyline.
     double JointVelocity(const AxisVector& out, double velocity) const;
