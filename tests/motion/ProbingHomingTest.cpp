@@ -106,6 +106,23 @@ protected:
         return *plan_;
     }
     static IoPin PinOf(int pin) { return IoPin(IoPin::kModulePin, pin, 0, 0, 0); }
+    // CncBrik pin 11 (input bit 1), active low: the e-stop, released or (as the bench's module
+    // starts, every input at 0) pressed.
+    static constexpr std::uint32_t kEstopReleased = 1u << 1;
+    PlanMachine& StartWithEstop(bool released)
+    {
+        return StartOn({letters::X, letters::Y, letters::Z, letters::A}, false, [&](IoMapping& mapping) {
+            EXPECT_TRUE(mapping.AssignInputPin(safety_signal::kInEstop, PinOf(11), true, "emergency stop"));
+            if (released)
+                Module(0).SetInputs(kEstopReleased);
+        });
+    }
+    // The e-stop pressed and released between two of the machine's reads.
+    void PulseEstop()
+    {
+        Module(0).SetInputs(0);
+        Module(0).SetInputs(kEstopReleased);
+    }
     // A switch of the CncBrik at `at` units, active on `side`.
     void Switch(int channel, SwitchRole role, double at, int side)
     {
@@ -257,8 +274,6 @@ TEST_F(ProbingHomingTest, OperatorStopDuringAnUntilMoveHoldsTheModuleAndEndsTheR
 // reports the e-stop until the window has shown it; then the next move runs.
 TEST_F(ProbingHomingTest, AnEstopPulseEndsTheRunAsAnEstop)
 {
-    // CncBrik pin 11 (input bit 1), active low: the emulated module starts with it released.
-    constexpr std::uint32_t kReleased = 1u << 1;
     const struct {
         const char* name;
         const char* program;
@@ -269,10 +284,7 @@ TEST_F(ProbingHomingTest, AnEstopPulseEndsTheRunAsAnEstop)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
-        PlanMachine& m = StartOn({letters::X, letters::Y, letters::Z, letters::A}, false, [&](IoMapping& mapping) {
-            EXPECT_TRUE(mapping.AssignInputPin(safety_signal::kInEstop, PinOf(11), true, "emergency stop"));
-            Module(0).SetInputs(kReleased);
-        });
+        PlanMachine& m = StartWithEstop(true);
         // Once the module is under way, between two of the machine's reads.
         std::atomic<bool> pulsed{false};
         std::atomic<double> at{0};
@@ -280,8 +292,7 @@ TEST_F(ProbingHomingTest, AnEstopPulseEndsTheRunAsAnEstop)
             if (!pulsed && Travel(2) < -1) {
                 pulsed = true;
                 at = Travel(2);
-                Module(0).SetInputs(0);
-                Module(0).SetInputs(kReleased);
+                PulseEstop();
             }
         };
         RunText(c.program);
@@ -319,7 +330,6 @@ TEST_F(ProbingHomingTest, AnEstopPulseEndsTheRunAsAnEstop)
 // program would run. The run ends with the e-stop.
 TEST_F(ProbingHomingTest, AnEstopPulseBeforeANewConditionIsNeverLost)
 {
-    constexpr std::uint32_t kReleased = 1u << 1;
     const struct {
         const char* name;
         const char* program;
@@ -331,10 +341,7 @@ TEST_F(ProbingHomingTest, AnEstopPulseBeforeANewConditionIsNeverLost)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
-        PlanMachine& m = StartOn({letters::X, letters::Y, letters::Z, letters::A}, false, [&](IoMapping& mapping) {
-            EXPECT_TRUE(mapping.AssignInputPin(safety_signal::kInEstop, PinOf(11), true, "emergency stop"));
-            Module(0).SetInputs(kReleased);
-        });
+        PlanMachine& m = StartWithEstop(true);
         Switch(2, SwitchRole::kProbe, -2, -1);
         FreshInputs();
         const std::size_t conditions = RecordsOf(11).size();
@@ -347,8 +354,7 @@ TEST_F(ProbingHomingTest, AnEstopPulseBeforeANewConditionIsNeverLost)
             if (!atStart && !atEnd)
                 return;
             pulsed = true;
-            Module(0).SetInputs(0);
-            Module(0).SetInputs(kReleased);
+            PulseEstop();
         };
         RunText(c.program);
         ASSERT_TRUE(AwaitIdle());
@@ -389,14 +395,11 @@ TEST_F(ProbingHomingTest, AHeldLimitIsOneLimitStop)
 // Connected with the e-stop pressed: its latch goes with the release, and the first move runs.
 TEST_F(ProbingHomingTest, AReleasedEstopLeavesNoStaleStop)
 {
-    // The bench's module starts with every input at 0: the e-stop pressed.
-    PlanMachine& m = StartOn({letters::X, letters::Y, letters::Z, letters::A}, false, [&](IoMapping& mapping) {
-        EXPECT_TRUE(mapping.AssignInputPin(safety_signal::kInEstop, PinOf(11), true, "emergency stop"));
-    });
+    PlanMachine& m = StartWithEstop(false);
     FreshInputs();
     ASSERT_EQ(m.GetState(), 1);
     ASSERT_TRUE(Module(0).Status() & 0x08) << "latched on the e-stop";
-    Module(0).SetInputs(1u << 1);
+    Module(0).SetInputs(kEstopReleased);
     ASSERT_TRUE(AwaitReal([&] {
         FreshInputs();
         return !m.GetInput(safety_signal::kInEstop);
