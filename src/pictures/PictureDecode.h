@@ -40,6 +40,10 @@ struct PictureDecoding {
     const std::atomic<bool>* cancel = nullptr;
 };
 
+// How long a start or a settings import waits for its icons together: their decoding holds the
+// window, so an icon the time no longer covers is refused instead.
+inline constexpr std::chrono::milliseconds kIconsDecodeTime{3000};
+
 // The helper's CPU time for pictures of up to maxPixels: a second for an icon's limit, 20 for a
 // drawing's.
 int PictureCpuSeconds(double maxPixels);

@@ -1214,7 +1214,7 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
     done.groups = outline.groups;
     done.machine = outline.machine;
     // The start waits for the icons' decoding: a few seconds in all.
-    const auto iconsUntil = std::chrono::steady_clock::now() + kImportIconTime;
+    const auto iconsUntil = std::chrono::steady_clock::now() + kIconsDecodeTime;
     std::vector<std::string>& unwritten = done.unwritten;
     ParaFile& parameters = GetParameterFile(ParamFile::ParameterTable);
     // The machine settings are not loaded yet: the folders are those stored.

@@ -11,6 +11,8 @@
 // configuration folder without parameter files, no embedded file takes a parameter file's name,
 // and the external editor a file names is never taken over. Nothing is written outside the
 // parameter files and the macro and icon folders. GUI thread only.
+#include "pictures/PictureDecode.h"
+
 #include <cstdint>
 #include <chrono>
 #include <string>
@@ -61,14 +63,11 @@ bool CheckRegularOrNone(const std::string& path, std::string& error);
 // file, too large or cannot be read.
 bool OpenSettingsFile(ParaFile& file, const std::string& path, std::string& error);
 
-// The clock the icons of one import share.
-inline constexpr std::chrono::milliseconds kImportIconTime{3000};
-
 // The interactive import.
 class SettingsImport {
 public:
     SettingsImport(SettingsTargets targets, SettingsQuestionPort* question,
-                   std::chrono::milliseconds iconTime = kImportIconTime);
+                   std::chrono::milliseconds iconTime = kIconsDecodeTime);
 
     // Reads the sections of the mask in file order into the live objects and their parameter
     // files. With module addresses in the mask and the machine searching its hardware at start,

@@ -502,9 +502,8 @@ void Talvex2Frame::LoadUserMacroIcons()
     listCtrl5->DeleteAllItems();
     userMacroImages.RemoveAll();
     long row = 0;
-    // The start waits this long for all icons together: an icon not decoded by then keeps the
-    // built-in picture.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // An icon not decoded within the icons' time keeps the built-in picture.
+    const auto deadline = std::chrono::steady_clock::now() + kIconsDecodeTime;
     for (int number = 1; number <= kUserMacroCount; ++number) {
         if (!UserMacroExists(number - 1))
             continue;
