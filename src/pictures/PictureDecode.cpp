@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <future>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -83,13 +84,15 @@ public:
         }
         // A kernel without process descriptors.
         int status = 0;
-        for (pid_t got = 0; (got = ::waitpid(pid_, &status, WNOHANG)) == 0 || (got < 0 && errno == EINTR);) {
+        rusage usage{};
+        for (pid_t got = 0; (got = ::wait4(pid_, &status, WNOHANG, &usage)) == 0 || (got < 0 && errno == EINTR);) {
             if (Clock::now() >= limit.deadline || limit.Cancelled()) {
                 ::kill(pid_, SIGKILL);
                 return Wait();
             }
             ::usleep(10'000);
         }
+        Took(usage);
         pid_ = 0;
         return status;
     }
@@ -98,16 +101,31 @@ public:
     int Wait()
     {
         int status = 0;
+        rusage usage{};
         pid_t got;
         do
-            got = ::waitpid(pid_, &status, 0);
+            got = ::wait4(pid_, &status, 0, &usage);
         while (got < 0 && errno == EINTR);
+        if (got > 0)
+            Took(usage);
         pid_ = 0;
         return got < 0 ? -1 : status;
     }
 
+    // The CPU time it spent, once reaped.
+    std::chrono::milliseconds Cpu() const { return cpu_; }
+
 private:
+    void Took(const rusage& usage)
+    {
+        using std::chrono::microseconds;
+        cpu_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec));
+    }
+
     pid_t pid_;
+    std::chrono::milliseconds cpu_{0};
 };
 
 // Waits for `events` on fd until the limit; false when the deadline passed or it was cancelled.
@@ -173,6 +191,7 @@ DecodedPicture Cancelled(const DecodedPicture& from)
     none.format = from.format;
     none.tooLarge = from.tooLarge;
     none.cancelled = true;
+    none.helperCpu = from.helperCpu;
     return none;
 }
 
@@ -193,6 +212,23 @@ int PictureCpuSeconds(double maxPixels)
 {
     constexpr double kPixelsPerSecond = kMaxPicturePixels / 20;
     return static_cast<int>(std::clamp(std::ceil(maxPixels / kPixelsPerSecond), 1.0, 20.0));
+}
+
+bool IconsBudget::Next(PictureDecoding& how)
+{
+    if (!started_) {
+        until_ = Clock::now() + clock_;
+        started_ = true;
+    }
+    const auto clockLeft = std::chrono::duration_cast<std::chrono::milliseconds>(until_ - Clock::now());
+    if (cpuLeft_.count() <= 0 || clockLeft.count() <= 0)
+        return false;
+    // The helper's limit is in whole seconds: the last icon may overrun the budget by less than one.
+    const int own = how.cpuSeconds > 0 ? how.cpuSeconds : PictureCpuSeconds(how.maxPixels);
+    const auto cpuLeftSeconds = static_cast<int>((cpuLeft_.count() + 999) / 1000);
+    how.cpuSeconds = std::clamp(cpuLeftSeconds, 1, own);
+    how.timeout = std::min(how.timeout, clockLeft);
+    return true;
 }
 
 std::string PictureDecoderPath()
@@ -288,6 +324,7 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
     ours.Close();
     // A helper that answered and stays is ended at the same deadline.
     const int status = process.WaitUntil(limit);
+    result.helperCpu = process.Cpu();
     if (cancelled())
         return Cancelled(result);
     if (answered && decoded && (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 0))) {

@@ -24,6 +24,7 @@ struct DecodedPicture {
     PictureFormat format = PictureFormat::kNone; // what the first bytes said
     bool tooLarge = false;
     bool cancelled = false;           // ended by PictureDecoding::cancel; error is empty then
+    std::chrono::milliseconds helperCpu{0}; // the CPU time the helper spent on it
     bool Ok() const { return error.empty() && width > 0 && height > 0; }
 };
 
@@ -40,9 +41,32 @@ struct PictureDecoding {
     const std::atomic<bool>* cancel = nullptr;
 };
 
-// How long a start or a settings import waits for its icons together: their decoding holds the
-// window, so an icon the time no longer covers is refused instead.
-inline constexpr std::chrono::milliseconds kIconsDecodeTime{3000};
+// What the icons of a start or a settings import may cost together: the helper's own CPU time,
+// what they cost whatever the machine's load; and, as a last resort against a helper that waits
+// without working, the clock's time from the first icon on.
+inline constexpr std::chrono::milliseconds kIconsCpuTime{3000};
+inline constexpr std::chrono::milliseconds kIconsClockTime{30000};
+
+// The icons of one start or one settings import: their decoding holds the window, so an icon
+// the budget no longer covers is refused instead. The clock starts at the first icon: a question
+// to the user before it does not count.
+class IconsBudget {
+public:
+    explicit IconsBudget(std::chrono::milliseconds cpu = kIconsCpuTime,
+                         std::chrono::milliseconds clock = kIconsClockTime)
+        : cpuLeft_(cpu), clock_(clock)
+    {
+    }
+    // `how` limited to what is left for the next icon; false when nothing is.
+    bool Next(PictureDecoding& how);
+    // What the last icon cost.
+    void Spend(std::chrono::milliseconds helperCpu) { cpuLeft_ -= helperCpu; }
+
+private:
+    std::chrono::milliseconds cpuLeft_, clock_;
+    std::chrono::steady_clock::time_point until_{};
+    bool started_ = false;
+};
 
 // The helper's CPU time for pictures of up to maxPixels: a second for an icon's limit, 20 for a
 // drawing's.

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -255,6 +257,39 @@ TEST_F(PictureDecodeTest, AHelperThatCrashesRunsOutOfALimitHangsOrTalksNonsenseI
     PictureDecoding missing;
     missing.helper = (dir_.Root() / "no-such-helper").string();
     EXPECT_EQ(DecodePicture(File(Gif()), missing).error, kFailed);
+}
+
+// The icons of a start or an import are bounded by what the helper spent of its own CPU time,
+// whatever the machine's load; the clock only as a last resort, from the first icon on.
+TEST_F(PictureDecodeTest, IconsShareTheHelpersCpuTimeAndTheClockFromTheFirstIconOn)
+{
+    // Works until its CPU limit (the third argument) ends it.
+    PictureDecoding how;
+    how.maxPixels = kMaxIconPixels;
+    how.helper = Helper("ulimit -t \"$3\"; while :; do :; done");
+    IconsBudget budget(std::chrono::milliseconds(1500), std::chrono::minutes(10));
+    const std::string picture = File(Gif());
+    int decoded = 0;
+    while (budget.Next(how)) {
+        ASSERT_LT(decoded, 3);
+        EXPECT_EQ(how.cpuSeconds, 1);
+        const DecodedPicture refused = DecodePicture(picture, how);
+        EXPECT_EQ(refused.error, kFailed);
+        EXPECT_GE(refused.helperCpu, std::chrono::milliseconds(900));
+        budget.Spend(refused.helperCpu);
+        ++decoded;
+    }
+    EXPECT_EQ(decoded, 2);
+
+    // A question answered before the first icon takes nothing of the clock.
+    IconsBudget clock(std::chrono::seconds(3), std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PictureDecoding first;
+    ASSERT_TRUE(clock.Next(first));
+    EXPECT_LE(first.timeout, std::chrono::milliseconds(50));
+    EXPECT_GT(first.timeout, std::chrono::milliseconds(0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(clock.Next(first));
 }
 
 TEST_F(PictureDecodeTest, ACancelEndsTheHelperAtOnceWhateverItIsDoingAndLeavesNoProcess)

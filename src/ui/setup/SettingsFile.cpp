@@ -543,7 +543,7 @@ void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten, std::ve
 }
 
 void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vector<std::string>* refused,
-                     const std::chrono::steady_clock::time_point* iconsUntil)
+                     IconsBudget* icons)
 {
     const std::string folder = GetIconDir();
     const std::string name = EmbeddedName(in, true, folder, refused);
@@ -578,14 +578,12 @@ void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vec
     PictureDecoding how;
     how.maxPixels = kMaxIconPixels;
     DecodedPicture picture;
-    const auto left = iconsUntil ? std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       *iconsUntil - std::chrono::steady_clock::now())
-                                 : how.timeout;
-    if (left.count() <= 0) {
+    if (icons && !icons->Next(how)) {
         picture.error = Translate("The picture was not read: the import's time for pictures was used up.");
     } else {
-        how.timeout = std::min(how.timeout, left);
         picture = DecodePicture(staged.string(), how);
+        if (icons)
+            icons->Spend(picture.helperCpu);
     }
     std::error_code ec;
     if (!picture.Ok()) {
@@ -765,8 +763,8 @@ bool ExportSettings(const std::string& path, int mask, const SettingsTargets& ta
 // --- interactive import ------------------------------------------------------------------------
 
 SettingsImport::SettingsImport(SettingsTargets targets, SettingsQuestionPort* question,
-                               std::chrono::milliseconds iconTime)
-    : targets_(targets), question_(question), iconTime_(iconTime)
+                               IconsBudget icons)
+    : targets_(targets), question_(question), icons_(icons)
 {
 }
 
@@ -778,7 +776,7 @@ void SettingsImport::WriteTarget(ParaFile& file)
 bool SettingsImport::ImportFile(const std::string& path, int mask)
 {
     error_.clear();
-    iconsUntil_ = std::chrono::steady_clock::now() + iconTime_;
+    iconsLeft_ = icons_;
     if ((mask & kParaModuleAddresses) && GetMachineSettings().IsHardwareSearchMode() && question_ &&
         !question_->AskYesNo(Translate("The file to import includes hardware module addresses.\nLoading them will "
                                        "disconnect the current modules. Are\nyou sure you want to do that?\n"
@@ -924,7 +922,7 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
         ImportMacroFiles(in, &unwritten_, &refused_);
         break;
     case kParaIcons:
-        ImportIconFiles(in, &unwritten_, &refused_, &iconsUntil_);
+        ImportIconFiles(in, &unwritten_, &refused_, &iconsLeft_);
         break;
     case kParaLogic: {
         GetLogicArray().Load(in);
@@ -1214,7 +1212,7 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
     done.groups = outline.groups;
     done.machine = outline.machine;
     // The start waits for the icons' decoding: a few seconds in all.
-    const auto iconsUntil = std::chrono::steady_clock::now() + kIconsDecodeTime;
+    IconsBudget icons;
     std::vector<std::string>& unwritten = done.unwritten;
     ParaFile& parameters = GetParameterFile(ParamFile::ParameterTable);
     // The machine settings are not loaded yet: the folders are those stored.
@@ -1328,7 +1326,7 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
             ImportMacroFiles(in, &unwritten);
             break;
         case kParaIcons:
-            ImportIconFiles(in, &unwritten, nullptr, &iconsUntil);
+            ImportIconFiles(in, &unwritten, nullptr, &icons);
             break;
         default:
             LogMessage(kSettingsLog, "settings file: section [%s] skipped", name.c_str());

@@ -14,7 +14,6 @@
 #include "pictures/PictureDecode.h"
 
 #include <cstdint>
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +66,7 @@ bool OpenSettingsFile(ParaFile& file, const std::string& path, std::string& erro
 class SettingsImport {
 public:
     SettingsImport(SettingsTargets targets, SettingsQuestionPort* question,
-                   std::chrono::milliseconds iconTime = kIconsDecodeTime);
+                   IconsBudget icons = IconsBudget());
 
     // Reads the sections of the mask in file order into the live objects and their parameter
     // files. With module addresses in the mask and the machine searching its hardware at start,
@@ -98,8 +97,8 @@ private:
 
     SettingsTargets targets_;
     SettingsQuestionPort* question_;
-    std::chrono::milliseconds iconTime_;
-    std::chrono::steady_clock::time_point iconsUntil_;
+    IconsBudget icons_;     // what the icons of one import may cost
+    IconsBudget iconsLeft_; // what is left of it in the import under way
     int imported_ = 0;
     std::string error_;
     std::vector<std::string> damaged_;
@@ -156,11 +155,10 @@ void ExportMacroFiles(ParaFile& out);
 void ExportIconFiles(ParaFile& out);
 void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten = nullptr,
                       std::vector<std::string>* refused = nullptr);
-// `iconsUntil`: the icons of one import share this much of the clock (their decoding holds the
-// window); an icon the time no longer covers is refused as not read.
+// `icons`: what the icons of one import may still cost together (their decoding holds the
+// window); an icon it no longer covers is refused as not read.
 void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten = nullptr,
-                     std::vector<std::string>* refused = nullptr,
-                     const std::chrono::steady_clock::time_point* iconsUntil = nullptr);
+                     std::vector<std::string>* refused = nullptr, IconsBudget* icons = nullptr);
 
 // A macro or icon folder a settings file names is taken when it is the folder in force
 // (`current`, absolute), or when it is relative without a ".." step and, links resolved, a proper

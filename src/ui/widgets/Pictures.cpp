@@ -54,6 +54,7 @@ LoadedPicture LoadChecked(const std::string& file, const std::function<DecodedPi
     result.tooLarge = picture.tooLarge;
     result.cancelled = picture.cancelled;
     result.error = picture.error;
+    result.helperCpu = picture.helperCpu;
     if (result.cancelled)
         return result;
     result.image = ImageOf(std::move(picture));

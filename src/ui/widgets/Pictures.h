@@ -19,6 +19,7 @@ struct LoadedPicture {
     PictureFormat format = PictureFormat::kNone; // what the first bytes said
     bool tooLarge = false;
     bool cancelled = false; // the caller's wait ended it; error is empty then
+    std::chrono::milliseconds helperCpu{0}; // the CPU time the helper spent on it
 };
 
 // A picture of a format the program takes, decoded by the helper, or the reason it is refused.

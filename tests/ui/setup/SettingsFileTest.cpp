@@ -207,7 +207,7 @@ TEST_F(SettingsFileTest, IconsBeyondTheImportsPictureTimeAreRefusedAndNamed)
     }
     dirs_.Write("icon.ini", "[Icons]\r\nFilename=User01.png\r\nFilesize=" + std::to_string(bytes.size()) + "\r\n" +
                                 hex + "\r\n");
-    SettingsImport spent(Targets(), nullptr, std::chrono::milliseconds(0));
+    SettingsImport spent(Targets(), nullptr, IconsBudget(std::chrono::milliseconds(0)));
     spent.ImportFile(Path("icon.ini"), kParaIcons);
     EXPECT_EQ(TempConfigDir::Read(fs::path(GetIconDir()) / "User01.png"), old);
     EXPECT_FALSE(fs::exists(fs::path(GetIconDir()) / "User01.png.import"));

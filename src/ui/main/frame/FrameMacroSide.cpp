@@ -502,8 +502,8 @@ void Talvex2Frame::LoadUserMacroIcons()
     listCtrl5->DeleteAllItems();
     userMacroImages.RemoveAll();
     long row = 0;
-    // An icon not decoded within the icons' time keeps the built-in picture.
-    const auto deadline = std::chrono::steady_clock::now() + kIconsDecodeTime;
+    // An icon the icons' budget no longer covers keeps the built-in picture.
+    IconsBudget budget;
     for (int number = 1; number <= kUserMacroCount; ++number) {
         if (!UserMacroExists(number - 1))
             continue;
@@ -514,13 +514,15 @@ void Talvex2Frame::LoadUserMacroIcons()
         // Shown at 48 pixels: a larger stated size is refused before any decoding.
         PictureDecoding how;
         how.maxPixels = kMaxIconPixels;
-        how.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         LoadedPicture picture;
         std::error_code missing;
         if (std::filesystem::exists(path, missing)) {
-            picture = how.timeout.count() > 0
-                          ? LoadCheckedPicture(path, how)
-                          : LoadedPicture{{}, Translate("The start's time for icons had run out."), {}, false};
+            if (budget.Next(how)) {
+                picture = LoadCheckedPicture(path, how);
+                budget.Spend(picture.helperCpu);
+            } else {
+                picture.error = Translate("The start's time for icons had run out.");
+            }
         }
         if (picture.image.IsOk()) {
             LogMessage(kLogUserActions | 3, "Loading macro icon: %s", path.c_str());
