@@ -6,7 +6,7 @@
 #include "importers/bitmap/RasterEngraver.h"
 #include "pictures/PictureCheck.h"
 #include "ui/dialogs/import/BMP_Import.h"
-#include "ui/main/dialogs/ProgressDialog.h"
+#include "ui/dialogs/common/ProgressDialog.h"
 #include "ui/widgets/Pictures.h"
 #include "ui/widgets/UiText.h"
 

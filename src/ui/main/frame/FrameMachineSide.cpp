@@ -3,7 +3,7 @@
 #include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/FrameMacroSide.h"
 #include "ui/main/frame/FrameProgramSide.h"
-#include "ui/main/dialogs/ProgressDialog.h"
+#include "ui/main/dialogs/ProgressWindow.h"
 #include "ui/main/registry/GUI_Handler.h"
 
 #include "core/GuiParameters.h"

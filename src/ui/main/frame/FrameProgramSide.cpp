@@ -25,7 +25,7 @@
 #include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/FrameMacroSide.h"
 #include "ui/main/frame/FrameOffsetSide.h"
-#include "ui/main/dialogs/ProgressDialog.h"
+#include "ui/main/dialogs/ProgressWindow.h"
 #include "ui/main/frame/Talvex2Frame.h"
 #include "ui/main/registry/GUI_Handler.h"
 #include "ui/main/control/GuiKeys.h"

@@ -12,7 +12,7 @@
 #include "ui/dialogs/import/BMP_Import.h"
 #include "ui/dialogs/import/BitmapWindows.h"
 #include "ui/dialogs/import/ImageParser.h"
-#include "ui/main/dialogs/ProgressDialog.h"
+#include "ui/dialogs/common/ProgressDialog.h"
 #include "ui/widgets/Pictures.h"
 
 #include <algorithm>

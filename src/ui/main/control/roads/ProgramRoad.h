@@ -3,6 +3,7 @@
 // the preview run-through into the 3-D view ("rebuild") with its progress window, the start
 // checks and the run from a line, the follow-up of a run and its end, and the status-bar texts.
 // The window fills ProgramWindowPort; everything here runs in the GUI thread.
+#include "core/ProgressEstimate.h"
 #include "core/users/Rights.h"
 #include "machine/BackEnd.h"
 
@@ -23,10 +24,6 @@ class MachineState;
 class PrgExecState;
 class PreviewStage;
 
-// Whole seconds of the calendar clock; tests put in one that they move.
-using WallSeconds = std::function<std::int64_t()>;
-WallSeconds SystemWallSeconds();
-
 // The fields of the program road that several commands share.
 struct ProgramRoadState {
     int RunFromLine = 0;                // 0: the whole program
@@ -37,29 +34,6 @@ struct ProgramRoadState {
     bool JoggingEnabled = false;        // kept by EnableJogging: nothing blocks a jog
     bool RebuildActive = false;
     bool RebuildRequested = false;
-};
-
-// "%H:%M:%S" of a span of whole seconds (hours run on past 24).
-std::string FormatSpan(std::int64_t seconds);
-
-// The remaining-time estimate of a progress window: refreshed once per elapsed second, from
-// the time so far scaled by range / value. A value that has not moved since the call before
-// (the run is in a called file or a macro, whose lines are not counted) allows no estimate.
-class ProgressEstimate {
-public:
-    ProgressEstimate(std::int64_t range, WallSeconds clock);
-    void SetRange(std::int64_t range) { range_ = range; }
-    // The new label text when a further second has passed since the last one, else empty.
-    std::string Update(std::int64_t value);
-    // The label a window starts with.
-    static std::string InitialText();
-
-private:
-    std::int64_t range_;
-    WallSeconds clock_;
-    std::int64_t start_;
-    std::int64_t lastSecond_ = 0;
-    std::int64_t lastValue_ = -1;
 };
 
 // The progress window as the road sees it: disables its owner while it exists.
