@@ -9,6 +9,7 @@
 #include "driver/ModuleStatus.h"
 #include "driver/TalvDriver.h"
 #include "interp/JogTarget.h"
+#include "machine/AxisParameters.h"
 #include "machine/AxisMap.h"
 #include "machine/MachineSettings.h"
 #include "motionrules/SoftLimits.h"

@@ -6,6 +6,7 @@
 #include "core/Geometry.h"
 #include "core/Logging.h"
 #include "core/MessageList.h"
+#include "driver/ModuleStatus.h"
 #include "driver/TalvDriver.h"
 #include "io/IoMapping.h"
 #include "io/Modbus.h"

@@ -6,6 +6,7 @@
 #include <wx/bookctrl.h>
 #include <wx/listctrl.h>
 #include <wx/spinbutt.h>
+#include <wx/tglbtn.h>
 #include <wx/timer.h>
 
 namespace talvex {

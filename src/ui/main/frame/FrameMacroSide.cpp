@@ -37,6 +37,7 @@
 #include <filesystem>
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>

@@ -16,6 +16,7 @@
 #include "ui/main/frame/Talvex2Frame.h"
 #include "ui/widgets/UiText.h"
 
+#include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
 
 namespace talvex {

@@ -58,6 +58,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <wx/button.h>
+#include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/image.h>

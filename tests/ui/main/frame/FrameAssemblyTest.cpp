@@ -35,6 +35,7 @@
 #include <wx/slider.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/tglbtn.h>
 #include <wx/toolbar.h>
 
 #include <algorithm>

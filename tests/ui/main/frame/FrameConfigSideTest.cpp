@@ -3,6 +3,7 @@
 // to the close handler, the labels of a material machine, the offsets and matrix dialogs and the
 // maintenance button's warning.
 #include "ui/main/frame/FrameFixture.h"
+#include "ui/main/frame/FrameMachineSide.h"
 
 #include "core/GuiParameters.h"
 #include "core/ParaFile.h"

@@ -9,6 +9,7 @@
 #include "ui/main/registry/GUI_Handler.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/checklst.h>
 
 namespace talvex {
 namespace {

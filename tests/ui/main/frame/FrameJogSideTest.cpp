@@ -13,6 +13,7 @@
 #include "views/CoordDisplay.h"
 
 #include <wx/bmpbuttn.h>
+#include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>

@@ -2,6 +2,7 @@
 #include "ui/main/frame/FrameMachineSide.h"
 
 #include "machine/BackEnd.h"
+#include "motion/Simulation.h"
 #include "support/FakeBackEnd.h"
 #include "support/ModalAnswerer.h"
 #include "ui/main/frame/FrameFixture.h"

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <wx/stattext.h>
+#include <wx/tglbtn.h>
 
 namespace talvex {
 namespace {
