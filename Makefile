@@ -35,8 +35,10 @@ run: deps
 net-access:
 	@scripts/net-access build/release/src/ui/talvex
 
+# The benchmark programs are built here too (sanitized, not run): one that no longer builds or
+# links fails the tests.
 test: deps
-	@$(call CONFIGURE,build/test) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_SANITIZE=ON >/dev/null
+	@$(call CONFIGURE,build/test) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVEX_SANITIZE=ON -DTALVEX_BENCH=ON >/dev/null
 	@$(BUILD_ENV) cmake --build build/test -j $(JOBS)
 	@cd build/test && ctest --output-on-failure -j $(TEST_JOBS)
 
