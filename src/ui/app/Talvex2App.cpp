@@ -38,7 +38,6 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
-#include <wx/snglinst.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -173,11 +172,10 @@ bool Talvex2App::OnInit()
     // The user's umask stays in force: a world-writable folder would let others replace the log.
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    InstanceChecker = std::make_unique<wxSingleInstanceChecker>();
-    if (InstanceChecker->Create(AppText(kInstanceLockName), wxString::FromUTF8(dataDir)) &&
-        InstanceChecker->IsAnotherRunning()) {
+    // A lock the kernel holds for the process, not a process id read back from a file: two starts
+    // at once (a double click twice) cannot both take it, nor one take the other's for stale.
+    if (InstanceLock.Take(dataDir, std::string(kInstanceLockName)) == FolderLock::Result::kHeldElsewhere) {
         wxLogError("%s is already running", AppText(kProgramName));
-        InstanceChecker.reset();
         return false;
     }
     // The configuration folder may be shared by users with data folders of their own: a second
@@ -186,7 +184,7 @@ bool Talvex2App::OnInit()
     if (ConfigLock.Take(configDir, kConfigLockName) == FolderLock::Result::kHeldElsewhere) {
         wxLogError("%s is already running on the configuration folder %s", AppText(kProgramName),
                    wxString::FromUTF8(configDir));
-        InstanceChecker.reset();
+        InstanceLock.Release();
         return false;
     }
     if (!wxSetWorkingDirectory(wxString::FromUTF8(GetResourcesDir())))
@@ -379,7 +377,7 @@ int Talvex2App::OnExit()
         LogSinkInstalled = false;
     }
     LogFileStream.reset();
-    InstanceChecker.reset();
+    InstanceLock.Release();
     ConfigLock.Release();
     return 0;
 }

@@ -14,7 +14,6 @@
 #include <wx/splash.h>
 
 class wxKeyEvent;
-class wxSingleInstanceChecker;
 
 namespace talvex {
 
@@ -74,7 +73,7 @@ private:
     LogSink PreviousSink;
     mySplashScreen* Splash = nullptr;
     bool SplashAlive = false;
-    std::unique_ptr<wxSingleInstanceChecker> InstanceChecker;
+    FolderLock InstanceLock; // the user data folder's
     FolderLock ConfigLock;
     KeyRepeatFilter KeyFilter;
 };

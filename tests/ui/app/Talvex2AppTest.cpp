@@ -7,12 +7,14 @@
 #include "views/view3d/GCodeGrafic.h"
 
 #include "core/GuiParameters.h"
+#include "core/OwnFiles.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/lang/LanguageCatalog.h"
 #include "machine/AxisMap.h"
 #include "machine/MachineSettings.h"
 #include "machine/ToolTable.h"
+#include "platform/FolderLock.h"
 #include "support/DemoMill.h"
 #include "support/GuiTest.h"
 #include "support/ModalAnswerer.h"
@@ -24,7 +26,6 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -68,9 +69,9 @@ TEST(Talvex2App, AnotherInstanceEndsStartUpAndLeavesTheLogAlone)
     test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
     const std::string oldLog(120000, 'o');
     const auto log = dir.Write("data/log.txt", oldLog);
-    // The lock of a checker held by a live process other than this one.
-    const auto lock = dir.Write("data/Talvex2T", std::to_string(getppid()));
-    std::filesystem::permissions(lock, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // The lock of a start beside this one, taken a moment ago: its file is still empty.
+    FolderLock other;
+    ASSERT_EQ(other.Take(dir.Data().string(), std::string(kInstanceLockName)), FolderLock::Result::kTaken);
 
     ToolkitLogCapture capture;
     ModalAnswerer answerer;
@@ -561,7 +562,7 @@ TEST(Talvex2App, AFirstStartOverAnEmptiedTableKeepsTheFilesBesideIt)
     EXPECT_TRUE(test::PumpUntil([&app] { return app.MainFrame == nullptr; }));
     test::StopApp();
     const std::string after = TempConfigDir::Read(dir.Config() / "GuiSettings.txt").value_or("");
-    for (const std::string& line : {"ExportParaPath=/shop/backup.ini\r\n", "doNotAnoy_01=1\r\n",
+    for (const char* line : {"ExportParaPath=/shop/backup.ini\r\n", "doNotAnoy_01=1\r\n",
                                     "doNotAnoy_02=1\r\n", "doNotAnoy_06=1\r\n"})
         EXPECT_NE(after.find(line), std::string::npos) << line << after;
     EXPECT_EQ(TempConfigDir::Read(dir.Config() / "ToolTable.txt"), tools);
