@@ -160,9 +160,10 @@ TEST_P(MotionLimits, EveryAxisStaysWithinItsLimitsOnThePathAndTheRunEnds)
 {
     const LimitCase& c = GetParam();
     // The quick axes' CornerTime lies below the module's shortest filter.
-    if (c.machine != &kFastXYZ)
+    if (c.machine != &kFastXYZ) {
         ASSERT_EQ(FilterWord(CornerTime()) * 0.00125, CornerTime())
             << "the module's filter takes CornerTime as it is";
+    }
     LimitProgram program;
     for (const LimitProgram& p : LimitPrograms())
         if (p.name == c.program)

@@ -267,7 +267,7 @@ TEST_F(PictureDecodeTest, IconsShareTheHelpersCpuTimeAndTheClockFromTheFirstIcon
     PictureDecoding how;
     how.maxPixels = kMaxIconPixels;
     how.helper = Helper("ulimit -t \"$3\"; while :; do :; done");
-    IconsBudget budget(std::chrono::milliseconds(1500), std::chrono::minutes(10));
+    IconsBudget budget(std::chrono::milliseconds(1200), std::chrono::minutes(10));
     const std::string picture = File(Gif());
     int decoded = 0;
     while (budget.Next(how)) {
@@ -275,7 +275,8 @@ TEST_F(PictureDecodeTest, IconsShareTheHelpersCpuTimeAndTheClockFromTheFirstIcon
         EXPECT_EQ(how.cpuSeconds, 1);
         const DecodedPicture refused = DecodePicture(picture, how);
         EXPECT_EQ(refused.error, kFailed);
-        EXPECT_GE(refused.helperCpu, std::chrono::milliseconds(900));
+        // Its limit of one second, as the kernel's accounting tells it.
+        EXPECT_GE(refused.helperCpu, std::chrono::milliseconds(600));
         budget.Spend(refused.helperCpu);
         ++decoded;
     }

@@ -414,7 +414,7 @@ int main(int argc, char** argv)
     header.status = protocol::kDecoded;
     header.width = static_cast<std::uint32_t>(image.GetWidth());
     header.height = static_cast<std::uint32_t>(image.GetHeight());
-    header.flags = image.HasAlpha() ? protocol::kHasAlpha : 0;
+    header.flags = image.HasAlpha() ? std::uint32_t{protocol::kHasAlpha} : 0u;
     if (image.HasOption(wxIMAGE_OPTION_RESOLUTIONX) && image.HasOption(wxIMAGE_OPTION_RESOLUTIONY)) {
         header.flags |= protocol::kHasResolution;
         header.resolutionUnit = static_cast<std::uint32_t>(image.GetOptionInt(wxIMAGE_OPTION_RESOLUTIONUNIT));
