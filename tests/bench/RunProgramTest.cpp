@@ -105,9 +105,9 @@ TEST_F(RunProgramTest, AFileThatCannotBeReadEndsWithStatus2InEitherMode)
 {
     const std::string missing = (dir_.Root() / "missing.nc").string();
     const std::string folder = dir_.Root().string();
-    for (const std::string& mode : {"", "--demo "})
+    for (const char* mode : {"", "--demo "})
         for (const std::string& file : {missing, folder}) {
-            const Outcome outcome = RunProgram(mode + file);
+            const Outcome outcome = RunProgram(std::string(mode) + file);
             EXPECT_EQ(outcome.status, 2) << mode << file << "\n" << outcome.output;
             EXPECT_NE(outcome.output.find("error: cannot read " + file), std::string::npos) << outcome.output;
             EXPECT_EQ(outcome.output.find("run: "), std::string::npos) << outcome.output;

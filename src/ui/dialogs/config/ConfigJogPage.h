@@ -7,6 +7,7 @@
 #include "ui/dialogs/config/ConfigPage.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 

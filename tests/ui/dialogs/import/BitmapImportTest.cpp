@@ -313,8 +313,9 @@ TEST_F(BitmapImportTest, HostilePicturesAreRefusedBeforeAnyDecoder)
         EXPECT_EQ(parser.Load(), c.score);
         EXPECT_EQ(parser.GetImage().IsOk(), c.error == nullptr);
         EXPECT_EQ(LoadPictureImage(file).IsOk(), c.error == nullptr);
-        if (c.error && *c.error)
+        if (c.error && *c.error) {
             EXPECT_NE(parser.ConversionError().find(c.error), std::string::npos) << parser.ConversionError();
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include <wx/dcclient.h>
 #include <wx/choice.h>
 #include <wx/grid.h>
+#include <wx/stattext.h>
 
 namespace talvex {
 namespace {

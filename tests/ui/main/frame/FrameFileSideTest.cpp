@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/radiobut.h>

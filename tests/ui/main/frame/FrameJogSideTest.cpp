@@ -15,6 +15,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>

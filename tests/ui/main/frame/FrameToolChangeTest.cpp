@@ -22,6 +22,7 @@
 #include "ui/main/frame/FrameMacroSide.h"
 #include "ui/main/registry/GUI_Handler.h"
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
