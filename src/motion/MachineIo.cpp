@@ -60,9 +60,21 @@ bool RealMachine::ClearModuleStopCondition()
 {
     if (!ReadLatchBeforeCondition())
         return false;
-    GetIoMapping().ClearStopCondition();
-    heldStopCondition_.Assign(StopCondition());
+    StopCondition estopOnly;
+    estopOnly.AddSignal(kInEstop, true, false);
+    heldStopCondition_.Assign(estopOnly);
+    heldStopCondition_.SetStopCondition();
     return true;
+}
+
+bool RealMachine::HoldsActiveStopCondition() const
+{
+    const StopCondition& held = heldStopCondition_;
+    StopCondition sent;
+    sent.Assign(activeStopCondition_);
+    sent.AddSignal(kInEstop, true, false);
+    return held.modules == sent.modules && held.selectMasks == sent.selectMasks &&
+           held.estopSelectMasks == sent.estopSelectMasks && held.stateMasks == sent.stateMasks;
 }
 
 // A latch read here was set before the module's last reply. An e-stop pulse that falls after that

@@ -72,7 +72,9 @@ RealMachine::ProbeEnd RealMachine::ProbeMove(const AxisVector& target, double ve
         WaitStopSync(true);
     }
     runState &= ~(kRunBreakRequested | kRunNoBreakException);
-    if (!homing_)
+    // The wait sends the standard condition itself where it cleared the module's: once is
+    // enough, each sending being a round trip in which a latch is cleared unread.
+    if (!homing_ && !HoldsActiveStopCondition())
         SendStopCondition();
     if (error != kOk && error != kErrLimitSwitch)
         RaiseMotionError(thrown);

@@ -453,9 +453,12 @@ protected:
     // e-stop pulse, which the next poll reports; the latch stays on the module and holds off
     // any motion until then.
     bool ReadLatchBeforeCondition();
-    // Takes the primary module's condition away (masks 0), the latch read first as above; false,
-    // with the condition left, for an e-stop pulse.
+    // Takes the condition's switches off the module, the latch read first as above, and leaves
+    // the e-stop alone in its masks: the module is never without it. False, with the condition
+    // left, for an e-stop pulse.
     bool ClearModuleStopCondition();
+    // The module holds the condition in force as it was sent (a new one would only repeat it).
+    bool HoldsActiveStopCondition() const;
 
     // ---- motion profiles (worker) -------------------------------------------------------------
     void StartNewPolyLine(double acceleration, double vmax, double filterTime);

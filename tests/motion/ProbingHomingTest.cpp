@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -364,6 +365,80 @@ TEST_F(ProbingHomingTest, AnEstopPulseBeforeANewConditionIsNeverLost)
         EXPECT_NE(m.GetFlags() & kRunError, 0);
         EXPECT_LT(Travel(0), c.pulseAtX + 0.5) << "the program did not go on";
     }
+}
+
+// Where a touch ends a probing move or a homing move, the module's buffer is cleared and its
+// switches taken off its masks; an e-stop pulse in the poll that follows, before the next
+// condition, latches the module all the same: the e-stop stays in its masks.
+TEST_F(ProbingHomingTest, AnEstopPulseAfterATouchOrBetweenHomingMovesIsNeverLost)
+{
+    const auto lastSelect = [this] {
+        const auto records = RecordsOf(11);
+        const auto& d = records.back();
+        return d.empty() ? 0u : static_cast<std::uint32_t>(d[0] | d[1] << 8 | d[2] << 16);
+    };
+    for (const bool homing : {false, true}) {
+        SCOPED_TRACE(homing ? "between homing moves" : "after a touch");
+        Restart();
+        ClearMessages();
+        Axis(0).HomeSwitchMode = 1;
+        PlanMachine& m = StartWithEstop(true);
+        Switch(2, SwitchRole::kProbe, -1, -1);
+        Switch(0, SwitchRole::kHome, -3, -1);
+        FreshInputs();
+        // Once a condition watching a switch was sent and taken off again.
+        std::atomic<bool> watched{false}, pulsed{false};
+        m.beforePoll = [&] {
+            if (pulsed)
+                return;
+            if (lastSelect() != 0) {
+                watched = true;
+            } else if (watched) {
+                pulsed = true;
+                PulseEstop();
+            }
+        };
+        if (homing) {
+            m.Home(1);
+            ASSERT_TRUE(AwaitReal([&] { return (m.GetFlags() & kRunExecuting) == 0; }));
+            Settle();
+            EXPECT_FALSE(Printed("Homing offset"));
+            EXPECT_EQ(m.GetHomedMask(), 0);
+        } else {
+            RunText("%\nG1 Z-5 F600 UNTIL #I9=1\nG1 X1 F600\nM30\n");
+            ASSERT_TRUE(AwaitIdle());
+            EXPECT_EQ(parser_.GetErrorCode(), kErrEmergencyStop);
+            EXPECT_NEAR(Travel(0), 0, 1e-9) << "the program did not go on";
+        }
+        m.beforePoll = nullptr;
+        EXPECT_TRUE(pulsed);
+    }
+}
+
+// After a touch the standard condition goes out once: each sending is a round trip in which a
+// latch would be cleared unread.
+TEST_F(ProbingHomingTest, AfterATouchTheStandardConditionIsSentOnce)
+{
+    PlanMachine& m = StartWithEstop(true);
+    Switch(2, SwitchRole::kProbe, -1, -1);
+    FreshInputs();
+    RunText("%\nG1 Z-5 F600 UNTIL #I9=1\nM30\n");
+    ASSERT_TRUE(AwaitIdle());
+    ASSERT_EQ(m.GetFlags() & kRunError, 0);
+    ExpectStandardMasks();
+    const emu::StopMasks standard = Module(0).Masks();
+    const auto records = RecordsOf(11);
+    // From the probing move's condition (the one watching the probe) on.
+    auto at = std::find_if(records.begin(), records.end(), [](const auto& d) { return d.size() >= 9 && (d[1] & 0x10); });
+    ASSERT_NE(at, records.end());
+    int standards = 0;
+    for (; at != records.end(); ++at) {
+        const auto& d = *at;
+        const std::uint32_t select = d[0] | d[1] << 8 | d[2] << 16;
+        const std::uint32_t estop = d[6] | d[7] << 8 | d[8] << 16;
+        standards += select == standard.select && estop == standard.estopSelect;
+    }
+    EXPECT_EQ(standards, 1);
 }
 
 // A limit switch that stops a run and stays pressed: the module reports it among its e-stop
