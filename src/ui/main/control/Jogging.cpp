@@ -406,6 +406,22 @@ void Jogging::ButtonReleased()
     mouseJogActive_ = false;
 }
 
+bool Jogging::KeepHeldJog(bool jogAllowed)
+{
+    if (!mouseJogActive_)
+        return false;
+    if (jogAllowed)
+        return actionState_ == kActionJog;
+    // Also a press whose jog something else ended already (the e-stop): its release is lost too,
+    // and must not stop a hotkey jog later.
+    mouseJogActive_ = false;
+    if (actionState_ == kActionJog) {
+        LogMessage(kLogJog, "held jog ended: its button is disabled");
+        JogStop();
+    }
+    return false;
+}
+
 // ---- handwheel mode ------------------------------------------------------------------------
 
 bool Jogging::HandwheelMode(bool on)

@@ -152,6 +152,11 @@ public:
     // A release, the pointer leaving, or a pointer found outside the button.
     void ButtonReleased();
     bool MouseJogActive() const { return mouseJogActive_; }
+    // Called before the jog buttons are set for the machine as it is now; `jogAllowed`: a new
+    // jog could start. A jog held by its button ends when it no longer could (an alarm, an open
+    // door, a lost link or enable, the e-stop): greyed, the button would never get its release.
+    // True while a jog held by its button goes on: its buttons stay as for a new jog.
+    bool KeepHeldJog(bool jogAllowed);
 
     // --- handwheel mode ------------------------------------------------------------------
     bool HandwheelMode(bool on);

@@ -21,7 +21,10 @@
 #include "motion/Simulation.h"
 #include "ui/dialogs/common/DontAnoyMsgBox.h"
 #include "ui/dialogs/operation/RunFromDialog.h"
+#include "ui/main/control/MainWindowState.h"
+#include "ui/main/control/MotionChecks.h"
 #include "ui/main/frame/FrameFileSide.h"
+#include "ui/main/frame/FrameJogSide.h"
 #include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/FrameMacroSide.h"
 #include "ui/main/frame/FrameOffsetSide.h"
@@ -252,7 +255,21 @@ void FrameProgramSide::ApplyJogging()
         in.axisLetters[static_cast<std::size_t>(i)] = GetAxisMap().HasLetter(3 + i);
     in.editEnabled = frame_.guiHandler->IsControlEnabled(GuiKey::Edit);
     in.macroSelected = frame_.listCtrl5 && frame_.listCtrl5->GetSelectedItemCount() > 0;
-    const JoggingEnables e = ComputeJogging(in, [](RightId right) { return GetUserManagement().CheckRight(right, true); });
+    const auto hasRight = [](RightId right) { return GetUserManagement().CheckRight(right, true); };
+    // A jog held by its button goes on while a new one could start, its buttons left enabled for
+    // the release; otherwise it ends here, before its button is greyed.
+    JoggingInputs asIdle = in;
+    asIdle.actionState = kActionNone;
+    const JoggingEnables idle = ComputeJogging(asIdle, hasRight);
+    const bool held = frame_.JogSide().jog.KeepHeldJog(idle.ena);
+    in.actionState = frame_.MachineSide().state.ActionState;
+    JoggingEnables e = ComputeJogging(in, hasRight);
+    if (held) {
+        e.jogX = idle.jogX;
+        e.jogY = idle.jogY;
+        e.diagonals = idle.diagonals;
+        e.jogAxes = idle.jogAxes;
+    }
     LogMessage(0x13, "EnableJogging ena=%d", e.ena ? 1 : 0);
 
     auto enable = [](std::initializer_list<wxWindow*> windows, bool on) {

@@ -224,6 +224,35 @@ TEST_F(JoggingTest, ARefusedButtonPressStillStopsARunningDirectMove)
     EXPECT_EQ(backEnd_.Calls().size(), 1U);
 }
 
+// A jog held by its button goes on while the machine lets a jog start; once it does not (an
+// alarm, an open door, a lost link) the button is greyed and its release never comes: the jog
+// ends then. A press whose jog the e-stop ended is forgotten, so the pointer leaving a button
+// later stops no hotkey jog.
+TEST_F(JoggingTest, AHeldJogEndsWhenItsButtonIsDisabled)
+{
+    jog_.FillJogSpeedLists();
+    jog_.ButtonPressed(JogButton::XUp);
+    ASSERT_EQ(actionState_, kActionJog);
+    EXPECT_TRUE(jog_.KeepHeldJog(true));
+    EXPECT_EQ(actionState_, kActionJog);
+    EXPECT_FALSE(jog_.KeepHeldJog(false));
+    EXPECT_EQ(actionState_, kActionNone);
+    EXPECT_FALSE(jog_.MouseJogActive());
+    EXPECT_EQ(backEnd_.Calls().back(), "StopJog");
+
+    // The e-stop ended the held jog itself; a hotkey jog starts after it.
+    jog_.ButtonPressed(JogButton::XUp);
+    backEnd_.StopJog();
+    actionState_ = kActionNone;
+    EXPECT_FALSE(jog_.KeepHeldJog(false));
+    ASSERT_TRUE(jog_.JogStart(1, true, -1, -1, true, JogRoad::Other));
+    const std::size_t calls = backEnd_.Calls().size();
+    jog_.ButtonReleased(); // the pointer leaves a jog button
+    EXPECT_EQ(actionState_, kActionJog);
+    EXPECT_EQ(backEnd_.Calls().size(), calls);
+    EXPECT_FALSE(jog_.KeepHeldJog(true)) << "no jog held by a button";
+}
+
 TEST_F(JoggingTest, ListsShowThePositiveEntriesAndEachPositionItsOwnValue)
 {
     struct Row {

@@ -9,9 +9,13 @@
 #include "machine/MachineSettings.h"
 #include "support/FakeBackEnd.h"
 #include "ui/main/control/MainWindowState.h"
+#include "ui/main/frame/FrameJogSide.h"
 #include "ui/main/frame/FrameMachineSide.h"
 #include "views/CoordDisplay.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
 #include <wx/bmpbuttn.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
@@ -98,53 +102,66 @@ TEST_F(FrameJogSideTest, PressAndHoldOnARealJogButton)
     EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
 }
 
-// An e-stop while a jog button is held: the stop greys the button, so its release never comes.
-// The e-stop ends the jog itself, switches the outputs off, and after the release the window jogs
-// again.
-TEST_F(FrameJogSideTest, AnEstopDuringAHeldJogEndsItAndTheWindowJogsAfterTheRelease)
+// An e-stop, an alarm (a drive fault) or an open door while a jog button is held: the stop greys
+// the button, so its release never comes. The jog ends there, the stop's own step runs (the
+// outputs off), and after the release the window jogs again.
+TEST_F(FrameJogSideTest, AStopWhileAJogButtonIsHeldEndsTheJogAndTheWindowJogsAfterTheRelease)
 {
     Talvex2Frame& frame = Build();
     Show();
     frame.notebook1->SetSelection(static_cast<std::size_t>(frame.notebook1->FindPage(frame.panel3)));
     ASSERT_TRUE(test::WaitForDrawing(frame));
     frame.timer1.Stop(); // the test ticks the poll itself
-    test::FakeBackEnd backEnd;
-    backEnd.state = kStatusDemo; // no start-up macro
-    SetActiveBackEnd(&backEnd);
     const auto tick = [&] {
         wxTimerEvent event(frame.timer1);
         frame.OnTimer1(event);
         test::PumpEvents(30);
     };
-    tick();
-    ASSERT_TRUE(frame.jogXUp->IsEnabled());
+    const struct {
+        const char* what;
+        int state;
+    } cases[] = {{"e-stop", kStatusEstop}, {"alarm", kStatusAlarm}, {"door open", kStatusDoorOpen}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakeBackEnd backEnd;
+        backEnd.state = kStatusDemo; // no start-up macro
+        SetActiveBackEnd(&backEnd);
+        tick();
+        ASSERT_TRUE(frame.jogXUp->IsEnabled());
 
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(CentreOf(frame.jogXUp));
-    mouse.MouseDown();
-    WaitForJogCalls(backEnd, 1);
-    ASSERT_EQ(frame.MachineSide().state.ActionState, kActionJog);
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(CentreOf(frame.jogXUp));
+        mouse.MouseDown();
+        WaitForJogCalls(backEnd, 1);
+        ASSERT_EQ(frame.MachineSide().state.ActionState, kActionJog);
 
-    backEnd.state = kStatusEstop;
-    tick();
-    EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
-    ASSERT_EQ(JogCalls(backEnd).size(), 2U);
-    EXPECT_EQ(JogCalls(backEnd)[1], "StopJog");
-    EXPECT_FALSE(frame.jogXUp->IsEnabled());
-    mouse.MouseUp(); // on the greyed button: nothing arrives
-    test::PumpEvents(50);
+        backEnd.state = c.state;
+        tick();
+        EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
+        ASSERT_EQ(JogCalls(backEnd).size(), 2U);
+        EXPECT_EQ(JogCalls(backEnd)[1], "StopJog");
+        const std::vector<std::string> calls = backEnd.Calls();
+        EXPECT_NE(std::find_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("Stop ", 0) == 0; }),
+                  calls.end())
+            << "the stop's step ran";
+        EXPECT_FALSE(frame.jogXUp->IsEnabled());
+        EXPECT_FALSE(frame.JogSide().jog.MouseJogActive());
+        mouse.MouseUp(); // on the greyed button: nothing arrives
+        test::PumpEvents(50);
 
-    backEnd.state = kStatusDemo;
-    tick();
-    EXPECT_TRUE(frame.jogXUp->IsEnabled());
-    EXPECT_TRUE(frame.IsJoggingEnabled());
-    mouse.MouseDown();
-    WaitForJogCalls(backEnd, 3);
-    ASSERT_EQ(JogCalls(backEnd).size(), 3U);
-    EXPECT_EQ(JogCalls(backEnd)[2].rfind("Jog 0 +", 0), 0U) << JogCalls(backEnd)[2];
-    mouse.MouseUp();
-    WaitForJogCalls(backEnd, 4);
-    EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
+        backEnd.state = kStatusDemo;
+        tick();
+        EXPECT_TRUE(frame.jogXUp->IsEnabled());
+        EXPECT_TRUE(frame.IsJoggingEnabled());
+        mouse.MouseDown();
+        WaitForJogCalls(backEnd, 3);
+        ASSERT_EQ(JogCalls(backEnd).size(), 3U);
+        EXPECT_EQ(JogCalls(backEnd)[2].rfind("Jog 0 +", 0), 0U) << JogCalls(backEnd)[2];
+        mouse.MouseUp();
+        WaitForJogCalls(backEnd, 4);
+        EXPECT_EQ(frame.MachineSide().state.ActionState, kActionNone);
+        SetActiveBackEnd(nullptr);
+    }
 }
 
 TEST_F(FrameJogSideTest, OnlyConfiguredAxesAndTheMachineTypesControlsShow)
