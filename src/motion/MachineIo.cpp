@@ -54,6 +54,20 @@ void RealMachine::SendStopConditionUnread()
     activeStopCondition_.AddSignal(kInEstop, true, false);
     activeStopCondition_.SetStopCondition();
     heldStopCondition_.Assign(activeStopCondition_);
+    ConditionSent();
+}
+
+void RealMachine::ConditionSent()
+{
+    // The module's latch went with the condition: what explained the old one explains nothing of
+    // the next (a switch still pressed would pass a later e-stop pulse off as its own stop). A
+    // pressed e-stop, or an input the new condition watches, latches it again at once.
+    if (GetInput(kInEstop)) {
+        latchCause_ = LatchCause::kEstop;
+        return;
+    }
+    auto lock = GetIoMapping().ReadLock();
+    latchCause_ = heldStopCondition_.CheckInputs(false) != 0 ? LatchCause::kInput : LatchCause::kNone;
 }
 
 bool RealMachine::ClearModuleStopCondition()
@@ -64,6 +78,7 @@ bool RealMachine::ClearModuleStopCondition()
     estopOnly.AddSignal(kInEstop, true, false);
     heldStopCondition_.Assign(estopOnly);
     heldStopCondition_.SetStopCondition();
+    ConditionSent();
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "io/Modbus.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
+#include "motion/SafetyPlc.h"
 #include "motionrules/LogicArray.h"
 #include "motionrules/TraceBuffer.h"
 
@@ -200,8 +201,10 @@ void RealMachine::ReadStopLatch(ModulePoll& poll)
         return;
     }
     {
+        // Only an input the module watches explains its latch: after a touch it holds the e-stop
+        // alone, and the switch still pressed explains nothing.
         auto lock = GetIoMapping().ReadLock();
-        if (activeStopCondition_.CheckInputs(false) != 0) {
+        if (heldStopCondition_.CheckInputs(false) != 0) {
             if (latchCause_ == LatchCause::kNone)
                 latchCause_ = LatchCause::kInput;
             return;
@@ -222,8 +225,17 @@ void RealMachine::ReadStopLatch(ModulePoll& poll)
         poll.status &= ~module_status::kStopLatched;
         break;
     case LatchCause::kInput:
+        // A switch seen and let go: once the safety logic has taken its stop and the module holds
+        // nothing, the condition goes again (its cause was read), or every next move would find
+        // the module still stopped. Never inside a probing or homing move: its own wait takes it.
+        if (safety_.MotionState() == SafetyPlc::kIdle && !homing_ && !probingMove_ &&
+            (poll.bufferLevel & module_status::kLevelMask) == 0 && (poll.status & module_status::kMoving) == 0) {
+            LogMessage(0x83, "Stop input released, stop condition sent again");
+            SendStopConditionUnread();
+            poll.status &= ~module_status::kStopLatched;
+        }
+        break;
     case LatchCause::kPulse:
-        // A switch seen and let go: its stop stands until the condition is sent again.
         break;
     }
 }
@@ -329,9 +341,13 @@ void RealMachine::CheckMotionStop(bool checkServos)
     Error_t error;
     TalvDriver* driver = ActiveDriver();
     const std::uint32_t id = moduleId_.load();
-    if (safety_.EstopInput() || safety_.EstopUnshown() || ((status & module_status::kEstopSelectActive) != 0 && !StopInputActive())) {
+    // A latch found unexplained before a new condition is an e-stop pulse, also before the poll
+    // that reports it: never a switch (a probing or homing move would take it for its touch).
+    const bool pulse = (status & module_status::kStopLatched) != 0 && latchCause_ == LatchCause::kPulse;
+    if (safety_.EstopInput() || safety_.EstopUnshown() || pulse ||
+        ((status & module_status::kEstopSelectActive) != 0 && !StopInputActive())) {
         error = Error_t(kErrEmergencyStop);
-        if (!safety_.EstopInput() && safety_.EstopUnshown() && safety_.EstopUnread())
+        if (!safety_.EstopInput() && ((safety_.EstopUnshown() && safety_.EstopUnread()) || pulse))
             error.SetArg(kEstopUnread);
     } else if (const int mask = checkServos ? ServoReadyMask() : 0; mask != 0) {
         Drive(driver && driver->AbortMotion(id));

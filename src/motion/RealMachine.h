@@ -457,6 +457,8 @@ protected:
     // the e-stop alone in its masks: the module is never without it. False, with the condition
     // left, for an e-stop pulse.
     bool ClearModuleStopCondition();
+    // After any condition sent: the latch's cause as the module will have it.
+    void ConditionSent();
     // The module holds the condition in force as it was sent (a new one would only repeat it).
     bool HoldsActiveStopCondition() const;
 

@@ -467,6 +467,30 @@ TEST_F(ProbingHomingTest, AHeldLimitIsOneLimitStop)
     EXPECT_EQ(m.Safety().MotionState(), SafetyPlc::kCleared);
 }
 
+// A limit that stopped a move and is then let go: once the stop is taken, the module's latch goes
+// with the condition sent again, and the next move runs (each ended "limit or home switch
+// triggered" without moving, until a jog sent a condition of its own).
+TEST_F(ProbingHomingTest, AReleasedLimitLetsTheNextMoveRun)
+{
+    PlanMachine& m = StartOn();
+    Switch(0, SwitchRole::kLimitPlus, 1, 1);
+    RunText("%\nG1 X3 F600\nM30\n");
+    ASSERT_TRUE(AwaitIdle());
+    ASSERT_EQ(parser_.GetErrorCode(), kErrLimitSwitch);
+    const double stopped = Travel(0);
+    Switch(0, SwitchRole::kLimitPlus, 100, 1); // let go
+    // The stop taken, the latch goes with the condition sent again.
+    ASSERT_TRUE(AwaitReal([&] {
+        FreshInputs();
+        return m.Safety().MotionState() == SafetyPlc::kIdle && (Module(0).Status() & 0x08) == 0;
+    }));
+    RunText("%\nG91 G1 X-0.5 F600\nM30\n");
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(m.GetFlags() & kRunError, 0) << parser_.GetErrorMessage();
+    EXPECT_NEAR(Travel(0), stopped - 0.5, 1e-6);
+    ExpectStandardMasks();
+}
+
 // Connected with the e-stop pressed: its latch goes with the release, and the first move runs.
 TEST_F(ProbingHomingTest, AReleasedEstopLeavesNoStaleStop)
 {
