@@ -149,7 +149,7 @@ void RealMachine::AddLine(const AxisVector& target, double feed, bool rapid, con
             LogMessage(0x804, "Rapid CTurn oldC=%f newC=%f", oldC, pending_.end[kLookaheadKnifeAxis]);
             v = std::max(v, GetAxisParameters().Axes[kLookaheadKnifeAxis].MaxVelocity);
         }
-        PointToPointMove(targetM, 3 * v, feedOverride_.load());
+        PointToPointMove(targetM, 3 * v, kOverrideInForce);
     } else if (until && !until->IsEmpty()) {
         DoLastMove(true);
         WaitStopSync(false);

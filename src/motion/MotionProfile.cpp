@@ -123,8 +123,10 @@ void RealMachine::PointToPointMove(const AxisVector& target, double v, double ov
         t = v / a * settings.SCurveRate / 100;
         t = std::max(t, settings.SCurveTime / 1000);
     }
+    // The wait for the motion ahead is over only here: an override turned meanwhile is the one in
+    // force.
     StartNewPolyLine(a, vmax, t);
-    ChangeFeedOvr(overridePercent);
+    ChangeFeedOvr(overridePercent == kOverrideInForce ? feedOverride_.load() : overridePercent);
 
     pending_.velocity = v;
     pending_.start = pending_.end;

@@ -191,6 +191,13 @@ void RealMachine::ReadStopLatch(ModulePoll& poll)
         return;
     }
     if ((poll.status & module_status::kStopLatched) == 0) {
+        // A reply from before a condition went out does not show the latch an input watched by it
+        // brings: that cause stays while the input is active.
+        if (latchCause_ == LatchCause::kInput) {
+            auto lock = GetIoMapping().ReadLock();
+            if (heldStopCondition_.CheckInputs(false) != 0)
+                return;
+        }
         latchCause_ = LatchCause::kNone;
         return;
     }

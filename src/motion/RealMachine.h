@@ -468,7 +468,9 @@ protected:
     void ChangeAcceleration(double acceleration, double vmax);
     // 0 stops: the last fraction of a step goes out as a whole cycle and the end is sent.
     void ChangeVelocity(double v);
-    // A rapid or direct move from the nominal position, from standstill to standstill.
+    // A rapid or direct move from the nominal position, from standstill to standstill, at a fixed
+    // override or (kOverrideInForce) at the operator's as it stands once the motion ahead is done.
+    static constexpr double kOverrideInForce = -1;
     void PointToPointMove(const AxisVector& target, double v, double overridePercent);
     void MakeLinearMove();
     void MakeCircularMove();

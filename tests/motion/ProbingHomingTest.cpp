@@ -491,6 +491,41 @@ TEST_F(ProbingHomingTest, AReleasedLimitLetsTheNextMoveRun)
     ExpectStandardMasks();
 }
 
+// A rapid waits for the motion ahead before it starts: the override turned while it waits is the
+// one it runs at (it took the one in force when the worker reached it), either way.
+TEST_F(ProbingHomingTest, ARapidRunsAtTheOverrideInForceWhenItStarts)
+{
+    for (const double turned : {1.0, 100.0}) {
+        SCOPED_TRACE(turned);
+        Restart();
+        PlanMachine& m = StartOn();
+        m.SetFeedOverride(turned == 1.0 ? 100 : 1);
+        FreshInputs();
+        std::atomic<bool> changed{false};
+        std::atomic<int> duringRapid{-1};
+        m.beforePoll = [&] {
+            if (!changed && CountLog("PointToPointMove enter") > 0) {
+                changed = true;
+                // The operator's turn, from the window's thread, taken by the worker as it waits.
+                stopper_ = std::thread([&m, turned] { m.SetFeedOverride(turned); });
+                while (!m.IsCommandPending())
+                    std::this_thread::yield();
+            }
+            if (Travel(2) > 0.5 && duringRapid < 0)
+                duringRapid = Module(0).FeedOverride();
+        };
+        RunText("%\nG1 X2 F600\nG0 Z1\nM30\n");
+        ASSERT_TRUE(AwaitIdle());
+        m.beforePoll = nullptr;
+        if (stopper_.joinable())
+            stopper_.join();
+        EXPECT_EQ(m.GetFlags() & kRunError, 0);
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(duringRapid.load(), static_cast<int>(std::lround(turned * 10.24)));
+        EXPECT_NEAR(Travel(2), 1, 1e-9);
+    }
+}
+
 // Connected with the e-stop pressed: its latch goes with the release, and the first move runs.
 TEST_F(ProbingHomingTest, AReleasedEstopLeavesNoStaleStop)
 {
