@@ -43,10 +43,12 @@ set(TALVEX_PCH_GUI_HEADERS <wx/app.h> <wx/frame.h> <wx/panel.h> <wx/button.h> <w
   <wx/textctrl.h> <wx/sizer.h> <wx/notebook.h> <wx/checkbox.h>)
 
 # Sets <out> to <target> and the targets whose usage requirements reach it: its link libraries,
-# theirs in turn (link-only libraries pass on nothing). <unknown> is TRUE when a link passes on
-# what cannot be read here: a target this folder cannot see (pkg-config's are local to theirs) or
-# an expression.
+# theirs in turn (link-only libraries pass on nothing; with WITH_LINK_ONLY they are followed too,
+# as every target linked into a program through <target>). <unknown> is TRUE when a link passes
+# on what cannot be read here: a target this folder cannot see (pkg-config's are local to theirs)
+# or an expression.
 function(talvex_link_closure target out unknown)
+  cmake_parse_arguments(ARG "WITH_LINK_ONLY" "" "" ${ARGN})
   set(seen "")
   set(opaque FALSE)
   set(queue ${target})
@@ -63,6 +65,9 @@ function(talvex_link_closure target out unknown)
     list(APPEND seen ${current})
     get_property(links TARGET ${current} PROPERTY ${link_property})
     foreach(link IN LISTS links)
+      if(ARG_WITH_LINK_ONLY)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      endif()
       if(TARGET "${link}")
         list(APPEND queue ${link})
       elseif(link MATCHES "::|^\\$<" AND NOT link MATCHES "^\\$<LINK_ONLY:")
@@ -207,34 +212,6 @@ function(talvex_check_toolkit_free)
   endforeach()
 endfunction()
 
-# Sets <out> to <target> and every target linked into its programs through it: its link
-# libraries and theirs in turn, link-only ones too.
-function(talvex_linked_targets target out)
-  set(seen "")
-  set(queue ${target})
-  set(link_property LINK_LIBRARIES)
-  while(queue)
-    list(POP_FRONT queue current)
-    get_property(aliased TARGET ${current} PROPERTY ALIASED_TARGET)
-    if(aliased)
-      set(current ${aliased})
-    endif()
-    if(current IN_LIST seen)
-      continue()
-    endif()
-    list(APPEND seen ${current})
-    get_property(links TARGET ${current} PROPERTY ${link_property})
-    foreach(link IN LISTS links)
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
-      if(TARGET "${link}")
-        list(APPEND queue ${link})
-      endif()
-    endforeach()
-    set(link_property INTERFACE_LINK_LIBRARIES)
-  endwhile()
-  set(${out} ${seen} PARENT_SCOPE)
-endfunction()
-
 # Runs once every library is defined: no library includes a header of a library it does not link
 # (a header beside a source file belongs to that file's library). One that did would reach above
 # itself, and a program linking it alone would not link.
@@ -261,7 +238,7 @@ function(talvex_check_layering)
   endforeach()
   set(faults "")
   foreach(library IN LISTS libraries)
-    talvex_linked_targets(${library} linked)
+    talvex_link_closure(${library} linked unknown WITH_LINK_ONLY)
     foreach(file IN LISTS files_${library})
       file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
       foreach(include IN LISTS includes)
