@@ -216,11 +216,12 @@ int PictureCpuSeconds(double maxPixels)
 
 bool IconsBudget::Next(PictureDecoding& how)
 {
+    const Clock::time_point now = Clock::now();
     if (!started_) {
-        until_ = Clock::now() + clock_;
+        until_ = now + clock_;
         started_ = true;
     }
-    const auto clockLeft = std::chrono::duration_cast<std::chrono::milliseconds>(until_ - Clock::now());
+    const auto clockLeft = std::chrono::duration_cast<std::chrono::milliseconds>(until_ - now);
     if (cpuLeft_.count() <= 0 || clockLeft.count() <= 0)
         return false;
     // The helper's limit is in whole seconds: the last icon may overrun the budget by less than one.

@@ -282,14 +282,18 @@ TEST_F(PictureDecodeTest, IconsShareTheHelpersCpuTimeAndTheClockFromTheFirstIcon
     }
     EXPECT_EQ(decoded, 2);
 
-    // A question answered before the first icon takes nothing of the clock.
+    // A question answered before the first icon takes nothing of the clock: its time has run
+    // past the clock's bound before the first icon, and the icon still gets its whole bound.
+    const auto passed = [](std::chrono::steady_clock::time_point mark) {
+        while (std::chrono::steady_clock::now() <= mark)
+            std::this_thread::yield();
+    };
     IconsBudget clock(std::chrono::seconds(3), std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    passed(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
     PictureDecoding first;
     ASSERT_TRUE(clock.Next(first));
-    EXPECT_LE(first.timeout, std::chrono::milliseconds(50));
-    EXPECT_GT(first.timeout, std::chrono::milliseconds(0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(first.timeout, std::chrono::milliseconds(50));
+    passed(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
     EXPECT_FALSE(clock.Next(first));
 }
 
