@@ -30,8 +30,6 @@ namespace {
 constexpr int kLookaheadKnifeAxis = 5;
 constexpr double kLookaheadCycle = 0.005;
 constexpr double kTinyVelocity = 2.220446049250313e-16;
-// The module averages over 8 ticks of 1.25 ms at least.
-constexpr double kShortestFilter = 0.01;
 
 double PositionTol()
 {
@@ -518,9 +516,14 @@ void RealMachine::AddSegment()
     // turns by the map's bend over a cycle's travel, where the jerk rule (without MaxJumpVel,
     // at any turn) stopped at every piece and the move ran off its feed. The bend is limited as
     // a blended corner is, by the path's curvature: the move keeps its feed where the map is
-    // flat and slows where it bends, with every axis within its acceleration.
+    // flat and slows where it bends, with every axis within its acceleration. Such a bend is no
+    // corner of the program: the CV-mode angle limit makes no stop of it.
     const bool bend = !cv && new_.continuesMove;
-    double vCorn = MaxCornerVelocity(pending_.delta, pending_.end, newDelta, new_.velocity, cv || bend);
+    const auto cornerVelocity = [&](const AxisVector& in, const AxisVector& at, const AxisVector& out) {
+        return new_.continuesMove ? MaxBendVelocity(in, at, out, new_.velocity, filterTime_)
+                                  : MaxCornerVelocity(in, at, out, new_.velocity, cv);
+    };
+    double vCorn = cornerVelocity(pending_.delta, pending_.end, newDelta);
     // The filter spreads a corner over velocity x filterTime of the path: when the pending move
     // is shorter than that, the corner before it and this one are one turn to the module, from
     // the move before it to the new one. Slower than its length over filterTime they are apart.
@@ -529,7 +532,7 @@ void RealMachine::AddSegment()
     if (cv && beforePendingValid_ && vCorn >= kTinyVelocity && pendingSpan_ < vCorn * filterTime_ &&
         2 * pendingSpan_ < span && 2 * pendingSpan_ < beforePending_.Length() &&
         TurnsOnTheSameWay(beforePending_, pending_.delta, newDelta)) {
-        const double vBoth = MaxCornerVelocity(beforePending_, pending_.start, newDelta, new_.velocity, cv);
+        const double vBoth = cornerVelocity(beforePending_, pending_.start, newDelta);
         vCorn = std::min(vCorn, std::max(vBoth, pendingSpan_ / filterTime_));
     }
     const AxisVector cornerIn = pending_.delta;

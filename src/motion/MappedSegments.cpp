@@ -30,14 +30,13 @@ double Dot(const AxisVector& a, const AxisVector& b)
 
 // The velocity of a piece of a path that is not straight, from a over the path's point m
 // half-way to b: no axis above its own velocity along the piece, and the path's bend at m
-// taken as a blended corner between the piece's halves (every axis within its acceleration).
-// A piece is a step long at its velocity, so that where the path bends sharper than the axes
-// need to slow for, the velocity keeps the chord within its share of the tolerance, as an
-// arc's does, and the filter's cut within the rest.
+// taken as a bend between the piece's halves (every axis within its acceleration). A piece is a step long at its velocity, so that where the path bends
+// sharper than the axes need to slow for, the velocity keeps the chord within its share of
+// the tolerance, as an arc's does, and the filter's cut within the rest.
 double PieceVelocity(const AxisVector& a, const AxisVector& m, const AxisVector& b, double v, double filterTime)
 {
     LimitFeedByAxisVelocity(b - a, v);
-    v = std::min(v, MaxCornerVelocity(m - a, m, b - m, v, true));
+    v = std::min(v, MaxBendVelocity(m - a, m, b - m, v, filterTime));
     const double tol = GetMachineSettings().TrajectTol;
     const double length = (b - a).Length();
     const double sag = DistanceFromChord(a, m, b);
@@ -89,6 +88,12 @@ std::vector<MappedPiece> LayMappedPieces(const AxisVector& from, double end, dou
     double sReached = 0;
     double s = 0;
     int tries = 0;
+    // Where the fit swings between a piece too long and one too short (a bend the longer piece
+    // takes in and the shorter one does not), the tries close in between the longest step that
+    // came out short and the shortest that came out long; when they run out, the short piece
+    // is laid, never the long one.
+    double shortEnough = 0;
+    double tooFar = 0;
     while (s < end) {
         const double next = std::min(s + h, end);
         if (next <= s)
@@ -103,15 +108,28 @@ std::vector<MappedPiece> LayMappedPieces(const AxisVector& from, double end, dou
         const double expected = std::max(travel, least);
         // The last piece is fitted too where it comes out long: a move shorter than a step
         // follows its curve as a longer one does.
-        if (tries < kPieceFits &&
-            (length > kPieceTooLong * expected || (!last && length < kPieceTooShort * expected))) {
+        const bool tooLong = length > kPieceTooLong * expected;
+        if (tries < kPieceFits && (tooLong || (!last && length < kPieceTooShort * expected))) {
             ++tries;
+            const double step = next - s;
+            if (tooLong)
+                tooFar = tooFar > 0 ? std::min(tooFar, step) : step;
+            else
+                shortEnough = std::max(shortEnough, step);
             h = length > 0 ? h * expected / length : 2 * h;
+            if (shortEnough > 0 && tooFar > shortEnough && (h <= shortEnough || h >= tooFar))
+                h = 0.5 * (shortEnough + tooFar);
             if (!(h > 0) || !std::isfinite(h))
                 fail(kErrNumberOutOfRange);
             continue;
         }
+        if (tooLong && shortEnough > 0) {
+            h = shortEnough;
+            shortEnough = tooFar = 0;
+            continue;
+        }
         tries = 0;
+        shortEnough = tooFar = 0;
         s = next;
         check(reached, p);
         // A piece below the tolerance joins the next one; the last one always goes.

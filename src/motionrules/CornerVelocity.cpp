@@ -153,6 +153,28 @@ double AxisCornerVelocity(const AxisVector& in, const AxisVector& out, int& limi
     return v;
 }
 
+// A blended corner of the angle (degrees, above 0) at the corner acceleration a: within the
+// tolerance the module's filter cuts (TrajectTol, over CornerTime), and the path's curvature over
+// both moves taken with the share a curve leaves its ramps. With no tolerance set the module's
+// filter of filterTime turns the axes within a instead (a filter time of 0: the corner stops).
+double BlendedVelocity(const AxisVector& in, const AxisVector& out, double angle, double vLimit, double a,
+                       double tolerance, double filterTime)
+{
+    const double vFilter = tolerance > 0 ? std::sqrt(tolerance * a) * 163.923048454 / angle
+                                         : a * filterTime / (angle * kDegToRad);
+    // The radius of a circular arc of this angle whose length is half of both moves.
+    const double r = (in.Length() + out.Length()) * 28.64788975654116 / angle;
+    const double vFcp = std::sqrt(a * kCurveShare * r);
+    if (vFilter > vFcp) {
+        if (vLimit > vFcp)
+            LogMessage(kLogCorner, "MaxCornerVelocity angle=%f vel=%f limit=Fcp r=%f", angle, vFcp, r);
+        return vFcp;
+    }
+    if (vLimit > vFilter)
+        LogMessage(kLogCorner, "MaxCornerVelocity angle=%f vel=%f limit=filter", angle, vFilter);
+    return vFilter;
+}
+
 } // namespace
 
 double MinAxisWorkAccelXYZ()
@@ -324,19 +346,7 @@ double MaxCornerVelocity(const AxisVector& in, const AxisVector& corner, const A
         }
         if (*angle < kEpsilon)
             return withinAxes(kNoLimit);
-        const double a = CornerAcceleration();
-        const double vFilter = std::sqrt(settings.TrajectTol * a) * 163.923048454 / *angle;
-        // The radius of a circular arc of this angle whose length is half of both moves.
-        const double r = (in.Length() + out.Length()) * 28.64788975654116 / *angle;
-        const double vFcp = std::sqrt(a * kCurveShare * r);
-        if (vFilter > vFcp) {
-            if (vLimit > vFcp)
-                LogMessage(kLogCorner, "MaxCornerVelocity angle=%f vel=%f limit=Fcp r=%f", *angle, vFcp, r);
-            return withinAxes(vFcp);
-        }
-        if (vLimit > vFilter)
-            LogMessage(kLogCorner, "MaxCornerVelocity angle=%f vel=%f limit=filter", *angle, vFilter);
-        return withinAxes(vFilter);
+        return withinAxes(BlendedVelocity(in, out, *angle, vLimit, CornerAcceleration(), settings.TrajectTol, 0));
     }
 
     // Exact stop: a corner without an angle has no angle to exceed; the jerk rule covers the
@@ -349,6 +359,20 @@ double MaxCornerVelocity(const AxisVector& in, const AxisVector& corner, const A
     if (vLimit > v)
         LogMessage(kLogCorner, "MaxCornerVelocity angle=%f vel=%f limit=jerk", angle.value_or(0.0), v);
     return v;
+}
+
+double MaxBendVelocity(const AxisVector& in, const AxisVector& corner, const AxisVector& out, double vLimit,
+                       double filterTime)
+{
+    const MachineSettings& settings = GetMachineSettings();
+    const std::optional<double> angle = CornerAngle(in, Vector3D(corner[0], corner[1], corner[2]), out);
+    int axis = -1;
+    double v = AxisCornerVelocity(in, out, axis);
+    if (!angle || *angle < kEpsilon)
+        return v;
+    const double a = settings.CvAcceler > 0 ? CornerAcceleration() : MinAxisWorkAccelXYZ();
+    return std::min(v, BlendedVelocity(in, out, *angle, vLimit, a, settings.TrajectTol,
+                                       std::max(filterTime, kShortestFilter)));
 }
 
 void CheckCircularVelocity(const Transformation& level, int normalAxis, double planar, double helix,

@@ -52,6 +52,18 @@ double MaxCornerVelocity(const AxisVector& in, const AxisVector& corner, const A
 double MaxCornerVelocity(const AxisVector& in, const AxisVector& corner, const AxisVector& out, double vLimit,
                          bool constantVelocity);
 
+// The module's shortest velocity filter (seconds, 8 ticks of 1.25 ms): a shorter filter time is
+// taken as this.
+inline constexpr double kShortestFilter = 0.01;
+
+// The velocity at which a bend inside one move (between the pieces of a surface-mapped move)
+// may be passed, in either path mode: a blended corner that no angle makes a stop, taken within
+// the tolerance and the axes' accelerations over the module's filter of filterTime (0: its
+// shortest). Such a bend is no programmed corner: a MaxBendAngle of 0 stops nothing, a
+// CvAcceler of 0 leaves the axes' accelerations and a TrajectTol of 0 asks nothing of the cut.
+double MaxBendVelocity(const AxisVector& in, const AxisVector& corner, const AxisVector& out, double vLimit,
+                       double filterTime);
+
 // Lowers feed (per second) of an arc of the given planar length, helix length (along the normal
 // axis 0..2) and radius so that no axis exceeds its velocity and the centripetal acceleration
 // stays within the axis accelerations. Never raises it.

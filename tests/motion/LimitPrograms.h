@@ -280,6 +280,7 @@ inline void LimitStepMap();
 inline void LimitRidgeMap();
 inline void LimitBumpyMap();
 inline void LimitFlatMap();
+inline void LimitFineBumpyMap();
 
 // The table's programs. A mapped one's path needs its map in force when it is built.
 inline std::vector<LimitProgram> LimitPrograms()
@@ -463,6 +464,16 @@ inline std::vector<LimitProgram> LimitPrograms()
         p.Text("L49 K1").Line(7, 10, 0).Text("M9").Rapid(7, 10, 8).MapOff();
         programs.push_back(p);
     }
+    // Lines across bumps probed twice as close, at F4000 and F6000: a piece's fit over a crest
+    // can swing between too long and too short.
+    for (const bool cv : {false, true}) {
+        LimitProgram p;
+        p.name = std::string("MappedFineBumps") + (cv ? "G64" : "G61");
+        p.map = LimitFineBumpyMap;
+        p.MapOn().Mode(cv).Rapid(0.5, 1, 8).Line(0.5, 1, 0, 0, 4000).Line(7.5, 1.2, 0).Line(7.5, 3, 0, 0, 6000);
+        p.Line(0.5, 7.3, 0).Rapid(0.5, 7.3, 8).MapOff();
+        programs.push_back(p);
+    }
     {
         LimitProgram p;
         p.name = "XAndA";
@@ -534,6 +545,20 @@ inline void LimitBumpyMap()
     unsigned seed = 12345;
     for (int iy = 0; iy < 9; ++iy)
         for (int ix = 0; ix < 9; ++ix) {
+            seed = seed * 1103515245u + 12345u;
+            map.SetValue(ix, iy, static_cast<double>((seed >> 16) & 0x7fff) / 0x7fff - 0.5);
+        }
+    map.Apply(true);
+}
+
+// Bumps of up to 0.5 either way probed every 0.5 over 0..8, the same every run.
+inline void LimitFineBumpyMap()
+{
+    SurfaceMapping& map = GetSurfaceMapping();
+    map.SetBoundaries(0, 0, 8, 8, 17, 17);
+    unsigned seed = 54321;
+    for (int iy = 0; iy < 17; ++iy)
+        for (int ix = 0; ix < 17; ++ix) {
             seed = seed * 1103515245u + 12345u;
             map.SetValue(ix, iy, static_cast<double>((seed >> 16) & 0x7fff) / 0x7fff - 0.5);
         }

@@ -131,16 +131,31 @@ void ExpectSlowMovesKeepTheirFeed(const LimitProgram& program, const std::vector
     }
 }
 
+// Trajectory settings a user can reach beside the table's own: a first start's (no CV-mode
+// angle limit or acceleration written) and each of the three at 0.
+struct LimitSettings {
+    const char* name;
+    double maxBendAngle, cvAcceler, trajectTol; // below 0: the table's own
+};
+
+inline constexpr LimitSettings kFirstStart{"FirstStart", 0, 0, 0.01};
+inline constexpr LimitSettings kNoBendAngle{"NoBendAngle", 0, -1, -1};
+inline constexpr LimitSettings kNoCvAcceler{"NoCvAcceler", -1, 0, -1};
+inline constexpr LimitSettings kNoTrajectTol{"NoTrajectTol", -1, -1, 0};
+
 struct LimitCase {
     const LimitMachine* machine;
     double override;
     const char* program;
     double margin = 0.05; // over each axis's limits
+    const LimitSettings* settings = nullptr;
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os)
 {
     *os << c.machine->name << " " << c.override << " % " << c.program;
+    if (c.settings)
+        *os << " " << c.settings->name;
 }
 
 class MotionLimits : public LimitRun, public ::testing::WithParamInterface<LimitCase> {
@@ -149,6 +164,15 @@ protected:
     {
         LimitRun::SetUp();
         UseMachine(*GetParam().machine);
+        if (const LimitSettings* s = GetParam().settings) {
+            MachineSettings& settings = GetMachineSettings();
+            if (s->maxBendAngle >= 0)
+                settings.MaxBendAngle = s->maxBendAngle;
+            if (s->cvAcceler >= 0)
+                settings.CvAcceler = s->cvAcceler;
+            if (s->trajectTol >= 0)
+                settings.TrajectTol = s->trajectTol;
+        }
         // Only a program that switches it on finds a map.
         for (const LimitProgram& p : LimitPrograms())
             if (p.name == GetParam().program && p.map)
@@ -160,7 +184,7 @@ TEST_P(MotionLimits, EveryAxisStaysWithinItsLimitsOnThePathAndTheRunEnds)
 {
     const LimitCase& c = GetParam();
     // The quick axes' CornerTime lies below the module's shortest filter.
-    if (c.machine != &kFastXYZ) {
+    if (c.machine != &kFastXYZ && !c.settings) {
         ASSERT_EQ(FilterWord(CornerTime()) * 0.00125, CornerTime())
             << "the module's filter takes CornerTime as it is";
     }
@@ -172,8 +196,11 @@ TEST_P(MotionLimits, EveryAxisStaysWithinItsLimitsOnThePathAndTheRunEnds)
 
     const std::vector<emu::ProfileSample> samples = RunProfile(program.text, c.override);
     const ProfileCheck check = AxesCheck();
-    check.Expect(check.Measure(samples, program.path), GetMachineSettings().TrajectTol + check.HalfCount(),
-                 c.margin);
+    // With no tolerance set the bends' pieces ask nothing of the cut: the axes' accelerations
+    // through the module's shortest filter keep the path as the table's tolerance does.
+    const double tolerance = GetMachineSettings().TrajectTol > 0 ? GetMachineSettings().TrajectTol
+                                                                 : c.machine->trajectTol;
+    check.Expect(check.Measure(samples, program.path), tolerance + check.HalfCount(), c.margin);
     const MovingSpan span = MovingSamples(samples);
     const double bound = program.Bound(c.override);
     RecordProperty("planned_over_bound", std::to_string(span.Seconds() / bound));
@@ -181,6 +208,10 @@ TEST_P(MotionLimits, EveryAxisStaysWithinItsLimitsOnThePathAndTheRunEnds)
     // 1.25 ms, so a run at the bound may measure a little under it: two samples of slack, far
     // less than a plan gains that runs a slow move faster than its feed.
     EXPECT_GE(span.Seconds(), bound - 2 * kTrajectorySampleSeconds) << "the run against the least time it can take";
+    // Nothing creeps: at the full feed no run takes more than a few times its least time, which
+    // knows nothing of a map's bends (a crawl takes tens of times it).
+    if (c.override >= 100)
+        EXPECT_LE(span.Seconds(), 5 * bound) << "the run against the least time it can take";
     ExpectSlowMovesKeepTheirFeed(program, samples, c.override);
 }
 
@@ -214,6 +245,9 @@ std::vector<LimitCase> Cases()
     for (const char* program : {"ArcsR05G61", "ArcsR05G64"})
         for (double override : {100.0, 150.0})
             cases.push_back({&kFastXYZ, override, program, 0.02});
+    for (const char* program : {"MappedFineBumpsG61", "MappedFineBumpsG64"})
+        for (double override : {100.0, 150.0})
+            cases.push_back({&kEqualAxes, override, program, 0.02});
     for (const char* program : {"MappedWaitsG61", "MappedWaitsG64"})
         for (double override : {100.0, 150.0})
             cases.push_back({&kEqualAxes, override, program, 0.02});
@@ -222,6 +256,11 @@ std::vector<LimitCase> Cases()
         for (const LimitMachine* machine : {&kEqualAxes, &kSlowZA})
             for (double override : {100.0, 150.0})
                 cases.push_back({machine, override, program, 0.02});
+    // A map's bends are no programmed corners: whatever the CV-mode settings, they are taken at
+    // the axes' accelerations.
+    for (const LimitSettings* settings : {&kFirstStart, &kNoBendAngle, &kNoCvAcceler, &kNoTrajectTol})
+        for (const char* program : {"MappedHillG61", "MappedStepG64", "MappedRowsBumpyG64"})
+            cases.push_back({&kEqualAxes, 100, program, 0.02, settings});
     return cases;
 }
 
@@ -229,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MotionLimits, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<LimitCase>& info) {
                              const LimitCase& c = info.param;
                              return std::string(c.machine->name) + "_" +
-                                    std::to_string(static_cast<int>(c.override)) + "_" + c.program;
+                                    std::to_string(static_cast<int>(c.override)) + "_" + c.program +
+                                    (c.settings ? std::string("_") + c.settings->name : std::string());
                          });
 
 using LimitCorners = LimitRun;

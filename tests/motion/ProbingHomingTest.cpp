@@ -484,7 +484,7 @@ TEST_F(ProbingHomingTest, AReleasedLimitLetsTheNextMoveRun)
         FreshInputs();
         return m.Safety().MotionState() == SafetyPlc::kIdle && (Module(0).Status() & 0x08) == 0;
     }));
-    RunText("%\nG91 G1 X-0.5 F600\nM30\n");
+    RunText("%\nG91 G1 X-0.5 F600\nG90\nM30\n");
     ASSERT_TRUE(AwaitIdle());
     EXPECT_EQ(m.GetFlags() & kRunError, 0) << parser_.GetErrorMessage();
     EXPECT_NEAR(Travel(0), stopped - 0.5, 1e-6);
