@@ -115,6 +115,7 @@ constexpr Entry kTexts[] = {
     {kErrNoSurfaceMap, "no valid surface map to switch on, set its grid with L47"},
     {kErrSurfaceMapInG53, "surface mapping cannot be switched on in G53"},
     {kErrSurfaceMapInUse, "surface map is switched on: L49 K0 before a new grid"},
+    {kErrMapPointWhileOn, "surface map is switched on: L49 K0 before new heights"},
     {kErrCompensationActive, "radius compensation must be switched off"},
     {kErrCompensationTerminatedEarly, "radius compensation terminated early"},
     {kErrCompensationIntersection, "radius compensation contour intersection"},

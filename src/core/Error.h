@@ -116,6 +116,7 @@ enum ErrorCode : std::int32_t {
     kErrNoSurfaceMap = -1083,
     kErrSurfaceMapInG53 = -1084,
     kErrSurfaceMapInUse = -1085,
+    kErrMapPointWhileOn = -1086,
     // Tool-radius compensation.
     kErrCompensationActive = -1100,
     kErrCompensationTerminatedEarly = -1101,

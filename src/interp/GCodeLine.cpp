@@ -158,7 +158,8 @@ void GCodeParser::RunLetterLine()
         }
         }
     } else if (HasLetter('L')) {
-        if (lineL_ == 51 || ExecLevel() > kExecPreview)
+        // The preview checks the map's words as the run will, on its outline of the map.
+        if (lineL_ == 51 || ExecLevel() > kExecPreview || (lineL_ >= 47 && lineL_ <= 49))
             RunLAction();
     }
 }
@@ -171,16 +172,31 @@ void GCodeParser::RunLAction()
         RaiseParserError(*this, code);
     };
     SurfaceMapping& map = GetSurfaceMapping();
+    const bool preview = ExecLevel() <= kExecPreview;
+    if (!preview)
+        previewMap_ = {map.IsValid(), map.IsActive(), map.Columns(), map.Rows()};
+    MapOutline& outline = previewMap_;
     switch (lineL_) {
     case 47: {
         // New boundaries empty the grid: under a map in force Z would drop by its height.
-        if (map.IsActive())
+        if (outline.active)
             fail(lineLColumn_, kErrSurfaceMapInUse);
         const auto p = [this](int i) { return ownState_->GetVarByWord('P', i); };
-        map.SetBoundaries(p(0), p(1), p(2), p(3), IntegerPart(p(4)), IntegerPart(p(5)));
+        const int columns = IntegerPart(p(4));
+        const int rows = IntegerPart(p(5));
+        if (preview) {
+            outline.valid = SurfaceMapping::AcceptsBoundaries(p(0), p(1), p(2), p(3), columns, rows);
+            outline.columns = outline.valid ? columns : 0;
+            outline.rows = outline.valid ? rows : 0;
+        } else {
+            map.SetBoundaries(p(0), p(1), p(2), p(3), columns, rows);
+        }
         break;
     }
     case 48: {
+        // A height of a map in force would reach the correction only at its next switching on.
+        if (outline.active)
+            fail(lineLColumn_, kErrMapPointWhileOn);
         const auto index = [&](char letter, int count) {
             if (!HasLetter(letter))
                 fail(lineLColumn_, kErrMapPointOutsideGrid);
@@ -190,24 +206,30 @@ void GCodeParser::RunLAction()
             return static_cast<int>(v);
         };
         // Without a grid no point lies within it.
-        const int ix = index('I', map.IsValid() ? map.Columns() : 0);
-        const int iy = index('J', map.IsValid() ? map.Rows() : 0);
+        const int ix = index('I', outline.valid ? outline.columns : 0);
+        const int iy = index('J', outline.valid ? outline.rows : 0);
         if (!lineMapHeight_)
             fail(lineLColumn_, kErrMapHeightMissing);
-        map.SetValue(ix, iy, *lineMapHeight_);
+        if (!preview)
+            map.SetValue(ix, iy, *lineMapHeight_);
         break;
     }
     case 49: {
         MachineCommand command('L', 49);
         command.flag = GetLetter('K') != 0.0 ? 1 : 0;
-        if (command.flag != 0 && !map.IsValid())
+        if (command.flag != 0 && !outline.valid)
             fail(lineLColumn_, kErrNoSurfaceMap);
         if (command.flag != 0 && ownState_->GetCurrTransNum() == 0)
             fail(lineLColumn_, kErrSurfaceMapInG53);
+        if (preview) {
+            outline.active = command.flag != 0;
+            break;
+        }
         chain_->AddCmd(command);
         ownState_->SetTransformChanged();
         attachedState_->SetTransformChanged();
         Sync();
+        runMapOn_ = command.flag != 0;
         break;
     }
     case 51:

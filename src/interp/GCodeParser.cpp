@@ -13,6 +13,7 @@
 #include "machine/MachineCommand.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
+#include "machine/SurfaceMapping.h"
 
 #include <atomic>
 #include <cmath>
@@ -77,6 +78,8 @@ GCodeParser::GCodeParser(SubFile, GCodeParser& parent) : FileParser(kSubFile, pa
     radiusComp_ = parent.radiusComp_;
     target_ = parent.target_;
     lastPosition_ = parent.lastPosition_;
+    previewMap_ = parent.previewMap_;
+    runMapOn_ = parent.runMapOn_;
     toolSpeed_ = parent.toolSpeed_;
     toolMaxSpeed_ = parent.toolMaxSpeed_;
     inToolChange_ = parent.inToolChange_;
@@ -137,6 +140,8 @@ void GCodeParser::Reset()
     currentOffset_ = kNoOffset;
     printRedirection_ = 0;
     nonModalG53_ = false;
+    const SurfaceMapping& map = GetSurfaceMapping();
+    previewMap_ = {map.IsValid(), map.IsActive(), map.Columns(), map.Rows()};
 }
 
 void GCodeParser::NewMainFile(const std::string& fileName)

@@ -172,6 +172,10 @@ public:
     std::uint32_t GetUsedOffsets() const { return usedOffsets_; }
     void ClearUsedOffsets();
     int GetStopState() const { return stopState_; }
+    // A run's own L49 K1 switched the surface map on and no L49 K0 of it followed: after a run
+    // that ended early, the map would outlive it.
+    bool RunSwitchedMapOn() const { return runMapOn_; }
+    void ForgetRunMapSwitch() { runMapOn_ = false; }
     const std::string& GetErrorMessage() const { return texts_[kTextError]; }
     const std::string& GetText(int index) const { return texts_[static_cast<std::size_t>(index)]; }
     double GetLetter(char letter) const;
@@ -389,6 +393,17 @@ private:
     // Where the line's L word and an L48 line's I, J and Z stand: their errors point there.
     int lineLColumn_ = 0;
     std::array<int, 3> lineMapColumns_{};
+    // The surface map as the preview sees it: the machine's map as the program found it, changed
+    // by the program's own L47 and L49 as a run changes it, so that the preview refuses what the
+    // run refuses and leaves the machine's map alone.
+    struct MapOutline {
+        bool valid = false;
+        bool active = false;
+        int columns = 0;
+        int rows = 0;
+    };
+    MapOutline previewMap_;
+    bool runMapOn_ = false;
     bool nonModalG53_ = false;
     bool g53MotionDone_ = false;
     int g53RestoreCode_ = 53;

@@ -135,6 +135,9 @@ GCodeParser::SubPrgResult GCodeParser::RunSubPrg(const std::string& folder, cons
         for (std::size_t i = 0; i < macroArgs_.size(); ++i)
             child.SetVarIndexed('#', static_cast<int>(i), macroArgs_[i]);
         const int stop = child.ExecuteProgram(start);
+        // The map's switch is the machine's: what the called program did to it stands.
+        previewMap_ = child.previewMap_;
+        runMapOn_ = child.runMapOn_;
         result.good = stop != kStopError && child.GetErrorCode() == 0;
         if (result.good && stop > kStopReturn) {
             stopState_ = stop;

@@ -67,17 +67,21 @@ void SurfaceMapping::Reset()
     spline_.reset();
 }
 
+bool SurfaceMapping::AcceptsBoundaries(double minX, double minY, double maxX, double maxY, int columns, int rows)
+{
+    const bool finite = std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY) &&
+                        std::isfinite(maxX - minX) && std::isfinite(maxY - minY);
+    return finite && maxX > minX && maxY > minY && columns >= 2 && rows >= 2 && columns <= kMaxGridSide &&
+           rows <= kMaxGridSide;
+}
+
 bool SurfaceMapping::SetBoundaries(double minX, double minY, double maxX, double maxY, int columns, int rows)
 {
     if (valid_)
         Reset();
     LogMessage(kLogMap, "SurfaceMapping SetBoundaries minx=%f maxx=%f dimx=%d", minX, maxX, columns);
     LogMessage(kLogMap, "SurfaceMapping SetBoundaries miny=%f maxy=%f dimy=%d", minY, maxY, rows);
-    const bool finite =
-        std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY) &&
-        std::isfinite(maxX - minX) && std::isfinite(maxY - minY);
-    if (!finite || !(maxX > minX) || !(maxY > minY) || columns < 2 || rows < 2 || columns > kMaxGridSide ||
-        rows > kMaxGridSide) {
+    if (!AcceptsBoundaries(minX, minY, maxX, maxY, columns, rows)) {
         LogMessage(kLogTransformations | 2, "SurfaceMapping SetBoundaries refused");
         valid_ = false;
         return false;

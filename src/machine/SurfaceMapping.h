@@ -47,6 +47,8 @@ public:
     // A new grid of zeros; refused (map invalid, false) unless maxX > minX, maxY > minY, both
     // counts are 2..kMaxGridSide and every bound is a finite number.
     bool SetBoundaries(double minX, double minY, double maxX, double maxY, int columns, int rows);
+    // Whether SetBoundaries takes these.
+    static bool AcceptsBoundaries(double minX, double minY, double maxX, double maxY, int columns, int rows);
     // Grid point (ix, iy); indexes outside the grid and heights that are no finite number are
     // ignored. Reaches the correction at the next activation.
     void SetValue(int ix, int iy, double z);

@@ -318,6 +318,7 @@ TEST_F(GCodeParserTest, LWordsEnterASurfaceMapThatMapsTheMovesAfterIt)
 
         stage_.execLevel = kExecPreview;
         EXPECT_EQ(Run(program), kStopM30) << parser_.GetErrorMessage();
+        EXPECT_FALSE(GetSurfaceMapping().IsValid()) << "the preview leaves the machine's map alone";
 
         stage_.execLevel = kExecSimulation;
         ASSERT_EQ(Run(program), kStopM30) << parser_.GetErrorMessage();
@@ -364,22 +365,50 @@ TEST_F(GCodeParserTest, AnUnusableSurfaceMapEndsTheRunAtItsLine)
         {"a switch without a grid", "", "L49 K1", "L49", kErrNoSurfaceMap},
         {"a switch in G53", grid + "#909=0\n", "L49 K1", "L49", kErrSurfaceMapInG53},
         {"new boundaries under the map", grid + "L49 K1\n", "L47", "L47", kErrSurfaceMapInUse},
+        {"a height under the map", grid + "L49 K1\n", "L48 I1 J1 Z0.5", "L48", kErrMapPointWhileOn},
+        {"a point of a grid refused", "P0=0 P1=0 P2=20 P3=10 P4=1 P5=2\nL47\n", "L48 I0 J0 Z1", "I0",
+         kErrMapPointOutsideGrid},
     };
-    stage_.execLevel = kExecSimulation;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    // The preview refuses what the run refuses, at the same place.
+    for (const int level : {kExecSimulation, kExecPreview}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(level == kExecPreview ? "preview" : "run");
+            stage_.execLevel = level;
+            GetSurfaceMapping().Reset();
+            const std::string program = "%\nG54\n" + c.before + c.bad + "\nG1 X10 Y5 F600\nM30\n";
+            EXPECT_EQ(Run(program), kStopError);
+            EXPECT_EQ(parser_.GetErrorCode(), c.error) << parser_.GetErrorMessage();
+            int line = 0, column = 0, length = 0;
+            parser_.GetErrorPosition(line, column, length);
+            EXPECT_EQ(line, 3 + static_cast<int>(std::count(c.before.begin(), c.before.end(), '\n')));
+            EXPECT_EQ(column, static_cast<int>(std::string(c.bad).find(c.at)));
+            EXPECT_TRUE(Calls("AddLine").empty()) << "no move after the line";
+            view_.GetCurrTransformation().SetMapping(false);
+            view_.SetCurrOffsetFromFile(1);
+        }
+    }
+    // A map switched on in a called program is on after it.
+    for (const int level : {kExecSimulation, kExecPreview}) {
+        SCOPED_TRACE(level == kExecPreview ? "preview" : "run");
+        stage_.execLevel = level;
         GetSurfaceMapping().Reset();
-        const std::string program = "%\nG54\n" + c.before + c.bad + "\nG1 X10 Y5 F600\nM30\n";
-        EXPECT_EQ(Run(program), kStopError);
-        EXPECT_EQ(parser_.GetErrorCode(), c.error) << parser_.GetErrorMessage();
+        EXPECT_EQ(Run("%\nG54\n" + grid + "M98 P100\nL47\nM30\nO100\nL49 K1\nM99\n"), kStopError);
+        EXPECT_EQ(parser_.GetErrorCode(), kErrSurfaceMapInUse) << parser_.GetErrorMessage();
         int line = 0, column = 0, length = 0;
         parser_.GetErrorPosition(line, column, length);
-        EXPECT_EQ(line, 3 + static_cast<int>(std::count(c.before.begin(), c.before.end(), '\n')));
-        EXPECT_EQ(column, static_cast<int>(std::string(c.bad).find(c.at)));
-        EXPECT_TRUE(Calls("AddLine").empty()) << "no move after the line";
+        EXPECT_EQ(line, 6);
         view_.GetCurrTransformation().SetMapping(false);
-        view_.SetCurrOffsetFromFile(1);
     }
+    // The preview finds the machine's map as the run will: switched on, it takes no new grid.
+    SurfaceMapping& map = GetSurfaceMapping();
+    map.Reset();
+    ASSERT_TRUE(map.SetBoundaries(0, 0, 20, 10, 3, 2));
+    map.Apply(true);
+    stage_.execLevel = kExecPreview;
+    EXPECT_EQ(Run("%\nG54\n" + grid + "M30\n"), kStopError);
+    EXPECT_EQ(parser_.GetErrorCode(), kErrSurfaceMapInUse);
+    EXPECT_TRUE(map.IsActive());
     GetSurfaceMapping().Reset();
 }
 

@@ -469,6 +469,8 @@ bool ProgramRoad::FollowProgram()
         switch (parser.GetStopState()) {
         case kStopM30:
             LogMessage(kLogFollow, "stateComplete M30 rewind");
+            // A program that ends with its map on leaves it on, as it meant to.
+            parser.ForgetRunMapSwitch();
             RewindProgram();
             rewound = true;
             completed = true;
@@ -486,6 +488,7 @@ bool ProgramRoad::FollowProgram()
             break;
         default:
             completed = true;
+            parser.ForgetRunMapSwitch();
             exec.SetCompleted();
             LogMessage(kLogFollow, "stateComplete GetCursor=%d", line);
             line = parser.GetCurrentLine();
@@ -564,6 +567,15 @@ void ProgramRoad::ShowProgramError()
 void ProgramRoad::RewindProgram()
 {
     ProgramWindowPort& w = *parts_.window;
+    // A run that switched the map on and ended early takes its map with it: left on, the
+    // program's own L47 would refuse the next start and other programs would run mapped.
+    if (parts_.parser->RunSwitchedMapOn()) {
+        parts_.parser->ForgetRunMapSwitch();
+        MachineCommand off('L', 49);
+        off.flag = 0;
+        MachineState::ExecuteStateChange(ActiveState(), off);
+        Print(Translate("Surface mapping switched off: the run that switched it on did not end"));
+    }
     parts_.parser->Rewind();
     parts_.preview->ResetToolPath();
     w.SetListMode(0);

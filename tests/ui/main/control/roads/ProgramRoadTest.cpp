@@ -10,6 +10,7 @@
 #include "interp/InterpreterFixture.h"
 #include "interp/PrgExecState.h"
 #include "machine/MachineSettings.h"
+#include "machine/SurfaceMapping.h"
 #include "support/FakeBackEnd.h"
 #include "support/TempConfigDir.h"
 #include "ui/main/control/MainWindowState.h"
@@ -873,6 +874,35 @@ TEST_F(FollowTest, OnlyARunToItsEndIsANormalEnd)
     road_->FollowProgram();
     EXPECT_TRUE(ends_.empty());
     EXPECT_EQ(closed_, (std::vector<std::pair<std::uint32_t, int>>{{kRunDone | kRunError, kActionNone}}));
+}
+
+// A run that switched the map on and ended early takes its map with it at Rewind, told; a run
+// that reached its end leaves the map as it left it.
+TEST_F(FollowTest, RewindSwitchesOffTheMapOfARunThatEndedEarly)
+{
+    const std::string program = "G54\nP0=0 P1=0 P2=20 P3=10 P4=3 P5=2\nL47\nL49 K1\nG1 X5 F600\nM30\n";
+    SurfaceMapping& map = GetSurfaceMapping();
+    const auto switchedOff = [this] {
+        const auto messages = Messages();
+        return std::count_if(messages.begin(), messages.end(), [](const std::string& line) {
+            return line.find("Surface mapping switched off") != std::string::npos;
+        });
+    };
+    for (const bool completed : {false, true}) {
+        SCOPED_TRACE(completed ? "completed" : "stopped");
+        map.Reset();
+        stage_.execLevel = kExecSimulation;
+        RunAndFollow(program, completed ? kRunDone : kRunBreakRequested, completed ? 7 : 6);
+        // The machine took the switch.
+        map.Apply(true);
+        const auto before = switchedOff();
+        road_->RewindProgram();
+        EXPECT_EQ(map.IsActive(), completed);
+        EXPECT_EQ(switchedOff() - before, completed ? 0 : 1);
+        // Rewound, the program's own L47 is taken again.
+        EXPECT_EQ(parser_.RunSwitchedMapOn(), false);
+    }
+    map.Reset();
 }
 
 TEST_F(FollowTest, WhileTheBackEndRunsTheListFollowsItsLine)
