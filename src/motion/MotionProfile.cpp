@@ -116,7 +116,10 @@ void RealMachine::PointToPointMove(const AxisVector& target, double v, double ov
     // The peak a triangular profile reaches.
     v = std::min(v, std::sqrt(new_.length * a));
     const double vmax = std::max(LargestMaxVelocity(), v);
-    SetFeedFactor(1);
+    // The rapid waits for the moves ahead with its new acceleration; until they have ended, an
+    // override turned meanwhile reaches them with the factor they were sent with.
+    if (feedFactor_ != 1)
+        accel_ = -1;
     const MachineSettings& settings = GetMachineSettings();
     double t = 0;
     if (v >= settings.SCurveSpeed && settings.SCurveSpeed > 0) {
@@ -126,6 +129,7 @@ void RealMachine::PointToPointMove(const AxisVector& target, double v, double ov
     // The wait for the motion ahead is over only here: an override turned meanwhile is the one in
     // force.
     StartNewPolyLine(a, vmax, t);
+    feedFactor_ = 1;
     ChangeFeedOvr(overridePercent == kOverrideInForce ? feedOverride_.load() : overridePercent);
 
     pending_.velocity = v;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -522,6 +523,41 @@ TEST_F(ProbingHomingTest, ARapidRunsAtTheOverrideInForceWhenItStarts)
         EXPECT_EQ(m.GetFlags() & kRunError, 0);
         ASSERT_TRUE(changed);
         EXPECT_EQ(duringRapid.load(), static_cast<int>(std::lround(turned * 10.24)));
+        EXPECT_NEAR(Travel(2), 1, 1e-9);
+    }
+}
+
+// While a rapid waits for the feed moves ahead, an override turned reaches them with their own
+// factor (they were sent at 1.5 times their feed): their velocity is the override set.
+TEST_F(ProbingHomingTest, AnOverrideTurnedWhileARapidWaitsReachesTheFeedMovesAtTheirFactor)
+{
+    for (const auto& [before, turned] : {std::pair{100.0, 80.0}, std::pair{150.0, 100.0}}) {
+        SCOPED_TRACE(std::to_string(before) + " to " + std::to_string(turned));
+        Restart();
+        PlanMachine& m = StartOn();
+        m.SetFeedOverride(before);
+        FreshInputs();
+        std::atomic<bool> changed{false};
+        m.beforePoll = [&] {
+            if (!changed && CountLog("PointToPointMove enter") > 0) {
+                changed = true;
+                stopper_ = std::thread([&m, turned] { m.SetFeedOverride(turned); });
+                while (!m.IsCommandPending())
+                    std::this_thread::yield();
+            }
+        };
+        // The feed move runs for two seconds after the rapid is reached: the turn is taken while
+        // the rapid waits for it.
+        RunText("%\nG1 X2 F60\nG0 Z1\nM30\n");
+        ASSERT_TRUE(AwaitIdle());
+        m.beforePoll = nullptr;
+        if (stopper_.joinable())
+            stopper_.join();
+        EXPECT_EQ(m.GetFlags() & kRunError, 0);
+        ASSERT_TRUE(changed);
+        char sent[64];
+        std::snprintf(sent, sizeof sent, "ChangeFeedOvr eff=%f fact=%f", turned * 2 / 3, 2.0 / 3.0);
+        EXPECT_EQ(CountLog(sent), 1) << sent;
         EXPECT_NEAR(Travel(2), 1, 1e-9);
     }
 }
