@@ -140,7 +140,9 @@ void RealMachine::ExecuteJog(const JogRequest& jog)
                     QueuePieces(length, velocity * kJogCycle / level.GetScale(), velocity,
                                 [&](double s) { return level.ToMachine(from + way * (s / length)); });
             } catch (const Error_t& error) {
-                Print(ErrorText(error));
+                // A released jog button is no fault.
+                if (error.code != kErrUserBreak)
+                    Print(ErrorText(error));
                 throw;
             }
         }

@@ -5,6 +5,7 @@
 #include "PlannerBench.h"
 
 #include "machine/AxisMap.h"
+#include "machine/MachineSettings.h"
 #include "motion/SafetyPlc.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,33 @@ TEST_F(JogMovesTest, AContinuousJogEndsOnStopJogWithTheModuleHeldAndNoMessage)
     m.Jog(0, true, 1, 20, false);
     ASSERT_TRUE(AwaitIdle());
     EXPECT_NEAR(Actual()[0], p[0] + 1, 1e-9);
+}
+
+// A mapped jog is laid as a mapped move: on a first start's trajectory settings (no CV-mode
+// angle limit or acceleration written) it runs at its speed, and its release is no break.
+TEST_F(JogMovesTest, AMappedJogRunsAtItsSpeedOnAFirstStartsSettingsAndItsReleaseSaysNothing)
+{
+    MachineSettings& settings = GetMachineSettings();
+    settings.MaxBendAngle = 0;
+    settings.CvAcceler = 0;
+    PlanMachine& m = Start();
+    view_.SetVarByLetter('F', 600);
+    MapLookaheadSurface(m);
+    ASSERT_FALSE(HasFatalFailure());
+    const double from = Actual()[0];
+    m.Jog(0, true, 6, 20, false);
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_NEAR(Actual()[0], from + 6, 1e-3);
+    // 0.3 s at 20 units/s, in steps of 5 ms, with its ramps.
+    EXPECT_LT(m.SentCount(), 120u) << "crawled";
+
+    const std::size_t before = m.SentCount();
+    m.Jog(0, true, 0, 20, false);
+    ASSERT_TRUE(Await([&] { return m.SentCount() >= before + 100; }));
+    m.StopJog();
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_TRUE(Messages().empty()) << Messages().front();
+    m.Lookahead().SetSurfaceMapping(false);
 }
 
 TEST_F(JogMovesTest, TheKeepOutBoxAndAMappedPieceOutsideTheLimitsEndTheJogWithF0)
