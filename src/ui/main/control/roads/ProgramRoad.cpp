@@ -115,6 +115,9 @@ bool ProgramRoad::LoadNcFile(const std::string& name, const std::string& sourceN
         FormatTranslated("%s - Program: %s", std::string(kProgramName).c_str(), BareFileName(name).c_str()));
     if (parts_.fileLoaded)
         parts_.fileLoaded(filtered.watchFile, filtered.watchSource);
+    // Another program never runs on the map a stopped run left on.
+    if (program != parts_.parser->GetFileName())
+        EndRunsMap();
     parts_.parser->NewMainFile(program);
     w.EnableControl(GuiKey::Edit, true);
     state_.RunFromLine = 0;
@@ -564,18 +567,23 @@ void ProgramRoad::ShowProgramError()
     Print(parser.GetErrorMessage());
 }
 
+void ProgramRoad::EndRunsMap()
+{
+    // A run that switched the map on and ended early takes its map with it: left on, the
+    // program's own L47 would refuse the next start and other programs would run mapped.
+    if (!parts_.parser->RunSwitchedMapOn())
+        return;
+    parts_.parser->ForgetRunMapSwitch();
+    MachineCommand off('L', 49);
+    off.flag = 0;
+    MachineState::ExecuteStateChange(ActiveState(), off);
+    Print(Translate("Surface mapping switched off: the run that switched it on did not end"));
+}
+
 void ProgramRoad::RewindProgram()
 {
     ProgramWindowPort& w = *parts_.window;
-    // A run that switched the map on and ended early takes its map with it: left on, the
-    // program's own L47 would refuse the next start and other programs would run mapped.
-    if (parts_.parser->RunSwitchedMapOn()) {
-        parts_.parser->ForgetRunMapSwitch();
-        MachineCommand off('L', 49);
-        off.flag = 0;
-        MachineState::ExecuteStateChange(ActiveState(), off);
-        Print(Translate("Surface mapping switched off: the run that switched it on did not end"));
-    }
+    EndRunsMap();
     parts_.parser->Rewind();
     parts_.preview->ResetToolPath();
     w.SetListMode(0);

@@ -200,6 +200,9 @@ public:
 
 private:
     void RunPass(bool newFile, MachineState& temp);
+    // Switches off the surface map that a run of the program switched on and that outlived it
+    // (the run ended early), and says so.
+    void EndRunsMap();
     // The one end of a program run, an MDI line or a macro: "Completed at" only for one that
     // reached its end (a failed or stopped one has told its error), then the window and whoever
     // waits on the end are told.

@@ -876,9 +876,9 @@ TEST_F(FollowTest, OnlyARunToItsEndIsANormalEnd)
     EXPECT_EQ(closed_, (std::vector<std::pair<std::uint32_t, int>>{{kRunDone | kRunError, kActionNone}}));
 }
 
-// A run that switched the map on and ended early takes its map with it at Rewind, told; a run
-// that reached its end leaves the map as it left it.
-TEST_F(FollowTest, RewindSwitchesOffTheMapOfARunThatEndedEarly)
+// A run that switched the map on and ended early takes its map with it at Rewind or when another
+// program is loaded, told; a run that reached its end leaves the map as it left it.
+TEST_F(FollowTest, RewindOrAnotherProgramSwitchesOffTheMapOfARunThatEndedEarly)
 {
     const std::string program = "G54\nP0=0 P1=0 P2=20 P3=10 P4=3 P5=2\nL47\nL49 K1\nG1 X5 F600\nM30\n";
     SurfaceMapping& map = GetSurfaceMapping();
@@ -902,6 +902,15 @@ TEST_F(FollowTest, RewindSwitchesOffTheMapOfARunThatEndedEarly)
         // Rewound, the program's own L47 is taken again.
         EXPECT_EQ(parser_.RunSwitchedMapOn(), false);
     }
+    // Another program loaded after such a run does not run on its map either.
+    map.Reset();
+    RunAndFollow(program, kRunBreakRequested, 6);
+    map.Apply(true);
+    const auto before = switchedOff();
+    const auto other = dir_.Write("other.nc", "%\nG54 G1 X5 F600\nM30\n");
+    ASSERT_TRUE(road_->LoadNcFile(other.string(), ""));
+    EXPECT_FALSE(map.IsActive());
+    EXPECT_EQ(switchedOff() - before, 1);
     map.Reset();
 }
 
