@@ -47,6 +47,15 @@ public:
     virtual bool Init();
     virtual void RunProgram();
     virtual void Stop(bool flag);
+    // A stop for a cause the window saw (the safety door, an alarm input): the run's break is
+    // told with the cause's text, not as the operator's.
+    void StopFor(int cause)
+    {
+        stopCause_ = cause;
+        Stop(false);
+    }
+    // The cause of the last StopFor, once; 0 for none.
+    int TakeStopCause() { return stopCause_.exchange(0); }
     virtual void Resume();
     // step <= 0: continuous.
     virtual void Jog(int axis, bool positive, double step, double speed, bool snap);
@@ -114,6 +123,9 @@ public:
 protected:
     // Written by the worker, read by any thread.
     std::atomic<std::uint32_t> runState{0};
+
+private:
+    std::atomic<int> stopCause_{0};
 };
 
 // The back end in use: set by the main window at start-up and on every reconnection, read by

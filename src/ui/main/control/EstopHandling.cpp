@@ -1,5 +1,6 @@
 #include "ui/main/control/EstopHandling.h"
 
+#include "core/Error.h"
 #include "core/Logging.h"
 #include "interp/FrontEnd.h"
 #include "machine/BackEnd.h"
@@ -62,7 +63,9 @@ void EstopHandling::UpdateEstop()
                 if (port_.IsProgramRunning() && backEnd->IsRunning() && phase != kRunPhaseEndMacros &&
                     (settings_.SafetyDoorMode > 1 || code == kStatusAlarm)) {
                     LogMessage(0x13, "***StopProgram Phase=%d", phase);
-                    backEnd->Stop(false);
+                    // The run's end names the door or the alarm input, not the operator.
+                    const int cause = backEnd->GetMotionError();
+                    backEnd->StopFor(cause < 0 ? cause : code == kStatusDoorOpen ? kErrSafetyDoorOpen : kErrAlarmInput1);
                 } else if (!state_.MaintenanceActive) {
                     state_.DeferredEstop = 1;
                 }

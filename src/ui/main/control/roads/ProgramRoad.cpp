@@ -317,6 +317,8 @@ bool ProgramRoad::Start()
     w.StartTimer1();
     w.EnableJogging();
     w.EnableControl(GuiKey::Rewind, false);
+    // A cause left by a stop of an MDI line or macro is not this run's.
+    backEnd->TakeStopCause();
     backEnd->RunProgram();
     w.SetTrafficLight(kLightGreen);
     w.HandWheelRunStarted();
@@ -552,7 +554,15 @@ void ProgramRoad::ShowProgramError()
     const int code = parser.GetErrorCode();
     Error_t error;
     error.code = code;
+    BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr;
+    const int cause = backEnd ? backEnd->TakeStopCause() : 0;
     if (code == kUserBreak || code == kArcLost) {
+        // A break taken after the interpreter had read the whole program stands where the
+        // motion stood; a stop for the door or an alarm is told as such.
+        if (line <= 0 && backEnd)
+            line = backEnd->GetCursor();
+        if (code == kUserBreak && cause != 0)
+            error.code = cause;
         parts_.exec->SetInterrupted(line);
         w.SetListMode(0);
         w.SelectListLine(line);

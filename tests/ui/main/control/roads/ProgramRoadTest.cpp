@@ -822,6 +822,37 @@ TEST_F(FollowTest, StopAndUserBreakInterrupt)
     EXPECT_EQ(window_.listMode, 0);
 }
 
+// The door or an alarm stops a run: the run is interrupted at its line, told with the cause's own
+// text, not as the operator's break.
+TEST_F(FollowTest, ADoorOrAlarmStopIsToldWithItsCause)
+{
+    for (const int cause : {static_cast<int>(kErrSafetyDoorOpen), static_cast<int>(kErrAlarmInput1)}) {
+        SCOPED_TRACE(cause);
+        Load("G0 X1\nG0 X2\nM5\nG0 X3\nM30\n");
+        parser_.Attach(&stage_, &view_);
+        parser_.Rewind();
+        // The break the stop made, taken by the interpreter at the M5 line.
+        stage_.onCommand = [this](const MachineCommand& command) {
+            if (command.code == 'M' && command.number == 5)
+                RaiseParserError(parser_, kErrUserBreak);
+        };
+        parser_.ExecuteProgram("%");
+        stage_.onCommand = nullptr;
+        backEnd_.StopFor(cause);
+        exec_.SetRunning();
+        backEnd_.SetRunState(kRunDone | kRunError);
+        backEnd_.cursor = 3;
+        road_->FollowProgram();
+        EXPECT_EQ(exec_.GetFlags(), PrgExecState::kInterrupted);
+        EXPECT_EQ(state_.RunFromLine, 4);
+        const auto messages = Messages();
+        EXPECT_NE(std::find(messages.begin(), messages.end(), ErrorText(Error_t(cause)) + " line 4"),
+                  messages.end())
+            << messages.back();
+        EXPECT_EQ(backEnd_.TakeStopCause(), 0) << "told once";
+    }
+}
+
 TEST_F(FollowTest, AnErrorResetsAndMarksItsLine)
 {
     Load("G0 X1\nG0 X2\nM30\n");
