@@ -374,9 +374,11 @@ void RealMachine::QueuePieces(double end, double h, double velocity,
     // The flag goes with these pieces alone, also when one of them fails.
     struct MoveEnd {
         bool& flag;
-        ~MoveEnd() { flag = false; }
-    } moveEnd{new_.continuesMove};
+        bool& bends;
+        ~MoveEnd() { flag = bends = false; }
+    } moveEnd{new_.continuesMove, new_.bends};
     new_.continuesMove = false;
+    new_.bends = !straight;
     for (std::size_t k = 0; k < held; ++k) {
         if (AddStraightPiece(pieces[k].end, pieces[k].velocity, tangential))
             new_.continuesMove = true;
@@ -452,12 +454,14 @@ void RealMachine::ReleaseHeldPieces(const MotionSegment* next)
     for (const HeldPiece& piece : pieces) {
         lineTag = piece.line;
         new_.continuesMove = piece.continuesMove;
+        new_.bends = true; // only a move the map bends holds pieces back
         AddStraightPiece(piece.end, piece.velocity, piece.tangential);
     }
     lineTag = line;
     sHeld_ = sHeld;
     changeQueue_.Transfer(changes);
     new_.continuesMove = false;
+    new_.bends = false;
 }
 
 void RealMachine::SetArcStart(const Vector3D& start, bool clockwise)
@@ -502,7 +506,9 @@ void RealMachine::AddSegment()
         }
         const double vmax = LargestMaxVelocity();
         new_.velocity = std::min(new_.velocity, vmax);
-        StartNewPolyLine(accel, vmax, cv ? CornerTime() : 0);
+        // The module ramps a polyline at its acceleration, a hold too: where the map bends the
+        // path, with the share the bends leave, as the pieces are planned.
+        StartNewPolyLine(new_.bends ? kPieceRampShare * accel : accel, vmax, cv ? CornerTime() : 0);
         PromoteNewSegment();
         beforePendingValid_ = false;
         return;

@@ -398,6 +398,9 @@ protected:
         // A piece of a mapped move after its first: the joint to the pending piece is a bend
         // of the map inside one programmed move, not a corner of the program.
         bool continuesMove = false;
+        // A piece of a move the map bends: its bends take the share of the acceleration the
+        // ramps leave.
+        bool bends = false;
         double radius = 0;
         Vector3D centre;
         int normalAxis = 2;

@@ -14,6 +14,8 @@
 #include "motionrules/CornerVelocity.h"
 
 #include <algorithm>
+#include <thread>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -630,6 +632,42 @@ protected:
         EXPECT_EQ(Module(0).Motion().overruns, 0u) << "records the module had no room for";
         return Module(0).TakeProfile();
     }
+    // The operator's action (an override turned, a Stop, a jog released) taken once the module's
+    // X has passed `at`: from a thread of its own, as from the window, taken by the worker
+    // before its next poll.
+    void ActWhenXPasses(PlanMachine& m, double at, std::function<void(PlanMachine&)> act)
+    {
+        acted_ = false;
+        m.beforePoll = [this, &m, at, act = std::move(act)] {
+            if (acted_ || Module(0).Travel(0) < at * 1000)
+                return;
+            acted_ = true;
+            actor_ = std::thread([&m, act] { act(m); });
+            while (!m.IsCommandPending())
+                std::this_thread::yield();
+        };
+    }
+    // Waits for the machine to stand and gives its samples.
+    std::vector<emu::ProfileSample> AwaitStandstill(PlanMachine& m)
+    {
+        const bool ended = AwaitReal([&] { return (m.GetFlags() & kRunExecuting) == 0 && acted_; });
+        EXPECT_TRUE(ended) << "the action ends the motion";
+        m.beforePoll = nullptr;
+        if (actor_.joinable())
+            actor_.join();
+        EXPECT_EQ(Module(0).Motion().overruns, 0u) << "records the module had no room for";
+        return Module(0).TakeProfile();
+    }
+    void TearDown() override
+    {
+        if (actor_.joinable())
+            actor_.join();
+        PlannerBench::TearDown();
+    }
+
+private:
+    std::atomic<bool> acted_{false};
+    std::thread actor_;
 };
 
 } // namespace talvex::test

@@ -298,6 +298,71 @@ TEST_F(LimitCorners, TwoCornersCloserThanTheFilterReachesStayWithinTheTolerance)
     }
 }
 
+using LimitActions = LimitRun;
+
+// The operator over a mapped move: the override turned down to 10 %, a Stop, a continuous jog
+// released, each on the hill's climb. The module ramps down at its acceleration, as a real one
+// does: every axis within its limits.
+TEST_F(LimitActions, AnOverrideDropAStopOrAJogReleaseOverAMappedMoveKeepTheAxesWithinTheirLimits)
+{
+    const auto expectWithinLimits = [](const std::vector<emu::ProfileSample>& samples) {
+        const ProfileCheck check = AxesCheck();
+        const ProfileFindings all = check.Measure(samples, {AxisVector{}});
+        for (const ProfileAxisWorst& axis : all.axes) {
+            EXPECT_LE(axis.velocity, 1.02);
+            EXPECT_LE(axis.acceleration, 1.02) << "axis " << &axis - all.axes.data() << " at sample "
+                                                << axis.accelerationAt;
+        }
+    };
+    LimitProgram program;
+    for (const LimitProgram& p : LimitPrograms())
+        if (p.name == "MappedHillG64")
+            program = p;
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "Stop" : "override to 10 %");
+        UseMachine(kEqualAxes);
+        Restart();
+        PlanMachine& m = Start(true);
+        m.SetFeedOverride(100);
+        Module(0).RecordProfile(true);
+        MachineState& real = RealState();
+        m.SetMachineState(&real);
+        parser_.NewMainFile(dir_.Write("prog.nc", program.text).string());
+        parser_.SetRunRange(0, 0);
+        parser_.Attach(&m, &real);
+        parser_.Rewind();
+        ActWhenXPasses(m, 3, [stop](PlanMachine& machine) {
+            if (stop)
+                machine.Stop(false);
+            else
+                machine.SetFeedOverride(10);
+        });
+        // The map the program switched on stays for the other run.
+        LimitHillMap();
+        m.RunProgram();
+        expectWithinLimits(AwaitStandstill(m));
+        real.GetCurrTransformation().SetMapping(false);
+    }
+    {
+        SCOPED_TRACE("jog released");
+        UseMachine(kEqualAxes);
+        Restart();
+        PlanMachine& m = Start(true);
+        LimitHillMap();
+        MachineState& view = m.Lookahead();
+        view.SetCurrOffsetFromFile(1);
+        view.SetSurfaceMapping(true);
+        view.SetCurrOffsetFromFile(1);
+        ASSERT_TRUE(view.GetCurrTransformation().IsMappingActive());
+        Module(0).RecordProfile(true);
+        ActWhenXPasses(m, 3, [](PlanMachine& machine) { machine.StopJog(); });
+        m.Jog(0, true, 0, 100, false);
+        const auto samples = AwaitStandstill(m);
+        expectWithinLimits(samples);
+        view.SetSurfaceMapping(false);
+    }
+}
+
 using LimitMappedChords = LimitRun;
 
 // Axes quick enough to take a map's bends at a velocity whose step's chord sags from the mapped

@@ -588,6 +588,7 @@ void EmulatedModule::Enqueue(std::span<const uint8_t> record)
     entry.code = record[0];
     entry.size = static_cast<uint8_t>(record.size() - 2);
     std::memcpy(entry.data.data(), record.data() + 2, entry.size);
+    entry.feedOverride = feedOverride_;
     buffer_.push_back(entry);
     if (position)
         ++positions_;

@@ -201,6 +201,7 @@ private:
         uint8_t code = 0;
         std::array<uint8_t, 20> data{}; // a position of nine axes at most
         uint8_t size = 0;
+        int16_t feedOverride = 1024; // in force when the record came
     };
     enum class ReplyKind { kStatus, kParams, kModbus };
 

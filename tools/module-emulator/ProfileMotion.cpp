@@ -5,7 +5,8 @@
 // the path is that velocity (a share of vmax) times 5 ms. The path velocity rises and falls with
 // the acceleration of record 3 and never exceeds, anywhere, what the velocity commands ahead
 // (times the feed override) and the end of the buffer still allow: a backward limit
-// sqrt(v² + 2 a d) from every such point. A feed override change is ramped like any other.
+// sqrt(v² + 2 a d) from every such point. A feed override change is ramped like any other: a
+// lower override never makes the velocity fall faster than the acceleration.
 // The raw path point feeds a moving average of the filter time, whose output is what the axes
 // do. Time runs in ticks of 1.25 ms, the filter word's unit.
 #include "module-emulator/EmulatedModule.h"
@@ -154,7 +155,15 @@ void EmulatedModule::ProfileTickLocked()
             if (entry.code == 4) {
                 command = Share(ReadLe16(entry.data.data()));
                 const double cap = command * override;
-                allowedAhead = std::min(allowedAhead, a > 0 ? BrakingLimit(cap, distance, v, a) : cap);
+                double limit = a > 0 ? BrakingLimit(cap, distance, v, a) : cap;
+                // What the record asked under the override it came with binds as it is; what a
+                // lower override (a hold) asks on top of it is braked to at the acceleration,
+                // never harder: too little room is reached late, as a module reaches it.
+                const double queued = std::max<int>(0, entry.feedOverride) / 1024.0;
+                if (a > 0 && queued > override)
+                    limit = std::max(limit, std::min(BrakingLimit(command * queued, distance, v, a),
+                                                     v - a * kTickSeconds));
+                allowedAhead = std::min(allowedAhead, limit);
             } else if (entry.code == 2) {
                 distance += command * kStepSeconds;
             }
