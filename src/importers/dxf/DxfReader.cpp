@@ -32,6 +32,9 @@ constexpr int kPolyfaceMesh = 64;
 // Segments all INSERTs of a drawing may place (a polyline its vertices): arrays of arrays multiply
 // quickly.
 constexpr std::int64_t kMaxPlacedSegments = 1'000'000;
+// Placed lines, arcs and circles do not join one another: each is a contour of its own, and the
+// program moves over to it, down and back up around it.
+constexpr std::int64_t kMovesPerContour = 3;
 
 // An angle in degrees within [0, 360).
 double Degrees360(double a)
@@ -620,9 +623,13 @@ std::int64_t DxfReader::PlacementCost(const DL_InsertData& d, std::vector<std::s
         if (const auto* insert = std::get_if<BlockInsert>(&entity.shape))
             perCell += PlacementCost(insert->data, nesting);
         else if (const auto* polyline = std::get_if<BlockPolyline>(&entity.shape))
-            perCell += std::max<std::int64_t>(1, static_cast<std::int64_t>(polyline->vertices.size()) - !polyline->closed);
-        else
+            perCell += kMovesPerContour +
+                       std::max<std::int64_t>(1, static_cast<std::int64_t>(polyline->vertices.size()) -
+                                                     !polyline->closed);
+        else if (std::holds_alternative<PointRecord>(entity.shape))
             ++perCell;
+        else
+            perCell += 1 + kMovesPerContour;
         if (perCell >= kCap)
             break;
     }

@@ -122,9 +122,10 @@ private:
     // Places the block an INSERT names under the placement of its surroundings.
     void Expand(const BlockInsert& insert, const std::string& layer, int colour, const Placement& outer,
                 std::vector<std::string>& nesting);
-    // The cells and segments placing the INSERT takes (a polyline its segments, any other entity
-    // one), nested arrays multiplied out; capped just past the budget. Counts what Expand and
-    // Emit will visit, refused INSERTs as one each.
+    // The cells and segments placing the INSERT takes (a point one, a line, arc or circle one and
+    // the moves of its contour, a polyline its segments and those moves), nested arrays multiplied
+    // out; capped just past the budget. Counts what Expand and Emit will visit, refused INSERTs as
+    // one each.
     std::int64_t PlacementCost(const DL_InsertData& insert, std::vector<std::string>& nesting) const;
     // One recorded entity through the same road as a drawn one; false when reading failed.
     bool Emit(const BlockEntity& entity, const std::string& layer, int colour, const Placement& p,

@@ -322,6 +322,42 @@ TEST_F(DxfReaderTest, APolylinePlacedManyTimesCostsItsSegments)
     EXPECT_EQ(LayerNamed("CUT").segments.size(), 2u);
 }
 
+// Each placed circle or line is a contour of its own, with the moves to it and away from it: a
+// block of 968 circles placed 1000 times passed as 969,000 segments and wrote 7.7 million lines.
+TEST_F(DxfReaderTest, PlacedCirclesAndLinesCostTheirContoursMoves)
+{
+    const auto array = [](const char* name, int columns, int rows) {
+        return DxfGroups({{0, "INSERT"}, {8, "CUT"}, {2, name}, {10, "0"}, {20, "0"}, {30, "0"},
+                          {70, std::to_string(columns)}, {71, std::to_string(rows)}, {44, "10"}, {45, "10"}});
+    };
+    std::string holes;
+    for (int i = 0; i < 968; ++i)
+        holes += DxfCircle("0", i % 44 * 4, i / 44 * 4, 1);
+    const std::string blocks = DxfBlock("HOLE", DxfCircle("0", 0, 0, 1)) + DxfBlock("HOLES", holes) +
+                               DxfBlock("DASH", DxfLine("0", 0, 0, 5, 0));
+    const struct {
+        const char* name;
+        std::string entities;
+        bool refused;
+    } cases[] = {
+        {"968,000 circles", array("HOLES", 1000, 1), true},
+        {"300,000 lines", array("DASH", 1000, 300), true},
+        {"1,000 circles", array("HOLE", 100, 10), false},
+    };
+    for (const auto& c : cases) {
+        Load(DxfDrawing(DxfLayer("CUT"), DxfLine("CUT", -5, -5, 50, -5) + c.entities, blocks));
+        if (!c.refused) {
+            EXPECT_EQ(parser_->ReadFault(), "") << c.name;
+            EXPECT_EQ(LayerNamed("CUT").segments.size(), 1001u) << c.name;
+            continue;
+        }
+        // Refused before the first cell is placed.
+        EXPECT_EQ(LayerNamed("CUT").segments.size(), 1u) << c.name;
+        EXPECT_NE(parser_->ReadFault().find("place more than 1000000 segments"), std::string::npos)
+            << c.name << ": " << parser_->ReadFault();
+    }
+}
+
 TEST_F(DxfReaderTest, TheLowerLeftZeroHoldsTheRoundEndsOfASlot)
 {
     Load(DxfDrawing(DxfLayer("L"), DxfLwPolyline("L", {{{0, 0, 0}}, {{20, 0, 1}}, {{20, 10, 0}}, {{0, 10, 1}}}, true)));
