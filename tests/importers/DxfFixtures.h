@@ -79,6 +79,17 @@ inline std::string DxfDrawing(const std::string& layers, const std::string& enti
            DxfGroups({{0, "ENDSEC"}, {0, "EOF"}});
 }
 
+inline std::string DxfText(const std::string& layer, const std::string& text)
+{
+    return DxfGroups({{0, "TEXT"}, {8, layer}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "2.5"}, {1, text}});
+}
+
+// A drawing with the SmartWOP marker in a comment in front.
+inline std::string SmartWopMarked(const std::string& marker, const std::string& drawing)
+{
+    return DxfGroups({{999, marker}}) + drawing;
+}
+
 inline std::string DxfBlock(const std::string& name, const std::string& entities)
 {
     return DxfGroups({{0, "BLOCK"}, {8, "0"}, {2, name}, {70, name[0] == '*' ? "1" : "0"}, {10, "0"}, {20, "0"},

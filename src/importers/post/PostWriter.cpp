@@ -544,6 +544,9 @@ void PostProcessor::WriteProgramEnd(std::string& program)
     AppendLine(program, "M5");
     if (smartWopMode) {
         AppendLine(program, " G53" + RapidZ(0.0, false));
+        // Machine zero: a tool at the work zero is not there yet, and a G53 without its move is
+        // refused.
+        lastX = lastY = std::numeric_limits<double>::max();
         AppendLine(program, " G53" + RapidXY(0.0, 0.0));
     } else {
         AppendLine(program, GWord("G28"));

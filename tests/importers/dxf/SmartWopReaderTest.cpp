@@ -21,16 +21,8 @@ using test::DxfDrawing;
 using test::DxfGroups;
 using test::DxfLayer;
 using test::DxfLine;
-
-std::string DxfText(const std::string& layer, const std::string& text)
-{
-    return DxfGroups({{0, "TEXT"}, {8, layer}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "2.5"}, {1, text}});
-}
-
-std::string Marked(const std::string& marker, const std::string& drawing)
-{
-    return DxfGroups({{999, marker}}) + drawing;
-}
+using test::DxfText;
+using test::SmartWopMarked;
 
 // A SmartWOP job: the feed, tool and workpiece layers, a contour layer, and a raw-material layer.
 std::string Job(bool withToolLayer = true)
@@ -39,8 +31,8 @@ std::string Job(bool withToolLayer = true)
                          DxfLayer("Part-Rohmaterial");
     if (withToolLayer)
         layers += DxfLayer("W_D8ZP5ZF3AB20");
-    return Marked("created by SMARTWOP", DxfDrawing(layers, DxfLine("Z5F2000", 0, 0, 50, 0) +
-                                                                DxfLine("Z5F2000", 50, 0, 50, 30)));
+    return SmartWopMarked("created by SMARTWOP", DxfDrawing(layers, DxfLine("Z5F2000", 0, 0, 50, 0) +
+                                                                        DxfLine("Z5F2000", 50, 0, 50, 30)));
 }
 
 class SmartWopReaderTest : public ::testing::Test {
@@ -60,11 +52,11 @@ TEST_F(SmartWopReaderTest, TheMarkerIsFoundInsideWordsButNotInLowerCase)
         bool detected;
         bool prefixed;
     } cases[] = {
-        {Marked("xxSMARTWOPxx", ""), true, false},
+        {SmartWopMarked("xxSMARTWOPxx", ""), true, false},
         {DxfText("0", "made by MYSMARTWOP2"), true, false},
-        {Marked("smartwop", ""), false, false},
-        {Marked("TALVEX-SMARTWOP", ""), true, true},
-        {Marked("talvex-SMARTWOP", ""), true, false},
+        {SmartWopMarked("smartwop", ""), false, false},
+        {SmartWopMarked("TALVEX-SMARTWOP", ""), true, true},
+        {SmartWopMarked("talvex-SMARTWOP", ""), true, false},
         {"", false, false},
     };
     for (const auto& c : cases) {
@@ -98,7 +90,7 @@ TEST_F(SmartWopReaderTest, TheMultiToolFormReadsItsTexts)
     const std::string drawing =
         DxfDrawing(DxfLayer("A") + DxfLayer("T"), DxfText("A", "Z5W3F2000") + DxfText("T", "W3AB10ZP2FM5000FZ800S16000") +
                                                       DxfText("T", "WERKSTK_19") + DxfLine("A", 0, 0, 40, 0));
-    SmartWOP_Parser parser(File(Marked("TALVEX-SMARTWOP", drawing)));
+    SmartWOP_Parser parser(File(SmartWopMarked("TALVEX-SMARTWOP", drawing)));
     ASSERT_TRUE(parser.Detect());
     ASSERT_TRUE(parser.Import(nullptr)) << parser.GetError();
     const std::string program = test::TempConfigDir::Read(parser.GetOutputName()).value_or("");

@@ -383,8 +383,8 @@ TEST_F(WriterProgram, LaserAndSmartWopModes)
     EXPECT_NE(smartWop.find("(Filter Version: SmartWOP 1.04 (13.03.2025))\r\n"), std::string::npos);
     EXPECT_NE(smartWop.find("%\r\nM66 T0 (safety tool)\r\n G64"), std::string::npos);
     EXPECT_EQ(smartWop.find("secure Z"), std::string::npos);
-    // The return to X0 Y0 is left out where the contour ended.
-    const std::string end = "M5\r\n G53 G0  Z0\r\n G53\r\nM30\r\n";
+    // The return to the machine's X0 Y0 is written where the contour ended at the work's.
+    const std::string end = "M5\r\n G53 G0  Z0\r\n G53 G0  X0 Y0\r\nM30\r\n";
     EXPECT_EQ(smartWop.substr(smartWop.size() - end.size()), end) << smartWop;
 
     // The knife starts lifted, numbered after the set-up lines.
