@@ -330,7 +330,7 @@ public:
 
     // Words and lines. A word begins with a blank; X, Y, Z, I, K and F words equal to the value
     // last written are left out. Numbers take the form of FormatGCodeNumber; a value that is not
-    // finite throws GCodeWordError.
+    // finite, and a feed not above 0 or below the machine's least feed, throws GCodeWordError.
     static std::string GWord(std::string_view g);
     std::string XWord(double x);
     std::string YWord(double y);

@@ -3,6 +3,7 @@
 #include "importers/post/PostProcessor.h"
 
 #include "core/Logging.h"
+#include "machine/AxisParameters.h"
 
 #include <charconv>
 #include <cmath>
@@ -92,6 +93,12 @@ std::string PostProcessor::FeedWord(double f)
 {
     if (f == lastF)
         return {};
+    // The interpreter refuses a feed below the machine's least one: no program is written with it.
+    if (!(f > 0.0))
+        throw GCodeWordError("the feed F" + FormatGCodeNumber(f, "F") + " is not above 0");
+    if (const double least = GetAxisParameters().PathFeedMin * 60.0; f < least)
+        throw GCodeWordError("the feed F" + FormatGCodeNumber(f, "F") +
+                             " is below the machine's least feed F" + FormatGCodeNumber(least, "F"));
     lastF = f;
     return NumberWord("F", f);
 }

@@ -50,10 +50,29 @@ TEST_F(SmartWopProgramRun, WrittenProgramsRunAndOthersAreRefusedWithTheirReason)
                         DxfDrawing(kDefinitions + DxfLayer("Z5F2000"),
                                    DxfLine("Z5F2000", 0, 30, 50, 30) + DxfLine("Z5F2000", 50, 0, 0, 0))),
          nullptr},
+        {"an XY feed of 0",
+         SmartWopMarked("SMARTWOP",
+                        DxfDrawing(kDefinitions + DxfLayer("Z5F0"), DxfLine("Z5F0", 0, 0, 50, 0))),
+         "\"Z5F0\""},
+        {"a Z feed of 0",
+         SmartWopMarked("SMARTWOP", DxfDrawing(kDefinitions + DxfLayer("Z5F2000FZ0"),
+                                               DxfLine("Z5F2000FZ0", 0, 0, 50, 0))),
+         "\"Z5F2000FZ0\""},
+        {"a negative feed",
+         SmartWopMarked("SMARTWOP",
+                        DxfDrawing(kDefinitions + DxfLayer("Z5F-100"), DxfLine("Z5F-100", 0, 0, 50, 0))),
+         "\"Z5F-100\""},
         {"an XY feed of 0 on a layer without geometry",
          SmartWopMarked("SMARTWOP", DxfDrawing(kDefinitions + DxfLayer("Z5F0") + DxfLayer("Z5F2000"),
                                                DxfLine("Z5F2000", 10, 10, 50, 10))),
          nullptr},
+        // The multi-tool form: a tool neither its text nor the tool table gives feeds.
+        {"a tool without feeds",
+         SmartWopMarked("TALVEX-SMARTWOP",
+                        DxfDrawing(DxfLayer("A") + DxfLayer("T"),
+                                   DxfText("A", "Z5W3") + DxfText("T", "W3AB10ZP2S16000") +
+                                       DxfText("T", "WERKSTK_19") + DxfLine("A", 0, 0, 40, 0))),
+         "\"A\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
