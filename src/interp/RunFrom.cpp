@@ -1,15 +1,26 @@
 #include "interp/RunFrom.h"
 
+#include "core/Directories.h"
 #include "core/Logging.h"
 #include "core/NumberText.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
+#include "core/Translate.h"
+#include "interp/GCodeParser.h"
 #include "interp/PrgExecState.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
 
+#include <filesystem>
+
 namespace talvex {
+
+namespace {
+
+constexpr const char* kResumeMacro = "PrgResume";
+
+} // namespace
 
 double GetRunFromFeed()
 {
@@ -40,10 +51,31 @@ double RunFromForm::FeedMax()
     return 60.0 * GetAxisParameters().PathFeedMax;
 }
 
-RunFromForm::RunFromForm() : rapidChecked(GetAxisParameters().RunFromRapid) {}
+std::string ResumeMacroMissingText()
+{
+    const std::string file = (std::filesystem::path(GetMacroDir()) / kResumeMacro).string() + ".txt";
+    return FormatTranslated("The macro file %s is missing: retract, move and plunge cannot run without it. "
+                            "Start immediately instead, or add the macro file.",
+                            file.c_str());
+}
+
+RunFromForm::RunFromForm(bool approach)
+    : rapidChecked(GetAxisParameters().RunFromRapid), approachAvailable(approach)
+{
+    // Stores the box as it was read: nothing changes until OK.
+    if (!approachAvailable)
+        Select(kStartImmediately);
+}
+
+bool RunFromForm::ResumeMacroFound()
+{
+    return !GCodeParser::FindMacroFile(kResumeMacro).empty();
+}
 
 void RunFromForm::Select(Choice selected)
 {
+    if (selected == kRetractMovePlunge && !approachAvailable)
+        return;
     choice = selected;
     AxisParameters& axes = GetAxisParameters();
     switch (selected) {

@@ -23,6 +23,10 @@ struct RunFromWarnings {
 };
 RunFromWarnings RunFromWarningsFor(std::uint32_t flags);
 
+// Retract, move and plunge is the work of the "PrgResume" macro: why it cannot run without it,
+// naming the file.
+std::string ResumeMacroMissingText();
+
 class RunFromForm {
 public:
     enum Choice { kRetractMovePlunge, kStartImmediately, kCursorBack };
@@ -37,17 +41,22 @@ public:
     // The feed entry's range ends at the path feed maximum in mm/min.
     static double FeedMax();
 
-    // Retract-move-plunge selected, the rapid box showing the stored choice.
-    RunFromForm();
+    // Retract-move-plunge selected, the rapid box showing the stored choice. Without the
+    // approach (its macro missing) start immediately is selected and retract cannot be.
+    explicit RunFromForm(bool approachAvailable = true);
+    // The approach's macro file is there, under any case of its name.
+    static bool ResumeMacroFound();
 
     // Retract-move-plunge shows the stored rapid choice again and enables the box; start
     // immediately stores the box in the axis parameters, then clears and disables it (a
     // diagonal approach has no rapid leg). The cursor choice leaves the box as it is.
+    // Retract is ignored without the approach.
     void Select(Choice choice);
     // A click on the box; ignored while it is disabled.
     void SetRapidChecked(bool checked);
 
     Choice GetChoice() const { return choice; }
+    bool IsApproachAvailable() const { return approachAvailable; }
     bool IsRapidChecked() const { return rapidChecked; }
     bool IsRapidEnabled() const { return rapidEnabled; }
 
@@ -60,6 +69,7 @@ private:
     Choice choice = kRetractMovePlunge;
     bool rapidChecked = false;
     bool rapidEnabled = true;
+    bool approachAvailable = true;
 };
 
 } // namespace talvex

@@ -1,9 +1,13 @@
 #include "interp/RunFrom.h"
 
+#include "core/Directories.h"
 #include "interp/PrgExecState.h"
 #include "machine/MachineStateFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
 
 namespace talvex {
 namespace {
@@ -118,6 +122,30 @@ TEST_F(RunFromTest, TextsThatAreNoNumbersReadAsZero)
     EXPECT_EQ(form.Accept("abc", ""), 2);
     EXPECT_EQ(axes_.SafeZLevel, 0.0);
     EXPECT_EQ(ActiveState().GetVarByLetter('F'), 0.0);
+}
+
+// Retract, move and plunge is the "PrgResume" macro's work: without its file start immediately
+// is the choice, retract cannot be chosen, and opening the form stores nothing.
+TEST_F(RunFromTest, WithoutTheResumeMacroRetractCannotBeChosen)
+{
+    EXPECT_FALSE(RunFromForm::ResumeMacroFound());
+    dir_.Write(std::filesystem::path("config") / "macros" / "prgresume.TXT", "%\nM99\n");
+    EXPECT_TRUE(RunFromForm::ResumeMacroFound()); // under any case of its name
+    EXPECT_NE(ResumeMacroMissingText().find(GetMacroDir()), std::string::npos) << ResumeMacroMissingText();
+
+    axes_.RunFromRapid = true;
+    RunFromForm form(false);
+    EXPECT_FALSE(form.IsApproachAvailable());
+    EXPECT_EQ(form.GetChoice(), RunFromForm::kStartImmediately);
+    EXPECT_FALSE(form.IsRapidChecked());
+    EXPECT_FALSE(form.IsRapidEnabled());
+    EXPECT_TRUE(axes_.RunFromRapid);
+    form.Select(RunFromForm::kRetractMovePlunge);
+    EXPECT_EQ(form.GetChoice(), RunFromForm::kStartImmediately);
+    EXPECT_FALSE(form.IsRapidEnabled());
+    form.Select(RunFromForm::kCursorBack);
+    EXPECT_EQ(form.Accept("1", "100"), RunFromForm::kResultCursorBack);
+    EXPECT_TRUE(RunFromForm(true).IsApproachAvailable());
 }
 
 } // namespace

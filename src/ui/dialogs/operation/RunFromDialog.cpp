@@ -36,7 +36,8 @@ wxString NumberText(double value)
 
 RunFromDialog::RunFromDialog(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, UiText("Resume Program"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE, "RunFromDialog")
+               wxDEFAULT_DIALOG_STYLE, "RunFromDialog"),
+      form(RunFromForm::ResumeMacroFound())
 {
     const wxBitmap attention = AttentionPicture();
     cautionPicture = new wxStaticBitmap(this, NewControlId(), attention, wxDefaultPosition, wxDefaultSize, 0,
@@ -102,7 +103,17 @@ RunFromDialog::RunFromDialog(wxWindow* parent)
                          UiText("Set the cursor back to the line where the program was stopped\n"
                                 "and do NOT start it immediately."),
                          wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT4");
-    retractButton->SetValue(true);
+    if (form.IsApproachAvailable()) {
+        retractButton->SetValue(true);
+    } else {
+        // Greyed, saying why: the start would be refused without the macro.
+        const wxString why = wxString::FromUTF8(ResumeMacroMissingText());
+        for (wxWindow* window : {static_cast<wxWindow*>(retractButton), static_cast<wxWindow*>(retractText)}) {
+            window->Disable();
+            window->SetToolTip(why);
+        }
+        immediateButton->SetValue(true);
+    }
 
     auto* main = new wxBoxSizer(wxVERTICAL);
     auto addPictureRow = [main](wxWindow* picture, wxWindow* text) {

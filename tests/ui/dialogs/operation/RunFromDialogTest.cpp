@@ -6,6 +6,7 @@
 #include "support/ModalScript.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <wx/button.h>
@@ -40,6 +41,7 @@ protected:
         axes_.PathFeedMax = 50; // 3000 mm/min
         GetMachineSettings().DefaultFeed = 800;
         ActiveState().SetVarByLetter('F', 400);
+        dir_.Write(resumeMacro_, "%\nM99\n");
     }
 
     // Runs the dialog for the flags with the steps as the operator.
@@ -49,6 +51,8 @@ protected:
     }
 
     AxisParameters& axes_ = GetAxisParameters();
+    // The approach's macro, there unless a test takes it away.
+    const std::filesystem::path resumeMacro_ = std::filesystem::path("config") / "macros" / "PrgResume.txt";
 };
 
 TEST_F(RunFromDialogTest, IsBuiltWithItsTextsAndTheStoredValues)
@@ -182,6 +186,25 @@ TEST_F(RunFromDialogTest, AnEmptyFeedIsRefusedAndTheDialogStays)
     EXPECT_EQ(messages[0], "\"\" cannot be used here. Please enter a number from 0.0 to 3000.0.");
     EXPECT_EQ(result, 2);
     EXPECT_EQ(ActiveState().GetVarByLetter('F'), 2500.0);
+}
+
+// Without the approach's macro its choice is greyed, saying why, and start immediately is chosen.
+TEST_F(RunFromDialogTest, WithoutThePrgResumeMacroRetractIsGreyed)
+{
+    std::filesystem::remove(dir_.Root() / resumeMacro_);
+    RunFromDialog dialog(nullptr);
+    EXPECT_FALSE(dialog.GetRetractButton()->IsEnabled());
+    EXPECT_EQ(dialog.GetRetractButton()->GetToolTipText().utf8_string(), ResumeMacroMissingText());
+    EXPECT_TRUE(dialog.GetImmediateButton()->GetValue());
+    EXPECT_FALSE(dialog.GetRapidBox()->IsEnabled());
+    EXPECT_TRUE(dialog.GetCursorBackButton()->IsEnabled());
+    EXPECT_EQ(Run(dialog, PrgExecState::kLineChanged, {Press(dialog, wxID_OK)}), 1);
+
+    // With it, retract is the choice, as ever.
+    dir_.Write(resumeMacro_, "%\nM99\n");
+    RunFromDialog withMacro(nullptr);
+    EXPECT_TRUE(withMacro.GetRetractButton()->IsEnabled());
+    EXPECT_TRUE(withMacro.GetRetractButton()->GetValue());
 }
 
 } // namespace
