@@ -336,6 +336,7 @@ int GCodeParser::ExecuteProgram(std::string_view label)
     toolSkipLines_ = false;
     toolFixedSpeed_ = false;
     toolIgnoreF_ = false;
+    brokeOff_ = false;
     const bool resume = runEnd_ > 0;
     const bool runFrom = runStart_ > 0;
     const bool userMacro = mdi_ && IsUserMacroName(GetFileName());
@@ -429,6 +430,7 @@ int GCodeParser::ExecuteProgram(std::string_view label)
         if (stopState_ != kStopM30 && !lineOk && lastLine > 0)
             GotoLine(lastLine);
     } catch (const Error_t& error) {
+        brokeOff_ = true;
         CatchRunError(error);
     }
     startingRun_ = false;

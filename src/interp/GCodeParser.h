@@ -181,6 +181,9 @@ public:
     double GetLetter(char letter) const;
     int GetNestLevel() const { return nestLevel_; }
     int GetRangeErrorCount() const { return rangeErrorCount_; }
+    // The last run broke off at an error before its end; range errors that a preview only
+    // counts read on to the end.
+    bool BrokeOff() const { return brokeOff_; }
     int GetFirstRangeFlags() const { return firstRangeFlags_; }
     // The integer part of a word or register, towards zero; -1 (no code, tool or index) when it
     // is no number or lies beyond the int range.
@@ -442,6 +445,7 @@ private:
     int repeatLine_ = 0;
     int repeatCount_ = 0;
     int rangeErrorCount_ = 0;
+    bool brokeOff_ = false;
     int firstRangeFlags_ = 0;
     bool rangeErrorLine_ = false;
     bool rangeMarkOn_ = false; // the chain marks moves as outside the limits

@@ -27,7 +27,7 @@ void MainActions::MenuLogin()
     port_.SuspendInputDevices();
     port_.Login();
     port_.ApplyUserRights();
-    port_.ClearProgress();
+    port_.ShowUserInStatusBar();
     port_.EnableJogging();
     port_.ResumeInputDevices();
 }
@@ -38,7 +38,7 @@ void MainActions::MenuLogout()
     port_.SuspendInputDevices();
     port_.Logout();
     port_.ApplyUserRights();
-    port_.ClearProgress();
+    port_.ShowUserInStatusBar();
     port_.EnableJogging();
     port_.ResumeInputDevices();
 }

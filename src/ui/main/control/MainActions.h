@@ -29,8 +29,8 @@ public:
     virtual void Login() = 0;
     virtual void Logout() = 0;
     virtual void ApplyUserRights() = 0;
-    // An empty progress display, which shows the logged-in user in the status bar.
-    virtual void ClearProgress() = 0;
+    // The logged-in user in the status bar; the program's line and time stay.
+    virtual void ShowUserInStatusBar() = 0;
     virtual void EnableJogging() = 0;
     // The language chooser without a parent: changes and loads name; true when the operator
     // confirmed a language whose catalog loaded.

@@ -463,7 +463,7 @@ void Talvex2Frame::OnUserChanged()
     if (macroSide)
         macroSide->mdi.Hide();
     ApplyUserRights();
-    ProgramSide().road.UpdateProgress(0, 0, 0);
+    ProgramSide().road.ShowUser();
 }
 
 void Talvex2Frame::OnStopButton()

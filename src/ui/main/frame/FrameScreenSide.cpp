@@ -149,9 +149,9 @@ void FrameScreenSide::ApplyUserRights()
     frame_.ApplyUserRights();
 }
 
-void FrameScreenSide::ClearProgress()
+void FrameScreenSide::ShowUserInStatusBar()
 {
-    frame_.ProgramSide().road.UpdateProgress(0, 0, 0);
+    frame_.ProgramSide().road.ShowUser();
 }
 
 void FrameScreenSide::EnableJogging()

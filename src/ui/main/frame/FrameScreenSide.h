@@ -49,7 +49,7 @@ public:
     void Login() override;
     void Logout() override;
     void ApplyUserRights() override;
-    void ClearProgress() override;
+    void ShowUserInStatusBar() override;
     void EnableJogging() override;
     bool ChooseLanguage(const std::string& title, std::string& name) override;
     void SaveMachineSettings() override;

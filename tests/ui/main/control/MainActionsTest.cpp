@@ -33,7 +33,7 @@ public:
     void Login() override { calls.push_back("login"); }
     void Logout() override { calls.push_back("logout"); }
     void ApplyUserRights() override { calls.push_back("rights"); }
-    void ClearProgress() override { calls.push_back("status bar"); }
+    void ShowUserInStatusBar() override { calls.push_back("status bar"); }
     void EnableJogging() override { calls.push_back("enable jogging"); }
     bool ChooseLanguage(const std::string& title, std::string& name) override
     {

@@ -15,11 +15,14 @@
 #include "ui/main/control/MainWindowState.h"
 #include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/FrameMacroSide.h"
+#include "ui/main/frame/FrameScreenSide.h"
 #include "ui/widgets/myTextCtrl.h"
 #include "views/MessageList.h"
 #include "views/TextDisplay.h"
 
 #include <algorithm>
+#include <functional>
+#include <wx/statusbr.h>
 
 namespace talvex {
 namespace {
@@ -121,6 +124,33 @@ TEST_F(FrameProgramSideTest, APreviewMendedByTheOffsetItNeededEnablesStartWithou
     EXPECT_EQ(frame_->listCtrl4->GetMode(), TextDisplay::kModeNormal);
     ASSERT_NO_FATAL_FAILURE(RunToEnd());
     EXPECT_NEAR(MachineX(), 55, 0.01);
+}
+
+// A user change names the new user in the status bar; the program's line and estimate stay.
+TEST_F(FrameProgramSideTest, AUserChangeKeepsTheLineAndTheEstimateInTheStatusBar)
+{
+    ASSERT_TRUE(frame_->LoadNcFile(dirs_.Write("part.nc", "%\nG0 X100\nG0 X10\nM30\n").string(), ""));
+    wxStatusBar* bar = frame_->statusBar1;
+    const std::string line = bar->GetStatusText(2).utf8_string();
+    const std::string time = bar->GetStatusText(3).utf8_string();
+    ASSERT_EQ(line, "Line 0/4 = 0.00% ");
+    ASSERT_EQ(time.rfind("Estimated time: ", 0), 0u) << time;
+    const struct {
+        const char* how;
+        std::function<void()> change;
+    } changes[] = {
+        {"logout", [this] { frame_->ScreenSide().actions.MenuLogout(); }},
+        {"login at start-up", [this] { frame_->OnUserChanged(); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.how);
+        bar->SetStatusText("", 1);
+        c.change();
+        EXPECT_EQ(bar->GetStatusText(1).utf8_string(), GetUserManagement().GetStatusText());
+        EXPECT_EQ(bar->GetStatusText(2).utf8_string(), line);
+        EXPECT_EQ(bar->GetStatusText(3).utf8_string(), time);
+    }
+    GetUserManagement().InitSecurity(); // "Default User" again
 }
 
 // MDI lines typed into the window's MDI dialog and run on the simulation.

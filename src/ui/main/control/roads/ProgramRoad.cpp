@@ -10,6 +10,7 @@
 #include "importers/prefilters/ProgramPreFilters.h"
 #include "interp/GCodeParser.h"
 #include "interp/PrgExecState.h"
+#include "interp/RunFrom.h"
 #include "machine/MachineCommand.h"
 #include "machine/MachineState.h"
 #include "motion/FastForward.h"
@@ -20,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 
 namespace talvex {
@@ -45,6 +45,14 @@ std::string LocalTimeText(const char* englishFormat, std::int64_t wallSeconds)
     char buffer[128];
     std::strftime(buffer, sizeof buffer, Translate(englishFormat).c_str(), &local);
     return buffer;
+}
+
+// The run-through ended the program (M30, M2) before the line it was to stop in front of. An
+// EXIT is no end: a start goes on after it.
+bool EndedBefore(const GCodeParser& parser)
+{
+    const int stop = parser.GetStopState();
+    return stop == kStopM30 || stop == kStopReturn || stop == kStopSubEnd;
 }
 
 } // namespace
@@ -241,12 +249,24 @@ void ProgramRoad::RunPass(bool newFile, MachineState& temp)
         }
         const double factor = EstimateFactor(lines, hook.IsShown() ? hook.GetLastLine() : 0);
         state_.EstimatedRunTime = static_cast<std::int64_t>(preview.GetEstimatedTime() * factor);
+        state_.PartialRunTime = -1;
         if (mended)
             UpdateProgress(0, lines, 1); // the failed pass left no estimate
     } else {
+        // Never the estimate of the program before: range errors alone read the whole program,
+        // an error that broke the preview off leaves the time of what was read.
+        const auto seconds = static_cast<std::int64_t>(preview.GetEstimatedTime());
+        if (parser.BrokeOff()) {
+            state_.PartialRunTime = seconds;
+        } else {
+            state_.EstimatedRunTime = seconds;
+            state_.PartialRunTime = -1;
+        }
         ShowProgramError();
         parts_.exec->Reset();
         w.EnableControl(GuiKey::Rewind, true);
+        if (!newFile)
+            w.SetStatusText(3, EstimateText());
     }
 }
 
@@ -333,16 +353,14 @@ bool ProgramRoad::PrepareRunFrom(double feed, bool approach, bool rapidXY)
     LogMessage(kLogRunFrom, "PrepareRunFrom line=%d", state_.RunFromLine);
     // The approach is the resume macro's work: without it the tool would go straight from where
     // it stands to the start line, through the material.
-    if (approach && GCodeParser::FindMacroFile(kResumeMacro).empty()) {
-        const std::string file = (std::filesystem::path(GetMacroDir()) / kResumeMacro).string() + ".txt";
-        LogMessage(kLogRunFrom, "PrepareRunFrom: %s missing", file.c_str());
-        w.ShowMessage(FormatTranslated("The macro file %s is missing: retract, move and plunge cannot run without "
-                                       "it. Start immediately instead, or add the macro file.",
-                                       file.c_str()),
-                      RoadText("Resume Program"));
+    if (approach && !RunFromForm::ResumeMacroFound()) {
+        LogMessage(kLogRunFrom, "PrepareRunFrom: %s missing", kResumeMacro);
+        w.ShowMessage(ResumeMacroMissingText(), RoadText("Resume Program"));
         return false;
     }
     const std::int32_t modalBefore = view.GetModalBits();
+    // The run-through changes the view as it goes; a refused start gives it back.
+    const MachineState before(view, ".runfrom");
     FastForward stage(parser);
     stage.SetMachineState(&view);
     parser.Attach(&stage, &view);
@@ -364,6 +382,19 @@ bool ProgramRoad::PrepareRunFrom(double feed, bool approach, bool rapidXY)
         parser.ExecuteProgram("%");
         parser.SetProgressHook(nullptr);
         ok = parser.IsOk();
+        if (ok && EndedBefore(parser)) {
+            // A line in a sub-program after the end, or past the end, would run in the main
+            // program's modes: the run-through never passed the sub-program's own.
+            LogMessage(kLogRunFrom, "PrepareRunFrom: line %d not reached", state_.RunFromLine);
+            view.Merge(before);
+            parser.Attach(parts_.machineStage(), &view);
+            w.ShowMessage(FormatTranslated("The program never reaches line %d from its start: a line in a "
+                                           "sub-program or after the program's end cannot be run from. "
+                                           "Choose a line of the main program.",
+                                           state_.RunFromLine),
+                          RoadText("Resume Program"));
+            return false;
+        }
         if (ok) {
             parts_.exec->SetReadyAtLine();
         } else {
@@ -616,16 +647,29 @@ void ProgramRoad::UpdateProgress(int line, int total, int mode)
     if (line <= total)
         w.SetStatusText(2, text);
     if (mode == 1)
-        w.SetStatusText(3, SpanText("Estimated time: %H:%M:%S ", state_.EstimatedRunTime));
+        w.SetStatusText(3, EstimateText());
     else if (mode == 2)
         w.SetStatusText(3, SpanText("Elapsed time: %H:%M:%S ", parts_.clock() - state_.ProgramStartTime));
     else
         w.SetStatusText(3, "");
 }
 
+std::string ProgramRoad::EstimateText() const
+{
+    if (state_.PartialRunTime >= 0)
+        return SpanText("Estimated time (partial): %H:%M:%S ", state_.PartialRunTime);
+    return SpanText("Estimated time: %H:%M:%S ", state_.EstimatedRunTime);
+}
+
 std::vector<std::string> ProgramRoad::TimeStatusTexts(std::int64_t seconds)
 {
-    return {SpanText("Estimated time: %H:%M:%S ", seconds), SpanText("Elapsed time: %H:%M:%S ", seconds)};
+    return {SpanText("Estimated time: %H:%M:%S ", seconds), SpanText("Elapsed time: %H:%M:%S ", seconds),
+            SpanText("Estimated time (partial): %H:%M:%S ", seconds)};
+}
+
+void ProgramRoad::ShowUser()
+{
+    parts_.window->SetStatusText(1, parts_.window->UserStatusText());
 }
 
 std::string ProgramRoad::ModalStatusText(std::int32_t modalBits)

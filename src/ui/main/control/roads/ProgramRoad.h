@@ -28,7 +28,8 @@ class PreviewStage;
 struct ProgramRoadState {
     int RunFromLine = 0;                // 0: the whole program
     double ResumeFeed = 0;              // F at the run-from line; 0 keeps the programmed feed
-    std::int64_t EstimatedRunTime = 0;  // seconds, from the last good rebuild
+    std::int64_t EstimatedRunTime = 0;  // seconds, from the last rebuild that read the whole program
+    std::int64_t PartialRunTime = -1;   // seconds of what a rebuild that broke off read; -1: none
     std::int64_t ProgramStartTime = 0;  // wall seconds of the last start
     bool StartAllowed = false;          // kept by EnableJogging
     bool JoggingEnabled = false;        // kept by EnableJogging: nothing blocks a jog
@@ -197,6 +198,8 @@ public:
     static std::vector<std::string> TimeStatusTexts(std::int64_t seconds);
     // "G21 • G90 • G61 • G50 • G69" and so on, from the modal bits.
     static std::string ModalStatusText(std::int32_t modalBits);
+    // The user in the status bar after a login or logout; the line and time fields stay.
+    void ShowUser();
 
 private:
     void RunPass(bool newFile, MachineState& temp);
@@ -207,6 +210,8 @@ private:
     // reached its end (a failed or stopped one has told its error), then the window and whoever
     // waits on the end are told.
     void EndAction(bool programRan, std::uint32_t runFlags, bool completed, bool rewound);
+    // The time field's estimate, said to be partial after a rebuild that stopped early.
+    std::string EstimateText() const;
 
     ProgramRoadState& state_;
     ProgramRoadParts parts_;

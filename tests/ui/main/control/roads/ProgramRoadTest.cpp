@@ -634,6 +634,58 @@ TEST_F(ProgramRoadTest, TheApproachNeedsThePrgResumeMacro)
     EXPECT_EQ(view_.GetVar(2), 1);
 }
 
+// The run-through from the top stops at the program's end: a start line inside the sub-program
+// after it, or past the end, would run in the main program's modes (no G91 of the sub-program).
+// It is refused, saying why, and nothing changes; every line up to the end is reached.
+TEST_F(ProgramRoadTest, ALineTheRunThroughDoesNotReachIsRefused)
+{
+    // 1 %, 2 G55.., 3 M98, 4 M98, 5 M30, 6 O100, 7 G91.., 8 G1 X5, 9 M99, 10 (end)
+    const std::string subAfterEnd = "G55 G90 G1 X10 F600\nM98 P100\nM98 P100\nM30\nO100\n"
+                                    "G91 G1 Z-0.5 F200\nG1 X5 F600\nM99\n(end)\n";
+    const struct {
+        const std::string program;
+        int line;
+        bool refused;
+    } cases[] = {
+        {subAfterEnd, 4, false},
+        {subAfterEnd, 5, false}, // the M30 line itself
+        {subAfterEnd, 6, true},
+        {subAfterEnd, 8, true},
+        {subAfterEnd, 10, true},
+        {"G55 G1 X1 F600\nM2\nG1 X2\n", 4, true},          // after M2
+        {"G55 G1 X1 F600\nEXIT\nG1 X2\nM30\n", 4, false}, // a run goes on after EXIT
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program + " from line " + std::to_string(c.line));
+        Load(c.program);
+        road_->SelectLine(c.line);
+        const std::uint32_t flags = exec_.GetFlags();
+        const int system = view_.GetCurrTransNum();
+        const int runs = Runs();
+        window_.messages.clear();
+        window_.resumeAnswer = 1;
+        window_.pressed[GuiKey::Start] = true;
+        EXPECT_EQ(road_->Start(), !c.refused);
+        EXPECT_EQ(Runs() - runs, c.refused ? 0 : 1);
+        EXPECT_EQ(parser_.GetChain(), &stage_);
+        if (!c.refused) {
+            EXPECT_TRUE(window_.messages.empty());
+            exec_.Clear();
+            continue;
+        }
+        ASSERT_EQ(window_.messages.size(), 1u);
+        EXPECT_NE(window_.messages[0].find("line " + std::to_string(c.line)), std::string::npos)
+            << window_.messages[0];
+        EXPECT_NE(window_.messages[0].find("sub-program or after the program's end"), std::string::npos)
+            << window_.messages[0];
+        EXPECT_FALSE(window_.pressed[GuiKey::Start]);
+        EXPECT_EQ(exec_.GetFlags(), flags);
+        EXPECT_EQ(state_.RunFromLine, c.line);
+        EXPECT_EQ(view_.GetCurrTransNum(), system) << "the run-through's G55 stays in it";
+        exec_.Clear();
+    }
+}
+
 TEST_F(ProgramRoadTest, AFailedFastForwardStartsNothing)
 {
     WriteResumeMacro();
@@ -726,13 +778,67 @@ TEST_F(ProgramRoadTest, AMendedPreviewShowsItsEstimatedTime)
     GetAxisParameters().Offsets[1] = Axes({-200}); // X-550 below: beyond X's lower limit
     Load("G55 G0 X-350\nG1 X0 F60\nM30\n");
     ASSERT_EQ(exec_.GetFlags(), 0u);
-    EXPECT_EQ(window_.status[3], "Estimated time: 00:00:00 ");
+    // Range errors alone: the preview read the whole program and shows its time.
+    EXPECT_EQ(window_.status[3], ProgramRoad::TimeStatusTexts(state_.EstimatedRunTime)[0]);
 
     GetAxisParameters().Offsets[1] = Axes({-100});
     road_->RebuildToolpath(false);
     ASSERT_EQ(exec_.GetFlags(), PrgExecState::kReady);
     ASSERT_GT(state_.EstimatedRunTime, 0); // 350 mm at 60 mm/min
     EXPECT_EQ(window_.status[3], ProgramRoad::TimeStatusTexts(state_.EstimatedRunTime)[0]);
+}
+
+// A preview that breaks off early (an error, Abort) shows the time of what it read, said to be
+// partial; one with range errors alone read the whole program and shows its time. Neither shows
+// the estimate of the program loaded before.
+TEST_F(ProgramRoadTest, APreviewThatBreaksOffShowsItsPartialEstimate)
+{
+    const std::string partial = "Estimated time (partial): ";
+    const std::string whole = "Estimated time: ";
+    const struct {
+        const char* why;
+        std::string program;
+        bool abort;
+        const std::string& shown;
+    } cases[] = {
+        {"error at line 4", "G1 X10 F60\nG1 X20\nG1 X30 Q\nG1 X40\nM30\n", false, partial},
+        {"abort", Moves(3000), true, partial},
+        {"range error", "G1 X10 F60\nG1 X600\nM30\n", false, whole}, // X700 at the machine
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        window_.onProgress = nullptr;
+        Load("G1 X100 F60\nM30\n"); // 100 mm at 60 mm/min
+        const std::string before = window_.status[3];
+        ASSERT_EQ(before, ProgramRoad::TimeStatusTexts(state_.EstimatedRunTime)[0]);
+        if (c.abort)
+            window_.onProgress = [](int) { return false; };
+        ASSERT_TRUE(road_->LoadNcFile(dir_.Write("next.nc", "%\n" + c.program).string(), ""));
+        ASSERT_FALSE(exec_.IsActive());
+        EXPECT_NE(window_.status[3], before);
+        EXPECT_EQ(window_.status[3].rfind(c.shown, 0), 0u) << window_.status[3];
+        road_->SelectLine(2);
+        EXPECT_EQ(window_.status[3].rfind(c.shown, 0), 0u) << window_.status[3];
+    }
+    // The range error's program: 600 mm at 60 mm/min.
+    EXPECT_GE(window_.status[3], whole + "00:10:00 ");
+    EXPECT_LT(window_.status[3], whole + "00:11:00 ");
+    // The error's part: 20 mm at 60 mm/min, a little more for the ramps.
+    road_->LoadNcFile(dir_.Write("next.nc", "%\nG1 X10 F60\nG1 X20\nG1 X30 Q\nM30\n").string(), "");
+    EXPECT_GE(window_.status[3], partial + "00:00:20 ");
+    EXPECT_LT(window_.status[3], partial + "00:00:30 ");
+    // The status bar is wide enough for it.
+    const auto texts = ProgramRoad::TimeStatusTexts(0);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [&](const std::string& text) { return text.rfind(partial, 0) == 0; }));
+
+    // A rebuild of the loaded program broken off says so too.
+    Load(Moves(3000));
+    ASSERT_EQ(window_.status[3].rfind(whole, 0), 0u);
+    window_.onProgress = [](int) { return false; };
+    road_->RebuildToolpath(false);
+    ASSERT_EQ(parser_.GetErrorCode(), kErrUserBreak);
+    EXPECT_EQ(window_.status[3].rfind(partial, 0), 0u) << window_.status[3];
 }
 
 TEST_F(ProgramRoadTest, StopBreaksARunningBackEndOnly)
