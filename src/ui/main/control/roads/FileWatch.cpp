@@ -112,6 +112,8 @@ void FileWatch::Start(const std::string& watchFileDir)
         return;
     started_ = true;
     jobFileFound_ = questionOpen_ = watchedIsSource_ = ignoreNextEvent_ = jobKept_ = false;
+    ownWriteFile_.clear();
+    ownWrite_.reset();
     watchedFolder_.clear();
     watchedFile_.clear();
     SetWatchedFolder(watchFileDir);
@@ -148,6 +150,15 @@ void FileWatch::WatchLoadedFile(const std::string& program, const std::string& s
         return;
     watchedIsSource_ = !source.empty();
     const std::string watched = WatchPathKey(watchedIsSource_ ? source : program);
+    // Loaded after our own save: what the save wrote is known now, so its events need not be
+    // the next ones, and those dropped with the folder's pending changes below leave no mark.
+    ownWriteFile_.clear();
+    ownWrite_.reset();
+    if (ignoreNextEvent_) {
+        ignoreNextEvent_ = false;
+        ownWriteFile_ = WatchPathKey(program);
+        ownWrite_ = IdentityOf(ownWriteFile_);
+    }
     if (port_.WatchFileMode() == 4) {
         // The queue keeps to its folder; only its own job file is deleted after its run.
         jobLoaded_ = !jobLoading_.empty() && WatchPathKey(program) == jobLoading_ ? jobLoading_ : std::string();
@@ -164,6 +175,8 @@ void FileWatch::WatchLoadedFile(const std::string& program, const std::string& s
 void FileWatch::IgnoreNextFileEvent(bool ignore)
 {
     ignoreNextEvent_ = ignore;
+    ownWriteFile_.clear();
+    ownWrite_.reset();
 }
 
 void FileWatch::OnFileEvent(const std::string& path, FileEventKind kind)
@@ -205,6 +218,15 @@ void FileWatch::OnSettled(const FileSettler::Change& change)
         ignoreNextEvent_ = false;
         LogMessage(kLogWatch, "Watched folder: own change of %s ignored", change.path.c_str());
         return;
+    }
+    if (ownWrite_ && change.path == ownWriteFile_) {
+        const bool own = IdentityOf(change.path) == ownWrite_;
+        ownWriteFile_.clear();
+        ownWrite_.reset();
+        if (own) {
+            LogMessage(kLogWatch, "Watched folder: own change of %s ignored", change.path.c_str());
+            return;
+        }
     }
     // A save that renames a new file over the watched one changes the watched file; any other
     // name that appears is a new file.

@@ -81,6 +81,8 @@ public:
     // The job queue stays on its folder; it remembers whether the program is its job file.
     void WatchLoadedFile(const std::string& program, const std::string& source);
     // The next settled change, e.g. the program editor's own save, is not taken for another's.
+    // The load after that save marks the file as it wrote it: only a change that leaves the
+    // file so is ignored, whether its events came before the load or after it.
     void IgnoreNextFileEvent(bool ignore);
 
     // A raw event of the watcher.
@@ -141,6 +143,8 @@ private:
     bool watchedIsSource_ = false;
     bool questionOpen_ = false;
     bool ignoreNextEvent_ = false;
+    std::string ownWriteFile_; // the file as our own save left it, until a change of it settles
+    std::optional<FileIdentity> ownWrite_;
     std::string jobFileName_;
     bool jobFileFound_ = false;
     std::string jobLoading_; // the job file being handed to the loader

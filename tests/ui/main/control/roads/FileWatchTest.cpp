@@ -203,6 +203,33 @@ TEST_F(FileWatchTest, EditorsOwnSaveIsIgnoredOnce)
     EXPECT_EQ(window.calls.front(), "ask File change notification");
 }
 
+// The editor saves, then the program is loaded again, which watches its folder anew: the save's
+// own events may come before that reload (and be dropped with the folder's pending changes) or
+// after it. Either way only the save's write is ignored; a later outside change is offered.
+TEST_F(FileWatchTest, OnlyTheEditorsOwnSaveIsIgnoredAroundTheReload)
+{
+    for (const bool eventsBeforeReload : {true, false}) {
+        SCOPED_TRACE(eventsBeforeReload ? "save's events before the reload" : "after the reload");
+        window.calls.clear();
+        Start(1);
+        const std::string program = Write("part.nc");
+        watch.WatchLoadedFile(program, "");
+        watch.IgnoreNextFileEvent(true);
+        Write("part.nc", "G1 X2\n");
+        if (eventsBeforeReload)
+            Event(program, FileEventKind::kModified);
+        watch.WatchLoadedFile(program, "");
+        if (!eventsBeforeReload)
+            Event(program, FileEventKind::kModified);
+        Settle();
+        EXPECT_TRUE(window.calls.empty());
+        // A CAM program posts the file again, long after the save.
+        Event(Write("part.nc", "G1 X3 (posted again)\n"), FileEventKind::kModified);
+        Settle(3000);
+        EXPECT_EQ(window.calls, (std::vector<std::string>{"ask File change notification", "load part.nc"}));
+    }
+}
+
 TEST_F(FileWatchTest, ChangedDrawingReimportsInModeOneOnly)
 {
     const std::string drawing = Write("shape.dxf", "0\nEOF\n");
