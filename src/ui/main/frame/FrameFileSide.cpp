@@ -351,6 +351,22 @@ std::optional<FileCommandPort::Chosen> FrameFileSide::ChooseNewFile(const std::s
     return FileCommandPort::Chosen{path.utf8_string(), wxFileName(path).GetPath().utf8_string()};
 }
 
+ChangedFileChoice FrameFileSide::AskChangedFile(const std::string& path)
+{
+    wxMessageDialog question(
+        &frame_,
+        wxString::FromUTF8(FormatTranslated("The file %s was changed on disk since the editor read it.\n"
+                                            "Overwrite it with the edited text, or reload it and lose the edits?",
+                                            path.c_str())),
+        UiText("Edit NC-File"), wxYES_NO | wxCANCEL | wxICON_WARNING | wxCENTRE);
+    question.SetYesNoCancelLabels(UiText("Overwrite"), UiText("Reload"), UiText("Cancel"));
+    switch (question.ShowModal()) {
+    case wxID_YES: return ChangedFileChoice::kOverwrite;
+    case wxID_NO: return ChangedFileChoice::kReload;
+    default: return ChangedFileChoice::kCancel;
+    }
+}
+
 // ---- the window's commands -------------------------------------------------------------------
 
 FrameFileSide& Talvex2Frame::FileSide()

@@ -91,6 +91,7 @@ public:
                        std::function<void()> ended) override;
     void ShowError(const std::string& text, const std::string& caption) override;
     std::optional<FileCommandPort::Chosen> ChooseNewFile(const std::string& folder) override;
+    ChangedFileChoice AskChangedFile(const std::string& path) override;
 
 private:
     void OnRawEvent(const std::string& path, FileEventKind kind);

@@ -368,6 +368,45 @@ TEST_F(FrameFileSideTest, ExternalEditorLeavesThePollRunningAndTheWindowClosedTo
     EXPECT_TRUE(waitFor([&] { return starts() == 2 && frame.IsEnabled(); }));
 }
 
+// The built-in editor's Save over a file another program wrote meanwhile asks first; Cancel goes
+// back to the edits. After the Save the program's next outside change is offered for reload.
+TEST_F(FrameFileSideTest, EditorSaveOverAChangedFileAsksAndALaterChangeIsOffered)
+{
+    const fs::path program = dirs_.Write("progs/part.nc", "G0 X1\nM30\n");
+    Talvex2Frame& frame = Build();
+    Show();
+    GetMachineSettings().WatchFileMode = 1;
+    frame.StartFileWatcher();
+    ASSERT_TRUE(frame.LoadNcFile(program.string(), ""));
+    ModalAnswerer answerer;
+    answerer.Script([&](wxDialog& editor) -> std::vector<ModalStep> {
+        return {Do([&] { dirs_.Write("progs/part.nc", "G0 X5 (posted)\nM30\n"); }), Press(editor, wxID_OK)};
+    });
+    answerer.Answer(wxID_CANCEL);
+    answerer.Script([](wxDialog& editor) -> std::vector<ModalStep> { return {Press(editor, wxID_OK)}; });
+    answerer.Answer(wxID_YES);
+    wxCommandEvent edit(wxEVT_BUTTON, ControlId("ID_BITMAPBUTTON9"));
+    frame.ProcessWindowEvent(edit);
+
+    ASSERT_EQ(answerer.Seen().size(), 4u);
+    EXPECT_EQ(answerer.Seen()[1].message.rfind("The file " + program.string() + " was changed on disk", 0), 0u)
+        << answerer.Seen()[1].message;
+    const std::string saved = TempConfigDir::Read(program).value_or("");
+    EXPECT_EQ(saved.rfind("G0 X1", 0), 0u) << saved;
+    EXPECT_EQ(saved.find("posted"), std::string::npos) << saved;
+    EXPECT_EQ(frame.listCtrl4->GetItemText(0).utf8_string(), "G0 X1");
+    EXPECT_EQ(answerer.Pending(), 0u);
+
+    // The Save's own write settles unasked; a CAM program's post long after it is offered.
+    EXPECT_TRUE(PumpUntil([&] { return !frame.FileSide().watch.HasPending(); }));
+    answerer.Answer(wxID_YES);
+    dirs_.Write("progs/part.nc", "G0 X9 (posted again)\nM30\n");
+    ASSERT_TRUE(PumpUntil([&] { return answerer.Seen().size() == 5; }));
+    EXPECT_EQ(answerer.Seen()[4].message.rfind("The currently loaded NC-File was changed.", 0), 0u)
+        << answerer.Seen()[4].message;
+    EXPECT_TRUE(PumpUntil([&] { return frame.listCtrl4->GetItemText(0).utf8_string() == "G0 X9 (posted again)"; }));
+}
+
 // ---- the toolkit's watcher with real writers --------------------------------------------------
 
 class FolderWatcherTest : public ::testing::Test {

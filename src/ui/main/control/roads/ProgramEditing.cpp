@@ -12,6 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <sys/wait.h>
 
 
@@ -23,6 +26,21 @@ namespace {
 
 constexpr int kLogEdit = kLogUserActions | 3;
 constexpr int kLogEditError = kLogUserActions | 1;
+
+// The file's bytes; nothing when it cannot be read (missing, a folder).
+std::optional<std::string> FileBytes(const std::string& path)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
 
 } // namespace
 
@@ -160,10 +178,24 @@ bool ProgramEditing::EditBuiltIn(const std::string& path, bool createNew)
 {
     window_.ClearProgramList();
     std::optional<std::string> text = createNew ? std::optional<std::string>(NewNcFileHeader(clock_())) : std::nullopt;
+    // What the file held when the editor read it: another program (a CAM post) may write it
+    // meanwhile, and a Save must not wipe that unasked.
+    std::optional<std::string> read = FileBytes(path);
     for (;;) {
         text = window_.RunEditor(path, text);
         if (!text)
             return false;
+        if (const std::optional<std::string> now = FileBytes(path); now && now != read) {
+            LogMessage(kLogEdit, "Edit NC_File: %s changed on disk since it was read", path.c_str());
+            const ChangedFileChoice choice = window_.AskChangedFile(path);
+            if (choice == ChangedFileChoice::kReload) {
+                text.reset();
+                read = now;
+                continue;
+            }
+            if (choice == ChangedFileChoice::kCancel)
+                continue;
+        }
         errno = 0;
         if (WriteFileAtomically(path, SevenBitText(*text))) {
             LogMessage(kLogEdit, "Create NC_File: %s", path.c_str());

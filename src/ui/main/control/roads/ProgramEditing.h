@@ -37,6 +37,9 @@ private:
     pid_t pid_ = -1;
 };
 
+// The operator's answer when the file changed on disk while the editor had it open.
+enum class ChangedFileChoice { kOverwrite, kReload, kCancel };
+
 class EditWindowPort : public FileCommandPort {
 public:
     // The interpreter's main file; empty without a program.
@@ -58,6 +61,8 @@ public:
     virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
     // The save chooser for new files on `folder` (when not empty); nothing on Cancel.
     virtual std::optional<Chosen> ChooseNewFile(const std::string& folder) = 0;
+    // The editor's Save found `path` changed on disk since the editor read it.
+    virtual ChangedFileChoice AskChangedFile(const std::string& path) = 0;
 };
 
 class ProgramEditing {

@@ -36,6 +36,8 @@ public:
     std::optional<std::string> RunEditor(const std::string& path, const std::optional<std::string>& text) override
     {
         editorTexts.push_back(text ? *text : "<file " + fs::path(path).filename().string() + ">");
+        if (whileEditing)
+            std::exchange(whileEditing, nullptr)();
         if (editorAnswers.empty())
             return std::nullopt;
         std::optional<std::string> answer = editorAnswers.front();
@@ -68,6 +70,11 @@ public:
         return answer;
     }
     std::optional<Chosen> ChooseNewFile(const std::string&) override { return chosen; }
+    ChangedFileChoice AskChangedFile(const std::string& path) override
+    {
+        calls.push_back("changed " + fs::path(path).filename().string());
+        return changedChoice;
+    }
 
     bool hasRight = true, answer = true;
     int suspended = 0;
@@ -78,6 +85,8 @@ public:
     ChildProgram external;
     std::function<void()> externalEnded;
     int externalStarts = 0;
+    std::function<void()> whileEditing; // another program at the file while the editor is open
+    ChangedFileChoice changedChoice = ChangedFileChoice::kCancel;
 };
 
 class ProgramEditingTest : public ::testing::Test {
@@ -187,6 +196,64 @@ TEST_F(ProgramEditingTest, BuiltInEditorSavesSevenBitTextAndReloads)
     EXPECT_EQ(TempConfigDir::Read(file), "(M_nnle _)\nG1 X2\n");
     EXPECT_EQ(window.editorTexts, (std::vector<std::string>{"<file part.nc>"}));
     EXPECT_EQ(window.calls, (std::vector<std::string>{"ignore next", "load part.nc"}));
+}
+
+// Another program writes the file while the editor has it open: the Save asks before it writes
+// over that text. Reload opens the editor on the file as it is now; Cancel goes back to the edits.
+TEST_F(ProgramEditingTest, SaveOverAFileChangedOnDiskAsksFirst)
+{
+    const struct {
+        const char* name;
+        const char* outside; // nullptr: the file is deleted
+        ChangedFileChoice choice;
+        std::vector<std::string> editorTexts;
+        std::optional<std::string> secondSave; // the editor's answer when it opens again
+        std::string stored;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"overwrite", "G0 X5 (posted)\n", ChangedFileChoice::kOverwrite, {"<file part.nc>"}, std::nullopt,
+         "G1 X2\n", {"ignore next", "changed part.nc", "load part.nc"}},
+        {"reload", "G0 X5 (posted)\n", ChangedFileChoice::kReload, {"<file part.nc>", "<file part.nc>"},
+         "G0 X5 (posted)\nG1 X6\n", "G0 X5 (posted)\nG1 X6\n",
+         {"ignore next", "changed part.nc", "load part.nc"}},
+        {"cancel", "G0 X5 (posted)\n", ChangedFileChoice::kCancel, {"<file part.nc>", "G1 X2\n"}, std::nullopt,
+         "G0 X5 (posted)\n", {"ignore next", "changed part.nc", "ignore none", "load part.nc"}},
+        // Nothing on disk is lost by writing a file that is gone.
+        {"deleted meanwhile", nullptr, ChangedFileChoice::kCancel, {"<file part.nc>"}, std::nullopt, "G1 X2\n",
+         {"ignore next", "load part.nc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dirs.Write("a b/part.nc", "G0 X1\n");
+        window.program = file.string();
+        window.calls.clear();
+        window.editorTexts.clear();
+        window.editorAnswers = {std::string("G1 X2\n"), c.secondSave};
+        window.changedChoice = c.choice;
+        window.whileEditing = [&] {
+            if (c.outside)
+                dirs.Write("a b/part.nc", c.outside);
+            else
+                fs::remove(file);
+        };
+        editing.EditProgram();
+        EXPECT_EQ(window.editorTexts, c.editorTexts);
+        EXPECT_EQ(TempConfigDir::Read(file), c.stored);
+        EXPECT_EQ(window.calls, c.calls);
+    }
+}
+
+// A new file's editor read no file: one that appears meanwhile is no less another's text.
+TEST_F(ProgramEditingTest, SaveOfANewFileOverOneThatAppearedMeanwhileAsksFirst)
+{
+    const std::string file = (Work() / "n.nc").string();
+    window.chosen = EditWindowPort::Chosen{file, Work().string()};
+    window.editorAnswers = {kHeader + "G0 X3\n"};
+    window.whileEditing = [&] { dirs.Write("a b/n.nc", "G0 X5 (posted)\n"); };
+    window.changedChoice = ChangedFileChoice::kOverwrite;
+    editing.CreateNewFile();
+    EXPECT_EQ(TempConfigDir::Read(file), kHeader + "G0 X3\n");
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"changed n.nc", "load n.nc"}));
 }
 
 TEST_F(ProgramEditingTest, FailedSaveKeepsTheEditsAndOpensTheEditorAgain)
