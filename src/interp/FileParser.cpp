@@ -435,4 +435,21 @@ std::string NoStartLineNote()
     return Translate("no line begins with \"%\", so no line runs");
 }
 
+bool FileHasLabel(const std::string& path, std::string_view label)
+{
+    FileParser reader;
+    reader.NewMainFile(path);
+    try {
+        return reader.GetCurrentLine() != 0 && reader.SkipToLabel(label, true);
+    } catch (const Error_t&) {
+        return false; // a comment left open to the file's end
+    }
+}
+
+std::string NoLabelNote(const std::string& file, std::string_view label)
+{
+    const std::string name(label);
+    return FormatTranslated("%s: no line begins with \"%s\", so no line runs", file.c_str(), name.c_str());
+}
+
 } // namespace talvex

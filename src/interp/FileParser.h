@@ -152,5 +152,10 @@ private:
 bool HasStartLine(const FileParser& program);
 // The note for a program that has none: a run from the top goes through no line of it.
 std::string NoStartLineNote();
+// Whether a line of the file begins with the label, as a run from that label looks for it;
+// false when the file cannot be read. Reads with a store of its own.
+bool FileHasLabel(const std::string& path, std::string_view label);
+// The note for a called file that lacks the label its run starts from.
+std::string NoLabelNote(const std::string& file, std::string_view label);
 
 } // namespace talvex

@@ -258,6 +258,9 @@ public:
                        bool warn);
     bool RunCodeMacro(char letter, int number);
     bool RunMacroFile(const std::string& name);
+    // The file of that name in the folder, its case ignored when no exact match exists; empty
+    // when there is none.
+    static std::string FindFileInFolder(const std::string& folder, const std::string& name);
     void RunMFinishMacro(int m);
     bool TrySetTool(int number, int place, bool writeUsed, bool applyValues);
     void SetToolVariables(const ToolRecord& tool, bool writeUsed);
@@ -324,9 +327,6 @@ private:
     };
     SubPrgResult RunSubPrg(const std::string& folder, const std::string& file, const std::string& label,
                            bool warn);
-    // The file of that name in the folder, its case ignored when no exact match exists; empty
-    // when there is none.
-    static std::string FindFileInFolder(const std::string& folder, const std::string& name);
     // Whether anything of that exact name is in the folder, a regular file or not.
     static bool NameExistsInFolder(const std::string& folder, const std::string& name);
     // A bare file name: no folder part, no root, not "." or "..".

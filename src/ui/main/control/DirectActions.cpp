@@ -1,8 +1,11 @@
 #include "ui/main/control/DirectActions.h"
 
+#include "core/Directories.h"
 #include "core/Logging.h"
 #include "core/MessageList.h"
 #include "core/Translate.h"
+#include "interp/FileParser.h"
+#include "interp/GCodeParser.h"
 #include "interp/PrgExecState.h"
 #include "machine/AxisParameters.h"
 #include "machine/BackEnd.h"
@@ -12,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace talvex {
 
@@ -110,9 +115,18 @@ bool DirectActions::InvokeUserMacro(int number)
         return false;
     port.ResetHandWheel();
     port.EnableMacroButtons(false, true);
-    char line[32];
-    std::snprintf(line, sizeof line, "CALL \"User%02d.txt\"", number);
-    return StartMacro(line);
+    char name[16];
+    std::snprintf(name, sizeof name, "User%02d.txt", number);
+    if (!StartMacro("CALL \"" + std::string(name) + "\""))
+        return false;
+    // The call runs the file from its label, in the simulation from "Simulation": without it the
+    // macro ends at once with nothing done. A missing file the interpreter warns of itself.
+    BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr;
+    const std::string_view label = backEnd && backEnd->GetState() == kStatusDemo ? "Simulation" : "%";
+    const std::string path = GCodeParser::FindFileInFolder(GetMacroDir(), name);
+    if (!path.empty() && !FileHasLabel(path, label))
+        Print(NoLabelNote(name, label));
+    return true;
 }
 
 bool DirectActions::LineEnded(std::uint32_t runFlags)

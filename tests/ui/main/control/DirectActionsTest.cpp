@@ -339,6 +339,36 @@ TEST_F(DirectActionsTest, AUserMacroRunsItsFileByCall)
     EXPECT_TRUE(actions_->Queue().empty());
 }
 
+// A user macro runs from "Simulation" in Demo mode and from "%" on the machine: without its label
+// it runs no line, and its start says so, as a program's start does.
+TEST_F(DirectActionsTest, AUserMacroWithoutTheLabelItRunsFromSaysNoLineRuns)
+{
+    const struct {
+        int machineState;
+        const char* macro; // nullptr: no file (the interpreter warns of it)
+        const char* note;  // nullptr: none
+    } cases[] = {
+        {kStatusDemo, "%\nG0 X1\nM30\n", "User01.txt: no line begins with \"Simulation\", so no line runs"},
+        {kStatusDemo, "%\nG0 X1\nM99\n  Simulation (demo)\nG0 X2\nM30\n", nullptr},
+        {kStatusDemo, "%\nG0 X1\nSimulation2\nM30\n", "User01.txt: no line begins with \"Simulation\", so no line runs"},
+        {kStatusReady, "Simulation\nG0 X1\nM30\n", "User01.txt: no line begins with \"%\", so no line runs"},
+        {kStatusReady, "%\nG0 X1\nM30\n", nullptr},
+        {kStatusDemo, nullptr, nullptr},
+    };
+    const std::filesystem::path macro = dir_.Root() / "config" / "macros" / "User01.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.macro ? c.macro : "no file") + " in state " + std::to_string(c.machineState));
+        std::filesystem::remove(macro);
+        if (c.macro)
+            dir_.Write("config/macros/User01.txt", c.macro);
+        backEnd_.state = c.machineState;
+        messages_.Clear();
+        ASSERT_TRUE(actions_->InvokeUserMacro(1));
+        EXPECT_EQ(Messages(), c.note ? std::vector<std::string>{c.note} : std::vector<std::string>{});
+        EXPECT_FALSE(EndLine(kRunDone));
+    }
+}
+
 TEST_F(DirectActionsTest, AUserMacroRefusedByRightOrMaintenance)
 {
     // A hotkey reaches the macro without the list's check: the right is asked with its message.
