@@ -144,8 +144,9 @@ public:
 
     // The hotkeys file ("Hotkeys.txt" or a settings file's "Hotkeys" section). Export writes
     // the table as version 3 and stores the file; without clearFirst the target's old "HK_"
-    // keys go first, so no entry beyond the new count is read back.
-    void ExportFile(bool clearFirst, ParaFile& file);
+    // keys go first, so no entry beyond the new count is read back. False when the file could
+    // not be written.
+    bool ExportFile(bool clearFirst, ParaFile& file);
     // Reads versions 1 to 3 (1 and 2 are rewritten as 3 at once, as is a "KeepExisting"
     // merge); with functionButtonsOnly only function buttons are taken and nothing is written.
     // A version it cannot read leaves table and file as they were (false). Entries the table

@@ -38,7 +38,7 @@ std::vector<std::string> HotkeyFileKeys(const ParaFile& file)
 
 } // namespace
 
-void Hotkeys::ExportFile(bool clearFirst, ParaFile& file)
+bool Hotkeys::ExportFile(bool clearFirst, ParaFile& file)
 {
     if (clearFirst)
         file.Clear();
@@ -69,7 +69,7 @@ void Hotkeys::ExportFile(bool clearFirst, ParaFile& file)
             }
             ++i;
         }
-    file.Write();
+    return file.Write();
 }
 
 bool Hotkeys::IsTextKey(std::string_view key)

@@ -168,10 +168,10 @@ std::string HotkeyKeyName(int keyCode, int unicodeChar)
     return Translate("?");
 }
 
-void SaveHotkeys()
+bool SaveHotkeys()
 {
-    if (Hotkeys* table = Hotkeys::Instance())
-        table->ExportFile(true, GetParameterFile(ParamFile::Hotkeys));
+    Hotkeys* table = Hotkeys::Instance();
+    return !table || table->ExportFile(true, GetParameterFile(ParamFile::Hotkeys));
 }
 
 HotKeyDialog::HotKeyDialog(wxWindow* parent, Hotkeys& table, USB_HandWheel* device, wxWindowID id,

@@ -30,7 +30,7 @@ struct HotkeyAssignment;
 std::string HotkeyKeyName(int keyCode, int unicodeChar);
 
 // Stores the hotkey table in "Hotkeys.txt" (emptied first).
-void SaveHotkeys();
+bool SaveHotkeys();
 
 class HotKeyDialog : public wxDialog {
 public:

@@ -1,6 +1,7 @@
 #include "ui/main/control/TableCommands.h"
 
 #include "core/Logging.h"
+#include "core/MessageList.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
@@ -133,13 +134,18 @@ void TableCommands::OnMenuTools()
     InputDevicesSuspended guard(port_);
     const std::unique_ptr<ToolListDialogPort> dialog = parts_.dialogs->MakeToolListDialog();
     ParaFile& file = GetParameterFile(ParamFile::ToolTable);
-    if (dialog->ShowModal() != kDialogOk) {
-        // The dialog edited the table in place: the stored one undoes it.
-        GetToolTable().Load(file);
-        return;
+    for (;;) {
+        if (dialog->ShowModal() != kDialogOk) {
+            // The dialog edited the table in place: the stored one undoes it.
+            GetToolTable().Load(file);
+            return;
+        }
+        file.Clear();
+        if (GetToolTable().Save(file))
+            break;
+        // A full disk: the edits would be gone at the next start. The dialog comes back with them.
+        TellNotSaved(file);
     }
-    file.Clear();
-    GetToolTable().Save(file);
     MachineState& view = *parts_.view();
     port_.ReloadViewTools();
     port_.ShowToolInView(view.GetCurrToolNumber());
@@ -168,12 +174,28 @@ void TableCommands::OnMenuHotkeys()
             return;
         }
         const std::unique_ptr<HotkeyDialogPort> dialog = parts_.dialogs->MakeHotkeyDialog();
-        if (dialog->ShowModal() == kDialogOk)
-            port_.SaveHotkeys();
-        else
-            port_.ReloadHotkeys();
+        bool shown = true;
+        while (shown) {
+            if (dialog->ShowModal() != kDialogOk) {
+                port_.ReloadHotkeys();
+                break;
+            }
+            shown = !port_.SaveHotkeys();
+            if (shown)
+                TellNotSaved(GetParameterFile(ParamFile::Hotkeys));
+        }
     }
     port_.UpdateHotkeyButtonLabels();
+}
+
+void TableCommands::TellNotSaved(const ParaFile& file)
+{
+    const std::string text =
+        FormatTranslated("%s could not be written: %s\nThe changes have not been saved.", file.GetName().c_str(),
+                         file.LastError().c_str());
+    LogMessage(kLogTableCommand, "%s", text.c_str());
+    Print(text);
+    port_.ShowMessage(text);
 }
 
 void TableCommands::OnMenuMacros()

@@ -14,6 +14,7 @@ namespace talvex {
 class BackEnd;
 class GCodeParser;
 class MachineState;
+class ParaFile;
 
 // What the commands need of the main window.
 class TableCommandPort {
@@ -36,7 +37,8 @@ public:
     virtual void ApplyDisplayOptions() = 0;
     virtual void RebuildToolpath(bool newFile) = 0;
     // Hotkeys: stored to "Hotkeys.txt", or read back from it; the function buttons' labels.
-    virtual void SaveHotkeys() = 0;
+    // False when the file could not be written.
+    virtual bool SaveHotkeys() = 0;
     virtual void ReloadHotkeys() = 0;
     virtual void UpdateHotkeyButtonLabels() = 0;
     // A parameter set from the command line whose hotkeys are not taken over yet; empty if none.
@@ -74,6 +76,10 @@ public:
     void OnMenuMacros();
 
 private:
+    // A dialog's Save that could not be written: log, message list and a box, before the
+    // dialog is shown again with its edits.
+    void TellNotSaved(const ParaFile& file);
+
     TableCommandPort& port_;
     TableCommandParts parts_;
 };

@@ -370,9 +370,9 @@ void FrameMacroSide::RebuildToolpath(bool newFile)
     frame_.RebuildToolpath(newFile);
 }
 
-void FrameMacroSide::SaveHotkeys()
+bool FrameMacroSide::SaveHotkeys()
 {
-    talvex::SaveHotkeys();
+    return talvex::SaveHotkeys();
 }
 
 void FrameMacroSide::ReloadHotkeys()

@@ -48,7 +48,7 @@ public:
     void ReloadViewTools() override;
     void ApplyDisplayOptions() override;
     void RebuildToolpath(bool newFile) override;
-    void SaveHotkeys() override;
+    bool SaveHotkeys() override;
     void ReloadHotkeys() override;
     void UpdateHotkeyButtonLabels() override;
     std::string ParamSetFile() override;

@@ -10,10 +10,13 @@
 #include "machine/ToolTable.h"
 #include "motion/Simulation.h"
 #include "support/FakeBackEnd.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <thread>
@@ -109,7 +112,11 @@ public:
     void ReloadViewTools() override { calls.push_back("view tools reloaded"); }
     void ApplyDisplayOptions() override { calls.push_back("display options"); }
     void RebuildToolpath(bool) override { calls.push_back("rebuild"); }
-    void SaveHotkeys() override { calls.push_back("save hotkeys"); }
+    bool SaveHotkeys() override
+    {
+        calls.push_back("save hotkeys");
+        return !refuse.count("save");
+    }
     void ReloadHotkeys() override { calls.push_back("reload hotkeys"); }
     void UpdateHotkeyButtonLabels() override { calls.push_back("hotkey labels"); }
     std::string ParamSetFile() override { return paramSet; }
@@ -349,6 +356,43 @@ TEST_F(TableCommandsTest, ToolsOkStoresTheTableAndCancelRestoresIt)
     EXPECT_FALSE(HasTool(5, 1));
     EXPECT_TRUE(HasTool(6, 1));
     EXPECT_EQ(window_.guard, 0);
+}
+
+// A Save that cannot be written (a full disk; here a read-only folder) is told, in the message
+// list as well, and the dialog comes back with the edits until it is saved or cancelled.
+TEST_F(TableCommandsTest, ASaveThatCannotBeWrittenIsToldAndTheDialogShownAgain)
+{
+    const struct {
+        const char* dialog;
+        ParamFile file;
+        std::function<void()> open;
+    } cases[] = {
+        {"tool list", ParamFile::ToolTable, [this] { commands_->OnMenuTools(); }},
+        {"hotkey", ParamFile::Hotkeys, [this] { commands_->OnMenuHotkeys(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        const std::filesystem::path file = GetParameterFile(c.file).GetName();
+        window_.refuse.insert("save"); // the hotkey port's write fails as the folder's does
+        const auto seen = InReadOnlyFolder(file.parent_path(), [&] {
+            int shown = 0;
+            window_.script.result = kDialogOk;
+            window_.script.onShow = [&] {
+                if (++shown == 2)
+                    window_.script.result = kDialogCancel;
+            };
+            c.open();
+            std::string text = std::to_string(shown) + " shown";
+            for (const std::string& message : window_.messages)
+                text += "|" + message;
+            return text;
+        });
+        window_.refuse.clear();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->rfind("2 shown|" + file.string() + " could not be written: ", 0), 0u) << *seen;
+        EXPECT_NE(seen->find("\nThe changes have not been saved."), std::string::npos) << *seen;
+        EXPECT_EQ(std::count(seen->begin(), seen->end(), '|'), 1) << *seen;
+    }
 }
 
 TEST_F(TableCommandsTest, AToolChangeWithoutItsRightOpensNothing)
