@@ -5,6 +5,7 @@
 #include "core/Translate.h"
 #include "platform/PlatformShell.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -320,24 +321,28 @@ bool CreateDesktopShortcut(std::string_view name, const std::string& target, std
 
 bool TestFolderAccess(const std::string& folder)
 {
+    return TestFolder(folder) == FolderTest::kUsable;
+}
+
+FolderTest TestFolder(const std::string& folder)
+{
     static constexpr std::string_view kLine = "Testmessage to check file system rights.";
+    const auto full = [](int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; };
     // A name of its own: two instances (or another user's file in /tmp) sharing one
     // test file would remove it under each other and report a folder as unusable.
     std::string name = (fs::path(folder) / "Testfile-XXXXXX.tst").string();
     const int fd = mkstemps(name.data(), 4);
     if (fd < 0)
-        return false;
-    close(fd);
+        return full(errno) ? FolderTest::kFull : FolderTest::kNoRights;
     const fs::path file = name;
     // Whatever fails on the way (a full disk), the test file goes again.
-    const auto written = [&] {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << kLine << '\n';
-        out.close();
-        return !out.fail();
-    }();
+    const std::string line = std::string(kLine) + '\n';
+    int writeError = 0;
+    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()) || ::fsync(fd) != 0)
+        writeError = errno == 0 ? EIO : errno;
+    if (::close(fd) != 0 && writeError == 0)
+        writeError = errno;
+    const bool written = writeError == 0;
     std::string first;
     bool readBack = false;
     if (written) {
@@ -346,10 +351,12 @@ bool TestFolderAccess(const std::string& folder)
     }
     std::error_code ec;
     const bool removed = fs::remove(file, ec);
-    return readBack && first == kLine && removed;
+    if (full(writeError))
+        return FolderTest::kFull;
+    return readBack && first == kLine && removed ? FolderTest::kUsable : FolderTest::kNoRights;
 }
 
-bool CheckFolderRights(std::string& report)
+bool CheckFolderRights(std::string& report, std::string* full)
 {
     const std::pair<std::string, const char*> folders[] = {
         {GetConfigDir(), "Parameter File Folder has no access rights.\n"},
@@ -360,10 +367,14 @@ bool CheckFolderRights(std::string& report)
     };
     bool ok = true;
     for (const auto& [folder, line] : folders) {
-        if (!TestFolderAccess(folder)) {
+        const FolderTest test = TestFolder(folder);
+        if (test == FolderTest::kUsable)
+            continue;
+        if (test == FolderTest::kFull && full)
+            *full += folder + "\n";
+        else
             report += Translate(line);
-            ok = false;
-        }
+        ok = false;
     }
     return ok;
 }

@@ -69,9 +69,12 @@ bool CreateDesktopShortcut(std::string_view name, const std::string& target, std
 
 // True when "Testfile.tst" could be written, read back, closed and deleted in the folder.
 bool TestFolderAccess(const std::string& folder);
+// The same, saying why a folder is not usable: a full disk (or quota) is no matter of rights.
+enum class FolderTest { kUsable, kNoRights, kFull };
+FolderTest TestFolder(const std::string& folder);
 // Tests the configuration, macro, user data, backup and temporary folders; appends a line to
-// the report for each that fails.
-bool CheckFolderRights(std::string& report);
+// the report for each that fails, or with `full` given, the path of each on a full disk there.
+bool CheckFolderRights(std::string& report, std::string* full = nullptr);
 
 // The choice behind GetConfigDir without an override: the machine-wide folder when it exists
 // or can be created and is writable, otherwise the user folder (created when missing).

@@ -172,7 +172,9 @@ bool ParaFile::Write()
         bytes += EndText(line.end);
     }
     if (name_.empty() || !WriteFileAtomically(name_, bytes, fileMode_)) {
-        lastError_ = "write failed";
+        // A full disk is no matter of rights: the operator must hear which it is.
+        const int why = errno;
+        lastError_ = why == ENOSPC || why == EDQUOT || why == EFBIG ? "the disk is full" : "write failed";
         LogMessage(0x11, "Parameter file %s write failed!", name_.c_str());
         return false;
     }

@@ -166,7 +166,8 @@ TEST_F(DirectoriesTest, AFullDiskLeavesNoTestFile)
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
         setrlimit(RLIMIT_FSIZE, &limit);
-        std::_Exit(TestFolderAccess(folder.string()) ? 1 : 0);
+        // Told as a full disk, not as missing rights.
+        std::_Exit(!TestFolderAccess(folder.string()) && TestFolder(folder.string()) == FolderTest::kFull ? 0 : 1);
     };
     EXPECT_EXIT(fullDisk(), testing::ExitedWithCode(0), "");
     for (const auto& entry : fs::directory_iterator(folder))

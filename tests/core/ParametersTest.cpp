@@ -7,7 +7,10 @@
 #include "support/TempConfigDir.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -270,7 +273,9 @@ TEST_F(ParameterFilesTest, FailedVariableWriteIsReportedAndRetried)
     fs::remove_all(dir_.Config());
     Parameters::WriteVariableFile(view);
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0], "System error!|Could not write Parameterfile.");
+    // The box names the file and why.
+    EXPECT_EQ(boxes_[0], "System error!|Could not write Parameterfile.\n" +
+                             (dir_.Config() / "VariableTable.txt").string() + ": write failed");
     EXPECT_EQ(LogCount("#PARAMETERS Parameterfile could not be written."), 1);
     EXPECT_TRUE(GetParameterFile(ParamFile::VariableTable).IsModified());
 
@@ -280,6 +285,18 @@ TEST_F(ParameterFilesTest, FailedVariableWriteIsReportedAndRetried)
     view.SetVar(151, 1);
     Parameters::WriteVariableFile(view);
     EXPECT_EQ(VariableFile(), "#150=2.5\r\n#151=1.0\r\n");
+
+    // A full disk (a file size limit, in a child process) is told as one.
+    const auto fullDisk = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        boxes_.clear();
+        view.SetVar(152, 1);
+        Parameters::WriteVariableFile(view);
+        std::_Exit(boxes_.size() == 1 && boxes_[0].ends_with("VariableTable.txt: the disk is full") ? 0 : 1);
+    };
+    EXPECT_EXIT(fullDisk(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ParameterFilesTest, LastViewWritesAndClosesTheSet)

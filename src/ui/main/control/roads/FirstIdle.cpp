@@ -30,8 +30,12 @@ void StartupChecks::OnFirstIdle()
     std::error_code ignored;
     for (const std::string& folder : {GetMacroDir(), GetBackupDir()})
         std::filesystem::create_directories(folder, ignored);
-    std::string report;
-    if (!CheckFolderRights(report))
+    std::string report, full;
+    CheckFolderRights(report, &full);
+    if (!full.empty())
+        port_.ShowMessage(FormatTranslated("The disk is full: these folders cannot be written:\n%s", full.c_str()),
+                          Translate("Critical system error"));
+    if (!report.empty())
         port_.ShowMessage(
             FormatTranslated("Some important files or directories don\u00b4t have\nthe correct access "
                              "rights:\n%s\nThe program needs this rights to work properly.",
