@@ -6,8 +6,14 @@
 #include "core/Translate.h"
 
 #include <array>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace talvex {
 
@@ -91,6 +97,34 @@ bool OpenParameterFile(ParaFile& file, const std::string& name)
     }
     LogMessage(0x13, "#PARAMETERS new File %s created.", path.c_str());
     return false;
+}
+
+void RemoveLeftTemporaries()
+{
+    // "<name>.tmp<pid>-<n>", as the atomic write names its copy.
+    const auto isTemporary = [](const std::string& file) {
+        for (const char* name : kNames) {
+            const std::string prefix = std::string(name) + ".tmp";
+            if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const std::string rest = file.substr(prefix.size());
+            if (rest.find_first_not_of("0123456789-") == std::string::npos && std::isdigit(static_cast<unsigned char>(rest[0])))
+                return true;
+        }
+        return false;
+    };
+    std::error_code ec;
+    std::vector<fs::path> left;
+    for (fs::directory_iterator it(GetConfigDir(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (isTemporary(it->path().filename().string()) && it->symlink_status(typeError).type() == fs::file_type::regular)
+            left.push_back(it->path());
+    }
+    for (const fs::path& file : left) {
+        std::error_code removeError;
+        fs::remove(file, removeError);
+        LogMessage(0x13, "#PARAMETERS %s, left by a write cut short, removed", file.c_str());
+    }
 }
 
 bool OpenParameterFiles()

@@ -31,6 +31,9 @@ ParaFile& GetParameterFile(ParamFile file);
 // Opens all twelve in order; true when each of the first six (ParameterTable.txt to Users.txt)
 // existed, false when one of them had to be created (a first start).
 bool OpenParameterFiles();
+// Removes the temporary copies of parameter files that a write cut short (a crash, a kill) left
+// in the configuration folder. Only while this process holds the folder's lock.
+void RemoveLeftTemporaries();
 // Opens one file of the set from the configuration folder; true when it existed, false when it
 // was created. Ends the program through FatalErrorExit when it can be neither.
 bool OpenParameterFile(ParaFile& file, const std::string& name);

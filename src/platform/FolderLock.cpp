@@ -12,15 +12,11 @@ FolderLock::~FolderLock()
     Release();
 }
 
-FolderLock::Result FolderLock::Take(const std::string& folder, const std::string& name)
+FolderLock::Result FolderLock::Take(const std::string& folder)
 {
     Release();
-    const std::string path = folder + "/" + name;
-    // Users who share the folder share the lock: one who may not write the file still reads it,
-    // and a read-only descriptor locks as well.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Read access is enough to lock: users who share the folder share the lock.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return Result::kUnavailable;
     int rc = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// A lock that one process at a time holds on a folder: an advisory lock on a file in it, which
-// the system drops with the process, so that a crash leaves no stale lock behind.
+// A lock that one process at a time holds on a folder: an advisory lock on the folder itself,
+// which the system drops with the process, so that a crash leaves no stale lock behind, and no
+// file in it whose removal would let a second holder in.
 #include <string>
 
 namespace talvex {
@@ -14,9 +15,9 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // Takes the lock through the file `name` in `folder` (made when missing). kHeldElsewhere
-    // while another holder has it; kUnavailable when the file can be neither made nor opened.
-    Result Take(const std::string& folder, const std::string& name);
+    // Takes the lock on `folder`. kHeldElsewhere while another holder has it; kUnavailable when
+    // the folder cannot be opened or its file system takes no locks.
+    Result Take(const std::string& folder);
     void Release();
     bool Held() const { return fd_ >= 0; }
 

@@ -21,7 +21,7 @@ constexpr std::array<StarterAxis, 3> kStarterTravel = {{{0, 600}, {0, 400}, {-10
 
 } // namespace
 
-void SetUpStarterMachine()
+void BuildStarterMachine()
 {
     MachineSettings& settings = GetMachineSettings();
     settings.MachineType = kMillingMachine;
@@ -53,7 +53,13 @@ void SetUpStarterMachine()
     axes.JogSlowLin = axes.JogSlowRot = 1; // 300 mm/min
     axes.Validate(kMillingMachine);
     GetAxisMap().Build({1, 2, 3}, kMillingMachine, axes);
+}
 
+void SetUpStarterMachine()
+{
+    BuildStarterMachine();
+    MachineSettings& settings = GetMachineSettings();
+    AxisParameters& axes = GetAxisParameters();
     ParaFile& file = GetParameterFile(ParamFile::ParameterTable);
     settings.Save(file, true);
     axes.Save(file);

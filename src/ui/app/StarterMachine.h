@@ -8,6 +8,8 @@ namespace talvex {
 class ParaFile;
 
 void SetUpStarterMachine();
+// The same machine in the live objects alone, nothing saved: what a preset goes over.
+void BuildStarterMachine();
 
 // A first start stores its machine at its end: a parameter table whose axis map drives no axis
 // (empty, a blank line, the language alone) is a first start cut short.

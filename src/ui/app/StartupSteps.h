@@ -26,11 +26,6 @@ inline constexpr std::uintmax_t kLogKeepBytes = 100000;
 // returns its full name. A log that cannot be read is left as it is.
 std::string PrepareLogFile(const std::string& name);
 
-// --- one program per configuration folder -------------------------------------------------
-// The lock file in the configuration folder, held for the life of the process: the folder may be
-// shared by users whose data folders (and so their instance locks) differ.
-inline constexpr const char* kConfigLockName = ".Talvex2T.lock";
-
 // --- command-line argument -----------------------------------------------------------------
 // Logs "argument: %s"; true for a readable regular file. Anything else (missing, a folder, no
 // read access) shows the invalid-argument message and is false: the settings import would read

@@ -35,6 +35,8 @@
 
 #include <filesystem>
 #include <future>
+#include <string>
+#include <vector>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
@@ -174,25 +176,41 @@ bool Talvex2App::OnInit()
     std::filesystem::create_directories(dataDir, ec);
     // A lock the kernel holds for the process, not a process id read back from a file: two starts
     // at once (a double click twice) cannot both take it, nor one take the other's for stale.
-    if (InstanceLock.Take(dataDir, std::string(kInstanceLockName)) == FolderLock::Result::kHeldElsewhere) {
+    std::vector<std::string> unguarded; // folders whose file system takes no lock
+    const FolderLock::Result instance = InstanceLock.Take(dataDir);
+    if (instance == FolderLock::Result::kHeldElsewhere) {
         wxLogError("%s is already running", AppText(kProgramName));
         return false;
     }
+    if (instance == FolderLock::Result::kUnavailable)
+        unguarded.push_back(dataDir);
     // The configuration folder may be shared by users with data folders of their own: a second
-    // program on it would write over the first one's changes.
+    // program on it would write over the first one's changes. One that is the data folder as
+    // well is locked already.
     const std::string configDir = GetConfigDir();
-    if (ConfigLock.Take(configDir, kConfigLockName) == FolderLock::Result::kHeldElsewhere) {
-        wxLogError("%s is already running on the configuration folder %s", AppText(kProgramName),
-                   wxString::FromUTF8(configDir));
-        InstanceLock.Release();
-        return false;
+    std::filesystem::create_directories(configDir, ec);
+    if (!std::filesystem::equivalent(configDir, dataDir, ec)) {
+        const FolderLock::Result config = ConfigLock.Take(configDir);
+        if (config == FolderLock::Result::kHeldElsewhere) {
+            wxLogError("%s is already running on the configuration folder %s", AppText(kProgramName),
+                       wxString::FromUTF8(configDir));
+            InstanceLock.Release();
+            return false;
+        }
+        if (config == FolderLock::Result::kUnavailable)
+            unguarded.push_back(configDir);
     }
+    // A relative start argument names a file of the folder the program was started in.
+    StartFolder = std::filesystem::current_path(ec).string();
     if (!wxSetWorkingDirectory(wxString::FromUTF8(GetResourcesDir())))
         LogMessage(kLogAlways | 2, "cannot change into the resources folder %s", GetResourcesDir().c_str());
 
     // 7, 8: the log.
     OpenLog();
     wxLogMessage("start of log");
+    for (const std::string& folder : unguarded)
+        LogMessage(kLogAlways | 2, "no lock can be taken on the folder %s: a second program on it is not kept out",
+                   folder.c_str());
     wxLogMessage("home directory: %s", wxString::FromUTF8(GetResourcesDir()));
     for (const std::string& line : awake)
         wxLogMessage("%s", wxString::FromUTF8(line));
@@ -201,6 +219,7 @@ bool Talvex2App::OnInit()
     wxLogMessage("load parameter files");
     // A first start makes the files at once and stores its machine only at its end: a table
     // without an axis map is a first start cut short, and starts again.
+    RemoveLeftTemporaries();
     const bool filesOpened = OpenParameterFiles();
     bool filesExisted = filesOpened && TableHoldsAMachine(GetParameterFile(ParamFile::ParameterTable));
     // A configured folder whose table alone was lost (unless a settings file named on the command
@@ -215,9 +234,17 @@ bool Talvex2App::OnInit()
         if (ImportSettings(argument, &copy)) {
             // Only a machine makes this a configured start: a lone tool list, hotkeys or macros
             // handed over, or a machine section without its axis map (a header alone, a file
-            // cut short), still get the preset chooser or the starter machine.
+            // cut short), still get the preset chooser or the starter machine. A machine section
+            // whose axis map is cut short goes over the starter machine.
+            if (!filesExisted && !copy.machine && copy.mapKept) {
+                SetUpStarterMachine();
+                ImportSettings(argument, &copy);
+                filesExisted = TableHoldsAMachine(GetParameterFile(ParamFile::ParameterTable));
+            }
             filesExisted = filesExisted || copy.machine;
             paramSetName = wxString::FromUTF8(argument);
+            if (copy.mapKept)
+                ShowMessageBox(Translate("Import Parameters"), AxisMapKeptNotice());
             if (!copy.unwritten.empty())
                 ShowUnwrittenSettings(copy.unwritten);
         } else {
@@ -250,6 +277,8 @@ bool Talvex2App::OnInit()
     ChooseLanguageIfNeeded(filesExisted);
     // The defaults chooser names the file it loaded; the starter machine comes from none.
     if (!filesExisted) {
+        // A preset goes over the starter machine: one whose axis map is cut short keeps its axes.
+        BuildStarterMachine();
         ParaFileDialog chooser(nullptr, SettingsTargets{&RealState(), nullptr, false});
         if (chooser.LoadDefaults() && GetAxisMap().UsedMask() != 0)
             paramSetName = wxString::FromUTF8(chooser.GetDefaultsFile());
@@ -268,6 +297,9 @@ bool Talvex2App::OnInit()
     users.SetAccountDialogs(&StartupAccountDialogs());
     ParamSetName = paramSetName;
     CreateMainFrame();
+    for (const std::string& folder : unguarded)
+        Print(FormatTranslated("No lock can be taken on the folder %s: a second program started on it is not kept out.",
+                               folder.c_str()));
     if (keptOtherFiles && !filesExisted)
         Print(Translate("The machine's parameters were missing: a first start was made, keeping the other settings "
                         "files."));
@@ -463,8 +495,12 @@ void Talvex2App::CloseSplash()
 bool Talvex2App::WasCalledWithArgument(std::string& path)
 {
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.push_back(argv[i].utf8_string());
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i].utf8_string();
+        if (!argument.empty() && !StartFolder.empty() && std::filesystem::path(argument).is_relative())
+            argument = (std::filesystem::path(StartFolder) / argument).string();
+        arguments.push_back(std::move(argument));
+    }
     return TakeStartArguments(arguments, path);
 }
 

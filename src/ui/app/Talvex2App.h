@@ -75,6 +75,7 @@ private:
     bool SplashAlive = false;
     FolderLock InstanceLock; // the user data folder's
     FolderLock ConfigLock;
+    std::string StartFolder; // the working folder the program was started in
     KeyRepeatFilter KeyFilter;
 };
 

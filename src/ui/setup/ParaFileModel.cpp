@@ -279,13 +279,14 @@ bool ParaFileModel::LoadDefaults()
     defaultsFile_ = path;
     LogMessage(kParaDialogLog, "Path: %s", path.c_str());
     // A preset is taken whole or not at all: one cut short or without a machine would leave the
-    // first start a machine of no axes.
+    // first start a machine of no axes. One whose axis map is cut short keeps the axes in force
+    // (the starter mill's) under its other settings, and says so.
     ParaFile in(ParaFile::kSectionRead);
     std::string reason;
     if (OpenSettingsFile(in, path, reason)) {
         const SettingsOutline outline = OutlineSettings(in);
         reason = SettingsRefusal(outline);
-        if (reason.empty() && !outline.machine)
+        if (reason.empty() && !outline.machine && !outline.mapCut)
             reason = Translate("The file holds no machine: its axis map is missing.");
     }
     if (!reason.empty() || !import_.ImportFile(path, kParaAllGroups)) {

@@ -1,10 +1,12 @@
 #include "ui/setup/SettingsFile.h"
 
+#include "core/AxisLetters.h"
 #include "core/Directories.h"
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
 #include "core/NumberText.h"
+#include "core/OwnFiles.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/Parameters.h"
@@ -267,6 +269,33 @@ std::vector<SectionLine> SectionLines(ParaFile& in)
     return lines;
 }
 
+// A machine section's axis map: the nine channel keys, each with a letter text. A section cut
+// inside it holds only some of them, and a map rebuilt from those would drop the other axes.
+enum class AxisMapKeys { kNone, kWhole, kCut };
+
+AxisMapKeys AxisMapOf(const std::vector<SectionLine>& lines)
+{
+    unsigned channels = 0;
+    bool any = false;
+    for (const SectionLine& line : lines) {
+        if (!line.key.starts_with("Axis#") || line.text.find('=') == std::string::npos)
+            continue;
+        any = true;
+        const std::string channel = line.key.substr(5);
+        if (channel.size() == 1 && channel[0] >= '0' && channel[0] <= '8' && AxisLetterIndex(ValueOf(line.text)) >= 0)
+            channels |= 1u << (channel[0] - '0');
+    }
+    if (channels == 0x1ffu)
+        return AxisMapKeys::kWhole;
+    return any ? AxisMapKeys::kCut : AxisMapKeys::kNone;
+}
+
+void LogMapKept(const char* path)
+{
+    LogMessage(kSettingsLog, "settings file %s: the axis map of [%s] is not whole, the axes in force kept", path,
+               ParaGroupName(kParaMachine).c_str());
+}
+
 // The axes a pitch section names by any of their keys, and those of them whose table is not
 // whole: a table is taken only with its point count and every point readable.
 struct PitchAxes {
@@ -340,7 +369,8 @@ std::optional<std::string> SectionCutInALine(const ParaFile& in)
 }
 
 // True when the file ends inside the embedded file whose section the cursor stands in: its count
-// says more lines follow than the file holds. Reads without moving the cursor.
+// says more lines follow than the file holds, or than come before the next known section's
+// header. Reads without moving the cursor.
 bool EmbeddedCutShort(const ParaFile& in, bool icons, std::string* name = nullptr)
 {
     const int lines = static_cast<int>(in.GetLineCount());
@@ -369,7 +399,7 @@ bool EmbeddedCutShort(const ParaFile& in, bool icons, std::string* name = nullpt
         if (at >= lines)
             return true;
         if (IsKnownHeader(in.GetLine(static_cast<std::size_t>(at))))
-            return false;
+            return true;
     }
     return false;
 }
@@ -523,21 +553,25 @@ void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten, std::ve
         RemoveEmbedded(target);
         return;
     }
-    // Counted lines, not the section: a macro line may begin with "[". Only the header of a
-    // known group ends the macro early; a count beyond the file stops at its end.
+    // Counted lines, not the section: a macro line may begin with "[". The header of a known
+    // group, or the file's end, before the count is reached cuts the macro short: the file in
+    // the folder stays, and the section goes on from that header.
     const int lines = static_cast<int>(in.GetLineCount());
     in.SetSectionEnd(lines);
     std::string text;
-    for (int read = 0; read < count && in.GetCursor() < lines; ++read) {
-        if (IsKnownHeader(in.GetLine(static_cast<std::size_t>(in.GetCursor())))) {
-            LogMessage(kSettingsLog, "settings file: macro %s ends at a section header after %d of %d lines", name.c_str(),
-                       read, count);
+    int read = 0;
+    for (; read < count && in.GetCursor() < lines; ++read) {
+        if (IsKnownHeader(in.GetLine(static_cast<std::size_t>(in.GetCursor()))))
             break;
-        }
         text += in.NextLine();
         text += '\n';
     }
     in.SetSectionEnd(in.GetCursor());
+    if (read < count) {
+        LogMessage(kSettingsLog, "settings file: macro %s cut short after %d of %d lines, kept", name.c_str(), read,
+                   count);
+        return;
+    }
     if (!WriteFileWhole(target, text))
         ReportUnwritten(target, unwritten);
 }
@@ -715,12 +749,41 @@ void WriteSections(ParaFile& out, int mask, const SettingsTargets& targets)
 
 } // namespace
 
+namespace {
+
+fs::path ResolvedFolderPath(const std::string& folder)
+{
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(fs::path(folder).lexically_normal(), ec);
+    if (!resolved.has_filename())
+        resolved = resolved.parent_path();
+    return ec ? fs::path() : resolved;
+}
+
+// Why the export must not replace the file at `target` (links resolved); empty when it may. The
+// backup folder and the desktop icons' files hold exports; every other file of the program's
+// (a parameter file, a macro, the log) is its own.
+std::string ExportTargetRefusal(const fs::path& target)
+{
+    const fs::path folder = target.parent_path();
+    const bool exportFile =
+        !IsParameterFileName(target.filename().string()) &&
+        (folder == ResolvedFolderPath(GetBackupDir()) ||
+         (folder == ResolvedFolderPath(GetUserDataDir()) && target.extension() == kIconSettingsExtension));
+    if (!exportFile && IsProgramOwnFile(target.string()))
+        return Translate("The file is one of the program's own files.");
+    std::error_code ec;
+    const fs::file_status status = fs::status(target, ec);
+    constexpr fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (fs::exists(status) && ((status.permissions() & writable) == fs::perms::none || ::access(target.c_str(), W_OK) != 0))
+        return Translate("The file is write-protected.");
+    return {};
+}
+
+} // namespace
+
 bool ExportSettings(const std::string& path, int mask, const SettingsTargets& targets, std::string* error)
 {
-    // The writers that store their file on the way store the temporary one; the target is
-    // replaced only by a complete file.
-    const fs::path target(path);
-    const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp" + std::to_string(::getpid()));
     std::error_code ec;
     bool written = false;
     std::string reason;
@@ -731,6 +794,28 @@ bool ExportSettings(const std::string& path, int mask, const SettingsTargets& ta
             *error = reason;
         return false;
     }
+    // A link stays a link: the file it names is the one replaced.
+    fs::path target(path);
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+        const fs::path named = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = named.is_absolute() ? named : target.parent_path() / named;
+    }
+    if (fs::is_symlink(fs::symlink_status(target, ec)))
+        reason = Translate("The file is a link that leads to no file.");
+    else if (CheckRegularOrNone(target.string(), reason))
+        reason = ExportTargetRefusal(fs::weakly_canonical(target, ec));
+    if (!reason.empty()) {
+        LogMessage(kSettingsLog, "settings export to %s refused: %s", path.c_str(), reason.c_str());
+        if (error)
+            *error = reason;
+        return false;
+    }
+    // The writers that store their file on the way store the temporary one; the target is
+    // replaced only by a complete file, with the permissions the old one had.
+    const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp" + std::to_string(::getpid()));
+    const fs::file_status old = fs::status(target, ec);
     fs::remove(temp, ec);
     {
         ParaFile out(ParaFile::kSequentialWrite);
@@ -744,6 +829,8 @@ bool ExportSettings(const std::string& path, int mask, const SettingsTargets& ta
                 reason = out.LastError();
         }
     }
+    if (written && fs::exists(old))
+        fs::permissions(temp, old.permissions(), ec);
     if (written) {
         fs::rename(temp, target, ec);
         if (ec) {
@@ -799,6 +886,8 @@ bool SettingsImport::ImportFile(const std::string& path, int mask)
         return true;
     }
     fileGroups_ = SectionGroups(in);
+    path_ = path;
+    machineTaken_ = false;
     for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection()) {
         const int bit = ParaGroupFlag(name);
         if (bit == 0) {
@@ -820,6 +909,13 @@ bool SettingsImport::ImportFile(const std::string& path, int mask)
         imported_ |= bit;
         ImportSection(in, bit, mask);
     }
+    // A parameter table with an axis map is a configured machine (a first start counts as done):
+    // the map goes in last, so that an import cut short by a crash is no machine.
+    if (machineTaken_) {
+        ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
+        GetAxisMap().Write(table);
+        WriteTarget(table);
+    }
     return true;
 }
 
@@ -838,19 +934,28 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
         // file's own offsets.
         const bool offsets = (fileGroups_ & mask & kParaOffsets) != 0;
         const double safeZ = GetAxisParameters().SafeZLevel;
-        GetAxisMap().Read(in);
+        // The axis map is taken only whole; otherwise the axes in force stay.
+        const AxisMapKeys map = AxisMapOf(PeekSectionLines(in));
+        if (map == AxisMapKeys::kCut) {
+            LogMapKept(path_.c_str());
+            mapKept_ = true;
+        }
+        if (map == AxisMapKeys::kWhole)
+            GetAxisMap().Read(in);
         GetAxisParameters().Load(in);
         if (!offsets)
             GetAxisParameters().SafeZLevel = safeZ;
         settings.Load(in, addresses);
         TakeFolder(in, "MacroDir", settings.MacroDir, macroPath, &SetMacroDir);
         TakeFolder(in, "IconDir", settings.IconDir, iconPath, &SetIconDir);
+        // The table gets its axis map when the whole file is in (see ImportFile).
         ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
-        GetAxisMap().Write(table);
         GetAxisParameters().Save(table);
         settings.Save(table, addresses);
         WriteTarget(table);
-        GetAxisMap().Read(in);
+        if (map == AxisMapKeys::kWhole)
+            GetAxisMap().Read(in);
+        machineTaken_ = true;
         break;
     }
     case kParaOffsets: {
@@ -999,6 +1104,12 @@ void ShowUnwrittenSettings(const std::vector<std::string>& files)
     ShowMessageBox(Translate("Import Parameters"), UnwrittenNotice(files));
 }
 
+std::string AxisMapKeptNotice()
+{
+    return FormatTranslated("The axis map in the file's [%s] section is not whole: the axes in force have been kept.",
+                            ParaGroupName(kParaMachine).c_str());
+}
+
 std::string SettingsImport::ClosingNotice() const
 {
     std::string text;
@@ -1008,6 +1119,8 @@ std::string SettingsImport::ClosingNotice() const
             names += (names.empty() ? "" : ", ") + name;
         text += FormatTranslated("These groups were damaged in the file and have been kept: %s", names.c_str());
     }
+    if (mapKept_)
+        text += (text.empty() ? "" : "\n\n") + AxisMapKeptNotice();
     if (cutShort_)
         text += (text.empty() ? "" : "\n\n") +
                 Translate("The file ends inside a line: it is cut short, and nothing of it has been imported.");
@@ -1168,8 +1281,9 @@ SettingsOutline OutlineSettings(ParaFile& in)
         const int bit = ParaGroupFlag(name);
         outline.groups |= bit;
         if (bit == kParaMachine) {
-            for (const SectionLine& line : SectionLines(in))
-                outline.machine = outline.machine || line.key.starts_with("Axis#");
+            const AxisMapKeys map = AxisMapOf(SectionLines(in));
+            outline.machine = outline.machine || map == AxisMapKeys::kWhole;
+            outline.mapCut = outline.mapCut || map == AxisMapKeys::kCut;
         }
         if (!outline.cut && SectionCutShort(in, bit)) {
             outline.cutSection = name;
@@ -1220,6 +1334,7 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
     const std::string iconDir = StoredFolder(parameters, "IconDir", "icons");
     SetMacroDir(macroDir);
     SetIconDir(iconDir);
+    std::vector<SectionLine> mapLines;
     for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection()) {
         const int bit = ParaGroupFlag(name);
         switch (bit) {
@@ -1250,11 +1365,22 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
                 }
             }
             // The controller address stays; so do the work offsets and the safe height when the
-            // file brings no offsets of its own (the export writes some of them here too).
+            // file brings no offsets of its own (the export writes some of them here too). The
+            // axis map is taken only whole, and last: a table with one is a configured machine.
             const bool offsets = (outline.groups & kParaOffsets) != 0;
+            const AxisMapKeys map = AxisMapOf(lines);
+            if (map == AxisMapKeys::kCut) {
+                LogMapKept(path.c_str());
+                done.mapKept = true;
+            }
             MergeByKey(ParamFile::ParameterTable, lines, unwritten, [&](const std::string& key) {
-                return key == "ControllerAdr" || (!offsets && AxisParameters::IsOffsetKey(key));
+                return key == "ControllerAdr" || (!offsets && AxisParameters::IsOffsetKey(key)) ||
+                       key.starts_with("Axis#");
             });
+            if (map == AxisMapKeys::kWhole)
+                for (const SectionLine& line : lines)
+                    if (line.key.starts_with("Axis#"))
+                        mapLines.push_back(line);
             break;
         }
         case kParaOffsets:
@@ -1312,7 +1438,8 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
             break;
         }
         case kParaLogic:
-            MergeByKey(ParamFile::LogicArray, SectionLines(in), unwritten);
+            // One element a line, no keys: the section is the whole array, as the import takes it.
+            Replace(GetParameterFile(ParamFile::LogicArray), SectionLines(in), unwritten);
             break;
         case kParaModbus: {
             ParaFile& table = GetParameterFile(ParamFile::ModbusTable);
@@ -1333,6 +1460,8 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
             break;
         }
     }
+    if (!mapLines.empty())
+        MergeByKey(ParamFile::ParameterTable, mapLines, unwritten);
     LogMessage(kSettingsLog, unwritten.empty() ? "settings file %s copied into the parameter files"
                                                : "settings file %s copied, but not every file could be written",
                path.c_str());

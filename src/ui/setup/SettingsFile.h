@@ -74,7 +74,8 @@ public:
     // False, with the reason, when the mask is empty or the file cannot be read; nothing
     // changed then. A section whose reader finds damage leaves its group as it was. A file whose
     // last line has no line end is cut short: nothing of it is taken, and its last section is
-    // named damaged. A pitch section changes only the axes it names. The machine section's safe
+    // named damaged. A pitch section changes only the axes it names; a machine section's axis
+    // map is taken only whole (all nine channels), otherwise the axes in force stay and are named. The machine section's safe
     // height is taken only with the file's "Offsets" section in the mask, as at start-up.
     bool ImportFile(const std::string& path, int mask);
 
@@ -106,6 +107,9 @@ private:
     std::vector<std::string> refused_;
     std::string editorNotTaken_;
     bool cutShort_ = false; // a file ending inside a line: nothing of it taken
+    bool mapKept_ = false;  // a machine section's axis map not whole: the one in force kept
+    bool machineTaken_ = false; // the file being imported brought a machine section
+    std::string path_;          // the file being imported
     int fileGroups_ = 0;    // the known sections of the file being imported
 };
 
@@ -116,7 +120,8 @@ struct SettingsOutline {
     int groups = 0;
     bool cut = false;
     std::string cutSection;
-    bool machine = false; // a machine section carries the axis map
+    bool machine = false; // a machine section carries the whole axis map
+    bool mapCut = false;  // a machine section carries only some of the axis map's channels
 };
 SettingsOutline OutlineSettings(ParaFile& in);
 // Why a file of this outline is no whole settings file, for the operator; empty when it is one.
@@ -125,7 +130,8 @@ std::string SettingsRefusal(const SettingsOutline& outline);
 // What the start-up copy did, for the window to tell.
 struct StartupCopyReport {
     int groups = 0;                     // the known sections copied
-    bool machine = false;               // a machine section with its axis map, not a header alone
+    bool machine = false;               // a machine section with its whole axis map, not a header alone
+    bool mapKept = false;               // a machine section with part of an axis map: the stored one stayed
     std::string cutSection;             // the section a refused file ends inside
     std::string refusal;                // why the file was refused, for the operator
     std::vector<std::string> unwritten; // parameter and embedded files that could not be written
@@ -134,7 +140,9 @@ struct StartupCopyReport {
 // The start-up copy of a settings file named on the command line (before the configuration is
 // loaded from the parameter files). Each key=value section is merged into its parameter file key
 // by key, so that no section empties a file; a table with its own counts (tools, mapping, Modbus)
-// replaces its file whole, and one shorter than its counts refuses the whole file. A pitch table
+// replaces its file whole, and one shorter than its counts refuses the whole file; so does the
+// logic array, whose lines have no keys. The axis map is taken only whole, and written last (a
+// table with one is a configured machine); a part of one keeps the stored map. A pitch table
 // replaces only the tables of the axes it names, each with its count and every point, or refuses
 // the file. The macro and
 // icon files go into their folders; without an "Offsets" section the work offsets and the safe
@@ -142,6 +150,8 @@ struct StartupCopyReport {
 // written). A file that cannot be read, is too large, holds no known section or is cut short
 // (a count beyond its lines, or a last line without a line end) changes nothing and gives false.
 bool ImportSettings(const std::string& path, StartupCopyReport* report = nullptr);
+// What the operator hears of a machine section whose axis map is not whole.
+std::string AxisMapKeptNotice();
 // "These files could not be written:" and the files, a line each; the box of it, as the
 // interactive import's closing notice shows it.
 std::string UnwrittenNotice(const std::vector<std::string>& files);

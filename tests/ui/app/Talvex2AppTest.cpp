@@ -71,7 +71,7 @@ TEST(Talvex2App, AnotherInstanceEndsStartUpAndLeavesTheLogAlone)
     const auto log = dir.Write("data/log.txt", oldLog);
     // The lock of a start beside this one, taken a moment ago: its file is still empty.
     FolderLock other;
-    ASSERT_EQ(other.Take(dir.Data().string(), std::string(kInstanceLockName)), FolderLock::Result::kTaken);
+    ASSERT_EQ(other.Take(dir.Data().string()), FolderLock::Result::kTaken);
 
     ToolkitLogCapture capture;
     ModalAnswerer answerer;
@@ -92,7 +92,7 @@ TEST(Talvex2App, AnotherProgramOnTheConfigurationFolderEndsStartUp)
     test::WriteDemoMill(dir, TALVEX_SOURCE_DIR "/resources");
     const std::string table = TempConfigDir::Read(dir.Config() / "ParameterTable.txt").value_or("");
     FolderLock other; // the first program, its own data folder
-    ASSERT_EQ(other.Take(dir.Config().string(), kConfigLockName), FolderLock::Result::kTaken);
+    ASSERT_EQ(other.Take(dir.Config().string()), FolderLock::Result::kTaken);
 
     ToolkitLogCapture capture;
     ModalAnswerer answerer;
@@ -102,6 +102,8 @@ TEST(Talvex2App, AnotherProgramOnTheConfigurationFolderEndsStartUp)
     EXPECT_FALSE(std::filesystem::exists(dir.Data() / "log.txt"));
     EXPECT_EQ(TempConfigDir::Read(dir.Config() / "ParameterTable.txt"), table);
     EXPECT_TRUE(answerer.Seen().empty());
+    // The lock is the folder's own: no file in it whose removal would let a second program in.
+    EXPECT_FALSE(std::filesystem::exists(dir.Config() / ".Talvex2T.lock"));
 }
 
 TEST(Talvex2App, FirstStartAsksForTheLanguageAndSetsUpAThreeAxisMill)
@@ -312,9 +314,11 @@ TEST(Talvex2App, ANamedSettingsFileIsCopiedAndNamesTheParameterSet)
     test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
     dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
     dir.Write("config/defaults/mill.ini", "[MachineParameters]\r\nMachineDescr=preset\r\n");
-    const std::string file = dir.Write("shop.ini", "[MachineParameters]\r\nLanguage=English\r\n"
-                                                   "MachineDescr=from the file\r\nAxis#0=X\r\nAxis#1=Y\r\n")
-                                 .string();
+    const std::string file =
+        dir.Write("shop.ini", "[MachineParameters]\r\nLanguage=English\r\nMachineDescr=from the file\r\nAxis#0=X\r\n"
+                              "Axis#1=Y\r\nAxis#2=0\r\nAxis#3=0\r\nAxis#4=0\r\nAxis#5=0\r\nAxis#6=0\r\nAxis#7=0\r\n"
+                              "Axis#8=0\r\n")
+            .string();
     auto& app = StartWithArgument(file);
 
     ModalAnswerer answerer;
@@ -393,7 +397,8 @@ TEST(Talvex2App, FirstStartImportsTheChosenPreset)
     const std::string preset =
         dir.Write("config/defaults/four axes.ini",
                   "[MachineParameters]\r\nMachineDescr=four axes\r\nAxis#0=X\r\nAxis#1=Y\r\nAxis#2=Z\r\n"
-                  "Axis#3=A\r\nDemoMode=1\r\n[GuiParameters]\r\nExportParaPath=/from/the/preset.ini\r\n")
+                  "Axis#3=A\r\nAxis#4=0\r\nAxis#5=0\r\nAxis#6=0\r\nAxis#7=0\r\nAxis#8=0\r\nDemoMode=1\r\n"
+                  "[GuiParameters]\r\nExportParaPath=/from/the/preset.ini\r\n")
             .string();
     ModalAnswerer answerer;
     answerer.Answer(wxID_CANCEL); // the language chooser
@@ -435,6 +440,54 @@ TEST(Talvex2App, FirstStartWithThePresetChooserCancelledSetsUpTheThreeAxisMill)
     test::StopApp();
 }
 
+// A preset or a named settings file cut inside its axis map (just after "Axis#0=X") is no machine:
+// the first start gets the three-axis mill with the file's other settings over it, and is told.
+// The named file is given relative to the folder the program was started in.
+class CutAxisMap : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CutAxisMap, GoesOverTheThreeAxisMill)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    const std::string cut = "[MachineParameters]\r\nMachineDescr=cut short\r\nCenterTolerance=0.05\r\nAxis#0=X\r\n";
+    const bool preset = GetParam();
+    {
+        TempConfigDir dir;
+        test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
+        std::filesystem::create_directories(dir.Config() / "defaults");
+        const std::string file = dir.Write(preset ? "config/defaults/cut.ini" : "given.ini", cut).string();
+        std::filesystem::current_path(dir.Root());
+        auto& app = preset ? wxGetApp() : StartWithArgument("given.ini");
+        if (preset)
+            app.argc = 1;
+        ModalAnswerer answerer;
+        if (!preset)
+            answerer.Answer(wxID_OK); // the axis map kept
+        answerer.Answer(wxID_CANCEL); // the language chooser
+        if (preset) {
+            answerer.Script(&ChoosePreset);
+            answerer.Answer(wxID_OK); // the axis map kept
+        }
+        answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet
+        answerer.Answer(wxID_OK);     // the two start-up notices
+        answerer.Answer(wxID_OK);
+        ASSERT_TRUE(test::StartApp());
+        const std::size_t told = preset ? 2 : 0;
+        ASSERT_GT(answerer.Seen().size(), told);
+        EXPECT_NE(answerer.Seen()[told].message.find("[MachineParameters]"), std::string::npos)
+            << answerer.Seen()[told].title << ": " << answerer.Seen()[told].message;
+        EXPECT_EQ(app.ParamSetName, wxString::FromUTF8(file));
+        EXPECT_EQ(GetAxisMap().UsedMask(), 0b111);
+        EXPECT_EQ(GetMachineSettings().MachineDescr, "cut short");
+        const std::string table = TempConfigDir::Read(dir.Config() / "ParameterTable.txt").value_or("");
+        for (const char* line : {"Axis#2=Z\r\n", "MachineDescr=cut short\r\n", "CenterTolerance=0.05\r\n"})
+            EXPECT_NE(table.find(line), std::string::npos) << line << table;
+        test::StopApp();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CutAxisMap, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AsPreset" : "AsStartArgument"; });
+
 // A first start writes its machine into the parameter table only at its end: a table without an
 // axis map, whatever else it holds, is a first start cut short and starts again; a preset that
 // brings no machine is refused with its reason. Each ends with the three-axis mill, saved.
@@ -453,11 +506,14 @@ TEST_P(InterruptedFirstStart, EndsWithTheThreeAxisMill)
     const OddFirstStart& c = GetParam();
     TempConfigDir dir;
     test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
+    // What a write cut short by the kill left beside the files.
+    const std::filesystem::path left = dir.Config() / "MappingTable.txt.tmp4242-0";
     if (c.table) {
         dir.Write("config/ParameterTable.txt", c.table);
         for (const char* name : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt",
                                  "Users.txt"})
             dir.Write(std::string("config/") + name, "");
+        dir.Write("config/MappingTable.txt.tmp4242-0", "NumInputs=0\r\n");
     }
     std::filesystem::create_directories(dir.Config() / "defaults");
     if (c.preset)
@@ -487,6 +543,7 @@ TEST_P(InterruptedFirstStart, EndsWithTheThreeAxisMill)
     const std::string table = TempConfigDir::Read(dir.Config() / "ParameterTable.txt").value_or("");
     EXPECT_NE(table.find("Axis#2=Z"), std::string::npos) << table;
     EXPECT_NE(table.find("CenterTolerance=0.01"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(left));
     test::StopApp();
 }
 

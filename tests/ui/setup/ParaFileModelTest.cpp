@@ -339,6 +339,10 @@ TEST_F(ParaFileModelTest, DefaultsChooserOnlyWithAPresetAndImportOnlyAfterOk)
     EXPECT_EQ(chosen.GetDefaultsFile(), preset);
     EXPECT_EQ(GetMachineSettings().MachineDescr, "preset");
     EXPECT_TRUE(chosen.IncludesMachineOrIo());
+    // Its axis map is cut short after "Axis#0=X": the axes in force stay, and it is told.
+    EXPECT_EQ(GetAxisMap().UsedMask(), 0b111);
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_NE(view_.messages[0].find("[MachineParameters]"), std::string::npos) << view_.messages[0];
 }
 
 } // namespace

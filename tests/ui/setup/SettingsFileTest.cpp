@@ -25,10 +25,12 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -470,17 +472,22 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "AtStartUp" : "Imported");
     });
 
+// A macro's lines are counted: an unknown "[X]" is one of them, the header of a known section
+// before the count is reached cuts the macro short, which is kept and named, as a table is.
 TEST_F(SettingsFileTest, CountedMacroLinesStopAtAKnownHeaderOrTheEnd)
 {
     const std::string file = dirs_.Write("count.ini", "[Macros]\r\nFilename=a.txt\r\nNumLines=2147483647\r\n"
                                                       "1\r\n[X]\r\n3\r\n[Logic]\r\nLogicCount=0\r\n"
                                                       "[Macros]\r\nFilename=b.txt\r\nNumLines=5\r\nb1\r\nb2\r\n"
-                                                      "[ToolList]\r\nnumTools=0\r\n")
+                                                      "[ToolList]\r\nnumTools=0\r\n"
+                                                      "[Macros]\r\nFilename=c.txt\r\nNumLines=2\r\n[X]\r\nc2\r\n")
                                  .string();
     SettingsImport import(Targets(), nullptr);
     ASSERT_TRUE(import.ImportFile(file, kParaAllGroups & ~kParaModuleAddresses));
-    EXPECT_EQ(TempConfigDir::Read(MacroDir() / "a.txt"), "1\n[X]\n3\n");
-    EXPECT_EQ(TempConfigDir::Read(MacroDir() / "b.txt"), "b1\nb2\n");
+    EXPECT_FALSE(fs::exists(MacroDir() / "a.txt"));
+    EXPECT_FALSE(fs::exists(MacroDir() / "b.txt"));
+    EXPECT_EQ(TempConfigDir::Read(MacroDir() / "c.txt"), "[X]\nc2\n");
+    EXPECT_EQ(import.DamagedGroups(), (std::vector<std::string>{"Macros a.txt", "Macros b.txt"}));
     EXPECT_EQ(import.ImportedGroups(), kParaMacros | kParaLogic | kParaToolList);
     EXPECT_EQ(GetToolTable().Records().size(), 0u);
 }
@@ -669,6 +676,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "Macros M6.txt"},
         KeptCase{"MacroCutAfterItsCount", "[Macros]\r\nFilename=M6.txt\r\nNumLines=3\r\n", kParaAllGroups,
                  "Macros M6.txt"},
+        KeptCase{"MacroCutByTheNextSection",
+                 "[Macros]\r\nFilename=M6.txt\r\nNumLines=3\r\nG0 Z10\r\n[PitchCompensation]\r\n",
+                 kParaAllGroups, "Macros M6.txt"},
         KeptCase{"PitchHeaderOnly", "[PitchCompensation]\r\n", kParaPitchCompensation, ""},
         KeptCase{"PitchCutShort",
                  "[PitchCompensation]\r\nAxis0EnableMapping=1\r\nAxis0EnableBacklash=0\r\nAxis0NumPoints=2\r\n"
@@ -955,6 +965,15 @@ INSTANTIATE_TEST_SUITE_P(
                                "[MachineParameters]\r\nMachineDescr=copied\r\n[ToolList]\r\nnumTools=0\r\n"
                                "[Macros]\r\nClearDirectory=1\r\nFilename=m.txt\r\nNumLines=3\r\nG0\r\n",
                                false, {}},
+                      CopyCase{"MacroCutByTheNextSection",
+                               "[MachineParameters]\r\nMachineDescr=copied\r\n[Macros]\r\nFilename=m.txt\r\n"
+                               "NumLines=3\r\nG0 Z10\r\n[ToolList]\r\nnumTools=0\r\n",
+                               false, {}},
+                      // The logic array has no keys: one element a line.
+                      CopyCase{"Logic",
+                               "[MachineParameters]\r\nMachineDescr=copied\r\n[Logic]\r\nAND,M1,I1,I2\r\nOR,O3,M1,I4\r\n",
+                               true,
+                               {{"LogicArray.txt", "AND,M1,I1,I2"}, {"LogicArray.txt", "OR,O3,M1,I4"}}},
                       CopyCase{"TruncatedIcon",
                                "[MachineParameters]\r\nMachineDescr=copied\r\n[Icons]\r\nFilename=i.png\r\n"
                                "Filesize=70\r\n" + std::string(64, 'A') + "\r\n",
@@ -1130,6 +1149,122 @@ TEST_F(SettingsFileTest, StartupCopyOfAFullExportRebuildsEveryObject)
     EXPECT_EQ(GetToolTable().Records().size(), tools.size());
     EXPECT_EQ(GetIoMapping().ModuleCount(), 1);
     EXPECT_EQ(TempConfigDir::Read(MacroDir() / "M6.txt"), "G0 X1\n");
+}
+
+// A file cut inside its axis map (just after "Axis#0=X"): the map is taken only whole. The rest of
+// the machine section is taken and the section named; on an empty table the copy is no machine.
+TEST_F(SettingsFileTest, AnAxisMapCutShortKeepsTheAxesInForceOnBothRoads)
+{
+    GetMachineSettings().MachineDescr = "exported";
+    const std::string full = Path("full.ini");
+    ASSERT_TRUE(ExportSettings(full, kParaAllGroups, Targets()));
+    const std::string text = TempConfigDir::Read(full).value_or("");
+    const std::size_t axis = text.find("Axis#0=X\r\n");
+    ASSERT_NE(axis, std::string::npos);
+    const std::string file = dirs_.Write("cut.ini", text.substr(0, axis + 10)).string();
+    const std::string stored = Config("ParameterTable.txt");
+    enum Road { kImport, kCopy, kCopyOnAnEmptyTable };
+    for (const Road road : {kImport, kCopy, kCopyOnAnEmptyTable}) {
+        SCOPED_TRACE(road);
+        dirs_.Write("config/ParameterTable.txt", road == kCopyOnAnEmptyTable ? "" : stored);
+        CloseParameterFiles(false);
+        OpenParameterFiles();
+        LoadAll();
+        if (road == kImport) {
+            SettingsImport import(Targets(), nullptr);
+            ASSERT_TRUE(import.ImportFile(file, kParaAllGroups & ~kParaModuleAddresses));
+            EXPECT_NE(import.ClosingNotice().find("[MachineParameters]"), std::string::npos) << import.ClosingNotice();
+            EXPECT_EQ(GetAxisMap().UsedMask(), 0b111);
+        } else {
+            StartupCopyReport report;
+            ASSERT_TRUE(ImportSettings(file, &report));
+            EXPECT_TRUE(report.mapKept);
+            EXPECT_FALSE(report.machine);
+        }
+        const std::string table = Config("ParameterTable.txt");
+        EXPECT_NE(table.find("MachineDescr=exported\r\n"), std::string::npos) << table;
+        if (road == kCopyOnAnEmptyTable) {
+            EXPECT_EQ(table.find("Axis#"), std::string::npos) << table;
+            continue;
+        }
+        for (const char* line : {"Axis#0=X\r\n", "Axis#1=Y\r\n", "Axis#2=Z\r\n"})
+            EXPECT_NE(table.find(line), std::string::npos) << line << table;
+    }
+}
+
+// A first start killed while its preset is imported (here by the file size limit, in the macro
+// after the machine and the mapping): the table holds no axis map yet, so the next start is a
+// first start again. The map, which marks the machine configured, is written last.
+TEST_F(SettingsFileTest, AnImportKilledHalfwayLeavesATableWithoutAnAxisMap)
+{
+    GetMachineSettings().MachineDescr = "preset";
+    const std::string preset = Path("preset.ini");
+    ASSERT_TRUE(ExportSettings(preset, kParaMachine | kParaIoMapping, Targets()));
+    std::string big = "[Macros]\r\nFilename=big.txt\r\nNumLines=4000\r\n";
+    for (int i = 0; i < 4000; ++i)
+        big += "G1 X" + std::to_string(i) + std::string(100, ' ') + "\r\n";
+    dirs_.Write("preset.ini", TempConfigDir::Read(preset).value_or("") + big);
+    dirs_.Write("config/ParameterTable.txt", "Language=English\r\n");
+    CloseParameterFiles(false);
+    OpenParameterFiles();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{200000, 200000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        SettingsImport import(Targets(), nullptr);
+        import.ImportFile(preset, kParaAllGroups);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const std::string table = Config("ParameterTable.txt");
+    EXPECT_NE(table.find("MachineDescr=preset\r\n"), std::string::npos) << table;
+    EXPECT_EQ(table.find("Axis#"), std::string::npos) << table;
+    // Done to its end, the import writes the map.
+    SettingsImport import(Targets(), nullptr);
+    ASSERT_TRUE(import.ImportFile(preset, kParaMachine));
+    EXPECT_NE(Config("ParameterTable.txt").find("Axis#2=Z\r\n"), std::string::npos);
+}
+
+// The export replaces a regular file of the operator's, through a link to it too; never one of
+// the program's own files nor a write-protected one, which are refused with the reason.
+TEST_F(SettingsFileTest, ExportTakesOnlyTheOperatorsWritableFiles)
+{
+    const fs::path tools = dirs_.Config() / "ToolTable.txt";
+    const std::string toolText = Config("ToolTable.txt");
+    const fs::path readOnly = dirs_.Write("read-only.ini", "old");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+    const fs::path real = dirs_.Write("real.ini", "old");
+    fs::create_symlink(real, dirs_.Root() / "link.ini");
+    fs::create_symlink(tools, dirs_.Root() / "own-link.ini");
+    fs::create_directories(dirs_.Config() / "backup");
+    const struct {
+        fs::path path;
+        const char* error; // empty: written
+    } cases[] = {
+        {tools, "The file is one of the program's own files."},
+        {dirs_.Root() / "own-link.ini", "The file is one of the program's own files."},
+        {MacroDir() / "M6.txt", "The file is one of the program's own files."},
+        {readOnly, "The file is write-protected."},
+        {dirs_.Root() / "link.ini", ""},
+        {dirs_.Config() / "backup" / "Backup.ini", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        std::string error;
+        EXPECT_EQ(ExportSettings(c.path.string(), kParaToolList, Targets(), &error), *c.error == 0);
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(Config("ToolTable.txt"), toolText);
+    EXPECT_FALSE(fs::exists(MacroDir() / "M6.txt"));
+    EXPECT_EQ(TempConfigDir::Read(readOnly), "old");
+    EXPECT_EQ(fs::status(readOnly).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_TRUE(fs::is_symlink(dirs_.Root() / "link.ini"));
+    EXPECT_TRUE(fs::is_symlink(dirs_.Root() / "own-link.ini"));
+    EXPECT_NE(TempConfigDir::Read(real).value_or("").find("[ToolList]"), std::string::npos);
+    EXPECT_NE(TempConfigDir::Read(dirs_.Config() / "backup" / "Backup.ini").value_or("").find("[ToolList]"),
+              std::string::npos);
 }
 
 } // namespace
