@@ -23,6 +23,12 @@ std::string PictureDamagedText()
     return Translate("The picture could not be read: the file is damaged: its decoder found faults in its data.");
 }
 
+std::string PictureBeyondPaletteText()
+{
+    return Translate("The picture could not be read: the file is damaged: its pixels name colours its palette "
+                     "does not hold.");
+}
+
 namespace {
 
 using Bytes = std::string_view;
@@ -364,7 +370,8 @@ GifFrames ReadGif(Bytes b)
                 return gif;
             }
             const unsigned flags = At(b, at + 9);
-            const unsigned colours = flags & 0x80 ? 2u << (flags & 7) : screenColours;
+            // Without any colour table the decoder uses a default one of 256.
+            const unsigned colours = flags & 0x80 ? 2u << (flags & 7) : screenColours ? screenColours : 256;
             if (first)
                 gif.frame = Size{Little16(b, at + 5), Little16(b, at + 7)};
             at += 10;
@@ -533,6 +540,105 @@ std::optional<std::uint64_t> BmpLeastBytes(Bytes b, std::uint64_t pixels, std::u
     return std::nullopt;
 }
 
+// Whether the indices of a BMP of 1, 4 or 8 bits a pixel, uncompressed or run-length coded, all
+// name a colour of its palette: the decoder makes the others black. True for the other layouts.
+bool BmpIndicesInPalette(Bytes b, std::uint32_t width, std::uint32_t height)
+{
+    if (b.size() < 34)
+        return true;
+    const bool core = Little32(b, 14) == 12;
+    const unsigned bits = core ? Little16(b, 24) : Little16(b, 28);
+    const std::uint32_t compression = core || b.size() < 34 ? 0 : Little32(b, 30);
+    const std::uint32_t used = core || b.size() < 50 ? 0 : Little32(b, 46);
+    if ((bits != 1 && bits != 4 && bits != 8) || used == 0 || used >= (1u << bits))
+        return true;
+    const std::size_t start = Little32(b, 10);
+    const auto fits = [used](unsigned index) { return index < used; };
+    if (compression == 0) {
+        const std::uint64_t rowBytes = CeilDiv(std::uint64_t{width} * bits, 32) * 4;
+        for (std::uint64_t y = 0; y < height; ++y)
+            for (std::uint64_t x = 0; x < width; ++x) {
+                const std::uint64_t bit = x * bits, at = start + y * rowBytes + bit / 8;
+                if (at >= b.size())
+                    return true; // a short raster is refused for its length
+                if (!fits(At(b, static_cast<std::size_t>(at)) >> (8 - bits - bit % 8) & ((1u << bits) - 1)))
+                    return false;
+            }
+        return true;
+    }
+    if (!((compression == 1 && bits == 8) || (compression == 2 && bits == 4)))
+        return true;
+    // The runs' and the absolute stretches' indices; where they land does not matter here.
+    const auto pair = [&](unsigned byte, unsigned count) {
+        return bits == 8 ? fits(byte) : fits(byte >> 4) && (count < 2 || fits(byte & 15));
+    };
+    for (std::size_t at = start; at + 1 < b.size();) {
+        const unsigned count = At(b, at), code = At(b, at + 1);
+        at += 2;
+        if (count > 0) {
+            if (!pair(code, count))
+                return false;
+        } else if (code == 1) {
+            break;
+        } else if (code == 2) {
+            at += 2;
+        } else if (code > 2) {
+            const std::size_t bytes = bits == 8 ? code : (code + 1) / 2;
+            for (std::size_t i = 0; i < bytes && at + i < b.size(); ++i)
+                if (!pair(At(b, at + i), bits == 8 ? 1 : code - i * 2))
+                    return false;
+            at += bytes + (bytes & 1);
+        }
+    }
+    return true;
+}
+
+// Whether a colour-mapped TGA's indices all name an entry of its map, the decoder making the
+// others black; from `start` for `pixels` pixels, uncompressed or run-length coded.
+bool TgaIndicesInMap(Bytes b, std::size_t start, std::uint64_t pixels, unsigned depth, bool runs,
+                     std::uint32_t entries)
+{
+    const std::size_t size = depth == 16 ? 2 : 1;
+    const auto fits = [&](std::size_t at) { return (size == 2 ? Little16(b, at) : At(b, at)) < entries; };
+    std::size_t at = start;
+    for (std::uint64_t done = 0; done < pixels && at + size <= b.size();) {
+        if (!runs) {
+            if (!fits(at))
+                return false;
+            at += size;
+            ++done;
+            continue;
+        }
+        const unsigned packet = At(b, at++);
+        const unsigned count = (packet & 0x7F) + 1;
+        for (unsigned i = 0; i < (packet & 0x80 ? 1 : count) && at + size <= b.size(); ++i, at += size)
+            if (!fits(at))
+                return false;
+        done += count;
+    }
+    return true;
+}
+
+// Whether a PCX raster's run-length coding holds `count` bytes before `end`: a decoder makes up
+// the rows it lacks.
+bool PcxComplete(Bytes b, std::uint64_t count, std::size_t end)
+{
+    std::uint64_t decoded = 0;
+    for (std::size_t at = 128; decoded < count;) {
+        if (at >= end)
+            return false;
+        const unsigned byte = At(b, at++);
+        if ((byte & 0xC0) != 0xC0) {
+            ++decoded;
+            continue;
+        }
+        if (at++ >= end)
+            return false;
+        decoded += byte & 0x3F;
+    }
+    return true;
+}
+
 // Up to `count` bytes from the start of the file.
 std::string ReadHead(const std::string& path, std::size_t count)
 {
@@ -564,8 +670,14 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
         check.format = PictureFormat::kGif;
         gif = ReadGif(b);
         if (gif.cut) {
-            if (gif.found) // what it states, for a file of which only the head is read
+            if (gif.found) { // what it states, for a file of which only the head is read
                 std::tie(check.width, check.height) = gif.frame;
+                if (static_cast<double>(check.width) * check.height > maxPixels) {
+                    check.tooLarge = true;
+                    check.refusal = TooLargeRefusal(check.width, check.height, maxPixels);
+                    return check;
+                }
+            }
             check.refusal = ShortRefusal();
             return check;
         }
@@ -655,8 +767,13 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
             return check;
         }
         const std::uint64_t pixelBytes = CeilDiv(depth, 8);
-        least = 18 + idLength + (mapType == 1 ? mapLength * CeilDiv(entryBits, 8) : 0) +
-                (type >= 9 ? CeilDiv(pixels, 128) * (1 + pixelBytes) : pixels * pixelBytes);
+        const std::uint64_t rasterStart = 18 + idLength + (mapType == 1 ? mapLength * CeilDiv(entryBits, 8) : 0);
+        least = rasterStart + (type >= 9 ? CeilDiv(pixels, 128) * (1 + pixelBytes) : pixels * pixelBytes);
+        if (mapped && b.size() >= least &&
+            !TgaIndicesInMap(b, static_cast<std::size_t>(rasterStart), pixels, depth, type == 9, mapLength)) {
+            check.refusal = PictureBeyondPaletteText();
+            return check;
+        }
         break;
     }
     case PictureFormat::kPcx: {
@@ -669,6 +786,13 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
         }
         // A run of up to 63 bytes in two.
         least = 128 + CeilDiv(lineBytes * planes * check.height, 63) * 2;
+        // A picture of 256 colours keeps its palette in the last 769 bytes, marked by a 12.
+        const bool palette = bits == 8 && planes == 1 && b.size() >= 128 + 769 && At(b, b.size() - 769) == 0x0C;
+        const std::size_t end = palette ? b.size() - 769 : b.size();
+        if (b.size() >= least && !PcxComplete(b, lineBytes * planes * check.height, end)) {
+            check.refusal = PictureCutText();
+            return check;
+        }
         break;
     }
     case PictureFormat::kGif:
@@ -692,8 +816,7 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
                                       "stand for nothing.");
             return check;
         case GifCoding::kBeyondPalette:
-            check.refusal = Translate("The picture could not be read: the file is damaged: its pixels name colours "
-                                      "its palette does not hold.");
+            check.refusal = PictureBeyondPaletteText();
             return check;
         }
         break;
@@ -707,6 +830,10 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
         break;
     case PictureFormat::kBmp:
         least = BmpLeastBytes(b, pixels, check.width, check.height).value_or(0);
+        if (b.size() >= least && !BmpIndicesInPalette(b, check.width, check.height)) {
+            check.refusal = PictureBeyondPaletteText();
+            return check;
+        }
         break;
     case PictureFormat::kXpm:
         if (xpm->colours == 0 || xpm->charsPerPixel == 0 || xpm->charsPerPixel > 31) {

@@ -40,14 +40,17 @@ PictureFormat PictureFormatOf(const std::string& path);
 // other damage.
 std::string PictureCutText();
 std::string PictureDamagedText();
+// The refusal of a picture whose pixels name colours its palette does not hold.
+std::string PictureBeyondPaletteText();
 
 // Recognises the format by its signature (a PNM magic number only after a bounded number of
 // comment lines), reads the size the file states (for a GIF its screen and first frame) and
 // refuses, undecoded: anything but a regular file, a stated size of 0 or above maxPixels, one
 // without a readable size, header fields the decoders misread (a PNM maxval of 0, a TGA colour
 // map of nothing, a PCX pixel layout that does not fit its lines, a GIF code size beyond 12 bits),
-// a file shorter than the fewest bytes its stated size can be packed into, and a file longer than
-// PictureFileLimit, unread. The file is read once.
+// a file shorter than the fewest bytes its stated size can be packed into, a raster whose coding
+// ends early (GIF, PCX) or names colours beyond its palette (GIF, BMP, TGA), and a file longer
+// than PictureFileLimit, unread. The file is read once.
 PictureCheck CheckPicture(const std::string& path, double maxPixels = kMaxPicturePixels);
 
 } // namespace talvex

@@ -53,6 +53,8 @@ struct Limit {
     Clock::time_point deadline;
     const std::atomic<bool>* cancel = nullptr;
     bool Cancelled() const { return cancel && cancel->load(); }
+    // Set by a wait the deadline ended.
+    mutable bool expired = false;
 };
 
 // A cancel is seen this late at most.
@@ -87,6 +89,7 @@ public:
         rusage usage{};
         for (pid_t got = 0; (got = ::wait4(pid_, &status, WNOHANG, &usage)) == 0 || (got < 0 && errno == EINTR);) {
             if (Clock::now() >= limit.deadline || limit.Cancelled()) {
+                limit.expired = !limit.Cancelled();
                 ::kill(pid_, SIGKILL);
                 return Wait();
             }
@@ -135,8 +138,10 @@ bool WaitFor(int fd, short events, const Limit& limit)
         if (limit.Cancelled())
             return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit.deadline - Clock::now()).count();
-        if (left <= 0)
+        if (left <= 0) {
+            limit.expired = true;
             return false;
+        }
         if (limit.cancel)
             left = std::min<long long>(left, kCancelPoll.count());
         pollfd p{fd, events, 0};
@@ -206,6 +211,11 @@ bool IsExecutable(const fs::path& file)
 std::string DecoderFailedText()
 {
     return Translate("The picture could not be read: its decoder failed.");
+}
+
+std::string DecoderTimeText(double seconds)
+{
+    return FormatTranslated("The picture could not be read: its decoder took longer than %g s.", seconds);
 }
 
 int PictureCpuSeconds(double maxPixels)
@@ -284,7 +294,8 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
     Descriptor theirs(pair[1]);
     const std::string format = PictureFormatName(check.format);
     const std::string pixels = std::to_string(static_cast<unsigned long long>(how.maxPixels));
-    const std::string cpu = std::to_string(how.cpuSeconds > 0 ? how.cpuSeconds : PictureCpuSeconds(how.maxPixels));
+    const int cpuSeconds = how.cpuSeconds > 0 ? how.cpuSeconds : PictureCpuSeconds(how.maxPixels);
+    const std::string cpu = std::to_string(cpuSeconds);
     // The picture in and the answer out over the socket. Decoding needs nothing of the program's
     // environment: the helper gets none of it.
     ChildOptions options;
@@ -292,7 +303,8 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
     options.error = ChildOptions::kNull;
     options.emptyEnvironment = true;
     pid_t pid = 0;
-    const int spawned = StartChild({helper, format, pixels, cpu}, options, pid);
+    // The helper ends with this process, which it is told.
+    const int spawned = StartChild({helper, format, pixels, cpu, std::to_string(::getpid())}, options, pid);
     theirs.Close();
     if (spawned != 0) {
         LogMessage(kLogAlways | 2, "The picture decoder %s could not be started: %s", helper.c_str(), std::strerror(spawned));
@@ -311,6 +323,9 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
     const std::uint64_t count = static_cast<std::uint64_t>(header.width) * header.height;
     const bool decoded = answered && header.status == protocol::kDecoded && header.width > 0 &&
                          header.height > 0 && static_cast<double>(count) <= how.maxPixels;
+    // The picture decoded must be the one checked: a size the check did not read is a file
+    // that says two things (a size stated twice, a frame where the format has none).
+    const bool checked = header.width == check.width && header.height == check.height;
     if (decoded) {
         result.rgb.resize(count * 3);
         if (header.flags & protocol::kHasAlpha)
@@ -328,7 +343,16 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
     result.helperCpu = process.Cpu();
     if (cancelled())
         return Cancelled(result);
-    if (answered && decoded && (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 0))) {
+    const bool ended = status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (answered && decoded && ended && !checked) {
+        LogMessage(kLogAlways | 2, "The picture decoder read %u x %u pixels where the check read %u x %u in %s",
+                   header.width, header.height, check.width, check.height, path.c_str());
+        result.rgb.clear();
+        result.alpha.clear();
+        result.error = PictureDamagedText();
+        return result;
+    }
+    if (answered && decoded && ended) {
         result.width = header.width;
         result.height = header.height;
         if (header.flags & protocol::kHasResolution) {
@@ -346,6 +370,16 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
         result.error = PictureCutText();
     } else if (answered && header.status == protocol::kDamaged && WIFEXITED(status)) {
         result.error = PictureDamagedText();
+    } else if (answered && header.status == protocol::kBeyondPalette && WIFEXITED(status)) {
+        result.error = PictureBeyondPaletteText();
+    } else if (status != -1 && WIFSIGNALED(status) &&
+               (WTERMSIG(status) == SIGXCPU ||
+                (WTERMSIG(status) == SIGKILL && result.helperCpu * 10 >= std::chrono::seconds(cpuSeconds) * 9))) {
+        // Its CPU-time limit: the kernel's signal at the limit, or its kill at a hard limit as
+        // low (the accounting tells a little less than the kernel counted).
+        result.error = DecoderTimeText(cpuSeconds);
+    } else if (!answered && limit.expired) {
+        result.error = DecoderTimeText(static_cast<double>(how.timeout.count()) / 1000);
     } else {
         if (status != -1 && WIFSIGNALED(status))
             LogMessage(kLogAlways | 2, "The picture decoder ended on signal %d reading %s", WTERMSIG(status), path.c_str());

@@ -87,7 +87,9 @@ DecodedPicture DecodePictureWhile(const std::string& path, const PictureDecoding
                                   const std::function<bool(std::chrono::milliseconds spent)>& turn,
                                   std::chrono::milliseconds every = std::chrono::milliseconds(30));
 
-// The helper's message for a crash, a limit or a time-out.
+// The helper's message for a crash or a limit other than its time.
 std::string DecoderFailedText();
+// The message for a helper ended at its time limit (its CPU time, or the wait for its answer).
+std::string DecoderTimeText(double seconds);
 
 } // namespace talvex

@@ -5,14 +5,21 @@
 
 #include "pictures/JpegFiles.h"
 #include "pictures/PictureFiles.h"
+#include "platform/ChildProcess.h"
 #include "support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -48,6 +55,71 @@ std::string Pixel(const DecodedPicture& p, std::uint32_t x, std::uint32_t y)
 {
     const std::size_t at = (static_cast<std::size_t>(y) * p.width + x) * 3;
     return std::to_string(p.rgb[at]) + " " + std::to_string(p.rgb[at + 1]) + " " + std::to_string(p.rgb[at + 2]);
+}
+
+std::string Be32(std::uint32_t v)
+{
+    return Bytes({v >> 24 & 0xFF, v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF});
+}
+
+std::string PngChunk(const std::string& type, const std::string& data)
+{
+    const std::string typed = type + data;
+    const auto crc = static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())));
+    return Be32(static_cast<std::uint32_t>(data.size())) + typed + Be32(crc);
+}
+
+// A PNG of 8-bit palette indices (`rows` each width bytes) with `colours` entries, red first.
+std::string PalettePng(unsigned width, unsigned height, unsigned colours, const std::string& indices)
+{
+    std::string filtered;
+    for (unsigned y = 0; y < height; ++y)
+        filtered += '\0' + indices.substr(std::size_t{y} * width, width);
+    std::string packed(::compressBound(static_cast<uLong>(filtered.size())), '\0');
+    uLongf size = static_cast<uLongf>(packed.size());
+    ::compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(filtered.data()),
+               static_cast<uLong>(filtered.size()));
+    packed.resize(size);
+    std::string palette = Bytes({0xFF, 0, 0});
+    palette.resize(std::size_t{colours} * 3, '\0');
+    return "\x89PNG\r\n\x1A\n" + PngChunk("IHDR", Be32(width) + Be32(height) + Bytes({8, 3, 0, 0, 0})) +
+           PngChunk("PLTE", palette) + PngChunk("IDAT", packed) + PngChunk("IEND", "");
+}
+
+// A TIFF of one JPEG-compressed strip of one colour, written with libtiff, and where its strip
+// and the strip's byte count lie.
+struct JpegTiff {
+    std::string bytes;
+    std::size_t strip = 0, stripBytes = 0, countAt = 0;
+};
+
+JpegTiff WriteJpegTiff(const fs::path& file, unsigned width, unsigned height)
+{
+    TIFF* out = TIFFOpen(file.c_str(), "w");
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<unsigned char> row(std::size_t{width} * 3, 0xC0);
+    for (unsigned y = 0; y < height; ++y)
+        TIFFWriteScanline(out, row.data(), y, 0);
+    TIFFClose(out);
+    JpegTiff tiff;
+    tiff.bytes = TempConfigDir::Read(file).value_or("");
+    TIFF* in = TIFFOpen(file.c_str(), "r");
+    tiff.strip = static_cast<std::size_t>(TIFFGetStrileOffset(in, 0));
+    tiff.stripBytes = static_cast<std::size_t>(TIFFGetStrileByteCount(in, 0));
+    TIFFClose(in);
+    // The byte count's entry in the directory (little-endian, one value in the entry).
+    const std::string entry = Le16(279) + Le16(4) + Le32(1) + Le32(static_cast<std::uint32_t>(tiff.stripBytes));
+    const std::size_t at = tiff.bytes.find(entry);
+    tiff.countAt = at == std::string::npos ? 0 : at + 8;
+    return tiff;
 }
 
 TEST_F(PictureDecodeTest, TheHelperIsFoundFromTheBuildTree)
@@ -153,11 +225,76 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
     std::string greyStrips; // strip k of 10 rows all k x 20
     for (unsigned row = 0; row < 100; ++row)
         greyStrips += std::string(100, static_cast<char>(row / 10 * 20));
+    constexpr const char* kDamaged =
+        "The picture could not be read: the file is damaged: its decoder found faults in its data.";
+    constexpr const char* kBeyondPalette =
+        "The picture could not be read: the file is damaged: its pixels name colours its palette does not hold.";
+    // A graphic-control extension with one more sub-block in place of its terminator, holding a
+    // black frame; the frame after the extension is red.
+    const std::string hiddenFrame = GifCodedFrame(2, 2, {1, 1, 1, 1});
+    const std::string extraSubBlock = GifScreen(2, 2) + Bytes({0x21, 0xF9, 4, 0, 0, 0, 0}) +
+                                      static_cast<char>(hiddenFrame.size()) + hiddenFrame + '\0' +
+                                      GifCodedFrame(2, 2, {0, 0, 0, 0}) + ";";
+    // Width and height stated twice: the first pair is 64 x 64, the second 1 x 1.
+    const auto entry = [](unsigned tag, unsigned type, std::uint32_t value) {
+        return Le16(tag) + Le16(type) + Le32(1) + (type == 3 ? Le16(value) + Le16(0) : Le32(value));
+    };
+    const std::string twice = "II" + Le16(42) + Le32(8) + Le16(11) + entry(256, 3, 64) + entry(256, 3, 1) +
+                              entry(257, 3, 64) + entry(257, 3, 1) + entry(258, 3, 8) + entry(259, 3, 1) +
+                              entry(262, 3, 1) + entry(273, 4, 8 + 2 + 11 * 12 + 4) + entry(277, 3, 1) +
+                              entry(278, 3, 64) + entry(279, 4, 64 * 64) + Le32(0) + std::string(64 * 64, '\x80');
+    std::string xpmRows;
+    for (int y = 0; y < 64; ++y)
+        xpmRows += ",\n\"" + std::string(64, 'a') + "\"";
+    const std::string commentedSize =
+        "/* XPM */\n/* \"1 1 1 1\" */\nstatic const char *picture[] = {\n\"64 64 1 1\",\n\"a c #000000\"" + xpmRows +
+        "\n};\n";
+    // A GIF of more than 64 KB whose frame states 10000 x 10000 pixels, its data running on.
+    std::string hugeGif = GifScreen(10000, 10000) + Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(10000) + Le16(10000) +
+                          Bytes({0, 2});
+    for (int i = 0; i < 300; ++i)
+        hugeGif += '\xFF' + std::string(255, '\0');
+    // 24-bit PCX of 4 x 4 (three planes of 4 bytes a row, no runs) and 1-bit PCX of 16 x 4 in
+    // four planes.
+    const std::string pcx24 = PcxHeader(4, 4, 4, 8, 3) + std::string(48, '\x10');
+    const std::string pcx1 = PcxHeader(16, 4, 2, 1, 4) + std::string(32, '\x0F');
+    std::string pcxPalette = Bytes({0x0C, 0xFF, 0, 0, 0, 0, 0xFF});
+    pcxPalette.resize(769, '\0');
+    std::string tiled;
+    for (unsigned y = 0; y < 32; ++y)
+        for (unsigned x = 0; x < 32; ++x)
+            tiled += static_cast<char>((x / 16 + 2 * (y / 16)) * 40);
+    const JpegTiff jpegTiff = WriteJpegTiff(dir_.Root() / "jpeg.tif", 64, 64);
+    std::string shortJpegTiff = jpegTiff.bytes, corruptJpegTiff = jpegTiff.bytes;
+    shortJpegTiff.replace(jpegTiff.countAt, 4, Le32(static_cast<std::uint32_t>(jpegTiff.stripBytes / 2)));
+    corruptJpegTiff.replace(jpegTiff.strip + jpegTiff.stripBytes / 2, 2, "\xFF\xD9");
     const struct {
         const char* what;
         std::string bytes;
         const char* refusal;
     } cases[] = {
+        {"a TIFF stating its size twice", twice, kDamaged},
+        {"an XPM with a size line in a comment", commentedSize, kDamaged},
+        {"a GIF of more than 64 KB stating a size above the limit", hugeGif,
+         "The picture has 10000 x 10000 pixels, more than 50000000: it cannot be edited."},
+        // The lost rows were made up: white, yellow, blue.
+        {"a 24-bit PCX cut", pcx24.substr(0, 128 + 30), kCut},
+        {"a 1-bit PCX of four planes cut", pcx1.substr(0, 128 + 12), kCut},
+        {"an 8-bit PCX whose raster ends in its palette", PcxHeader(4, 4, 4) + std::string(8, '\x01') + pcxPalette,
+         kCut},
+        // Every index 200 of a palette of two decoded black: full power over the whole picture.
+        {"a BMP whose pixels lie beyond its palette of two", Bmp8(4, 2, 2, std::string(8, '\xC8')), kBeyondPalette},
+        {"a run-length BMP whose pixels lie beyond its palette of two",
+         Bmp8(4, 2, 2, Bytes({4, 0, 0, 0, 4, 200, 0, 1}), 1), kBeyondPalette},
+        {"a PNG whose pixels lie beyond its palette of two", PalettePng(4, 2, 2, std::string(8, '\xC8')),
+         kBeyondPalette},
+        {"a TGA whose pixels lie beyond its palette of two",
+         TgaHeader(1, 2, 1, 8, 1, 2, 24) + Bytes({0, 0, 0xFF, 0, 0, 0, 200, 200}), kBeyondPalette},
+        {"a run-length TGA whose pixels lie beyond its palette of two",
+         TgaHeader(9, 2, 1, 8, 1, 2, 24) + Bytes({0, 0, 0xFF, 0, 0, 0, 0x81, 200}), kBeyondPalette},
+        // The gap was decoded mid-grey: a plain JPEG with the same damage is refused.
+        {"a JPEG-compressed TIFF whose strip is counted short", shortJpegTiff, kCut},
+        {"a JPEG-compressed TIFF whose strip data are corrupt", corruptJpegTiff, kDamaged},
         {"a GIF whose codes end after one pixel of 40,000", earlyEnd, kCut},
         {"a GIF whose codes stop before its last pixel",
          GifScreen(200, 200) + Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(200) + Le16(200) + Bytes({0, 2}) +
@@ -200,6 +337,15 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"a grey PNM of 16 levels", "P5\n2 1\n15\n" + Bytes({15, 5}), {{0, 0, "255 255 255"}, {1, 0, "85 85 85"}}},
         {"a TIFF of 10 strips", TiffStrips(100, 100, 10, greyStrips, 10),
          {{0, 0, "0 0 0"}, {99, 9, "0 0 0"}, {0, 10, "20 20 20"}, {50, 55, "100 100 100"}, {99, 99, "180 180 180"}}},
+        {"a GIF whose graphic-control extension holds a frame of its own", extraSubBlock,
+         {{0, 0, "255 0 0"}, {1, 1, "255 0 0"}}},
+        {"a TIFF of 16 x 16 tiles", TiffTiles(32, 32, 16, tiled),
+         {{0, 0, "0 0 0"}, {31, 0, "40 40 40"}, {0, 31, "80 80 80"}, {31, 31, "120 120 120"}, {16, 16, "120 120 120"}}},
+        {"a 24-bit PCX", pcx24, {{0, 0, "16 16 16"}, {3, 3, "16 16 16"}}},
+        {"a JPEG-compressed TIFF", jpegTiff.bytes, {{0, 0, "192 192 192"}, {63, 63, "192 192 192"}}},
+        // A default palette for a GIF without any: black and white first.
+        {"a GIF without any colour table", "GIF89a" + Le16(2) + Le16(1) + Bytes({0, 0, 0}) + GifCodedFrame(2, 1, {0, 1}) + ";",
+         {{0, 0, "0 0 0"}, {1, 0, "255 255 255"}}},
     };
     for (const auto& c : whole) {
         SCOPED_TRACE(c.what);
@@ -220,12 +366,14 @@ TEST_F(PictureDecodeTest, AHelperThatCrashesRunsOutOfALimitHangsOrTalksNonsenseI
     const struct {
         const char* what;
         std::string body;
+        const char* error = kFailed;
     } cases[] = {
         {"a crash", "kill -SEGV $$"},
-        {"the CPU-time limit", "kill -XCPU $$"},
+        // Its time is told, not a failure: 20 s of CPU for a picture of the largest size.
+        {"the CPU-time limit", "kill -XCPU $$", "The picture could not be read: its decoder took longer than 20 s."},
         {"killed for its memory", "kill -KILL $$"},
         {"an abort after reading", "cat >/dev/null; kill -ABRT $$"},
-        {"no answer at all", "exec sleep 100000"},
+        {"no answer at all", "exec sleep 100000", "The picture could not be read: its decoder took longer than 0.3 s."},
         {"an answer that is no header", "cat >/dev/null; echo nonsense"},
         // A header claiming 65536 x 65536 pixels, far beyond the limit, then nothing.
         {"more pixels than allowed", "cat >/dev/null; printf 'TVPX\\000\\000\\000\\000\\000\\000\\001\\000"
@@ -251,7 +399,7 @@ TEST_F(PictureDecodeTest, AHelperThatCrashesRunsOutOfALimitHangsOrTalksNonsenseI
         how.helper = Helper(c.body);
         how.timeout = std::chrono::milliseconds(300);
         const DecodedPicture decoded = DecodePicture(picture, how);
-        EXPECT_EQ(decoded.error, kFailed);
+        EXPECT_EQ(decoded.error, c.error);
         EXPECT_TRUE(decoded.rgb.empty());
     }
     PictureDecoding missing;
@@ -274,7 +422,7 @@ TEST_F(PictureDecodeTest, IconsShareTheHelpersCpuTimeAndTheClockFromTheFirstIcon
         ASSERT_LT(decoded, 3);
         EXPECT_EQ(how.cpuSeconds, 1);
         const DecodedPicture refused = DecodePicture(picture, how);
-        EXPECT_EQ(refused.error, kFailed);
+        EXPECT_EQ(refused.error, "The picture could not be read: its decoder took longer than 1 s.");
         // Its limit of one second, as the kernel's accounting tells it.
         EXPECT_GE(refused.helperCpu, std::chrono::milliseconds(600));
         budget.Spend(refused.helperCpu);
@@ -341,6 +489,51 @@ TEST_F(PictureDecodeTest, ACancelEndsTheHelperAtOnceWhateverItIsDoingAndLeavesNo
         EXPECT_EQ(::kill(pid, 0), -1);
         EXPECT_EQ(errno, ESRCH);
     }
+}
+
+// A program killed while its helper decodes takes the helper with it: the helper here waits for
+// input that never ends, as one busy with a large picture would stay.
+TEST_F(PictureDecodeTest, TheHelperEndsWithTheProgramThatStartedIt)
+{
+    int input[2], report[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        ChildOptions options;
+        options.input = input[0];
+        options.output = options.error = ChildOptions::kNull;
+        pid_t helper = 0;
+        if (StartChild({PictureDecoderPath(), "gif", "100", "1", std::to_string(::getpid())}, options, helper) != 0)
+            helper = 0;
+        [[maybe_unused]] const ssize_t n = ::write(report[1], &helper, sizeof helper);
+        for (;;)
+            ::pause();
+    }
+    ::close(input[0]);
+    ::close(report[1]);
+    pid_t helper = 0;
+    ASSERT_EQ(::read(report[0], &helper, sizeof helper), static_cast<ssize_t>(sizeof helper));
+    ::close(report[0]);
+    ASSERT_GT(helper, 0);
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    // Ended: gone, or a zombie its new parent has not reaped. A minute is far beyond any machine.
+    const auto ended = [helper] {
+        std::FILE* stat = std::fopen(("/proc/" + std::to_string(helper) + "/stat").c_str(), "r");
+        if (!stat)
+            return true;
+        char state = 0;
+        const bool read = std::fscanf(stat, "%*d (%*[^)]) %c", &state) == 1;
+        std::fclose(stat);
+        return read && (state == 'Z' || state == 'X');
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!ended() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended());
+    ::close(input[1]);
 }
 
 TEST_F(PictureDecodeTest, ADecodingWaitedForOnItsOwnThreadGivesThePictureOrTheRefusal)

@@ -218,6 +218,49 @@ inline std::string TiffStrips(unsigned width, unsigned height, unsigned rowsPerS
     return tiff + raster.substr(0, stored * stripBytes);
 }
 
+// A grey TIFF of `raster` (min-is-black, 8 bits) in uncompressed tiles of `tile` x `tile`.
+inline std::string TiffTiles(unsigned width, unsigned height, unsigned tile, const std::string& raster)
+{
+    const unsigned across = (width + tile - 1) / tile, down = (height + tile - 1) / tile, tiles = across * down;
+    const std::size_t tileBytes = std::size_t{tile} * tile;
+    const auto entry = [](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+        return Le16(tag) + Le16(type) + Le32(count) + (type == 3 && count == 1 ? Le16(value) + Le16(0) : Le32(value));
+    };
+    const unsigned entries = 10;
+    const std::uint32_t offsets = 8 + 2 + entries * 12 + 4, counts = offsets + tiles * 4, data = counts + tiles * 4;
+    std::string tiff = "II" + Le16(42) + Le32(8) + Le16(entries) + entry(256, 3, 1, width) + entry(257, 3, 1, height) +
+                       entry(258, 3, 1, 8) + entry(259, 3, 1, 1) + entry(262, 3, 1, 1) + entry(277, 3, 1, 1) +
+                       entry(322, 3, 1, tile) + entry(323, 3, 1, tile) + entry(324, 4, tiles, offsets) +
+                       entry(325, 4, tiles, counts) + Le32(0);
+    for (unsigned i = 0; i < tiles; ++i)
+        tiff += Le32(static_cast<std::uint32_t>(data + i * tileBytes));
+    for (unsigned i = 0; i < tiles; ++i)
+        tiff += Le32(static_cast<std::uint32_t>(tileBytes));
+    for (unsigned t = 0; t < tiles; ++t)
+        for (unsigned y = 0; y < tile; ++y)
+            for (unsigned x = 0; x < tile; ++x) {
+                const unsigned px = t % across * tile + x, py = t / across * tile + y;
+                tiff += px < width && py < height ? raster[std::size_t{py} * width + px] : '\0';
+            }
+    return tiff;
+}
+
+// A BMP of 8 bits a pixel with a palette of `colours` (entry 0 red, the others black); `raster`
+// as stored, bottom row first; compression 1: run-length coded.
+inline std::string Bmp8(std::int32_t width, std::int32_t height, unsigned colours, const std::string& raster,
+                        unsigned compression = 0)
+{
+    std::string palette = Bytes({0, 0, 0xFF, 0});
+    palette.resize(std::size_t{colours} * 4, '\0');
+    const std::uint32_t start = 54 + static_cast<std::uint32_t>(palette.size());
+    const std::string info = Le32(40) + Le32(static_cast<std::uint32_t>(width)) +
+                             Le32(static_cast<std::uint32_t>(height)) + Le16(1) + Le16(8) + Le32(compression) +
+                             Le32(static_cast<std::uint32_t>(raster.size())) + Le32(2835) + Le32(2835) +
+                             Le32(colours) + Le32(0);
+    return "BM" + Le32(static_cast<std::uint32_t>(start + raster.size())) + Le32(0) + Le32(start) + info + palette +
+           raster;
+}
+
 // Red, then blue.
 inline std::string Xpm()
 {

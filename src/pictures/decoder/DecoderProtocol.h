@@ -1,7 +1,7 @@
 #pragma once
 // What the picture decoder helper and the program say to each other over the helper's standard
 // input and output (both ends of one socket pair, on the same machine: native byte order).
-//   call:   talvex-picture-decoder <format name> <most pixels> <CPU seconds>
+//   call:   talvex-picture-decoder <format name> <most pixels> <CPU seconds> <the program's pid>
 //   input:  the picture's bytes, then end of file
 //   answer: the header below, then for kDecoded width x height x 3 RGB bytes, top row first,
 //           then width x height alpha bytes when kHasAlpha is set
@@ -11,8 +11,9 @@ namespace talvex::picture_decoder {
 
 inline constexpr std::uint32_t kMagic = 0x58505654; // "TVPX"
 
-// kCut: the picture's data end before its raster; kDamaged: its decoder reported other damage.
-enum Status : std::uint32_t { kDecoded = 0, kRefused = 1, kCut = 2, kDamaged = 3 };
+// kCut: the picture's data end before its raster; kDamaged: its decoder reported other damage;
+// kBeyondPalette: its pixels name colours its palette does not hold.
+enum Status : std::uint32_t { kDecoded = 0, kRefused = 1, kCut = 2, kDamaged = 3, kBeyondPalette = 4 };
 enum Flags : std::uint32_t { kHasAlpha = 1, kHasResolution = 2 };
 
 struct Header {

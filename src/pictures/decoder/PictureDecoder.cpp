@@ -3,12 +3,12 @@
 // its pixels on standard output (DecoderProtocol.h). It runs for one picture under
 // limits it sets itself before any decoder sees a byte: address space, CPU time, no core file, no
 // file written, no new privileges, and (on x86-64) a system-call filter that leaves the decoders
-// memory, the two descriptors and the way out. A crash here is a refusal in the program.
+// memory, the two descriptors and the way out. A crash here is a refusal in the program. It ends
+// with the program that started it.
 #include "pictures/PictureFormats.h"
 #include "pictures/decoder/DecoderProtocol.h"
 
 #include <wx/image.h>
-#include <wx/imaggif.h>
 #include <wx/imagpcx.h>
 #include <wx/imagpng.h>
 #include <wx/imagpnm.h>
@@ -18,9 +18,13 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
+#include <csignal>
+#include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,8 +35,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include <gif_lib.h>
 #include <jerror.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <tiffio.h>
 
 #if defined(__x86_64__)
@@ -113,8 +119,6 @@ wxBitmapType ToolkitDecoder(talvex::PictureFormat format)
     switch (format) {
     case PictureFormat::kPng:
         return add(wxBITMAP_TYPE_PNG, [] { return new wxPNGHandler; });
-    case PictureFormat::kGif:
-        return add(wxBITMAP_TYPE_GIF, [] { return new wxGIFHandler; });
     case PictureFormat::kBmp:
         return add(wxBITMAP_TYPE_BMP, [] { return new wxBMPHandler; });
     case PictureFormat::kPnm:
@@ -127,6 +131,7 @@ wxBitmapType ToolkitDecoder(talvex::PictureFormat format)
         return add(wxBITMAP_TYPE_XPM, [] { return new wxXPMHandler; });
     case PictureFormat::kJpeg: // libjpeg itself (DecodeJpeg): the toolkit takes its warnings for nothing
     case PictureFormat::kTiff: // libtiff itself (DecodeTiff): the toolkit reads on past a missing strip
+    case PictureFormat::kGif:  // giflib itself (DecodeGif): the toolkit reads frames where the format has none
     case PictureFormat::kNone:
         break;
     }
@@ -282,18 +287,41 @@ int TiffClose(thandle_t)
     return 0;
 }
 
+// The bytes as libtiff's map of the file: without one it cannot read uncompressed tiles.
+int TiffMap(thandle_t handle, void** base, toff_t* size)
+{
+    const auto* in = static_cast<TiffInput*>(handle);
+    *base = const_cast<char*>(in->bytes.data());
+    *size = in->bytes.size();
+    return 1;
+}
+
+void TiffUnmap(thandle_t, void*, toff_t) {}
+
 toff_t TiffSize(thandle_t handle)
 {
     return static_cast<TiffInput*>(handle)->bytes.size();
 }
 
 // Any error libtiff reports while reading makes the picture a damaged one; its warnings are about
-// tags it does not know.
+// tags it does not know, but for its JPEG codec's reports of damage it papered over (the gap
+// mid-grey), which a plain JPEG's decoding takes as damage too.
 bool tiffFailed = false;
+bool tiffCut = false;
 
 void OnTiffError(const char*, const char*, va_list)
 {
     tiffFailed = true;
+}
+
+void OnTiffWarning(const char*, const char* format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    if (std::strstr(text, "Premature end of JPEG file"))
+        tiffCut = true;
+    else if (std::strstr(text, "Corrupt JPEG data"))
+        tiffFailed = true;
 }
 
 // The TIFF picture's first page into `image`, with libtiff stopping at the first fault: the
@@ -301,10 +329,10 @@ void OnTiffError(const char*, const char*, va_list)
 protocol::Status DecodeTiff(const std::string& input, double maxPixels, wxImage& image)
 {
     TIFFSetErrorHandler(OnTiffError);
-    TIFFSetWarningHandler(nullptr);
+    TIFFSetWarningHandler(OnTiffWarning);
     TiffInput in{input};
     const std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(
-        TIFFClientOpen("picture", "rm", &in, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, nullptr, nullptr),
+        TIFFClientOpen("picture", "r", &in, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap),
         TIFFClose);
     if (!tiff)
         return protocol::kDamaged;
@@ -324,8 +352,9 @@ protocol::Status DecodeTiff(const std::string& input, double maxPixels, wxImage&
         return tiffFailed ? protocol::kDamaged : protocol::kRefused;
     const std::size_t pixels = std::size_t{width} * height;
     std::vector<std::uint32_t> raster(pixels);
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1) || tiffFailed)
-        return protocol::kDamaged;
+    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1) || tiffFailed ||
+        tiffCut)
+        return tiffCut ? protocol::kCut : protocol::kDamaged;
     std::uint16_t extra = 0;
     std::uint16_t* kinds = nullptr;
     const bool alpha = TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extra, &kinds) && extra > 0 &&
@@ -355,6 +384,138 @@ protocol::Status DecodeTiff(const std::string& input, double maxPixels, wxImage&
     return protocol::kDecoded;
 }
 
+// A GIF in memory, for giflib's reader.
+struct GifInput {
+    const std::string& bytes;
+    std::size_t at = 0;
+};
+
+int GifRead(GifFileType* gif, GifByteType* into, int size)
+{
+    auto* in = static_cast<GifInput*>(gif->UserData);
+    const std::size_t n = std::min(static_cast<std::size_t>(std::max(size, 0)), in->bytes.size() - in->at);
+    std::memcpy(into, in->bytes.data() + in->at, n);
+    in->at += n;
+    return static_cast<int>(n);
+}
+
+// For a GIF without any colour table: black and white first, as the format recommends, then greys.
+const ColorMapObject& DefaultGifColours()
+{
+    static GifColorType colours[256];
+    static ColorMapObject map{256, 8, false, colours};
+    colours[1] = {255, 255, 255};
+    for (int i = 2; i < 256; ++i)
+        colours[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(i), static_cast<GifByteType>(i)};
+    return map;
+}
+
+// The GIF's first frame (the only one the program is given) into `image`, with giflib, which
+// walks the blocks as the format lays them out and reports data that end early or do not decode.
+protocol::Status DecodeGif(const std::string& input, double maxPixels, wxImage& image)
+{
+    GifInput in{input};
+    int error = 0;
+    const std::unique_ptr<GifFileType, void (*)(GifFileType*)> gif(DGifOpen(&in, GifRead, &error),
+                                                                    [](GifFileType* g) { DGifCloseFile(g, nullptr); });
+    if (!gif)
+        return protocol::kDamaged;
+    if (DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount < 1) {
+        const bool cut = gif->Error == D_GIF_ERR_READ_FAILED || gif->Error == D_GIF_ERR_EOF_TOO_SOON;
+        return cut ? protocol::kCut : protocol::kDamaged;
+    }
+    const SavedImage& frame = gif->SavedImages[0];
+    const auto width = static_cast<std::size_t>(frame.ImageDesc.Width);
+    const auto height = static_cast<std::size_t>(frame.ImageDesc.Height);
+    if (width == 0 || height == 0 || static_cast<double>(width) * static_cast<double>(height) > maxPixels ||
+        !frame.RasterBits || !image.Create(static_cast<int>(width), static_cast<int>(height), false))
+        return protocol::kRefused;
+    const ColorMapObject& colours = frame.ImageDesc.ColorMap ? *frame.ImageDesc.ColorMap
+                                    : gif->SColorMap         ? *gif->SColorMap
+                                                             : DefaultGifColours();
+    GraphicsControlBlock control{};
+    const bool transparent = DGifSavedExtensionToGCB(gif.get(), 0, &control) == GIF_OK &&
+                             control.TransparentColor != NO_TRANSPARENT_COLOR;
+    if (transparent)
+        image.SetAlpha();
+    unsigned char* rgb = image.GetData();
+    for (std::size_t i = 0; i < width * height; ++i) {
+        const int index = frame.RasterBits[i];
+        if (index >= colours.ColorCount)
+            return protocol::kBeyondPalette;
+        rgb[i * 3] = colours.Colors[index].Red;
+        rgb[i * 3 + 1] = colours.Colors[index].Green;
+        rgb[i * 3 + 2] = colours.Colors[index].Blue;
+        if (transparent)
+            image.GetAlpha()[i] = index == control.TransparentColor ? 0 : 255;
+    }
+    return protocol::kDecoded;
+}
+
+// libpng's errors end the palette walk below.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp)
+{
+    std::longjmp(png_jmpbuf(png), 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+struct PngInput {
+    const std::string& bytes;
+    std::size_t at = 0;
+};
+
+void PngRead(png_structp png, png_bytep into, png_size_t size)
+{
+    auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (size > in->bytes.size() - in->at)
+        png_error(png, "cut");
+    std::memcpy(into, in->bytes.data() + in->at, size);
+    in->at += size;
+}
+
+// The indices of a palette PNG, walked: the toolkit decodes those beyond the palette black.
+// kDecoded for a PNG of another kind, or whose indices all name a colour. No object with a
+// destructor lives in this frame: libpng's errors jump back into it.
+protocol::Status WalkPngIndices(const std::string& input, std::vector<png_byte>& row)
+{
+    // The colour type, in the first chunk (IHDR) after the signature.
+    if (input.size() < 26 || static_cast<unsigned char>(input[25]) != PNG_COLOR_TYPE_PALETTE)
+        return protocol::kDecoded;
+    PngInput in{input};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return protocol::kRefused;
+    }
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return protocol::kDamaged;
+    }
+    png_set_read_fn(png, &in, PngRead);
+    png_read_info(png, info);
+    png_colorp palette = nullptr;
+    int colours = 0;
+    if (!png_get_PLTE(png, info, &palette, &colours))
+        colours = 0;
+    png_set_packing(png); // one index a byte
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    row.assign(png_get_rowbytes(png, info), 0);
+    protocol::Status status = protocol::kDecoded;
+    for (int pass = 0; pass < passes && status == protocol::kDecoded; ++pass)
+        for (png_uint_32 y = 0; y < height && status == protocol::kDecoded; ++y) {
+            png_read_row(png, row.data(), nullptr);
+            for (png_uint_32 x = 0; x < width && x < row.size(); ++x)
+                if (row[x] >= colours)
+                    status = protocol::kBeyondPalette;
+        }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return status;
+}
+
 // An assertion inside a decoder ends the run: the program refuses the picture.
 void OnAssert(const wxString&, int, const wxString&, const wxString&, const wxString&)
 {
@@ -365,7 +526,12 @@ void OnAssert(const wxString&, int, const wxString&, const wxString&, const wxSt
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 5)
+        return 2;
+    // Ends with the program: killed while decoding, it would otherwise hold its memory for as
+    // long as the decoding takes. A program gone before this line left another parent.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    if (::getppid() != static_cast<pid_t>(std::strtol(argv[4], nullptr, 10)))
         return 2;
     const talvex::PictureFormat format = talvex::PictureFormatNamed(argv[1]);
     const double maxPixels = std::strtod(argv[2], nullptr);
@@ -377,7 +543,10 @@ int main(int argc, char** argv)
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     Limit(RLIMIT_CORE, 0);
     Limit(RLIMIT_FSIZE, 0);
-    Limit(RLIMIT_CPU, static_cast<unsigned long long>(cpuSeconds));
+    // The soft limit's signal tells the program it was the time; the hard one a second on ends
+    // the helper whatever it does with the signal.
+    const rlimit cpu{static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds + 1)};
+    ::setrlimit(RLIMIT_CPU, &cpu);
 
     wxInitializer toolkit;
     if (!toolkit.IsOk())
@@ -397,12 +566,17 @@ int main(int argc, char** argv)
     wxImage image;
     if (type == wxBITMAP_TYPE_INVALID) {
         std::vector<JSAMPLE> row;
-        const protocol::Status status = format == talvex::PictureFormat::kJpeg
-                                            ? DecodeJpeg(input, maxPixels, image, row)
-                                            : DecodeTiff(input, maxPixels, image);
+        const protocol::Status status = format == talvex::PictureFormat::kJpeg  ? DecodeJpeg(input, maxPixels, image, row)
+                                        : format == talvex::PictureFormat::kGif ? DecodeGif(input, maxPixels, image)
+                                                                                : DecodeTiff(input, maxPixels, image);
         if (status != protocol::kDecoded)
             return Refuse(status);
     } else {
+        if (format == talvex::PictureFormat::kPng) {
+            std::vector<png_byte> row;
+            if (const protocol::Status status = WalkPngIndices(input, row); status != protocol::kDecoded)
+                return Refuse(status);
+        }
         wxMemoryInputStream stream(input.data(), input.size());
         if (!image.LoadFile(stream, type, 0) || !image.IsOk())
             return Refuse();
