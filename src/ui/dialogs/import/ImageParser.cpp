@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/ParameterFiles.h"
+#include "core/ProgressEstimate.h"
 #include "core/Translate.h"
 #include "importers/bitmap/RasterEngraver.h"
 #include "pictures/PictureCheck.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -44,15 +46,21 @@ LoadedPicture LoadShowingProgress(const std::string& file, wxWindow* owner, cons
     // Declared first: the progress window is finished before the busy cursor comes back.
     std::optional<wxBusyCursorSuspender> notBusy;
     std::unique_ptr<ProgressDialog, FinishProgress> progress;
-    // The gauge runs over the longest the helper is given.
+    // The gauge runs over the longest the helper is given; its remaining time reads the same
+    // clock as the gauge, the decoding's, so that it never starts above that bound.
     const auto tenths = [](std::chrono::milliseconds spent) { return static_cast<int>(spent.count() / 100); };
+    std::chrono::milliseconds decoding{0};
+    const WallSeconds decodingSeconds = [&decoding] {
+        return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(decoding).count());
+    };
     return LoadCheckedPictureWhile(file, how, [&](std::chrono::milliseconds spent) {
+        decoding = spent;
         if (!progress) {
             if (spent < kProgressAfter)
                 return true;
             // The operator's way out is the dialog's Abort, with the usual pointer.
             notBusy.emplace();
-            progress.reset(new ProgressDialog(owner));
+            progress.reset(new ProgressDialog(owner, wxID_ANY, wxDefaultPosition, wxDefaultSize, decodingSeconds));
             progress->SetMessage(UiText("Reading the picture..."));
             progress->SetRange(std::max(1, tenths(how.timeout)));
             progress->Show(true);

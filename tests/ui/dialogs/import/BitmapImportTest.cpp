@@ -679,6 +679,8 @@ TEST_F(BitmapImportTest, ASlowPictureShowsProgressKeepsTheWindowTurningAndAbortE
         std::vector<std::string> labels;
         bool ownerDisabled = false;
         int ticksUnderProgress = 0;
+        std::string remaining;
+        bool aborted = false;
         wxTimer timer;
         timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             if (!shown) {
@@ -691,8 +693,14 @@ TEST_F(BitmapImportTest, ASlowPictureShowsProgressKeepsTheWindowTurningAndAbortE
                 labels = Labels(*shown);
                 ownerDisabled = !owner.IsEnabled();
             }
-            if (++ticksUnderProgress == 5)
+            // Its remaining time once it shows one (after a second of decoding).
+            for (const std::string& label : Labels(*shown))
+                if (label.rfind("Remaining time: ", 0) == 0 && label != "Remaining time: 00:00:00")
+                    remaining = label;
+            if (++ticksUnderProgress >= 5 && !remaining.empty() && !aborted) {
+                aborted = true;
                 Send(shown->AbortButton(), wxEVT_BUTTON, 0);
+            }
         });
         timer.Start(20);
         const DrawingImportResult result = chain.Import(picture, &owner);
@@ -705,6 +713,8 @@ TEST_F(BitmapImportTest, ASlowPictureShowsProgressKeepsTheWindowTurningAndAbortE
         EXPECT_EQ(title, "Open file");
         EXPECT_NE(std::find(labels.begin(), labels.end(), "Reading the picture..."), labels.end());
         EXPECT_TRUE(ownerDisabled);
+        // Never above the decoding's bound of two minutes: it started at 49 s for a bound of 30.
+        EXPECT_LE(remaining, "Remaining time: 00:01:59");
         EXPECT_TRUE(owner.IsEnabled());
         PumpEvents(20);
         for (wxWindow* window : wxTopLevelWindows)
