@@ -561,7 +561,7 @@ bool BmpIndicesInPalette(Bytes b, std::uint32_t width, std::uint32_t height)
                 const std::uint64_t bit = x * bits, at = start + y * rowBytes + bit / 8;
                 if (at >= b.size())
                     return true; // a short raster is refused for its length
-                if (!fits(At(b, static_cast<std::size_t>(at)) >> (8 - bits - bit % 8) & ((1u << bits) - 1)))
+                if (!fits((At(b, static_cast<std::size_t>(at)) >> (8 - bits - bit % 8)) & ((1u << bits) - 1)))
                     return false;
             }
         return true;

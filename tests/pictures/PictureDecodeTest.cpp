@@ -337,6 +337,10 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"a grey PNM of 16 levels", "P5\n2 1\n15\n" + Bytes({15, 5}), {{0, 0, "255 255 255"}, {1, 0, "85 85 85"}}},
         {"a TIFF of 10 strips", TiffStrips(100, 100, 10, greyStrips, 10),
          {{0, 0, "0 0 0"}, {99, 9, "0 0 0"}, {0, 10, "20 20 20"}, {50, 55, "100 100 100"}, {99, 99, "180 180 180"}}},
+        // Rows stored in the order 0, 2, 1, 3.
+        {"an interlaced GIF", GifScreen(1, 4) + Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(1) + Le16(4) + Bytes({0x40, 2}) +
+                                  GifLzw(2, {0, 0, 1, 1}) + ";",
+         {{0, 0, "255 0 0"}, {0, 1, "0 0 0"}, {0, 2, "255 0 0"}, {0, 3, "0 0 0"}}},
         {"a GIF whose graphic-control extension holds a frame of its own", extraSubBlock,
          {{0, 0, "255 0 0"}, {1, 1, "255 0 0"}}},
         {"a TIFF of 16 x 16 tiles", TiffTiles(32, 32, 16, tiled),
