@@ -372,13 +372,11 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
         result.error = PictureDamagedText();
     } else if (answered && header.status == protocol::kBeyondPalette && WIFEXITED(status)) {
         result.error = PictureBeyondPaletteText();
-    } else if (status != -1 && WIFSIGNALED(status) &&
-               (WTERMSIG(status) == SIGXCPU ||
-                (WTERMSIG(status) == SIGKILL && result.helperCpu * 10 >= std::chrono::seconds(cpuSeconds) * 9))) {
-        // Its CPU-time limit: the kernel's signal at the limit, or its kill at a hard limit as
-        // low (the accounting tells a little less than the kernel counted).
+    } else if (status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
+        // The kernel's signal at its CPU-time limit.
         result.error = DecoderTimeText(cpuSeconds);
-    } else if (!answered && limit.expired) {
+    } else if (limit.expired) {
+        // Ended at the deadline, answered or not.
         result.error = DecoderTimeText(static_cast<double>(how.timeout.count()) / 1000);
     } else {
         if (status != -1 && WIFSIGNALED(status))

@@ -371,13 +371,17 @@ TEST_F(PictureDecodeTest, AHelperThatCrashesRunsOutOfALimitHangsOrTalksNonsenseI
         const char* what;
         std::string body;
         const char* error = kFailed;
+        // Only the helpers that stay need the deadline; the others end on their own whatever the
+        // machine's load.
+        std::chrono::milliseconds timeout = std::chrono::minutes(2);
     } cases[] = {
         {"a crash", "kill -SEGV $$"},
         // Its time is told, not a failure: 20 s of CPU for a picture of the largest size.
         {"the CPU-time limit", "kill -XCPU $$", "The picture could not be read: its decoder took longer than 20 s."},
         {"killed for its memory", "kill -KILL $$"},
         {"an abort after reading", "cat >/dev/null; kill -ABRT $$"},
-        {"no answer at all", "exec sleep 100000", "The picture could not be read: its decoder took longer than 0.3 s."},
+        {"no answer at all", "exec sleep 100000", "The picture could not be read: its decoder took longer than 0.3 s.",
+         std::chrono::milliseconds(300)},
         {"an answer that is no header", "cat >/dev/null; echo nonsense"},
         // A header claiming 65536 x 65536 pixels, far beyond the limit, then nothing.
         {"more pixels than allowed", "cat >/dev/null; printf 'TVPX\\000\\000\\000\\000\\000\\000\\001\\000"
@@ -390,7 +394,8 @@ TEST_F(PictureDecodeTest, AHelperThatCrashesRunsOutOfALimitHangsOrTalksNonsenseI
         // A full answer of 1 x 1 pixels, then no end: it held the caller for as long as it stayed.
         {"a full answer, then staying", "cat >/dev/null; printf 'TVPX\\000\\000\\000\\000\\001\\000\\000\\000"
                                         "\\001\\000\\000\\000\\000\\000\\000\\000'" + noResolution +
-                                            "; printf abc; exec sleep 100000"},
+                                            "; printf abc; exec sleep 100000",
+         "The picture could not be read: its decoder took longer than 0.3 s.", std::chrono::milliseconds(300)},
         // A header of 2 x 1 pixels, then fewer bytes than they take.
         {"a raster cut short", "cat >/dev/null; printf 'TVPX\\000\\000\\000\\000\\002\\000\\000\\000"
                                "\\001\\000\\000\\000\\000\\000\\000\\000'" + noResolution + "; printf abc"},
@@ -401,7 +406,7 @@ TEST_F(PictureDecodeTest, AHelperThatCrashesRunsOutOfALimitHangsOrTalksNonsenseI
         SCOPED_TRACE(c.what);
         PictureDecoding how;
         how.helper = Helper(c.body);
-        how.timeout = std::chrono::milliseconds(300);
+        how.timeout = c.timeout;
         const DecodedPicture decoded = DecodePicture(picture, how);
         EXPECT_EQ(decoded.error, c.error);
         EXPECT_TRUE(decoded.rgb.empty());
@@ -415,10 +420,11 @@ TEST_F(PictureDecodeTest, AHelperThatCrashesRunsOutOfALimitHangsOrTalksNonsenseI
 // whatever the machine's load; the clock only as a last resort, from the first icon on.
 TEST_F(PictureDecodeTest, IconsShareTheHelpersCpuTimeAndTheClockFromTheFirstIconOn)
 {
-    // Works until its CPU limit (the third argument) ends it.
+    // Works until its CPU limit (the third argument) ends it, with the kernel's signal at the soft
+    // limit, as the helper sets it.
     PictureDecoding how;
     how.maxPixels = kMaxIconPixels;
-    how.helper = Helper("ulimit -t \"$3\"; while :; do :; done");
+    how.helper = Helper("ulimit -S -t \"$3\"; while :; do :; done");
     IconsBudget budget(std::chrono::milliseconds(1200), std::chrono::minutes(10));
     const std::string picture = File(Gif());
     int decoded = 0;
