@@ -57,7 +57,8 @@ void StoreExtrasValues(const ExtrasValues& v, MachineSettings& s)
     s.MaxStopAngle = v.maxStopAngle;
     s.MaxBendAngle = v.maxBendAngle;
     s.TrajectTol = v.trajectTol;
-    s.CvAcceler = v.cvAcceler;
+    if (v.cvAccLimited || v.cvAccelerTyped)
+        s.CvAcceler = v.cvAcceler;
     s.CvAccLimited = v.cvAccLimited;
     s.CenterTolerance = v.centerTolerance;
     s.CenterAbs = v.centerAbs;

@@ -14,6 +14,8 @@ struct ExtrasValues {
     double maxBendAngle = 0;
     bool cvAccLimited = false;
     double cvAcceler = 0;
+    // The operator typed into the CV-mode field since the dialog opened.
+    bool cvAccelerTyped = false;
     double centerTolerance = 0;
     bool centerAbs = false;
     double defaultFeed = 0;
@@ -50,8 +52,10 @@ std::string CutCvAcceleration(const std::string& text, double limit);
 // The controls for the settings. The CV-mode field shows "CvAcceler" while the box is ticked and
 // the smallest work acceleration of X, Y and Z otherwise, cut to the limit either way.
 ExtrasValues LoadExtrasValues(const MachineSettings& settings);
-// The controls into the settings: "CvAcceler" from the field whatever the box; the nozzle choice
-// without a selection keeps its stored number.
+// The controls into the settings: "CvAcceler" from the field while the box is ticked or once the
+// operator typed into it; unticked and untouched, the field shows the work acceleration in its
+// place and "CvAcceler" keeps its stored number. The nozzle choice without a selection keeps its
+// stored number.
 void StoreExtrasValues(const ExtrasValues& values, MachineSettings& settings);
 
 } // namespace talvex

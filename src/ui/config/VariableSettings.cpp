@@ -172,7 +172,9 @@ std::array<double, KeepoutArea::kLimits> KeepoutArea::Stored(const std::array<do
     std::array<double, kLimits> values{};
     for (int l = 0; l < kLimits; ++l) {
         const auto i = static_cast<std::size_t>(l);
-        values[i] = ticked_[i] ? fields[i] : Travel(travel, l);
+        // An active area reaches to the travel limit where no limit is ticked; an inactive one
+        // keeps the number stored, or typed before its box was unticked.
+        values[i] = ticked_[i] ? fields[i] : active_ ? Travel(travel, l) : remembered_[i];
     }
     return values;
 }

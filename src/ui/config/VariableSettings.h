@@ -80,8 +80,9 @@ public:
     // "activate Keepout Area": with `fields` in order it turns on; each crossed pair (lower above
     // upper) is unticked, the area stays off and the result is false.
     bool Activate(bool on, const std::array<double, kLimits>& fields);
-    // The values Save stores: a ticked limit its field, an unticked one the travel limit of
-    // `travel` (the records being saved).
+    // The values Save stores: a ticked limit its field; an unticked one, while the area is
+    // active, the travel limit of `travel` (the records being saved), otherwise the number it
+    // kept (stored, or typed before the box was unticked).
     std::array<double, kLimits> Stored(const std::array<double, kLimits>& fields,
                                        const AxisParameters& travel) const;
     // False, with the crossed pairs and the area turned off, when an active area is crossed.

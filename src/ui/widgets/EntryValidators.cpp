@@ -60,7 +60,7 @@ void NumberValidator::OnChar(wxKeyEvent& event)
 void NumberValidator::OnKillFocus(wxFocusEvent& event)
 {
     wxTextCtrl* field = Field();
-    if (field && RewritesOnLeave()) {
+    if (field && RewritesOnLeave() && (field->IsModified() || !RewritesEditedOnly())) {
         const bool modified = field->IsModified();
         field->ChangeValue(wxString::FromUTF8(rule.TextOnLeave(Utf8(field->GetValue()))));
         if (modified)

@@ -41,6 +41,8 @@ protected:
     virtual void WriteTarget(double value) = 0;
     // Leaving the field rewrites its text within the range.
     virtual bool RewritesOnLeave() const { return true; }
+    // With the rewrite, only text the operator edited is rewritten.
+    virtual bool RewritesEditedOnly() const { return false; }
 
     EntryRule rule;
 
@@ -138,15 +140,21 @@ public:
     void SetMin(double minimum) { rule.SetMin(minimum); }
     void SetMax(double maximum) { rule.SetMax(maximum); }
     void SetRange(double minimum, double maximum) { rule.SetRange(minimum, maximum); }
+    // Leaving the field leaves a number the program showed as it is, outside the range or not,
+    // for an owner that reads unedited text as it stands: an untouched field gives back what it
+    // was given.
+    void RewriteEditedOnly() { editedOnly = true; }
 
 protected:
     bool HasTarget() const override { return false; }
     double ReadTarget() const override { return 0.0; }
     void WriteTarget(double) override {}
     bool RewritesOnLeave() const override { return rewritesOnLeave; }
+    bool RewritesEditedOnly() const override { return editedOnly; }
 
 private:
     bool rewritesOnLeave;
+    bool editedOnly = false;
 };
 
 // Attach a validator with that range and variable to a text field (the window keeps a copy).

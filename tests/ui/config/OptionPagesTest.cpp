@@ -246,12 +246,21 @@ TEST_F(OptionPagesTest, CvAccelerationIsHeldBelowTheSmallestStopAcceleration)
     EXPECT_EQ(CutCvAcceleration("5000", 3000), "3000.0");
     EXPECT_EQ(CutCvAcceleration("3000", 3000), "3000");
     EXPECT_EQ(CutCvAcceleration("800.50", 3000), "800.50");
-    // Stored whatever the box shows.
+    // Stored whatever the box shows once typed into; unticked and untouched the field shows the
+    // work acceleration in its place and the stored number stays.
     v.cvAccLimited = false;
     v.cvAcceler = 600;
     StoreExtrasValues(v, Settings());
+    EXPECT_EQ(Settings().CvAcceler, 2500);
+    v.cvAccelerTyped = true;
+    StoreExtrasValues(v, Settings());
     EXPECT_EQ(Settings().CvAcceler, 600);
     EXPECT_FALSE(Settings().CvAccLimited);
+    v.cvAccLimited = true;
+    v.cvAccelerTyped = false;
+    v.cvAcceler = 700;
+    StoreExtrasValues(v, Settings());
+    EXPECT_EQ(Settings().CvAcceler, 700) << "ticked, the field shows what is stored";
 }
 
 TEST_F(OptionPagesTest, ExtrasNozzlesAndNumbersOpenAndSave)

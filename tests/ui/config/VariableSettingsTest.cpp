@@ -3,10 +3,13 @@
 #include "ui/config/VariableSettings.h"
 
 #include "core/ParaFile.h"
+#include "machine/AxisParameters.h"
+#include "machine/MachineSettings.h"
 #include "machine/MachineStateFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace talvex::test {
@@ -151,6 +154,7 @@ TEST_F(KeepoutAreaTest, SaveStoresTheMaskAndTheTravelOfTheSavedRecordsForUnticke
     EXPECT_EQ(saved.AtcKeepoutMax.y, 5);
 
     settings_.AtcKeepoutMask = 0;
+    settings_.AtcHasKeepout = true;
     KeepoutArea none(settings_, axes_);
     AxisParameters edited = axes_;
     edited.Axes[2].MinPosition = -99; // changed on "Axes Config" meanwhile
@@ -158,6 +162,25 @@ TEST_F(KeepoutAreaTest, SaveStoresTheMaskAndTheTravelOfTheSavedRecordsForUnticke
     EXPECT_EQ(saved.AtcKeepoutMask, 0);
     EXPECT_EQ(saved.AtcKeepoutMin.z, -99);
     EXPECT_EQ(saved.AtcKeepoutMax.x, 500);
+}
+
+TEST_F(KeepoutAreaTest, AnInactiveAreaKeepsTheNumbersOfItsUntickedLimits)
+{
+    settings_.AtcHasKeepout = false;
+    settings_.AtcKeepoutMask = 1; // lower X ticked
+    KeepoutArea area(settings_, axes_);
+    std::array<double, KeepoutArea::kLimits> fields = Fields(area);
+    fields[0] = 7;
+    area.SetTicked(2, true, fields[2]); // lower Y: typed, then unticked again
+    area.SetTicked(2, false, 40);
+    MachineSettings saved;
+    area.Store(saved, fields, axes_);
+    const double min[] = {7, 40, 3}, max[] = {4, 5, 6}; // max: not the travel the fields show
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(saved.AtcKeepoutMin.AtConst(axis), min[axis]) << axis;
+        EXPECT_EQ(saved.AtcKeepoutMax.AtConst(axis), max[axis]) << axis;
+    }
+    EXPECT_EQ(saved.AtcKeepoutMask, 1);
 }
 
 } // namespace

@@ -148,9 +148,12 @@ ConfigAxesPage::ConfigAxesPage(ConfigDialog& dialog, wxWindow* notebook)
     signalTypeChoice->Disable();
     Field(kBacklashField)->SetToolTip(ConfigText("to be enabled in General Config"));
     const AxisPageValues initial = AxesConfigModel::InitialValues();
-    for (int f = 0; f < kAxisFieldCount; ++f)
-        SetFloatKeyFilter(fields_[static_cast<std::size_t>(f)], initial.range[static_cast<std::size_t>(f)].minimum,
+    for (int f = 0; f < kAxisFieldCount; ++f) {
+        wxTextCtrl* field = fields_[static_cast<std::size_t>(f)];
+        SetFloatKeyFilter(field, initial.range[static_cast<std::size_t>(f)].minimum,
                           initial.range[static_cast<std::size_t>(f)].maximum);
+        GetFloatKeyFilter(field)->RewriteEditedOnly();
+    }
     Put(initial);
 
     auto* page = new wxBoxSizer(wxVERTICAL);

@@ -123,6 +123,11 @@ ConfigExtrasPage::ConfigExtrasPage(ConfigDialog& dialog, wxWindow* notebook)
     grid->Fit(this);
 
     cvAccLimitedBox->Bind(wxEVT_CHECKBOX, &ConfigExtrasPage::OnCvAccelerationToggled, this);
+    // The program shows its numbers without a text event: an event is the operator's typing.
+    cvAccelerField->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+        cvAccelerTyped_ = true;
+        event.Skip();
+    });
     displayFBox->Bind(wxEVT_CHECKBOX, &ConfigExtrasPage::OnDisplayFeedToggled, this);
 }
 
@@ -169,6 +174,7 @@ ExtrasValues ConfigExtrasPage::Values() const
     v.trajectTol = number(trajectTolField);
     v.cvAccLimited = cvAccLimitedBox->GetValue();
     v.cvAcceler = number(cvAccelerField);
+    v.cvAccelerTyped = cvAccelerTyped_;
     v.centerTolerance = number(centerToleranceField);
     v.centerAbs = centerAbsBox->GetValue();
     v.defaultFeed = number(defaultFeedField);

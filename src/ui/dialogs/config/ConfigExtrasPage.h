@@ -56,6 +56,8 @@ private:
     void UpdateAccelerationLimit();
     void OnCvAccelerationToggled(wxCommandEvent& event);
     void OnDisplayFeedToggled(wxCommandEvent& event);
+
+    bool cvAccelerTyped_ = false;
 };
 
 } // namespace talvex

@@ -43,6 +43,7 @@ myTextCtrl* NumberField(wxWindow* parent, const char* name, double minimum, doub
     auto* field = new myTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                  wxTE_RIGHT | style, wxDefaultValidator, name);
     SetFloatKeyFilter(field, minimum, maximum);
+    GetFloatKeyFilter(field)->RewriteEditedOnly(); // Save reads an untouched field as it stands
     return field;
 }
 

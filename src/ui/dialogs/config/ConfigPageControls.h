@@ -25,8 +25,8 @@ wxCheckBox* PageBox(wxWindow* parent, const char* english, const char* name);
 // `first` starts a new group of radio buttons.
 wxRadioButton* PageRadio(wxWindow* parent, const char* english, const char* name, bool first = false);
 wxChoice* PageChoice(wxWindow* parent, std::initializer_list<const char*> english, const char* name);
-// A numeric field filtered to minimum .. maximum (FloatKeyFilter); `style` adds to right
-// alignment.
+// A numeric field filtered to minimum .. maximum (FloatKeyFilter); leaving it brings only edited
+// text into the range. `style` adds to right alignment.
 myTextCtrl* NumberField(wxWindow* parent, const char* name, double minimum, double maximum, long style = 0);
 
 // A number shown by the program: nine decimals, trailing zeros trimmed, and not counted as typed.

@@ -60,6 +60,7 @@ ConfigVariablesPage::ConfigVariablesPage(ConfigDialog& dialog, wxWindow* noteboo
     valueField = new wxTextCtrl(macroBox, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                 wxTE_RIGHT | wxTE_PROCESS_ENTER, wxDefaultValidator, "ID_TEXTCTRL47");
     SetFloatKeyFilter(valueField, -kVariableFieldLimit, kVariableFieldLimit);
+    GetFloatKeyFilter(valueField)->RewriteEditedOnly();
     valueField->Disable();
     valueGrid->Add(valueField, 0, kLabel, 5);
     showAllBox = new wxCheckBox(macroBox, wxID_ANY, ConfigText("Show all Variables"), wxDefaultPosition,
@@ -80,6 +81,7 @@ ConfigVariablesPage::ConfigVariablesPage(ConfigDialog& dialog, wxWindow* noteboo
         limitFields[l] = new myTextCtrl(keepoutPanel, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                         wxDefaultSize, wxTE_RIGHT, wxDefaultValidator, kLimitFieldNames[l]);
         SetFloatKeyFilter(limitFields[l], -kVariableFieldLimit, kVariableFieldLimit);
+        GetFloatKeyFilter(limitFields[l])->RewriteEditedOnly();
         limitFields[l]->Disable();
         limits->Add(limitFields[l], 0, kLabel, 5);
         limits->Add(new wxStaticText(keepoutPanel, wxID_ANY, ConfigText("mm"), wxDefaultPosition,

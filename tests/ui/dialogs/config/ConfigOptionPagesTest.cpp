@@ -4,7 +4,9 @@
 // maintenance document that Save refuses unless it is a PDF.
 #include "ConfigDialogFixture.h"
 
+#include "core/NumberText.h"
 #include "machine/AxisConfig.h"
+#include "machine/MachineSettings.h"
 #include "ui/dialogs/config/ConfigPage.h"
 #include "ui/widgets/EntryValidators.h"
 #include "ui/widgets/myTextCtrl.h"
@@ -293,6 +295,44 @@ TEST_F(ConfigOptionPagesTest, SafetyHandlersKeepTheDependentControlsRight)
     EXPECT_EQ(Stored("SafetyDoorMode"), "0");
     EXPECT_EQ(Stored("ReducedSpeed"), "500.0") << "a disabled field saves what it shows";
     EXPECT_EQ(Stored("HomeAfterStop"), "1");
+}
+
+TEST_F(ConfigOptionPagesTest, SaveStoresWhatTheUntouchedFieldsShowAndKeepsWhatTheyCannotShow)
+{
+    // A first start's numbers: below the fields' ranges, the CV-mode box unticked, no keep-out.
+    MachineSettings& s = GetMachineSettings();
+    s.PwmFreq = 0;
+    s.DefaultRotDia = 0;
+    s.CvAccLimited = false;
+    s.CvAcceler = 0;
+    s.AtcHasKeepout = false;
+    s.AtcKeepoutMask = 0;
+    s.AtcKeepoutMin = {0, 0, 0};
+    s.AtcKeepoutMax = {0, 0, 0};
+    const struct {
+        const char* field;
+        const char* key;
+        const char* shown; // null: the field shows another number in its place
+    } rows[] = {
+        {"ID_TEXTCTRL19", "PwmFreq", "0.0"},        {"ID_TEXTCTRL12", "DefaultRotDia", "0.0"},
+        {"ID_TEXTCTRL18", "CvAcceler", nullptr},    {"ID_TEXTCTRL43", "AtcKeepoutMin_00", nullptr},
+        {"ID_TEXTCTRL42", "AtcKeepoutMax_00", nullptr}, {"ID_TEXTCTRL41", "AtcKeepoutMin_01", nullptr},
+        {"ID_TEXTCTRL46", "AtcKeepoutMax_01", nullptr}, {"ID_TEXTCTRL45", "AtcKeepoutMin_02", nullptr},
+        {"ID_TEXTCTRL44", "AtcKeepoutMax_02", nullptr},
+    };
+    ConfigDialog dialog(nullptr);
+    for (const auto& row : rows)
+        Leave(dialog, row.field); // visited, nothing typed
+    ASSERT_TRUE(PressSave(dialog));
+    dialog.SaveConfiguration();
+    for (const auto& row : rows) {
+        if (row.shown)
+            EXPECT_EQ(Text(dialog, row.field), row.shown) << row.key;
+        double stored = -1;
+        EXPECT_TRUE(TextToDouble(Stored(row.key), stored)) << row.key;
+        EXPECT_EQ(stored, 0.0) << row.key;
+    }
+    EXPECT_NE(Text(dialog, "ID_TEXTCTRL42"), "0.0") << "an unticked limit shows the travel";
 }
 
 TEST_F(ConfigOptionPagesTest, AMaintenanceFieldTicksItsBoxOnEnterAndWhenLeftAfterAnEdit)
