@@ -73,11 +73,13 @@ std::array<wxBitmapButton*, 22> JogButtonsOf(const Talvex2Frame& f)
             f.jogUUp, f.jogUDown, f.jogVUp,  f.jogVDown, f.jogWUp,   f.jogWDown};
 }
 
-void ForgetBestSizes(wxWindow* window)
+// The windows laid out by a sizer, and with `controls` every other window too.
+void ForgetBestSizes(wxWindow* window, bool controls)
 {
-    window->InvalidateBestSize();
+    if (controls || window->GetSizer())
+        window->InvalidateBestSize();
     for (wxWindow* child : window->GetChildren())
-        ForgetBestSizes(child);
+        ForgetBestSizes(child, controls);
 }
 
 void ShowWindow(wxWindow* window, bool show)
@@ -502,9 +504,11 @@ void Talvex2Frame::ConfigureAxisDisplays()
     for (int i = 0; i < 2; ++i)
         if (coordDisplays[i])
             coordDisplays[i]->ShowStatusRows(rows.feed, rows.spindle, rows.voltage, rows.load);
-    // Both jog speed read-outs fit their longest text.
+    // Both jog speed read-outs fit their longest text. Set once: setting it measures the field
+    // again, and GTK then gives the height it was laid out with, a little more each time.
     for (wxTextCtrl* speed : {textCtrl6, textCtrl7})
-        speed->SetMinSize(wxSize(speed->GetTextExtent("99999 inch/min").x + 12, -1));
+        if (const wxSize fit(speed->GetTextExtent("99999 inch/min").x + 12, -1); speed->GetMinSize() != fit)
+            speed->SetMinSize(fit);
     const XYArrowImages images = ArrowImagesFor(axes.OrientXY);
     staticBitmap6->SetBitmap(jogImages.GetBitmap(images.orientation));
     guiHandler->ApplyMachineType();
@@ -557,10 +561,13 @@ void Talvex2Frame::LayOutPages()
 void Talvex2Frame::LayOutPage(wxWindow* page)
 {
     // GTK measures the controls of a page the notebook does not show too small (the letters of
-    // the jog page's read-out came out a few pixels wide): measure them again, then lay out.
+    // the jog page's read-out came out a few pixels wide): measure them again once the page is on
+    // screen. Not again after that: a GTK control measured anew gives a little more than it was
+    // laid out with, and the page would widen with each new layout. A control whose text or font
+    // changes is measured again by the toolkit itself.
     if (!page)
         return;
-    ForgetBestSizes(page);
+    ForgetBestSizes(page, page->IsShownOnScreen() && measuredPages_.insert(page).second);
     page->Layout();
 }
 

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <wx/frame.h>
@@ -273,7 +274,8 @@ public:
     void SaveJogSettings();
     // After the machine configuration changed.
     void ReconfigureAxisDisplays();
-    // Each page measured again and laid out.
+    // Each page measured again and laid out: its controls the first time it is on screen, then
+    // only its sizers.
     void LayOutPages();
     void LayOutPage(wxWindow* page);
     void Hotkey_JogStart(int axis, int direction, int speedIndex, int axis2, int direction2) override;
@@ -670,6 +672,8 @@ private:
     // time, and a close asked for meanwhile (2: one that cannot be refused) follows its end.
     bool updateCommandRunning_ = false;
     int closeAfterUpdate_ = 0;
+    // The pages whose controls were measured once on screen (LayOutPage).
+    std::set<const wxWindow*> measuredPages_;
 };
 
 } // namespace talvex

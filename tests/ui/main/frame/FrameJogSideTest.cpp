@@ -14,7 +14,9 @@
 #include "views/CoordDisplay.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 #include <wx/bmpbuttn.h>
 #include <wx/listbox.h>
@@ -209,6 +211,41 @@ TEST_F(FrameJogSideTest, TheJogPageReadOutIsMeasuredWhenItsPageIsShown)
     // The jog speed read-outs show their text whole.
     for (wxTextCtrl* speed : {frame.textCtrl6, frame.textCtrl7})
         EXPECT_GE(speed->GetSize().x, speed->GetTextExtent("99999 inch/min").x) << speed->GetName();
+}
+
+TEST_F(FrameJogSideTest, TheJogPageKeepsItsLayoutOverRepeatedMachineSaves)
+{
+    Talvex2Frame& frame = Build();
+    frame.SetSize(1252, 600);
+    Show();
+    frame.notebook1->SetSelection(static_cast<std::size_t>(frame.notebook1->FindPage(frame.panel3)));
+    ASSERT_TRUE(test::WaitForDrawing(frame));
+    // Every control of the page where it stands and as large as it is.
+    const auto layout = [&frame] {
+        std::vector<std::pair<std::string, std::string>> rects;
+        std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+            for (wxWindow* child : w->GetChildren()) {
+                const wxRect r = child->GetRect();
+                if (child->IsShown())
+                    rects.emplace_back(child->GetName().utf8_string(),
+                                       wxString::Format("%d,%d %dx%d", r.x, r.y, r.width, r.height).utf8_string());
+                walk(child);
+            }
+        };
+        walk(frame.panel3);
+        return rects;
+    };
+    frame.ApplyMachineConfiguration(); // settles what the controls measured since the page showed
+    ASSERT_TRUE(test::WaitForDrawing(frame));
+    const auto before = layout();
+    for (int save = 0; save < 4; ++save) {
+        frame.ApplyMachineConfiguration();
+        ASSERT_TRUE(test::WaitForDrawing(frame));
+    }
+    const auto after = layout();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(after[i].second, before[i].second) << before[i].first;
 }
 
 } // namespace
