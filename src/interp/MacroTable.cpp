@@ -5,6 +5,7 @@
 #include "core/TextDecoding.h"
 #include "core/Translate.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -123,6 +124,10 @@ std::string MacroLabelOf(const std::string& firstLine)
         return {};
     std::size_t begin = marker + std::char_traits<char>::length(kLabelMarker);
     std::size_t end = firstLine.size();
+    // Written in a comment, "(#LABEL Nudge X)", the label ends where the comment does.
+    if (const std::size_t open = firstLine.rfind('(', marker);
+        open != std::string::npos && firstLine.find(')', open) > marker)
+        end = std::min(end, firstLine.find(')', begin));
     while (begin < end && IsBlank(firstLine[begin]))
         ++begin;
     while (end > begin && IsBlank(firstLine[end - 1]))
