@@ -5,6 +5,7 @@
 #include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
+#include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -45,6 +46,11 @@ ChgPwdDialog::ChgPwdDialog(wxWindow* parent, PasswordRequest request, wxWindowID
         grid->Add(*fields[i], 1, wxALL | wxEXPAND, 5);
     }
     column->Add(grid, 1, wxALL | wxALIGN_CENTER, 5);
+    auto* buttons = new wxStdDialogButtonSizer();
+    buttons->AddButton(new wxButton(Panel1, wxID_OK));
+    buttons->AddButton(new wxButton(Panel1, wxID_CANCEL));
+    buttons->Realize();
+    column->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 5);
     Panel1->SetSizer(column);
     outer->Add(Panel1, 1, wxALL | wxALIGN_CENTER, 5);
     SetSizer(outer);
@@ -52,6 +58,8 @@ ChgPwdDialog::ChgPwdDialog(wxWindow* parent, PasswordRequest request, wxWindowID
     TextCtrl1->Bind(wxEVT_TEXT_ENTER, &ChgPwdDialog::OnCheckOldPassword, this);
     TextCtrl2->Bind(wxEVT_TEXT_ENTER, &ChgPwdDialog::OnNewEntered, this);
     TextCtrl3->Bind(wxEVT_TEXT_ENTER, &ChgPwdDialog::OnOk, this);
+    TextCtrl1->Bind(wxEVT_KEY_DOWN, &ChgPwdDialog::OnOldFieldKey, this);
+    Bind(wxEVT_BUTTON, &ChgPwdDialog::OnOkButton, this, wxID_OK);
 
     if (request_.reset || !request_.checkOld) {
         StaticText1->Hide();
@@ -111,6 +119,26 @@ void ChgPwdDialog::OnCheckOldPassword(wxCommandEvent&)
     if (result == OldPasswordCheck::Wrong)
         ShowMessageBox(Translate("Message"), Translate("The entered password is wrong."));
     TextCtrl1->SetFocus();
+}
+
+void ChgPwdDialog::OnOldFieldKey(wxKeyEvent& event)
+{
+    // The new fields open only once the old password is right: Tab checks it as Enter does,
+    // instead of passing over the fields still closed.
+    if (event.GetKeyCode() == WXK_TAB && !event.ShiftDown() && !TextCtrl2->IsEnabled()) {
+        wxCommandEvent check;
+        OnCheckOldPassword(check);
+        return;
+    }
+    event.Skip();
+}
+
+void ChgPwdDialog::OnOkButton(wxCommandEvent& event)
+{
+    if (TextCtrl2->IsEnabled())
+        OnOk(event);
+    else
+        OnCheckOldPassword(event);
 }
 
 void ChgPwdDialog::OnNewEntered(wxCommandEvent&)

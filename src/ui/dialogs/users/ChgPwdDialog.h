@@ -1,6 +1,7 @@
 #pragma once
 // A new password typed twice, after the old one was proven when the request asks for it.
-// No buttons: Enter in the repeat field ends it with OK once both agree; the close box cancels.
+// Enter or Tab in the old field checks it, Enter in the new one goes on to the repeat field, and
+// Enter in the repeat field or OK ends it once both agree; Cancel and the close box cancel.
 // It never sees a stored password: the old one goes to the request's check function.
 #include "core/users/UserManagement.h"
 
@@ -32,6 +33,9 @@ private:
     void OnCheckOldPassword(wxCommandEvent& event);
     void OnNewEntered(wxCommandEvent& event);
     void OnOk(wxCommandEvent& event);
+    // OK before the old password was checked checks it.
+    void OnOkButton(wxCommandEvent& event);
+    void OnOldFieldKey(wxKeyEvent& event);
     void EnableNewFields(bool enable);
 
     PasswordRequest request_;

@@ -24,6 +24,7 @@ namespace {
 using test::Do;
 using test::ModalAnswerer;
 using test::ModalStep;
+using test::Press;
 using test::PressKey;
 using test::TypeKeys;
 using test::WaitFor;
@@ -224,6 +225,29 @@ TEST_F(UserDialogsTest, ResetAsksNoOldPasswordAndRefusesAnEmptyOneWhereNotAllowe
                                          WaitFor([&] { return boxes_.size() == 1; }), Do([&] { dialog.Close(); })});
     EXPECT_EQ(result, wxID_CANCEL);
     EXPECT_EQ(boxes_[0], "The passwort must not be empty.");
+}
+
+TEST_F(UserDialogsTest, TabMovesToTheNextPasswordFieldAndOkSavesLikeEnter)
+{
+    PasswordRequest request;
+    request.checkOld = [](std::string_view typed) {
+        return typed == "old" ? OldPasswordCheck::Right : OldPasswordCheck::Wrong;
+    };
+    ChgPwdDialog dialog(nullptr, request);
+    auto* ok = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_OK));
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(dialog.FindWindow(wxID_CANCEL), nullptr);
+    const auto focusIs = [](wxWindow* field) { return [field] { return wxWindow::FindFocus() == field; }; };
+    const int result = Run(
+        dialog, {FocusOn(dialog.TextCtrl1), Do([] { TypeKeys("old"); }),
+                 WaitFor([&] { return dialog.TextCtrl1->GetValue() == "old"; }), Do([] { PressKey(WXK_TAB); }),
+                 WaitFor(focusIs(dialog.TextCtrl2)), Do([] { TypeKeys("New"); }),
+                 WaitFor([&] { return dialog.TextCtrl2->GetValue() == "New"; }), Do([] { PressKey(WXK_TAB); }),
+                 WaitFor(focusIs(dialog.TextCtrl3)), Do([] { TypeKeys("New"); }),
+                 WaitFor([&] { return dialog.TextCtrl3->GetValue() == "New"; }), Press(dialog, wxID_OK)});
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(dialog.TakePassword(), "New");
 }
 
 TEST_F(UserDialogsTest, RenameShowsTheOldNameAndRefusesTheUnchangedOne)
