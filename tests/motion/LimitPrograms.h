@@ -539,32 +539,30 @@ inline void LimitFlatMap()
     LimitColumnMap({0, 0, 0});
 }
 
-// Bumps of up to 0.5 either way at every point of a 9 x 9 grid over 0..8, the same every run.
-inline void LimitBumpyMap()
+// Bumps of up to 0.5 either way at every point of a grid of `points` a side over 0..8, the same
+// every run for a seed.
+inline void LimitBumps(int points, unsigned seed)
 {
     SurfaceMapping& map = GetSurfaceMapping();
-    map.SetBoundaries(0, 0, 8, 8, 9, 9);
-    unsigned seed = 12345;
-    for (int iy = 0; iy < 9; ++iy)
-        for (int ix = 0; ix < 9; ++ix) {
+    map.SetBoundaries(0, 0, 8, 8, points, points);
+    for (int iy = 0; iy < points; ++iy)
+        for (int ix = 0; ix < points; ++ix) {
             seed = seed * 1103515245u + 12345u;
             map.SetValue(ix, iy, static_cast<double>((seed >> 16) & 0x7fff) / 0x7fff - 0.5);
         }
     map.Apply(true);
 }
 
-// Bumps of up to 0.5 either way probed every 0.5 over 0..8, the same every run.
+// Probed every 1.
+inline void LimitBumpyMap()
+{
+    LimitBumps(9, 12345);
+}
+
+// Probed every 0.5.
 inline void LimitFineBumpyMap()
 {
-    SurfaceMapping& map = GetSurfaceMapping();
-    map.SetBoundaries(0, 0, 8, 8, 17, 17);
-    unsigned seed = 54321;
-    for (int iy = 0; iy < 17; ++iy)
-        for (int ix = 0; ix < 17; ++ix) {
-            seed = seed * 1103515245u + 12345u;
-            map.SetValue(ix, iy, static_cast<double>((seed >> 16) & 0x7fff) / 0x7fff - 0.5);
-        }
-    map.Apply(true);
+    LimitBumps(17, 54321);
 }
 
 // X and Y at 100 units/s and 1000 units/s² (unless given) on both; Z and A (degrees) as given,

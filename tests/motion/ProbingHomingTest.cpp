@@ -170,6 +170,26 @@ protected:
     {
         return AwaitReal([&] { return (plan_->GetFlags() & (kRunExecuting | kRunHold)) == 0; });
     }
+    // From a poll: the operator turns the override, from the window's thread, once the worker
+    // has reached a rapid (which takes the turn as it waits for the moves ahead).
+    void TurnOverrideAtTheRapid(PlanMachine& m, double turned, std::atomic<bool>& changed)
+    {
+        if (changed || CountLog("PointToPointMove enter") == 0)
+            return;
+        changed = true;
+        stopper_ = std::thread([&m, turned] { m.SetFeedOverride(turned); });
+        while (!m.IsCommandPending())
+            std::this_thread::yield();
+    }
+    // Runs the program to its end and lets the operator's thread go.
+    void RunToTheEnd(PlanMachine& m, const std::string& text)
+    {
+        RunText(text);
+        EXPECT_TRUE(AwaitIdle());
+        m.beforePoll = nullptr;
+        if (stopper_.joinable())
+            stopper_.join();
+    }
     // The operator stops when `when` holds at a position handed over.
     void StopWhen(std::function<bool()> when)
     {
@@ -505,21 +525,11 @@ TEST_F(ProbingHomingTest, ARapidRunsAtTheOverrideInForceWhenItStarts)
         std::atomic<bool> changed{false};
         std::atomic<int> duringRapid{-1};
         m.beforePoll = [&] {
-            if (!changed && CountLog("PointToPointMove enter") > 0) {
-                changed = true;
-                // The operator's turn, from the window's thread, taken by the worker as it waits.
-                stopper_ = std::thread([&m, turned] { m.SetFeedOverride(turned); });
-                while (!m.IsCommandPending())
-                    std::this_thread::yield();
-            }
+            TurnOverrideAtTheRapid(m, turned, changed);
             if (Travel(2) > 0.5 && duringRapid < 0)
                 duringRapid = Module(0).FeedOverride();
         };
-        RunText("%\nG1 X2 F600\nG0 Z1\nM30\n");
-        ASSERT_TRUE(AwaitIdle());
-        m.beforePoll = nullptr;
-        if (stopper_.joinable())
-            stopper_.join();
+        RunToTheEnd(m, "%\nG1 X2 F600\nG0 Z1\nM30\n");
         EXPECT_EQ(m.GetFlags() & kRunError, 0);
         ASSERT_TRUE(changed);
         EXPECT_EQ(duringRapid.load(), static_cast<int>(std::lround(turned * 10.24)));
@@ -538,21 +548,10 @@ TEST_F(ProbingHomingTest, AnOverrideTurnedWhileARapidWaitsReachesTheFeedMovesAtT
         m.SetFeedOverride(before);
         FreshInputs();
         std::atomic<bool> changed{false};
-        m.beforePoll = [&] {
-            if (!changed && CountLog("PointToPointMove enter") > 0) {
-                changed = true;
-                stopper_ = std::thread([&m, turned] { m.SetFeedOverride(turned); });
-                while (!m.IsCommandPending())
-                    std::this_thread::yield();
-            }
-        };
+        m.beforePoll = [&] { TurnOverrideAtTheRapid(m, turned, changed); };
         // The feed move runs for two seconds after the rapid is reached: the turn is taken while
         // the rapid waits for it.
-        RunText("%\nG1 X2 F60\nG0 Z1\nM30\n");
-        ASSERT_TRUE(AwaitIdle());
-        m.beforePoll = nullptr;
-        if (stopper_.joinable())
-            stopper_.join();
+        RunToTheEnd(m, "%\nG1 X2 F60\nG0 Z1\nM30\n");
         EXPECT_EQ(m.GetFlags() & kRunError, 0);
         ASSERT_TRUE(changed);
         char sent[64];
