@@ -4,9 +4,9 @@
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
 #include "core/Translate.h"
+#include "platform/AtomicFile.h"
 
 #include <array>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -101,16 +101,10 @@ bool OpenParameterFile(ParaFile& file, const std::string& name)
 
 void RemoveLeftTemporaries()
 {
-    // "<name>.tmp<pid>-<n>", as the atomic write names its copy.
     const auto isTemporary = [](const std::string& file) {
-        for (const char* name : kNames) {
-            const std::string prefix = std::string(name) + ".tmp";
-            if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0)
-                continue;
-            const std::string rest = file.substr(prefix.size());
-            if (rest.find_first_not_of("0123456789-") == std::string::npos && std::isdigit(static_cast<unsigned char>(rest[0])))
+        for (const char* name : kNames)
+            if (IsLeftTemporaryOf(file, name))
                 return true;
-        }
         return false;
     };
     std::error_code ec;

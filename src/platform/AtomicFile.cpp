@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,9 @@ namespace talvex {
 namespace {
 
 std::atomic<unsigned> g_counter{0};
+
+// "<name>.tmp<pid>-<n>" is the copy that takes the file's place.
+constexpr std::string_view kTemporaryMark = ".tmp";
 
 bool WriteAll(int fd, std::string_view bytes)
 {
@@ -32,6 +36,15 @@ bool WriteAll(int fd, std::string_view bytes)
 
 } // namespace
 
+bool IsLeftTemporaryOf(std::string_view name, std::string_view target)
+{
+    if (name.size() <= target.size() + kTemporaryMark.size() || name.substr(0, target.size()) != target ||
+        name.substr(target.size(), kTemporaryMark.size()) != kTemporaryMark)
+        return false;
+    const std::string_view rest = name.substr(target.size() + kTemporaryMark.size());
+    return rest.front() >= '0' && rest.front() <= '9' && rest.find_first_not_of("0123456789-") == std::string_view::npos;
+}
+
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::optional<mode_t> mode)
 {
     struct stat old {};
@@ -44,7 +57,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = file.string() + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(g_counter++);
+        temp = file.string() + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(g_counter++);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
         if (fd < 0 && errno != EEXIST)
             return false;

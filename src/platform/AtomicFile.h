@@ -15,6 +15,10 @@ namespace talvex {
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                          std::optional<mode_t> mode = std::nullopt);
 
+// True when `name` is the temporary copy a write of the file named `target` left when it was cut
+// short (the process killed between writing and replacing).
+bool IsLeftTemporaryOf(std::string_view name, std::string_view target);
+
 // Takes every right that `mode` does not give, the group's included. True when the regular file
 // `file` ends up so (or already was); false for a symbolic link, whose target is left alone.
 bool LimitAccess(const std::filesystem::path& file, mode_t mode);
