@@ -518,6 +518,16 @@ std::string TooLargeRefusal(std::uint32_t width, std::uint32_t height, double ma
                             maxPixels);
 }
 
+// Refuses a picture whose stated size is beyond the pixel limit; true when it did.
+bool RefusedAsTooLarge(PictureCheck& check, double maxPixels)
+{
+    if (!(static_cast<double>(check.width) * check.height > maxPixels))
+        return false;
+    check.tooLarge = true;
+    check.refusal = TooLargeRefusal(check.width, check.height, maxPixels);
+    return true;
+}
+
 std::string LayoutRefusal()
 {
     return Translate("The picture could not be read: its header states a pixel layout that cannot be read.");
@@ -672,11 +682,8 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
         if (gif.cut) {
             if (gif.found) { // what it states, for a file of which only the head is read
                 std::tie(check.width, check.height) = gif.frame;
-                if (static_cast<double>(check.width) * check.height > maxPixels) {
-                    check.tooLarge = true;
-                    check.refusal = TooLargeRefusal(check.width, check.height, maxPixels);
+                if (RefusedAsTooLarge(check, maxPixels))
                     return check;
-                }
             }
             check.refusal = ShortRefusal();
             return check;
@@ -740,11 +747,8 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
         return check;
     }
     const std::uint64_t pixels = static_cast<std::uint64_t>(check.width) * check.height;
-    if (static_cast<double>(pixels) > maxPixels) {
-        check.tooLarge = true;
-        check.refusal = TooLargeRefusal(check.width, check.height, maxPixels);
+    if (RefusedAsTooLarge(check, maxPixels))
         return check;
-    }
 
     // The fewest bytes the stated size can be packed into: a decoder takes the missing part of a
     // shorter raster as black (a full burn) or as whatever its memory held.
@@ -945,11 +949,8 @@ PictureCheck CheckPicture(const std::string& path, double maxPixels)
         if (const auto size = check.format == PictureFormat::kJpeg ? FindJpegSize(window) : FindTiffSize(window)) {
             check.width = size->first;
             check.height = size->second;
-            if (static_cast<double>(check.width) * check.height > maxPixels) {
-                check.tooLarge = true;
-                check.refusal = TooLargeRefusal(check.width, check.height, maxPixels);
+            if (RefusedAsTooLarge(check, maxPixels))
                 return check;
-            }
         }
     }
     const std::uint64_t limit = PictureFileLimit(check.format, check.width, check.height, maxPixels);
