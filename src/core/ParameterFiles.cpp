@@ -3,6 +3,7 @@
 #include "core/Directories.h"
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
+#include "core/MessageList.h"
 #include "core/Translate.h"
 #include "platform/AtomicFile.h"
 
@@ -42,6 +43,20 @@ struct FileSet {
 };
 
 } // namespace
+
+std::string TellUnwritten(const std::vector<const ParaFile*>& files)
+{
+    std::string text;
+    for (const ParaFile* file : files) {
+        if (!file->IsModified())
+            continue;
+        const std::string name = file->GetName().string();
+        // A line each in the message list (the log gets it too).
+        Print(FormatTranslated("%s could not be written: %s", name.c_str(), file->LastError().c_str()));
+        text += "\n" + name + ": " + file->LastError();
+    }
+    return text.empty() ? text : Translate("Could not write Parameterfile.") + text;
+}
 
 const char* ParameterFileName(ParamFile file)
 {

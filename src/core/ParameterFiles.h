@@ -5,6 +5,7 @@
 #include "core/ParaFile.h"
 
 #include <string>
+#include <vector>
 
 namespace talvex {
 
@@ -27,6 +28,12 @@ inline constexpr int kParamFileCount = 12;
 
 const char* ParameterFileName(ParamFile file);
 ParaFile& GetParameterFile(ParamFile file);
+
+// Tells the files among these that their last Write left unwritten (a full disk, a folder
+// without rights): a line each in the log and the message list, where it outlasts the box, and
+// returned as the box's text, "Could not write Parameterfile." and each file with its reason.
+// Empty when every one of them was written.
+std::string TellUnwritten(const std::vector<const ParaFile*>& files);
 
 // Opens all twelve in order; true when each of the first six (ParameterTable.txt to Users.txt)
 // existed, false when one of them had to be created (a first start).

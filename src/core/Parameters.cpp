@@ -66,8 +66,7 @@ void ReportVariableWriteFailure(bool box = true)
 {
     const ParaFile& file = GetParameterFile(ParamFile::VariableTable);
     if (box)
-        ShowMessageBox(Translate("System error!"), Translate("Could not write Parameterfile.") + "\n" +
-                                                       file.GetName().string() + ": " + file.LastError());
+        ShowMessageBox(Translate("System error!"), TellUnwritten({&file}));
     LogMessage(0x16, "#PARAMETERS Parameterfile could not be written.");
     LogMessage(0x16, "#PARAMETERS %s: %s", file.GetName().c_str(), file.LastError().c_str());
 }

@@ -8,6 +8,8 @@
 #include "core/lang/LanguageCatalog.h"
 #include "machine/MachineSettings.h"
 
+#include <vector>
+
 namespace talvex {
 
 ConfigModel::ConfigModel(ConfigQuestionPort& questions, Parameters& variables)
@@ -73,11 +75,14 @@ void ConfigModel::Commit()
 void ConfigModel::ReportFailedWrites()
 {
     std::string failed;
+    std::vector<const ParaFile*> files;
     for (ParamFile f : written_) {
         const ParaFile& file = GetParameterFile(f);
+        files.push_back(&file);
         if (file.IsModified())
             failed += std::string("\n") + ParameterFileName(f) + ": " + file.LastError();
     }
+    TellUnwritten(files); // the message list keeps them after the box
     if (failed.empty()) {
         AdviseBackup();
         return;

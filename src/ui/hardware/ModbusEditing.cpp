@@ -2,6 +2,7 @@
 #include "ui/hardware/ModbusEditing.h"
 
 #include "core/ParaFile.h"
+#include "core/ParameterFiles.h"
 #include "core/Translate.h"
 #include "io/IoMapping.h"
 #include "io/IoSignal.h"
@@ -319,7 +320,7 @@ bool ModbusEditing::SaveSettings(int rate, int timeout, bool hex, ParaFile& file
     master_.SaveTable(file);
     if (file.Write())
         return true;
-    port_.ShowMessage(Translate("Could not write Parameterfile."), Translate("System error!"));
+    port_.ShowMessage(TellUnwritten({&file}), Translate("System error!"));
     return false;
 }
 

@@ -151,7 +151,7 @@ void MacroEditing::StoreFolders()
     settings.Save(file, true);
     // The folders stay in force until the program ends.
     if (!file.Write())
-        port_.ShowMessage(Translate("Could not write Parameterfile."), Translate("System error!"));
+        port_.ShowMessage(TellUnwritten({&file}), Translate("System error!"));
 }
 
 } // namespace talvex

@@ -69,13 +69,13 @@ bool AxisOptions::Save()
     const int homing = SelectedHomingOption();
     axes_.AbsEncType = homing < 0 ? 0 : homing;
     axes_.Save(parameterFile_);
-    const bool parametersWritten = parameterFile_.Write();
+    parameterFile_.Write();
     master_.SetAxisRegister(axis_, register_);
     master_.SetAxisStepMode(axis_, SelectedStepMode());
     master_.SaveTable(modbusFile_);
-    const bool tableWritten = modbusFile_.Write();
-    if (!parametersWritten || !tableWritten)
-        port_.ShowMessage(Translate("Could not write Parameterfile."), Translate("System error!"));
+    modbusFile_.Write();
+    if (const std::string unwritten = TellUnwritten({&parameterFile_, &modbusFile_}); !unwritten.empty())
+        port_.ShowMessage(unwritten, Translate("System error!"));
     return true;
 }
 

@@ -231,13 +231,12 @@ void TrajectorySettings::ConfirmTool(std::size_t index, const ToolOverrideForm& 
         line.checked = true;
 }
 
-bool TrajectorySettings::Finish(bool ok)
+std::string TrajectorySettings::Finish(bool ok)
 {
     accepted_ = ok;
     MachineSettings& settings = GetMachineSettings();
     AxisParameters& axes = GetAxisParameters();
     ToolTable& table = GetToolTable();
-    bool written = true;
     if (ok) {
         settings.TrajectTol = ReadFieldEntry(fields_[kTolerance], Rule(kTolerance));
         settings.DefaultCv = boxes_[kDefaultCv];
@@ -255,7 +254,7 @@ bool TrajectorySettings::Finish(bool ok)
         }
         ParaFile& tools = GetParameterFile(ParamFile::ToolTable);
         tools.Clear();
-        written = table.Save(tools);
+        table.Save(tools);
     } else {
         settings.DoReplaceF = settings.DoReplaceS = settings.ReplacePerm = false;
         // Values confirmed in "Tool Settings" go with the dialog that took them.
@@ -272,7 +271,8 @@ bool TrajectorySettings::Finish(bool ok)
     ParaFile& file = GetParameterFile(ParamFile::ParameterTable);
     settings.Save(file, true);
     axes.Save(file);
-    return file.Write() && written;
+    file.Write();
+    return TellUnwritten({&file, &GetParameterFile(ParamFile::ToolTable)});
 }
 
 std::vector<std::pair<int, bool>> TrajectorySettings::ToolChecks() const

@@ -111,9 +111,10 @@ public:
 
     // The dialog's end. OK writes everything into the settings and the tool table and saves the
     // table; any other result switches both replacements off and takes the confirmed per-tool
-    // values back. "ParameterTable.txt" is written in either case. False when a file could not
-    // be written (the settings are in force all the same).
-    bool Finish(bool ok);
+    // values back. "ParameterTable.txt" is written in either case. Empty when every file was
+    // written; otherwise the files left unwritten with their reasons, told in the message list
+    // too (the settings are in force all the same).
+    std::string Finish(bool ok);
     // The tools to show in the 3-D view: the lines' checks after OK, the table's own selection
     // otherwise.
     std::vector<std::pair<int, bool>> ToolChecks() const;

@@ -11,6 +11,7 @@
 #include "support/AxisLetterCodes.h"
 #include "support/TempConfigDir.h"
 
+#include "core/MessageList.h"
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -437,8 +438,14 @@ TEST_F(ModbusEditingTest, AFailedWriteIsReported)
     // A folder in the file's place cannot be replaced by it.
     std::filesystem::remove(path);
     std::filesystem::create_directories(path / "sub");
+    MessageRing messages;
+    RegisterMessageList(&messages);
     EXPECT_FALSE(Editing().SaveSettings(9600, 100, true, file));
-    EXPECT_EQ(port_.messages, (std::vector<std::string>{"System error!: Could not write Parameterfile."}));
+    ASSERT_EQ(port_.messages.size(), 1u);
+    EXPECT_EQ(port_.messages[0].rfind("System error!: Could not write Parameterfile.\n" + path.string() + ": ", 0), 0u)
+        << port_.messages[0];
+    ASSERT_EQ(messages.Count(), 1); // outlasts the box
+    EXPECT_EQ(messages.LineAt(0).rfind(path.string() + " could not be written: ", 0), 0u);
 }
 
 TEST_F(ModbusEditingTest, OkAsksAboutSignalsOfRemovedRegisters)

@@ -222,7 +222,12 @@ TEST_F(MacroEditingTest, FoldersAreStoredOnlyOnOkAndAFailedWriteIsTold)
     MacroEditing editing(port_);
     editing.macroField = "elsewhere";
     editing.StoreFolders();
-    EXPECT_EQ(port_.messages, (std::vector<std::string>{"System error!: Could not write Parameterfile."}));
+    ASSERT_EQ(port_.messages.size(), 1u);
+    EXPECT_EQ(port_.messages[0].rfind("System error!: Could not write Parameterfile.\n" +
+                                          (dir_.Config() / "ParameterTable.txt").string() + ": ",
+                                      0),
+              0u)
+        << port_.messages[0];
     EXPECT_EQ(GetMacroDir(), (dir_.Config() / "elsewhere").string());
     fs::remove(dir_.Config() / "ParameterTable.txt");
 }

@@ -8,10 +8,12 @@
 #include "machine/AxisParameters.h"
 #include "support/TempConfigDir.h"
 
+#include "core/MessageList.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -310,8 +312,18 @@ TEST_F(AxisOptionsTest, AFileThatCannotBeWrittenIsReportedOnceAndTheValuesStayIn
         options.ChangeRegister();
         options.SelectHomingOption(2);
         port_.messages.clear();
+        MessageRing messages;
+        RegisterMessageList(&messages);
         EXPECT_TRUE(options.Save());
-        EXPECT_EQ(port_.messages, std::vector<std::string>{"System error!: Could not write Parameterfile."});
+        // Each file that failed is named, in the box and in the message list.
+        std::string named = "System error!: Could not write Parameterfile.";
+        for (const char* file : {"ParameterTable.txt", "ModbusTable.txt"})
+            if (both || std::string(file) == "ModbusTable.txt")
+                named += "\n" + (dirs_.Config() / file).string() + ": ";
+        ASSERT_EQ(port_.messages.size(), 1u);
+        EXPECT_EQ(std::regex_replace(port_.messages[0], std::regex(": [^\n]*"), ": "),
+                  std::regex_replace(named, std::regex(": [^\n]*"), ": "));
+        EXPECT_EQ(messages.Count(), both ? 2 : 1);
         EXPECT_EQ(GetModbus().GetAxisStepMode(0), 1);
         EXPECT_EQ(GetModbus().GetAxisRegister(0), read_);
         EXPECT_EQ(GetAxisParameters().AbsEncType, 2);

@@ -5,6 +5,7 @@
 
 #include "machine/MachineStateFixture.h"
 
+#include "core/MessageList.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -166,7 +167,7 @@ TEST_F(TrajectorySettingsTest, ConfirmedToolValuesGoBackUnlessTheDialogEndsWithO
         EXPECT_EQ(t.Lines()[0].text, "T2 cutter F=1200 ");
         EXPECT_TRUE(t.Lines()[0].checked);
         Confirm(t, 0, true, false, "1500", "0"); // the first values are the ones kept
-        EXPECT_TRUE(t.Finish(ok));
+        EXPECT_EQ(t.Finish(ok), "");
         EXPECT_EQ(Tool(2).defaultF, ok ? 1500 : 300);
         EXPECT_EQ(Tool(2).defaultS, ok ? 0 : 9000);
         EXPECT_EQ(GetToolTable().GetOverrideF(2), ok);
@@ -191,7 +192,7 @@ TEST_F(TrajectorySettingsTest, OkStoresEveryControl)
     t.SetBox(T::kDrumActive, true);
     t.EditDrum(T::kRadius, "10");
     t.CheckLine(1, false);
-    EXPECT_TRUE(t.Finish(true));
+    EXPECT_EQ(t.Finish(true), "");
     const MachineSettings& s = GetMachineSettings();
     EXPECT_EQ(s.TrajectTol, 0.5);
     EXPECT_TRUE(s.DefaultCv);
@@ -216,14 +217,14 @@ TEST_F(TrajectorySettingsTest, StoredValuesOutsideTheRangesAreKeptUntilEditedBut
     T t = Make();
     // A drum of no size would give no radius and circumference: it opens at the smallest.
     EXPECT_EQ(Drum(t), (std::vector<std::string>{"0.2", "0.1", "0.628318531"}));
-    EXPECT_TRUE(t.Finish(true));
+    EXPECT_EQ(t.Finish(true), "");
     EXPECT_EQ(GetMachineSettings().ReplaceFby, 0);
     EXPECT_EQ(GetMachineSettings().DefaultRotDia, 0.2);
     // The radius and circumference of the largest diameter are never stored, so never refused.
     T large = Make();
     large.EditDrum(T::kDiameter, "10000");
     EXPECT_EQ(large.Entry(T::kCircumference).text, "31415.926535898");
-    EXPECT_TRUE(large.Finish(true));
+    EXPECT_EQ(large.Finish(true), "");
     EXPECT_EQ(GetMachineSettings().DefaultRotDia, 10000);
 }
 
@@ -239,7 +240,7 @@ TEST_F(TrajectorySettingsTest, CancelSwitchesTheReplacementsOffAndKeepsTheRest)
     t.EditDrum(T::kDiameter, "40");
     t.SetBox(T::kSelectAll, false);
     EXPECT_TRUE(t.IsChanged());
-    EXPECT_TRUE(t.Finish(false));
+    EXPECT_EQ(t.Finish(false), "");
     EXPECT_FALSE(s.DoReplaceF || s.DoReplaceS || s.ReplacePerm);
     EXPECT_EQ(s.TrajectTol, 0.05);
     EXPECT_EQ(s.ReplaceFby, 1000);
@@ -258,7 +259,12 @@ TEST_F(TrajectorySettingsTest, AFailedWriteIsTold)
     std::filesystem::create_directory(dir_.Config() / "ParameterTable.txt");
     T t = Make();
     t.SetField(T::kTolerance, "0.5", true);
-    EXPECT_FALSE(t.Finish(true));
+    MessageRing messages;
+    RegisterMessageList(&messages);
+    const std::string path = (dir_.Config() / "ParameterTable.txt").string();
+    EXPECT_EQ(t.Finish(true).rfind("Could not write Parameterfile.\n" + path + ": ", 0), 0u);
+    ASSERT_EQ(messages.Count(), 1); // outlasts the box
+    EXPECT_EQ(messages.LineAt(0).rfind(path + " could not be written: ", 0), 0u) << messages.LineAt(0);
     EXPECT_EQ(GetMachineSettings().TrajectTol, 0.5);
 }
 

@@ -177,9 +177,8 @@ int TrajectoryDialog::ShowModal()
     notebook_->SetSelection(static_cast<std::size_t>(model_.StartPage()));
     const int result = wxDialog::ShowModal();
     PassControls();
-    if (!model_.Finish(result == wxID_OK))
-        wxMessageBox(UiText("Could not write Parameterfile."), UiText("System error!"), wxOK | wxICON_ERROR,
-                     this);
+    if (const std::string unwritten = model_.Finish(result == wxID_OK); !unwritten.empty())
+        wxMessageBox(wxString::FromUTF8(unwritten), UiText("System error!"), wxOK | wxICON_ERROR, this);
     return result;
 }
 

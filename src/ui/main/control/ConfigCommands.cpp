@@ -17,6 +17,9 @@
 #include "ui/main/control/HardwareConnection.h"
 #include "ui/main/control/MainWindowState.h"
 
+#include <string>
+#include <vector>
+
 namespace talvex {
 
 namespace {
@@ -153,9 +156,13 @@ void ConfigCommands::OnMenuAxisScale()
 }
 
 // The new values stay in force; only the stored copy is behind.
-void ConfigCommands::ReportParameterWriteFailure()
+void ConfigCommands::ReportParameterWriteFailure(std::initializer_list<ParamFile> files)
 {
-    port_.ShowMessage(Translate("Could not write Parameterfile."), Translate("System error!"));
+    std::vector<const ParaFile*> stored;
+    for (ParamFile f : files)
+        stored.push_back(&GetParameterFile(f));
+    const std::string text = TellUnwritten(stored);
+    port_.ShowMessage(text.empty() ? Translate("Could not write Parameterfile.") : text, Translate("System error!"));
 }
 
 void ConfigCommands::OnSpindleMapping()
@@ -176,7 +183,7 @@ void ConfigCommands::OnSpindleMapping()
         written = SaveAxisParameters() && written;
     }
     if (!written)
-        ReportParameterWriteFailure();
+        ReportParameterWriteFailure({ParamFile::SpindleMapping, ParamFile::ParameterTable});
 }
 
 void ConfigCommands::OnMenuGuiSettings()

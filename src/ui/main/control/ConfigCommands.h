@@ -3,11 +3,13 @@
 // the "Calibration" submenu, "GUI-Settings", "Cameras...", "MODBUS...", "Quit", the settings
 // export and import and the log options; with them the re-application of a changed machine
 // configuration and the labels that follow the machine type. Without the toolkit; GUI thread only.
+#include "core/ParameterFiles.h"
 #include "core/users/Rights.h"
 #include "ui/main/ports/ConfigDialogPorts.h"
 #include "ui/setup/ParaGroups.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace talvex {
@@ -126,7 +128,8 @@ public:
     void UpdateToolOrMaterialLabels();
 
 private:
-    void ReportParameterWriteFailure();
+    // Names each of these files that is left unwritten, with its reason.
+    void ReportParameterWriteFailure(std::initializer_list<ParamFile> files = {ParamFile::ParameterTable});
 
     ConfigCommandPort& port_;
     ConfigCommandParts parts_;

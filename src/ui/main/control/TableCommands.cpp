@@ -1,7 +1,6 @@
 #include "ui/main/control/TableCommands.h"
 
 #include "core/Logging.h"
-#include "core/MessageList.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
@@ -190,12 +189,9 @@ void TableCommands::OnMenuHotkeys()
 
 void TableCommands::TellNotSaved(const ParaFile& file)
 {
-    const std::string text =
-        FormatTranslated("%s could not be written: %s\nThe changes have not been saved.", file.GetName().c_str(),
-                         file.LastError().c_str());
-    LogMessage(kLogTableCommand, "%s", text.c_str());
-    Print(text);
-    port_.ShowMessage(text);
+    TellUnwritten({&file}); // the message list keeps it after the box
+    port_.ShowMessage(FormatTranslated("%s could not be written: %s\nThe changes have not been saved.",
+                                       file.GetName().c_str(), file.LastError().c_str()));
 }
 
 void TableCommands::OnMenuMacros()

@@ -451,7 +451,7 @@ TEST_F(ConfigCommandsTest, AParameterFileThatCannotBeWrittenIsReported)
     edited.Diagonal(1.002, 1, 1);
     window_.script.matrix = edited;
     commands_->OnMenuAxisScale();
-    EXPECT_EQ(window_.calls.back(), message);
+    EXPECT_EQ(window_.calls.back(), message + "\n" + file.string() + ": write failed"); // names the file
     EXPECT_DOUBLE_EQ(GetPlaneMatrix(GetAxisParameters().GeometryLevel).GetEntry(0), 1.002);
 }
 
@@ -556,7 +556,6 @@ TEST_F(ConfigCommandsTest, SpindleMappingAsksItsRightAndReportsAFailedWrite)
     EXPECT_EQ(window_.dialogsMade, 0);
 
     // A file that cannot be replaced: the operator hears of it, the tables stay in force.
-    const std::string message = "message System error!: Could not write Parameterfile.";
     window_.refuse.clear();
     for (const char* name : {"SpindleMapping.txt", "ParameterTable.txt"}) {
         SCOPED_TRACE(name);
@@ -566,7 +565,11 @@ TEST_F(ConfigCommandsTest, SpindleMappingAsksItsRightAndReportsAFailedWrite)
         window_.calls.clear();
         window_.script.onShow = [] { GetSpindleMapping(0).SetBacklashEnabled(true); };
         commands_->OnSpindleMapping();
-        EXPECT_EQ(std::count(window_.calls.begin(), window_.calls.end(), message), 1);
+        // The box names the file that failed and why.
+        const std::string message = "message System error!: Could not write Parameterfile.\n" + blocked.string() + ": ";
+        EXPECT_EQ(std::count_if(window_.calls.begin(), window_.calls.end(),
+                                [&](const std::string& call) { return call.starts_with(message); }),
+                  1);
         EXPECT_TRUE(GetSpindleMapping(0).IsBacklashEnabled());
         std::filesystem::remove(blocked);
     }

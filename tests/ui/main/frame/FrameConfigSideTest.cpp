@@ -303,7 +303,8 @@ TEST_F(FrameSpindleMappingTest, AFileThatCannotBeWrittenIsReported)
     answerer.Answer(wxID_OK);
     Menu("ID_MENU_CALIB_SPINDLE_MAPPING");
     ASSERT_EQ(answerer.Seen().size(), 2u);
-    EXPECT_EQ(answerer.Seen()[1].message, "Could not write Parameterfile.");
+    EXPECT_EQ(answerer.Seen()[1].message.rfind("Could not write Parameterfile.\n" + blocked.string() + ": ", 0), 0u)
+        << answerer.Seen()[1].message;
     EXPECT_EQ(answerer.Seen()[1].title, "System error!");
     EXPECT_EQ(Forward(0, 1), 50.2); // the tables stay in force
     std::filesystem::remove(blocked);
