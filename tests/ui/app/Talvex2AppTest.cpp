@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 #include <wx/frame.h>
@@ -623,6 +626,43 @@ TEST(Talvex2App, AFirstStartOverAnEmptiedTableKeepsTheFilesBesideIt)
                                     "doNotAnoy_02=1\r\n", "doNotAnoy_06=1\r\n"})
         EXPECT_NE(after.find(line), std::string::npos) << line << after;
     EXPECT_EQ(TempConfigDir::Read(dir.Config() / "ToolTable.txt"), tools);
+}
+
+// A folder the program cannot lock (here one it may not list; a file system without locks is
+// the other way) is no reason to stop, but a second program on it would not be kept out: said.
+TEST(Talvex2App, AConfigurationFolderThatTakesNoLockIsToldInTheMessageList)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
+    test::WriteDemoMill(dir, TALVEX_SOURCE_DIR "/resources");
+    // Root reads every folder: this process gives up that right while the program starts.
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2]{};
+    ASSERT_EQ(::syscall(SYS_capget, &head, caps), 0);
+    const auto kept = caps[0].effective;
+    caps[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    ASSERT_EQ(::syscall(SYS_capset, &head, caps), 0);
+    std::filesystem::permissions(dir.Config(), std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+
+    ModalAnswerer answerer;
+    answerer.AnswerWhenever("Warning!\nact. CPU-core load", wxID_OK);
+    answerer.AnswerWhenever("A third party USB Handwheel is not connected", wxID_OK);
+    answerer.Answer(wxID_CANCEL); // the hardware selection; the notices stay silenced
+    const bool started = test::StartApp();
+    std::filesystem::permissions(dir.Config(), std::filesystem::perms::owner_all);
+    caps[0].effective = kept;
+    ::syscall(SYS_capset, &head, caps);
+    ASSERT_TRUE(started);
+    auto& app = wxGetApp();
+    ASSERT_NE(app.MainFrame, nullptr);
+    bool told = false;
+    for (int i = 0; i < app.MainFrame->listCtrl2->Count(); ++i)
+        told = told || app.MainFrame->listCtrl2->OnGetItemText(i, 0) ==
+                           "No lock can be taken on the folder " + dir.Config().string() +
+                               ": a second program started on it is not kept out.";
+    EXPECT_TRUE(told);
+    test::StopApp();
 }
 
 TEST(Talvex2App, FirstIdleWaitsForTheFirstFrameAndReloadsTheLastProgram)
