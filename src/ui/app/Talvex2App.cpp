@@ -254,6 +254,7 @@ bool Talvex2App::OnInit()
     }
     if (filesExisted)
         GetMachineSettings().Load(GetParameterFile(ParamFile::ParameterTable), true);
+    RemoveLeftImportCopies(); // the folders are the settings' own now
 
     // 12, 13: splash screen.
     wxLogMessage("show splash screen");

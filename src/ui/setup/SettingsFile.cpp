@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -110,13 +111,29 @@ std::vector<fs::path> ListFiles(const std::string& folder, const std::string& ex
     return files;
 }
 
+// A copy an import writes before it takes the file's place: ".<name>.part<pid>", hidden, so
+// that no list shows it while it is written.
+constexpr std::string_view kPartMark = ".part";
+// An icon waits under "<name>.import" until its picture has been checked.
+constexpr std::string_view kStagedMark = ".import";
+
+bool IsLeftImportCopy(const std::string& name)
+{
+    if (name.ends_with(kStagedMark))
+        return name.size() > kStagedMark.size();
+    const std::size_t mark = name.rfind(kPartMark);
+    return name.size() > 1 && name.front() == '.' && mark != std::string::npos && mark > 1 &&
+           mark + kPartMark.size() < name.size() &&
+           name.find_first_not_of("0123456789", mark + kPartMark.size()) == std::string::npos;
+}
+
 // Writes the bytes under a temporary name in the file's folder and puts them in place.
 bool WriteFileWhole(const fs::path& target, const std::string& bytes)
 {
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-    const fs::path temp =
-        target.parent_path() / ("." + target.filename().string() + ".part" + std::to_string(::getpid()));
+    const fs::path temp = target.parent_path() /
+                          ("." + target.filename().string() + std::string(kPartMark) + std::to_string(::getpid()));
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -603,7 +620,7 @@ void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vec
     // Staged beside the target: an icon the picture loader would refuse must not replace the old
     // one, nor reach the loader at the next start.
     fs::path staged = target;
-    staged += ".import";
+    staged += std::string(kStagedMark);
     if (!WriteFileWhole(staged, bytes)) {
         ReportUnwritten(target, unwritten);
         return;
@@ -631,6 +648,25 @@ void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vec
     if (ec) {
         fs::remove(staged, ec);
         ReportUnwritten(target, unwritten);
+    }
+}
+
+void RemoveLeftImportCopies()
+{
+    for (const std::string& folder : {GetMacroDir(), GetIconDir()}) {
+        std::error_code ec;
+        std::vector<fs::path> left;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (IsLeftImportCopy(it->path().filename().string()) &&
+                it->symlink_status(typeError).type() == fs::file_type::regular)
+                left.push_back(it->path());
+        }
+        for (const fs::path& file : left) {
+            std::error_code removeError;
+            fs::remove(file, removeError);
+            LogMessage(kSettingsLog, "%s, left by an import cut short, removed", file.c_str());
+        }
     }
 }
 

@@ -170,6 +170,10 @@ void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten = nullpt
 void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten = nullptr,
                      std::vector<std::string>* refused = nullptr, IconsBudget* icons = nullptr);
 
+// Removes the copies an import cut short (a kill, a crash) left in the macro and icon folders:
+// a macro or icon still being written, an icon whose picture was not yet checked.
+void RemoveLeftImportCopies();
+
 // A macro or icon folder a settings file names is taken when it is the folder in force
 // (`current`, absolute), or when it is relative without a ".." step and, links resolved, a proper
 // sub-folder of the configuration folder that holds no parameter file. Never an empty name.

@@ -1221,6 +1221,21 @@ TEST_F(SettingsFileTest, AnImportKilledHalfwayLeavesATableWithoutAnAxisMap)
     const std::string table = Config("ParameterTable.txt");
     EXPECT_NE(table.find("MachineDescr=preset\r\n"), std::string::npos) << table;
     EXPECT_EQ(table.find("Axis#"), std::string::npos) << table;
+    // The macro being written when it was killed is left as a hidden copy; the next start removes
+    // such copies and nothing of the operator's that merely looks alike.
+    const fs::path macros = GetMacroDir(), icons = GetIconDir();
+    const fs::path left = macros / (".big.txt.part" + std::to_string(child));
+    EXPECT_TRUE(fs::exists(left));
+    const std::vector<fs::path> kept = {macros / "big.txt.part1", macros / ".big.txt.part", macros / ".part1",
+                                        macros / ".big.txt.partial", icons / "User01.png"};
+    for (const fs::path& file : kept)
+        dirs_.Write(file.lexically_relative(dirs_.Root()).string(), "mine");
+    dirs_.Write((icons / "User02.png.import").lexically_relative(dirs_.Root()).string(), "unchecked");
+    RemoveLeftImportCopies();
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_FALSE(fs::exists(icons / "User02.png.import"));
+    for (const fs::path& file : kept)
+        EXPECT_TRUE(fs::exists(file)) << file;
     // Done to its end, the import writes the map.
     SettingsImport import(Targets(), nullptr);
     ASSERT_TRUE(import.ImportFile(preset, kParaMachine));
