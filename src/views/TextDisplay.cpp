@@ -21,6 +21,8 @@ TextDisplay::TextDisplay(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     Reset();
     errorAttr_.SetTextColour(*wxBLACK);
     errorAttr_.SetBackgroundColour(*wxRED);
+    stopAttr_.SetTextColour(*wxBLACK);
+    stopAttr_.SetBackgroundColour(*wxYELLOW);
     Bind(wxEVT_LIST_ITEM_SELECTED, &TextDisplay::OnItemSelected, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         if (GetColumnCount() > 0)
@@ -131,7 +133,10 @@ wxString TextDisplay::OnGetItemText(long item, long) const
 
 wxItemAttr* TextDisplay::OnGetItemAttr(long item) const
 {
-    return errorLine_ > 0 && item + 1 == errorLine_ ? &errorAttr_ : nullptr;
+    if (errorLine_ > 0 && item + 1 == errorLine_)
+        return &errorAttr_;
+    const int stopLine = stopLine_ ? stopLine_() : 0;
+    return stopLine > 0 && item + 1 == stopLine ? &stopAttr_ : nullptr;
 }
 
 void TextDisplay::OnItemSelected(wxListEvent& event)

@@ -2,9 +2,13 @@
 // The loaded program as a list with one row per line: row i shows line i + 1 of the program text
 // store. The list is virtual: rows are read from the store when they are drawn, so a program of
 // millions of lines costs one row count. It marks the selected line (the line being executed or
-// the one the operator picked) and, after a failed check, the error line in black on red.
+// the one the operator picked), the line a stopped run stands at in black on yellow (so that a
+// line picked after the stop is not taken for it) and, after a failed check, the error line in
+// black on red.
 // GUI thread only. The store is not owned: it must outlive its attachment (SetText with null
 // before the store goes), and it may grow meanwhile (files loaded by a running program).
+#include <functional>
+#include <utility>
 #include <wx/listctrl.h>
 
 namespace talvex {
@@ -38,12 +42,14 @@ public:
     int GetErrorLine() const { return errorLine_; }
     int GetErrorColumn() const { return errorColumn_; }
     int GetErrorLength() const { return errorLength_; }
+    // Where the line a stopped run stands at comes from (0: none), read whenever a row is drawn.
+    void SetStopLineSource(std::function<int()> source) { stopLine_ = std::move(source); }
     // Number of lines of the file of the selected line; 0 without a store.
     int GetItemCountOfRange() const;
 
     // The text of line item + 1 (bytes that are not UTF-8 shown as Latin-1); the column is ignored.
     wxString OnGetItemText(long item, long column) const override;
-    // The error look for the error line, else the list's own.
+    // The error look for the error line, the stop look for the stop line, else the list's own.
     wxItemAttr* OnGetItemAttr(long item) const override;
 
     // Widest column, in pixels, whatever the longest line.
@@ -62,7 +68,9 @@ private:
     int errorLength_ = 0;
     int errorLine_ = 0;
     int textWidth_ = 0; // the longest line's
+    std::function<int()> stopLine_;
     mutable wxItemAttr errorAttr_;
+    mutable wxItemAttr stopAttr_;
 };
 
 } // namespace talvex

@@ -156,6 +156,9 @@ Talvex2Frame::~Talvex2Frame()
     // The device's reader thread reaches the active back end: it stops before the back ends go.
     UsbHandwheel.reset();
     Unbind(wxEVT_ACTIVATE, &Talvex2Frame::OnActivate, this);
+    // The program list outlives the run state it reads its stop line from.
+    if (listCtrl4)
+        listCtrl4->SetStopLineSource(nullptr);
     shownCoordDisplay = nullptr;
     for (auto& display : coordDisplays)
         display.reset();
@@ -356,6 +359,9 @@ void Talvex2Frame::RunConstructionSequence()
     SetRegistryFrameParts();
     // 25, 26
     prgExecState = std::make_unique<PrgExecState>(guiHandler.get());
+    listCtrl4->SetStopLineSource([exec = prgExecState.get()] {
+        return (exec->GetFlags() & PrgExecState::kInterrupted) != 0 ? exec->GetStopLine() : 0;
+    });
     StartTimer1();
     // 27, 28
     LogMessage(kLogUserActions | 2, "Startup Version: %s", std::string(kProgramVersion).c_str());

@@ -126,6 +126,34 @@ TEST_F(FrameProgramSideTest, APreviewMendedByTheOffsetItNeededEnablesStartWithou
     EXPECT_NEAR(MachineX(), 55, 0.01);
 }
 
+// After a Stop the line the run stands at keeps a look of its own, so a line the operator picks
+// next is not taken for it; Rewind takes the look away.
+TEST_F(FrameProgramSideTest, TheStopLineLooksApartFromALinePickedAfterTheStop)
+{
+    ASSERT_TRUE(frame_->LoadNcFile(dirs_.Write("part.nc", "%\nG0 X500\nG0 X10\nM30\n").string(), ""));
+    ASSERT_TRUE(StartEnabled());
+    frame_->PressStartButton();
+    ASSERT_TRUE(frame_->prgExecState->IsRunning());
+    ASSERT_TRUE(test::PumpUntil([this] { return MachineX() > 1; })) << "the feed move did not start " << MachineX();
+    frame_->OnStopButton();
+    ASSERT_TRUE(test::PumpUntil([this] { return !frame_->prgExecState->IsRunning(); })) << "the run did not stop";
+    const int stop = frame_->prgExecState->GetStopLine();
+    ASSERT_EQ(stop, 2);
+    TextDisplay& list = *frame_->listCtrl4;
+    wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, list.GetId());
+    pick.SetEventObject(&list);
+    pick.SetIndex(3); // line 4, "M30"
+    list.GetEventHandler()->ProcessEvent(pick);
+    EXPECT_EQ(list.GetSelectedLine(), 4);
+    const wxItemAttr* stopLook = list.OnGetItemAttr(stop - 1);
+    ASSERT_NE(stopLook, nullptr);
+    EXPECT_EQ(stopLook->GetBackgroundColour(), *wxYELLOW);
+    EXPECT_EQ(list.OnGetItemAttr(3), nullptr);
+
+    frame_->ProgramSide().road.RewindProgram();
+    EXPECT_EQ(list.OnGetItemAttr(stop - 1), nullptr);
+}
+
 // A user change names the new user in the status bar; the program's line and estimate stay.
 TEST_F(FrameProgramSideTest, AUserChangeKeepsTheLineAndTheEstimateInTheStatusBar)
 {
