@@ -146,6 +146,42 @@ TEST_F(HardwareRoadsNetTest, MdiLinesQueueAndMacrosRunOnTheModule)
     EXPECT_EQ(answerer_.Pending(), 0u);
 }
 
+// The safety door opened (it stops motion) or an alarm input during an MDI line: the line stops,
+// and the message list says why with the cause's own text, not as the operator's break.
+TEST_F(HardwareRoadsNetTest, AnMdiLineStoppedByTheDoorOrAnAlarmSaysWhy)
+{
+    constexpr int kDoorPin = 12, kAlarmPin = 13;
+    mappingTable_ = MappingTable();
+    const auto inputs = mappingTable_.find("NumInputs=2");
+    ASSERT_NE(inputs, std::string::npos);
+    mappingTable_.replace(inputs, 11, "NumInputs=4");
+    mappingTable_ += "inSignal_02=58\r\ninPin_02=12\r\ninName_02=safety door open 1\r\ninSigType_02=1\r\n"
+                     "inInvert_02=0\r\ninSignal_03=2\r\ninPin_03=13\r\ninName_03=alarm 1\r\ninSigType_03=1\r\n"
+                     "inInvert_03=0\r\n";
+    AddParameters("SafetyDoorMode=2\r\n");
+    // A twentieth of the speed: the line still runs when the case opens the door.
+    emulator_->SetTimeScale(0.05);
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
+    answerer_.Answer(wxID_NO); // "Homing recommended", asked once
+    for (const auto& [pin, cause] : {std::pair{kDoorPin, kErrSafetyDoorOpen}, std::pair{kAlarmPin, kErrAlarmInput1}}) {
+        SCOPED_TRACE(pin == kDoorPin ? "door" : "alarm");
+        const std::string text = ErrorText(Error_t(cause));
+        const std::int32_t from = module_->AxisCount(0);
+        ASSERT_TRUE(frame_->StartMacro("G21 G91 G1 X12 F300"));
+        ASSERT_TRUE(PumpUntil([&] { return module_->AxisCount(0) > from + 400; })) << Messages();
+        module_->SetInputPin(pin, true);
+        ASSERT_TRUE(RoadsSettle()) << Messages();
+        EXPECT_LT(module_->AxisCount(0), from + 12 * kCountsPerMm) << "the line ran to its end";
+        EXPECT_EQ(Told(text), 1u) << Messages();
+        EXPECT_EQ(Told(ErrorText(Error_t(kErrUserBreak))), 0u) << Messages();
+        module_->SetInputPin(pin, false);
+        ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
+        ASSERT_TRUE(RoadsSettle());
+    }
+    EXPECT_EQ(answerer_.Pending(), 0u);
+}
+
 TEST_F(HardwareRoadsNetTest, ParkAndZeroMovesGoOverTheSafeHeightAndStopOnASecondPress)
 {
     AddParameters("ParkPos_00=6\r\nParkPos_01=4\r\nParkPos_02=-2\r\n");

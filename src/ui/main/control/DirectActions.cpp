@@ -1,6 +1,7 @@
 #include "ui/main/control/DirectActions.h"
 
 #include "core/Directories.h"
+#include "core/Error.h"
 #include "core/Logging.h"
 #include "core/MessageList.h"
 #include "core/Translate.h"
@@ -69,8 +70,11 @@ void DirectActions::BeginAction()
         view->ClearChangeFlags();
     port.EnableJogging();
     port.ShowStartPressed();
-    if (BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr)
+    if (BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr) {
         backEnd->GetActPos(startPosition_);
+        // A cause left by a stop of a program run is not this action's.
+        backEnd->TakeStopCause();
+    }
     port.DirectActionStarted();
     if (parts_.programStartTime && parts_.clock)
         *parts_.programStartTime = parts_.clock();
@@ -131,6 +135,12 @@ bool DirectActions::InvokeUserMacro(int number)
 
 bool DirectActions::LineEnded(std::uint32_t runFlags)
 {
+    // The line's interpreter saw a break only: a stop for the door or an alarm input is told
+    // with its cause. Taken at every end, so that it is never told for a later one.
+    BackEnd* backEnd = parts_.backEnd ? parts_.backEnd() : nullptr;
+    const int cause = backEnd ? backEnd->TakeStopCause() : 0;
+    if (cause != 0 && (runFlags & kRunBreakRequested) != 0)
+        Print(ErrorText(Error_t(cause)));
     // A stopped line ends without "done"; an error or a fault ends whatever waits behind it.
     if ((runFlags & kRunError) != 0 || (runFlags & kRunDone) == 0 || MachineFaulted())
         ClearQueue();

@@ -81,7 +81,8 @@ public:
 
     // The follow-up found the running MDI line or macro ended (back end idle, no hold); runFlags
     // are the back end's. True when it started the next queued line: the tick ends there.
-    // Otherwise the action's state is closed and the program road's end tells the window.
+    // Otherwise the action's state is closed and the program road's end tells the window. A line
+    // the window stopped for the door or an alarm input is told with that cause.
     bool LineEnded(std::uint32_t runFlags);
     // Drops every queued line with one message line; nothing when the queue is empty.
     void ClearQueue();

@@ -3,6 +3,7 @@
 // queued line, the stops, the start guards and the user macros' road.
 #include "ui/main/control/DirectActions.h"
 
+#include "core/Error.h"
 #include "interp/InterpreterFixture.h"
 #include "interp/PrgExecState.h"
 #include "support/FakeBackEnd.h"
@@ -260,6 +261,43 @@ TEST_F(DirectActionsTest, StopsLeaveTheEndToTheFollowUp)
         EXPECT_EQ(state_.RunFromLine, 12);
         EXPECT_EQ(actionsClosed_, 1);
     }
+}
+
+// The window stops a line for the safety door or an alarm input: the line's end says so with the
+// cause's own text, once. The operator's stop says nothing more, also after a cause a program run
+// left behind.
+TEST_F(DirectActionsTest, ALineStoppedForADoorOrAlarmSaysItsCause)
+{
+    for (const int cause : {static_cast<int>(kErrSafetyDoorOpen), static_cast<int>(kErrAlarmInput1)}) {
+        SCOPED_TRACE(cause);
+        messages_.Clear();
+        ASSERT_TRUE(actions_->StartMacro("G0 X1"));
+        actions_->StartMacro("G0 X2");
+        backEnd_.StopFor(cause);
+        EXPECT_FALSE(EndLine(kRunBreakRequested | kRunError));
+        EXPECT_EQ(actionState_, kActionNone);
+        const auto messages = Messages();
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages[0], ErrorText(Error_t(cause)));
+        EXPECT_EQ(messages[1], "1 waiting MDI lines dropped");
+        EXPECT_FALSE(HasMessage(ErrorText(Error_t(kErrUserBreak))));
+        EXPECT_EQ(backEnd_.TakeStopCause(), 0) << "told once";
+    }
+
+    // A run's stop whose cause its end never took, then the operator's stop of a line.
+    messages_.Clear();
+    backEnd_.StopFor(kErrSafetyDoorOpen);
+    ASSERT_TRUE(actions_->StartMacro("G0 X1"));
+    actions_->StopMdi();
+    EXPECT_FALSE(EndLine(kRunBreakRequested | kRunError));
+    EXPECT_FALSE(HasMessage(ErrorText(Error_t(kErrSafetyDoorOpen))));
+
+    // A cause whose stop came as the line ended by itself is not told, and not kept.
+    ASSERT_TRUE(actions_->StartMacro("G0 X1"));
+    backEnd_.StopFor(kErrAlarmInput1);
+    EXPECT_FALSE(EndLine(kRunDone));
+    EXPECT_FALSE(HasMessage(ErrorText(Error_t(kErrAlarmInput1))));
+    EXPECT_EQ(backEnd_.TakeStopCause(), 0);
 }
 
 TEST_F(DirectActionsTest, TheStopMacroButtonEndsOtherActionsAtOnceAndIgnoresNone)
