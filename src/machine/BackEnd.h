@@ -56,6 +56,9 @@ public:
     }
     // The cause of the last StopFor, once; 0 for none.
     int TakeStopCause() { return stopCause_.exchange(0); }
+    // The cause of a StopFor not taken yet, left in place: for whoever must not tell the break
+    // as the operator's.
+    int PendingStopCause() const { return stopCause_.load(); }
     virtual void Resume();
     // step <= 0: continuous.
     virtual void Jog(int axis, bool positive, double step, double speed, bool snap);

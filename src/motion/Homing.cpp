@@ -206,7 +206,9 @@ void RealMachine::ExecuteHome(int axisMask, int noMove)
         homing_ = false;
         completed = false;
         error = e;
-        if (!inRun || e.code == kErrUserBreak)
+        // A break the window made for the door or an alarm input is told by the run's end, with
+        // its cause.
+        if (!inRun || (e.code == kErrUserBreak && PendingStopCause() == 0))
             Print(ErrorText(e));
     }
     homingError_ = error.code;

@@ -997,6 +997,41 @@ TEST_F(ProbingHomingTest, AFailedHomingEndsTheRunWithItsError)
     EXPECT_TRUE(Printed(ErrorText(Error_t(kErrLimitSwitch))));
 }
 
+// A G74 line that the window stops for the door or an alarm input: the homing does not tell the
+// break as the operator's, the line's end tells it with its cause. The operator's stop is told.
+TEST_F(ProbingHomingTest, AHomingLineStoppedForACauseLeavesTheTellingToTheLinesEnd)
+{
+    for (const int cause : {0, static_cast<int>(kErrSafetyDoorOpen)}) {
+        SCOPED_TRACE(cause);
+        Restart();
+        ClearMessages();
+        Axis(0).HomeSwitchMode = 1;
+        PlanMachine& m = StartOn();
+        m.onSend = [this, &m, cause] {
+            if (stopper_.joinable() || m.SentCount() != 20)
+                return;
+            stopper_ = std::thread([this, cause] {
+                if (cause != 0)
+                    plan_->StopFor(cause);
+                else
+                    plan_->Stop(false);
+            });
+            while (!m.IsCommandPending())
+                std::this_thread::yield();
+        };
+        FreshInputs();
+        m.ExecuteMdi("G74 X0");
+        ASSERT_TRUE(AwaitIdle());
+        ASSERT_TRUE(stopper_.joinable());
+        stopper_.join();
+        m.onSend = nullptr;
+        EXPECT_NE(m.GetFlags() & kRunBreakRequested, 0);
+        EXPECT_EQ(m.GetHomedMask(), 0);
+        EXPECT_EQ(Printed(ErrorText(Error_t(kErrUserBreak))), cause == 0);
+        EXPECT_EQ(m.TakeStopCause(), cause) << "left for the line's end";
+    }
+}
+
 // The Home button's homing says how it ended, and a later success clears an earlier failure.
 TEST_F(ProbingHomingTest, TheHomingErrorTellsHowTheLastHomingEnded)
 {

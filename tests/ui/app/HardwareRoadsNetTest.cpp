@@ -164,16 +164,26 @@ TEST_F(HardwareRoadsNetTest, AnMdiLineStoppedByTheDoorOrAnAlarmSaysWhy)
     Start();
     ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
     answerer_.Answer(wxID_NO); // "Homing recommended", asked once
-    for (const auto& [pin, cause] : {std::pair{kDoorPin, kErrSafetyDoorOpen}, std::pair{kAlarmPin, kErrAlarmInput1}}) {
-        SCOPED_TRACE(pin == kDoorPin ? "door" : "alarm");
-        const std::string text = ErrorText(Error_t(cause));
+    struct Case {
+        const char* line;
+        int pin;
+        int cause;
+    };
+    // The homing searches X towards its minimum, for a switch that never comes.
+    for (const Case& c : {Case{"G21 G91 G1 X12 F300", kDoorPin, kErrSafetyDoorOpen},
+                          Case{"G21 G91 G1 X12 F300", kAlarmPin, kErrAlarmInput1},
+                          Case{"G74 X0", kDoorPin, kErrSafetyDoorOpen}}) {
+        SCOPED_TRACE(std::string(c.line) + (c.pin == kDoorPin ? ", door" : ", alarm"));
+        const int pin = c.pin;
+        const std::string text = ErrorText(Error_t(c.cause));
+        const std::size_t told = Told(text);
         const std::int32_t from = module_->AxisCount(0);
-        ASSERT_TRUE(frame_->StartMacro("G21 G91 G1 X12 F300"));
-        ASSERT_TRUE(PumpUntil([&] { return module_->AxisCount(0) > from + 400; })) << Messages();
+        ASSERT_TRUE(frame_->StartMacro(c.line));
+        ASSERT_TRUE(PumpUntil([&] { return std::abs(module_->AxisCount(0) - from) > 400; })) << Messages();
         module_->SetInputPin(pin, true);
         ASSERT_TRUE(RoadsSettle()) << Messages();
-        EXPECT_LT(module_->AxisCount(0), from + 12 * kCountsPerMm) << "the line ran to its end";
-        EXPECT_EQ(Told(text), 1u) << Messages();
+        EXPECT_LT(std::abs(module_->AxisCount(0) - from), 12 * kCountsPerMm) << "the line ran to its end";
+        EXPECT_EQ(Told(text), told + 1) << Messages();
         EXPECT_EQ(Told(ErrorText(Error_t(kErrUserBreak))), 0u) << Messages();
         module_->SetInputPin(pin, false);
         ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
