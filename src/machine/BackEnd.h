@@ -54,6 +54,12 @@ public:
         stopCause_ = cause;
         Stop(false);
     }
+    // The same for a jog or the Home button's homing.
+    void StopJogFor(int cause)
+    {
+        stopCause_ = cause;
+        StopJog();
+    }
     // The cause of the last StopFor, once; 0 for none.
     int TakeStopCause() { return stopCause_.exchange(0); }
     // The cause of a StopFor not taken yet, left in place: for whoever must not tell the break

@@ -206,10 +206,17 @@ void RealMachine::ExecuteHome(int axisMask, int noMove)
         homing_ = false;
         completed = false;
         error = e;
-        // A break the window made for the door or an alarm input is told by the run's end, with
-        // its cause.
-        if (!inRun || (e.code == kErrUserBreak && PendingStopCause() == 0))
+        // A break the window made for the door or an alarm input is told with its cause: by the
+        // run's end in a run, here for the Home button's homing.
+        if (!inRun) {
+            Error_t told = e;
+            if (e.code == kErrUserBreak)
+                if (const int cause = TakeStopCause(); cause != 0)
+                    told.code = cause;
+            Print(ErrorText(told));
+        } else if (e.code == kErrUserBreak && PendingStopCause() == 0) {
             Print(ErrorText(e));
+        }
     }
     homingError_ = error.code;
 

@@ -1032,6 +1032,40 @@ TEST_F(ProbingHomingTest, AHomingLineStoppedForACauseLeavesTheTellingToTheLinesE
     }
 }
 
+// The Home button's homing stopped for the open door says so, once; the operator's stop is a
+// user break.
+TEST_F(ProbingHomingTest, TheHomeButtonsHomingStoppedForTheDoorSaysSo)
+{
+    for (const int cause : {0, static_cast<int>(kErrSafetyDoorOpen)}) {
+        SCOPED_TRACE(cause);
+        Restart();
+        ClearMessages();
+        Axis(0).HomeSwitchMode = 1;
+        PlanMachine& m = StartOn();
+        m.onSend = [this, &m, cause] {
+            if (stopper_.joinable() || m.SentCount() != 20)
+                return;
+            stopper_ = std::thread([this, cause] {
+                if (cause != 0)
+                    plan_->StopJogFor(cause);
+                else
+                    plan_->StopJog();
+            });
+            while (!m.IsCommandPending())
+                std::this_thread::yield();
+        };
+        Home(1);
+        ASSERT_TRUE(stopper_.joinable());
+        stopper_.join();
+        m.onSend = nullptr;
+        EXPECT_EQ(m.GetHomedMask(), 0);
+        EXPECT_EQ(Printed(ErrorText(Error_t(kErrUserBreak))), cause == 0);
+        if (cause != 0)
+            EXPECT_EQ(CountMessages(ErrorText(Error_t(cause))), 1);
+        EXPECT_EQ(m.TakeStopCause(), 0) << "told once";
+    }
+}
+
 // The Home button's homing says how it ended, and a later success clears an earlier failure.
 TEST_F(ProbingHomingTest, TheHomingErrorTellsHowTheLastHomingEnded)
 {

@@ -147,7 +147,11 @@ void EstopHandling::ApplyDoorJogStop()
     if (mode == kDoorStop ||
         (mode == kDoorStopSlowJog && (action == kActionHoming || !backEnd->IsSpeedLimited()))) {
         LogMessage(0x13, "EStatusDoor StopJog()");
-        backEnd->StopJog();
+        // A homing that ends with a break says the door made it; a jog's end says nothing.
+        if (action == kActionHoming)
+            backEnd->StopJogFor(kErrSafetyDoorOpen);
+        else
+            backEnd->StopJog();
     }
 }
 
