@@ -75,7 +75,7 @@ void CheckTreeCtrl::ShowState(const wxTreeItemId& item, bool checked, bool partl
         SetItemTextColour(item, wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
 }
 
-void CheckTreeCtrl::Toggle(const wxTreeItemId& item)
+void CheckTreeCtrl::ToggleCheck(const wxTreeItemId& item)
 {
     if (!item.IsOk() || !IsItemEnabled(item))
         return;
@@ -89,7 +89,7 @@ void CheckTreeCtrl::OnLeftDown(wxMouseEvent& event)
     int flags = 0;
     const wxTreeItemId item = HitTest(event.GetPosition(), flags);
     if (item.IsOk() && (flags & wxTREE_HITTEST_ONITEMSTATEICON)) {
-        Toggle(item);
+        ToggleCheck(item);
         return;
     }
     event.Skip();
@@ -98,7 +98,7 @@ void CheckTreeCtrl::OnLeftDown(wxMouseEvent& event)
 void CheckTreeCtrl::OnKeyDown(wxTreeEvent& event)
 {
     if (event.GetKeyCode() == WXK_SPACE) {
-        Toggle(GetFocusedItem());
+        ToggleCheck(GetFocusedItem());
         return;
     }
     event.Skip();

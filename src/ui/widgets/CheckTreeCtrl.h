@@ -21,8 +21,9 @@ public:
     bool IsItemEnabled(const wxTreeItemId& item) const;
     // The shown state: a partly checked item gets a checked box and a red label.
     void ShowState(const wxTreeItemId& item, bool checked, bool partlyChecked);
-    // Toggles an enabled item as a click would, then reports it.
-    void Toggle(const wxTreeItemId& item);
+    // Toggles an enabled item's box as a click would, then reports it. Not named Toggle: that
+    // one is the tree's expand/collapse, which its own button click and double click call.
+    void ToggleCheck(const wxTreeItemId& item);
 
 private:
     void OnLeftDown(wxMouseEvent& event);

@@ -13,8 +13,10 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/uiaction.h>
 
@@ -358,6 +360,115 @@ TEST_F(UserDialogsTest, UserDialogOpensOnTheCurrentUserAndSavesTheTree)
     EXPECT_TRUE(reread.HasGrant(10010102, 7));
     EXPECT_FALSE(reread.HasGrant(10010103, 7));
     EXPECT_TRUE(GetGuiParameters().LoadWindowPosAndSize(kUserManagementWindow, false).resize);
+}
+
+// The middle of the item's expand button as the tree sees it, found by asking the tree along
+// the row: where the toolkit puts the arrow is its own. None when the row shows no button.
+std::optional<wxPoint> ButtonOf(CheckTreeCtrl& tree, const wxTreeItemId& item)
+{
+    tree.EnsureVisible(item); // also lays out a tree just built
+    wxRect row;
+    if (!item.IsOk() || !tree.GetBoundingRect(item, row))
+        return std::nullopt;
+    const int y = row.y + row.height / 2;
+    std::optional<int> first;
+    int last = 0;
+    for (int x = row.GetLeft(); x <= row.GetRight(); ++x) {
+        int flags = 0;
+        if (tree.HitTest(wxPoint(x, y), flags) == item && (flags & wxTREE_HITTEST_ONITEMBUTTON)) {
+            first = first.value_or(x);
+            last = x;
+        }
+    }
+    if (!first)
+        return std::nullopt;
+    return wxPoint((*first + last) / 2, y);
+}
+
+std::optional<wxPoint> LabelOf(CheckTreeCtrl& tree, const wxTreeItemId& item)
+{
+    tree.EnsureVisible(item);
+    wxRect text;
+    if (!item.IsOk() || !tree.GetBoundingRect(item, text, true))
+        return std::nullopt;
+    return wxPoint(text.x + text.width / 2, text.y + text.height / 2);
+}
+
+// Clicks, or double-clicks, the tree at the point `where` gives when the click is made; done once
+// the tree has had the (first) release. Without a point the test fails and the dialog ends.
+ModalStep ClickTreeAt(CheckTreeCtrl* tree, std::function<std::optional<wxPoint>()> where, bool twice = false)
+{
+    return test::AfterRelease([tree, where, twice] {
+        const std::optional<wxPoint> at = where();
+        if (!at) {
+            ADD_FAILURE() << "the tree shows no such point";
+            if (auto* dialog = dynamic_cast<wxDialog*>(wxGetTopLevelParent(tree)))
+                dialog->EndModal(wxID_ABORT);
+            return;
+        }
+        wxUIActionSimulator sim;
+        sim.MouseMove(tree->ClientToScreen(*at));
+        if (twice)
+            sim.MouseDblClick();
+        else
+            sim.MouseClick();
+    });
+}
+
+// The arrow of a group, and a double click on its name, only open or close it: its box and the
+// account's rights stay as they were. The box beside the arrow still toggles the group.
+TEST_F(UserDialogsTest, AGroupsArrowAndADoubleClickOnItOnlyOpenOrCloseIt)
+{
+    UserManagement& u = Users();
+    LoginAt(1); // Administrator
+    auto node = [&u](RightId id) { return u.GetRightNodes().at(u.FindNodeByRight(id)); };
+    const RightId group = 10010000; // "File menu"
+    answerer_.Script([&](wxDialog& d) {
+        auto& dialog = dynamic_cast<UserDialog&>(d);
+        CheckTreeCtrl* tree = dialog.Tree;
+        const std::function<wxTreeItemId()> item = [&dialog, node] {
+            return dialog.ItemOf(node(group).item);
+        };
+        const auto arrow = [tree, item] { return ButtonOf(*tree, item()); };
+        const auto label = [tree, item] { return LabelOf(*tree, item()); };
+        const auto shows = [&u, tree, item, node](bool expanded) {
+            return Do([&u, tree, item, node, expanded] {
+                EXPECT_EQ(tree->IsExpanded(item()), expanded);
+                EXPECT_FALSE(tree->IsChecked(item()));
+                EXPECT_FALSE(node(group).checked);
+                EXPECT_FALSE(u.IsModified(6));
+            });
+        };
+        return std::vector<ModalStep>{
+            Do([&dialog] {
+                dialog.ListBox2->SetSelection(6); // Plain, whose rights may change
+                wxCommandEvent event(wxEVT_LISTBOX, dialog.ListBox2->GetId());
+                event.SetEventObject(dialog.ListBox2);
+                event.SetInt(6);
+                dialog.ListBox2->ProcessWindowEvent(event);
+            }),
+            WaitFor([&u] { return u.GetSelectedPosition() == 6; }),
+            shows(false),
+            ClickTreeAt(tree, arrow),
+            shows(true),
+            // A click elsewhere between, so that the next one on the arrow makes no double click.
+            ClickTreeAt(tree, label),
+            ClickTreeAt(tree, arrow),
+            shows(false),
+            ClickTreeAt(tree, label, true),
+            WaitFor([tree, item] { return tree->IsExpanded(item()) || tree->IsChecked(item()); }),
+            shows(true),
+            ClickBox(tree, item),
+            Do([&u, tree, item, node] {
+                EXPECT_TRUE(node(group).checked);
+                EXPECT_TRUE(tree->IsChecked(item()));
+                EXPECT_TRUE(tree->IsExpanded(item()));
+                EXPECT_TRUE(u.IsModified(6));
+            }),
+            test::Press(dialog, wxID_CANCEL)};
+    });
+    u.ShowDialog();
+    EXPECT_EQ(answerer_.Pending(), 0u);
 }
 
 } // namespace
