@@ -19,7 +19,7 @@ public:
 class Overrides {
 public:
     static constexpr int kFeedWidget = 10002, kSpindleWidget = 10003, kVoltageWidget = 10006;
-    static constexpr double kMaxOverride = 150, kMinVoltage = 50;
+    static constexpr double kStartOverride = 100, kMaxOverride = 150, kMinVoltage = 50;
 
     // The action state is the main window's ActionState (MainWindowState.h).
     Overrides(OverridePort& port, int& actionState) : port_(port), actionState_(actionState) {}
@@ -52,7 +52,7 @@ private:
 
     OverridePort& port_;
     int& actionState_;
-    double feed_ = 100, spindle_ = 100, voltage_ = 100;
+    double feed_ = kStartOverride, spindle_ = kStartOverride, voltage_ = kStartOverride;
     double heldFeed_ = 0; // the feed override saved by a hold; 0 none
 };
 

@@ -171,6 +171,36 @@ TEST_F(FrameConfigSideTest, MachineOpensTheConfigurationSaveAppliesItCancelDrops
     users.InitSecurity(); // "Default User" again
 }
 
+// The machine kind's caption of the spindle group carries no value: a mill's group shows its
+// spindle override again, from the start and after every configuration, also on the way back
+// from a plasma cutter.
+TEST_F(FrameConfigSideTest, TheSpindleGroupShowsItsOverrideWheneverTheMachineKindIsApplied)
+{
+    GetMachineSettings().DemoMode = 1;
+    Build();
+    const auto caption = [this] { return frame_->spindleGroup->GetLabel().utf8_string(); };
+    EXPECT_EQ(caption(), "Spindle 100%");
+    UserManagement& users = GetUserManagement();
+    LoginByName login{"Administrator"};
+    users.SetLoginPort(&login);
+    ASSERT_TRUE(users.Login(-1));
+    frame_->SetSpindleOverride(90);
+    ASSERT_EQ(caption(), "Spindle 90%");
+    ModalAnswerer answerer;
+    for (const int kind : {kMillingMachine, kPlasmaCutter, kMillingMachine}) {
+        answerer.Script([kind](wxDialog& dialog) -> std::vector<ModalStep> {
+            return {Do([&dialog, kind] { PickMachineKind(dialog, kind); }), Press(dialog, wxID_OK)};
+        });
+        answerer.Answer(wxID_OK); // the backup advice
+        Menu("ID_MENU_MACHINE");
+        EXPECT_EQ(caption(), kind == kPlasmaCutter ? "Voltage %:" : "Spindle 90%") << kind;
+    }
+    EXPECT_EQ(frame_->slider1->GetValue(), 90);
+    EXPECT_EQ(answerer.Pending(), 0u);
+    users.SetLoginPort(nullptr);
+    users.InitSecurity(); // "Default User" again
+}
+
 TEST_F(FrameConfigSideTest, MachineWithoutItsRightOpensNothing)
 {
     Build();
