@@ -5,6 +5,8 @@
 
 class wxAppConsole;
 class wxFrame;
+class wxImage;
+class wxRect;
 class wxWindow;
 
 namespace talvex::test {
@@ -28,6 +30,10 @@ bool WaitForDrawing(const wxWindow& window);
 
 // Both: waits until the X server shows the (shown) window and the toolkit has drawn it.
 bool WaitUntilDrawn(const wxWindow& window);
+
+// The pixels the X server shows in a rectangle of the screen (after WaitForDrawing, what the
+// window drew last); an empty image when they cannot be read.
+wxImage ScreenPixels(const wxRect& rect);
 
 // Creates and shows a top-level frame, waits until the X server shows it, runs body, destroys it.
 void RunInWindow(const std::function<void(wxFrame&)>& body);

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -101,6 +104,27 @@ bool WaitForDrawing(const wxWindow& window)
 bool WaitUntilDrawn(const wxWindow& window)
 {
     return PumpUntil([&window] { return IsShownByServer(window); }) && WaitForDrawing(window);
+}
+
+wxImage ScreenPixels(const wxRect& rect)
+{
+    // Read on a connection of our own, as IsShownByServer asks. (A screen device context of the
+    // toolkit may give back a window as it was drawn before.)
+    static Display* const own = XOpenDisplay(nullptr);
+    if (!own || rect.IsEmpty())
+        return {};
+    XImage* shown = XGetImage(own, DefaultRootWindow(own), rect.x, rect.y, static_cast<unsigned>(rect.width),
+                              static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+    if (!shown)
+        return {};
+    wxImage image(rect.width, rect.height);
+    for (int y = 0; y < rect.height; ++y)
+        for (int x = 0; x < rect.width; ++x) {
+            const unsigned long p = XGetPixel(shown, x, y);
+            image.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        }
+    XDestroyImage(shown);
+    return image;
 }
 
 namespace {

@@ -150,10 +150,27 @@ wxTextCtrl* PageBuilder::Readout(wxWindow* parent, const char* id, const char* t
     return field;
 }
 
+namespace {
+
+// A slider that keeps the background colour it is given (the feed hold's red, the page grey) for
+// whoever asks, and leaves the painting to the panel behind it. GTK would paint the colour into
+// the track and its filled part as well, and a greyed slider draws the filled part without an
+// edge: in the page grey it vanishes, and the thumb seems to stand at the left end of the track.
+class PanelColouredSlider : public wxSlider {
+public:
+    using wxSlider::wxSlider;
+    bool SetBackgroundColour(const wxColour& colour) override
+    {
+        return wxWindowBase::SetBackgroundColour(colour);
+    }
+};
+
+} // namespace
+
 wxSlider* PageBuilder::OverrideSlider(wxWindow* parent, const char* id, int minimum, const char* tooltip)
 {
-    auto* slider = new wxSlider(parent, ControlId(id), 100, minimum, 150, wxDefaultPosition, wxDefaultSize,
-                                wxSL_HORIZONTAL, wxDefaultValidator, id);
+    auto* slider = new PanelColouredSlider(parent, ControlId(id), 100, minimum, 150, wxDefaultPosition,
+                                           wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator, id);
     slider->SetMinSize(Dlu(wxSize(70, 10)));
     slider->SetFont(PageFont(8, wxFONTWEIGHT_NORMAL));
     SetTip(slider, tooltip);

@@ -13,13 +13,20 @@
 #include "views/TextDisplay.h"
 #include "views/view3d/GCodeGrafic.h"
 
+#include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
+#include <wx/slider.h>
 #include <wx/spinbutt.h>
+#include <wx/statbox.h>
 #include <wx/toolbar.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <string>
+#include <utility>
 
 namespace talvex {
 namespace {
@@ -178,6 +185,78 @@ TEST_F(FrameScreenSideTest, JogSpeedArrowsLeaveNoListEntrySelected)
     EXPECT_NE(after, before);
     EXPECT_EQ(frame.listBox1->GetSelection(), wxNOT_FOUND);
     EXPECT_EQ(frame.spinButton1->GetValue(), static_cast<int>(after));
+}
+
+// Where a window's columns on the screen hold anything drawn over the background colour: the
+// first and last such column (-1 without any) and the widest run of empty columns between them.
+struct DrawnColumns {
+    int first = -1, last = -1, widestGap = 0;
+};
+
+DrawnColumns DrawnOver(const wxRect& rect, const wxColour& background)
+{
+    const wxImage image = test::ScreenPixels(rect);
+    const auto drawn = [&](int x) {
+        for (int y = 0; y < image.GetHeight(); ++y)
+            if (std::abs(image.GetRed(x, y) - background.Red()) > 20 ||
+                std::abs(image.GetGreen(x, y) - background.Green()) > 20 ||
+                std::abs(image.GetBlue(x, y) - background.Blue()) > 20)
+                return true;
+        return false;
+    };
+    DrawnColumns columns;
+    for (int x = 0; x < image.GetWidth(); ++x) {
+        if (!drawn(x))
+            continue;
+        if (columns.first < 0)
+            columns.first = x;
+        else
+            columns.widestGap = std::max(columns.widestGap, x - columns.last - 1);
+        columns.last = x;
+    }
+    return columns;
+}
+
+// The logout stores who logged out in the users' file.
+class FrameScreenRightsTest : public test::FrameFilesFixture {};
+
+// Logged out, the rights grey the feed and spindle sliders, which still show the override their
+// captions read: the value, and a track drawn from end to end through the thumb as while they
+// can be moved (not a thumb that seems to stand at the left end of a short track).
+TEST_F(FrameScreenRightsTest, LoggedOutTheOverrideSlidersStillShowWhereTheyStand)
+{
+    GetMachineSettings().DemoMode = 1;
+    Talvex2Frame& frame = Build();
+    Show();
+    UserManagement& users = GetUserManagement();
+    const auto number = [](wxStaticBox* group) {
+        const std::string caption = group->GetLabel().utf8_string();
+        const std::size_t digit = caption.find_first_of("0123456789");
+        return digit == std::string::npos ? -1 : std::stoi(caption.substr(digit));
+    };
+    for (const bool loggedIn : {true, false}) {
+        if (!loggedIn) {
+            wxCommandEvent event(wxEVT_MENU, ControlId("ID_MENU_LOGOUT"));
+            frame.ProcessWindowEvent(event);
+            ASSERT_EQ(users.GetCurrentUserId(), kLoggedOutUserId);
+        }
+        ASSERT_TRUE(test::WaitForDrawing(frame));
+        for (const auto& [slider, group] :
+             {std::pair{frame.slider2, frame.feedGroup}, std::pair{frame.slider1, frame.spindleGroup}}) {
+            const std::string name =
+                slider->GetName().utf8_string() + (loggedIn ? " logged in" : " logged out");
+            EXPECT_EQ(slider->IsEnabled(), loggedIn) << name;
+            EXPECT_EQ(slider->GetValue(), 100) << name;
+            EXPECT_EQ(number(group), slider->GetValue()) << group->GetLabel();
+            const int width = slider->GetSize().x;
+            const DrawnColumns track =
+                DrawnOver(slider->GetScreenRect(), slider->GetParent()->GetBackgroundColour());
+            EXPECT_TRUE(track.first >= 0 && track.first < width / 8) << name << ": from " << track.first;
+            EXPECT_GT(track.last, width - width / 8) << name;
+            EXPECT_LE(track.widestGap, 2) << name;
+        }
+    }
+    users.InitSecurity(); // "Default User" again
 }
 
 TEST_F(FrameScreenSideTest, ClearFromTheMenuEmptiesTheListAndItsMirrors)
