@@ -190,6 +190,18 @@ protected:
         if (stopper_.joinable())
             stopper_.join();
     }
+    // The window's thread runs `stop` once the `count`th position is handed over.
+    void StopAtTheSend(std::size_t count, std::function<void()> stop)
+    {
+        PlanMachine& m = *plan_;
+        m.onSend = [this, &m, count, stop] {
+            if (stopper_.joinable() || m.SentCount() != count)
+                return;
+            stopper_ = std::thread(stop);
+            while (!m.IsCommandPending())
+                std::this_thread::yield();
+        };
+    }
     // The operator stops when `when` holds at a position handed over.
     void StopWhen(std::function<bool()> when)
     {
@@ -933,72 +945,45 @@ TEST_F(ProbingHomingTest, AFailedHomingEndsTheRunWithItsError)
     EXPECT_TRUE(Printed(ErrorText(Error_t(kErrLimitSwitch))));
 }
 
-// A G74 line that the window stops for the door or an alarm input: the homing does not tell the
-// break as the operator's, the line's end tells it with its cause. The operator's stop is told.
-TEST_F(ProbingHomingTest, AHomingLineStoppedForACauseLeavesTheTellingToTheLinesEnd)
+// A homing the window stops for the open door: a G74 line leaves the telling to the line's end,
+// which names the cause; the Home button's homing names it itself, once. The operator's stop is
+// a user break on both roads.
+TEST_F(ProbingHomingTest, AHomingStoppedForTheDoorNamesItsCause)
 {
-    for (const int cause : {0, static_cast<int>(kErrSafetyDoorOpen)}) {
-        SCOPED_TRACE(cause);
-        Restart();
-        ClearMessages();
-        Axis(0).HomeSwitchMode = 1;
-        PlanMachine& m = StartOn();
-        m.onSend = [this, &m, cause] {
-            if (stopper_.joinable() || m.SentCount() != 20)
-                return;
-            stopper_ = std::thread([this, cause] {
-                if (cause != 0)
+    for (const bool button : {false, true}) {
+        for (const int cause : {0, static_cast<int>(kErrSafetyDoorOpen)}) {
+            SCOPED_TRACE(std::string(button ? "Home button " : "G74 line ") + std::to_string(cause));
+            Restart();
+            ClearMessages();
+            Axis(0).HomeSwitchMode = 1;
+            PlanMachine& m = StartOn();
+            StopAtTheSend(20, [this, cause, button] {
+                if (button && cause != 0)
+                    plan_->StopJogFor(cause);
+                else if (button)
+                    plan_->StopJog();
+                else if (cause != 0)
                     plan_->StopFor(cause);
                 else
                     plan_->Stop(false);
             });
-            while (!m.IsCommandPending())
-                std::this_thread::yield();
-        };
-        FreshInputs();
-        m.ExecuteMdi("G74 X0");
-        ASSERT_TRUE(AwaitIdle());
-        ASSERT_TRUE(stopper_.joinable());
-        stopper_.join();
-        m.onSend = nullptr;
-        EXPECT_NE(m.GetFlags() & kRunBreakRequested, 0);
-        EXPECT_EQ(m.GetHomedMask(), 0);
-        EXPECT_EQ(Printed(ErrorText(Error_t(kErrUserBreak))), cause == 0);
-        EXPECT_EQ(m.TakeStopCause(), cause) << "left for the line's end";
-    }
-}
-
-// The Home button's homing stopped for the open door says so, once; the operator's stop is a
-// user break.
-TEST_F(ProbingHomingTest, TheHomeButtonsHomingStoppedForTheDoorSaysSo)
-{
-    for (const int cause : {0, static_cast<int>(kErrSafetyDoorOpen)}) {
-        SCOPED_TRACE(cause);
-        Restart();
-        ClearMessages();
-        Axis(0).HomeSwitchMode = 1;
-        PlanMachine& m = StartOn();
-        m.onSend = [this, &m, cause] {
-            if (stopper_.joinable() || m.SentCount() != 20)
-                return;
-            stopper_ = std::thread([this, cause] {
-                if (cause != 0)
-                    plan_->StopJogFor(cause);
-                else
-                    plan_->StopJog();
-            });
-            while (!m.IsCommandPending())
-                std::this_thread::yield();
-        };
-        Home(1);
-        ASSERT_TRUE(stopper_.joinable());
-        stopper_.join();
-        m.onSend = nullptr;
-        EXPECT_EQ(m.GetHomedMask(), 0);
-        EXPECT_EQ(Printed(ErrorText(Error_t(kErrUserBreak))), cause == 0);
-        if (cause != 0)
-            EXPECT_EQ(CountMessages(ErrorText(Error_t(cause))), 1);
-        EXPECT_EQ(m.TakeStopCause(), 0) << "told once";
+            if (button) {
+                Home(1);
+            } else {
+                FreshInputs();
+                m.ExecuteMdi("G74 X0");
+                ASSERT_TRUE(AwaitIdle());
+                EXPECT_NE(m.GetFlags() & kRunBreakRequested, 0);
+            }
+            ASSERT_TRUE(stopper_.joinable());
+            stopper_.join();
+            m.onSend = nullptr;
+            EXPECT_EQ(m.GetHomedMask(), 0);
+            EXPECT_EQ(Printed(ErrorText(Error_t(kErrUserBreak))), cause == 0);
+            if (cause != 0)
+                EXPECT_EQ(CountMessages(ErrorText(Error_t(cause))), button ? 1 : 0);
+            EXPECT_EQ(m.TakeStopCause(), button ? 0 : cause) << "told once, or left for the line's end";
+        }
     }
 }
 
