@@ -9,7 +9,9 @@
 #include "support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -527,22 +529,15 @@ TEST_F(PictureDecodeTest, TheHelperEndsWithTheProgramThatStartedIt)
     ASSERT_EQ(::read(report[0], &helper, sizeof helper), static_cast<ssize_t>(sizeof helper));
     ::close(report[0]);
     ASSERT_GT(helper, 0);
+    // The helper's own handle, taken while it surely runs: it reads as ready once the helper has
+    // ended, reaped or not.
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, helper, 0));
+    ASSERT_GE(ended, 0);
     ::kill(program, SIGKILL);
     ::waitpid(program, nullptr, 0);
-    // Ended: gone, or a zombie its new parent has not reaped. A minute is far beyond any machine.
-    const auto ended = [helper] {
-        std::FILE* stat = std::fopen(("/proc/" + std::to_string(helper) + "/stat").c_str(), "r");
-        if (!stat)
-            return true;
-        char state = 0;
-        const bool read = std::fscanf(stat, "%*d (%*[^)]) %c", &state) == 1;
-        std::fclose(stat);
-        return read && (state == 'Z' || state == 'X');
-    };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!ended() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(ended());
+    pollfd wait{ended, POLLIN, 0};
+    EXPECT_EQ(::poll(&wait, 1, 60000), 1) << "the helper outlived its program by a minute";
+    ::close(ended);
     ::close(input[1]);
 }
 
