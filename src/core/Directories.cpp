@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
 #include "core/Translate.h"
+#include "platform/AtomicFile.h"
 #include "platform/PlatformShell.h"
 
 #include <cerrno>
@@ -327,13 +328,12 @@ bool TestFolderAccess(const std::string& folder)
 FolderTest TestFolder(const std::string& folder)
 {
     static constexpr std::string_view kLine = "Testmessage to check file system rights.";
-    const auto full = [](int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; };
     // A name of its own: two instances (or another user's file in /tmp) sharing one
     // test file would remove it under each other and report a folder as unusable.
     std::string name = (fs::path(folder) / "Testfile-XXXXXX.tst").string();
     const int fd = mkstemps(name.data(), 4);
     if (fd < 0)
-        return full(errno) ? FolderTest::kFull : FolderTest::kNoRights;
+        return IsNoRoomError(errno) ? FolderTest::kFull : FolderTest::kNoRights;
     const fs::path file = name;
     // Whatever fails on the way (a full disk), the test file goes again.
     const std::string line = std::string(kLine) + '\n';
@@ -351,7 +351,7 @@ FolderTest TestFolder(const std::string& folder)
     }
     std::error_code ec;
     const bool removed = fs::remove(file, ec);
-    if (full(writeError))
+    if (IsNoRoomError(writeError))
         return FolderTest::kFull;
     return readBack && first == kLine && removed ? FolderTest::kUsable : FolderTest::kNoRights;
 }

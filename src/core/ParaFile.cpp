@@ -173,8 +173,7 @@ bool ParaFile::Write()
     }
     if (name_.empty() || !WriteFileAtomically(name_, bytes, fileMode_)) {
         // A full disk is no matter of rights: the operator must hear which it is.
-        const int why = errno;
-        lastError_ = why == ENOSPC || why == EDQUOT || why == EFBIG ? "the disk is full" : "write failed";
+        lastError_ = IsNoRoomError(errno) ? "the disk is full" : "write failed";
         LogMessage(0x11, "Parameter file %s write failed!", name_.c_str());
         return false;
     }

@@ -122,18 +122,8 @@ void RemoveLeftTemporaries()
                 return true;
         return false;
     };
-    std::error_code ec;
-    std::vector<fs::path> left;
-    for (fs::directory_iterator it(GetConfigDir(), ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (isTemporary(it->path().filename().string()) && it->symlink_status(typeError).type() == fs::file_type::regular)
-            left.push_back(it->path());
-    }
-    for (const fs::path& file : left) {
-        std::error_code removeError;
-        fs::remove(file, removeError);
+    for (const fs::path& file : RemoveLeftFiles(GetConfigDir(), isTemporary))
         LogMessage(0x13, "#PARAMETERS %s, left by a write cut short, removed", file.c_str());
-    }
 }
 
 bool OpenParameterFiles()

@@ -65,10 +65,12 @@ std::uintptr_t Address(const void* p)
 void ReportVariableWriteFailure(bool box = true)
 {
     const ParaFile& file = GetParameterFile(ParamFile::VariableTable);
+    LogMessage(0x16, "#PARAMETERS Parameterfile could not be written.");
+    // The box's file line goes to the log and the message list with it.
     if (box)
         ShowMessageBox(Translate("System error!"), TellUnwritten({&file}));
-    LogMessage(0x16, "#PARAMETERS Parameterfile could not be written.");
-    LogMessage(0x16, "#PARAMETERS %s: %s", file.GetName().c_str(), file.LastError().c_str());
+    else
+        LogMessage(0x16, "#PARAMETERS %s: %s", file.GetName().c_str(), file.LastError().c_str());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,31 @@ bool WriteAll(int fd, std::string_view bytes)
 }
 
 } // namespace
+
+bool IsNoRoomError(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+std::vector<std::filesystem::path> RemoveLeftFiles(const std::filesystem::path& folder,
+                                                   const std::function<bool(const std::string&)>& isLeft)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> left;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (isLeft(it->path().filename().string()) && it->symlink_status(typeError).type() == fs::file_type::regular)
+            left.push_back(it->path());
+    }
+    std::vector<fs::path> removed;
+    for (const fs::path& file : left) {
+        std::error_code removeError;
+        if (fs::remove(file, removeError))
+            removed.push_back(file);
+    }
+    return removed;
+}
 
 bool IsLeftTemporaryOf(std::string_view name, std::string_view target)
 {

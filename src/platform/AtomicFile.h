@@ -2,9 +2,12 @@
 // Replacing a file so that a crash or a full disk never leaves it half written: the bytes go
 // to a new file in the same folder, which takes the old file's place only once complete.
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace talvex {
 
@@ -14,6 +17,15 @@ namespace talvex {
 // someone widened it). The bytes are never visible with wider permissions than the final file has.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                          std::optional<mode_t> mode = std::nullopt);
+
+// True for the error of a write that found no room (the disk or the user's quota full, the file
+// size limit): no matter of rights, and told as such.
+bool IsNoRoomError(int error);
+
+// Removes the regular files of `folder` (never a link or a folder) whose names `isLeft` marks,
+// such as the copies of writes cut short; returns those removed.
+std::vector<std::filesystem::path> RemoveLeftFiles(const std::filesystem::path& folder,
+                                                   const std::function<bool(const std::string&)>& isLeft);
 
 // True when `name` is the temporary copy a write of the file named `target` left when it was cut
 // short (the process killed between writing and replacing).

@@ -23,6 +23,7 @@
 #include "machine/ToolTable.h"
 #include "motionrules/LogicArray.h"
 #include "pictures/PictureDecode.h"
+#include "platform/AtomicFile.h"
 #include "ui/setup/ParaGroups.h"
 
 #include <algorithm>
@@ -653,21 +654,9 @@ void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vec
 
 void RemoveLeftImportCopies()
 {
-    for (const std::string& folder : {GetMacroDir(), GetIconDir()}) {
-        std::error_code ec;
-        std::vector<fs::path> left;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code typeError;
-            if (IsLeftImportCopy(it->path().filename().string()) &&
-                it->symlink_status(typeError).type() == fs::file_type::regular)
-                left.push_back(it->path());
-        }
-        for (const fs::path& file : left) {
-            std::error_code removeError;
-            fs::remove(file, removeError);
+    for (const std::string& folder : {GetMacroDir(), GetIconDir()})
+        for (const fs::path& file : RemoveLeftFiles(folder, IsLeftImportCopy))
             LogMessage(kSettingsLog, "%s, left by an import cut short, removed", file.c_str());
-        }
-    }
 }
 
 // --- export ------------------------------------------------------------------------------------
