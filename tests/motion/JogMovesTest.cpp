@@ -30,6 +30,12 @@ constexpr std::uint32_t kBitMinusY = 4;
 
 class JogMovesTest : public PlannerBench {
 protected:
+    // A jog gives a bad link up at once: a wire thread late under load must not look like one.
+    void SetUp() override
+    {
+        PlannerBench::SetUp();
+        HoldDriverTimeToModules();
+    }
     PlanMachine& StartWithLimits()
     {
         return Start(false, [](IoMapping& mapping) {

@@ -60,6 +60,9 @@ protected:
             r.HomeExclude = false;
         }
         RealState().SetModalFlag(9, false);
+        // Homing and probing give a bad link up at once: a wire thread late under load must not
+        // look like one.
+        HoldDriverTimeToModules();
     }
     void TearDown() override
     {

@@ -46,6 +46,8 @@ protected:
         plan_->SetMachineState(&view_);
         ASSERT_TRUE(plan_->Init());
         ASSERT_TRUE(plan_->InitInOut());
+        // Its jogs and moves give a bad link up at once.
+        HoldDriverTimeToModules();
     }
     WorkerBackEnd& Backend() { return *plan_; }
     // State 2: no connection.
