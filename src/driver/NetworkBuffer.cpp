@@ -569,7 +569,7 @@ void NetworkBuffer::EventNoAck()
     if (!TimersAct())
         return;
     ++nack_;
-    if (nack_ > kNackLost) {
+    if (nack_ > kNackLost || (nack_ > kNackBad && giveUpWhenBad_.load())) {
         print_message(kTraceError, "EventNoAck... connection lost");
         StatCount(stats_->linksLost);
         SetModStat(STAT_BROKEN);

@@ -199,6 +199,9 @@ public:
 
     // More than six silent no-acknowledge expiries in a row.
     bool ConnectionIsBad();
+    // While set, the link is lost as soon as it is bad, not after the whole series of repeats:
+    // for a user that must not wait on a link that may come back.
+    void SetGiveUpWhenBad(bool on) { giveUpWhenBad_ = on; }
     bool IsActive() const { return GetState() > 0; }
     int32_t GetState() const { return state_.load(); }
     // Microseconds since the last accepted frame, saturated.
@@ -291,6 +294,7 @@ private:
 
     std::atomic<uint16_t> refCounter_{0};
     std::atomic<uint32_t> malformed_{0};
+    std::atomic<bool> giveUpWhenBad_{false};
 
     // Last: they go first, before the state their actions touch.
     std::unique_ptr<TimeoutEvent> bundleTimer_;

@@ -119,6 +119,14 @@ bool TalvDriver::IsConnectionBad(uint32_t id)
     return module && module->ConnectionIsBad();
 }
 
+bool TalvDriver::SetGiveUpWhenBad(uint32_t id, bool on)
+{
+    ModuleInfo* module = core_->LookUp(id);
+    if (module)
+        module->SetGiveUpWhenBad(on);
+    return module != nullptr;
+}
+
 bool TalvDriver::KeepAlive(uint32_t id, bool force)
 {
     ModuleInfo* module = core_->LookUp(id);

@@ -60,6 +60,9 @@ public:
     bool OpenModule(uint32_t id, bool noNop);
     bool CloseModule(uint32_t id);
     bool IsConnectionBad(uint32_t id);
+    // While on, the module's link is given up as soon as IsConnectionBad would say so, and the
+    // calls waiting on it fail then. False for an id not in the registry.
+    bool SetGiveUpWhenBad(uint32_t id, bool on);
     // Connected: a NOP when forced or when nothing came for 20 ms; forced, waits until all is
     // acknowledged. Updating firmware: waits until all is acknowledged. False in other states
     // (without an error for a known module) and when the link was lost while waiting.

@@ -173,6 +173,8 @@ void RealMachine::ExecuteHome(int axisMask, int noMove)
     view.SetCurrOffsetFromFile(0);
     view.EnableToolOffset(false);
 
+    // Also between its searches (the counters set, the standstill waited for).
+    const BadLinkGivenUp noWait(*this);
     // In a program or an MDI line the failure is the run's error, and the run reports it.
     const bool inRun = activityDepth_ == 0;
     int usedMask = 0;

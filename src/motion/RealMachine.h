@@ -282,6 +282,20 @@ protected:
     void UpdateMistNozzles(const AxisVector& movement);
     // Set by a probing move: a stop by its switch keeps the outputs on.
     void SetProbingMove(bool on) { probingMove_ = on; }
+    // While one lives, the driver gives a bad link of the primary module up at once: a switch
+    // search or probe that waited out the driver's repeats (inside the driver, its window full)
+    // would tell the lost link only some ten seconds later, the module unwatched meanwhile.
+    class BadLinkGivenUp {
+    public:
+        explicit BadLinkGivenUp(RealMachine& machine);
+        ~BadLinkGivenUp();
+        BadLinkGivenUp(const BadLinkGivenUp&) = delete;
+        BadLinkGivenUp& operator=(const BadLinkGivenUp&) = delete;
+
+    private:
+        RealMachine& machine_;
+        bool before_;
+    };
     int MistOutput() const
     {
         std::lock_guard lock(mistMutex_);
@@ -691,6 +705,7 @@ private:
     int traceCounter_ = 0;
     bool motionSent_ = false;
     bool probingMove_ = false;
+    bool giveUpBadLink_ = false; // a BadLinkGivenUp lives
     // Homing runs: probing moves leave their condition in force.
     bool homing_ = false;
     bool ioUpdating_ = false;

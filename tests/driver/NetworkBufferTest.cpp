@@ -438,6 +438,27 @@ TEST_F(LinkTest, SilentModuleRepeatScheduleThenBadThenLost)
     EXPECT_EQ(peer.CopiesOf(9), 0);
 }
 
+// A user that must not wait on a bad link: the link is lost at the expiry that makes it bad, and
+// the blocked sender fails then.
+TEST_F(LinkTest, GivenUpWhenBadTheLinkIsLostAsSoonAsItIsBad)
+{
+    link.SetGiveUpWhenBad(true);
+    FillWindow();
+    auto ninth = std::async(std::launch::async, [&] { return link.SendNow(Position(9)); });
+    ASSERT_TRUE(WaitersAre(1));
+    for (const int64_t ms : {25, 75, 175, 375, 775, 1275, 1775}) {
+        ASSERT_TRUE(LinkBench::Eventually([&] { return link.TimerDeadline(LinkTimer::kNoAck) == At(ms * 1000); }))
+            << ms << " ms";
+        EXPECT_EQ(link.GetState(), STAT_CONNECTED) << ms << " ms";
+        clock.Set(At(ms * 1000));
+    }
+    ASSERT_TRUE(LinkBench::Eventually([&] { return link.GetState() == STAT_BROKEN; }));
+    EXPECT_FALSE(link.ConnectionIsBad());
+    EXPECT_EQ(StatRead(bench.stats.linksLost), 1u);
+    ASSERT_EQ(ninth.wait_for(10s), std::future_status::ready);
+    EXPECT_FALSE(ninth.get());
+}
+
 TEST_F(LinkTest, IdleLinkSendsANopEverySecond)
 {
     EXPECT_EQ(link.TimerDeadline(LinkTimer::kIdle), At(1000000));

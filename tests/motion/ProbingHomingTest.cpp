@@ -5,6 +5,8 @@
 #include "PlannerBench.h"
 
 #include "core/Translate.h"
+#include "driver/ModuleInfo.h"
+#include "driver/TalvDriver.h"
 #include "support/AxisLetterCodes.h"
 #include "machine/AxisMap.h"
 #include "motion/SafetyPlc.h"
@@ -610,6 +612,68 @@ TEST_F(ProbingHomingTest, AStalledModuleEndsAnUntilMoveWithTheNetworkError)
     EXPECT_EQ(parser_.GetErrorCode(), kErrNetwork);
     EXPECT_NEAR(Travel(0), 0, 1e-9) << "the program did not go on";
     ExpectStandardMasks();
+}
+
+// The module stops answering during a switch search of homing or a probing move: the move ends
+// with the network error as soon as the driver finds the link bad, instead of waiting inside the
+// driver until it gives the link up. The driver's time runs from repeat to repeat only until the
+// link is bad, and stands from then on.
+TEST_F(ProbingHomingTest, ALinkGoneBadEndsASearchOrProbeWithTheNetworkErrorAtOnce)
+{
+    const std::string network = ErrorText(Error_t(kErrNetwork));
+    for (const bool homing : {true, false}) {
+        SCOPED_TRACE(homing ? "homing" : "probing move");
+        Restart();
+        ClearMessages();
+        Axis(0).HomeSwitchMode = 1;
+        PlanMachine& m = StartOn();
+        TalvDriver& driver = *bench_->driver;
+        const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
+        std::atomic<bool> silent{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> done{false};
+        m.onSend = [&] {
+            if (m.SentCount() == 50 && !silent) {
+                Module(0).SetSilent(true);
+                silent = true;
+            }
+        };
+        std::thread ticker([&] {
+            while (!done) {
+                ModuleInfo* link = driver.Core().LookUp(id);
+                if (silent && link && (release || !driver.IsConnectionBad(id))) {
+                    const std::int64_t due = link->TimerDeadline(LinkTimer::kNoAck);
+                    if (due > driverClock_.Now())
+                        driverClock_.Set(due);
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        const auto running = [&] { return (m.GetFlags() & (kRunExecuting | kRunHold)) != 0; };
+        if (homing) {
+            FreshInputs();
+            m.Home(1);
+        } else {
+            RunText("%\nG1 X-9 F1200 UNTIL #I9=1\nG1 Y1\nM30\n");
+        }
+        // Ended, or standing on a bad link that only the driver's giving up would end.
+        EXPECT_TRUE(AwaitReal([&] { return !running() || driver.IsConnectionBad(id); }));
+        EXPECT_FALSE(running()) << "still waiting on the bad link";
+        // Whatever happened, the driver may give up now, so that the machine is free again.
+        release = true;
+        ASSERT_TRUE(AwaitReal([&] { return !running(); }));
+        done = true;
+        ticker.join();
+        m.onSend = nullptr;
+        EXPECT_EQ(m.GetState(), 2);
+        if (homing) {
+            EXPECT_EQ(m.GetHomingError(), kErrNetwork);
+            EXPECT_EQ(CountMessages(network), 1) << "told once";
+        } else {
+            EXPECT_EQ(parser_.GetErrorCode(), kErrNetwork);
+            EXPECT_EQ(Travel(1), 0) << "the program did not go on";
+        }
+    }
 }
 
 TEST_F(ProbingHomingTest, ALimitIsNoMeasurement)
