@@ -71,6 +71,9 @@ void RealMachine::ExecuteJog(const JogRequest& jog)
         return;
     if (!BeginMotionChecked())
         return;
+    // The operator holds the button: a jog waiting on a link that has gone silent, the window full,
+    // would end and tell it only when the driver's repeats ran out, some ten seconds later.
+    const BadLinkGivenUp noWait(*this);
     // The jog's own stop condition, made active while the machine stands on a switch; the
     // standard one comes back however the jog ends.
     struct ConditionRestore {
@@ -140,8 +143,8 @@ void RealMachine::ExecuteJog(const JogRequest& jog)
                     QueuePieces(length, velocity * kJogCycle / level.GetScale(), velocity,
                                 [&](double s) { return level.ToMachine(from + way * (s / length)); });
             } catch (const Error_t& error) {
-                // A released jog button is no fault.
-                if (error.code != kErrUserBreak)
+                // A released jog button is no fault; a lost link is told below.
+                if (error.code != kErrUserBreak && error.code != kErrNetwork)
                     Print(ErrorText(error));
                 throw;
             }
@@ -150,6 +153,9 @@ void RealMachine::ExecuteJog(const JogRequest& jog)
     } catch (const Error_t& error) {
         if (IsMachineError(error.code))
             HoldAfterActivityError(error);
+        // While the jog runs the lost link is told by nobody else.
+        else if (error.code == kErrNetwork)
+            Print(ErrorText(error));
         // Other refusals (the keep-out box, a limit of a mapped piece) end the jog quietly.
         InterpreterView().SetVarByLetter('F', 0);
     }
@@ -168,6 +174,7 @@ void RealMachine::ExecuteMoveTo(const MoveRequest& move)
     const bool hasW = map.IsAxisUsed(w) && GetMachineSettings().TreatWasZ;
     LimitJogSpeedForDoor(velocity);
     SetFeedFactor(1);
+    const BadLinkGivenUp noWait(*this);
     try {
         if (!move.direct) {
             // Z goes to the safe height whether it is above or below it.

@@ -4,13 +4,19 @@
 // at the end and a jog during a program stop.
 #include "PlannerBench.h"
 
+#include "driver/ModuleInfo.h"
+#include "driver/TalvDriver.h"
 #include "machine/AxisMap.h"
 #include "machine/MachineSettings.h"
 #include "motion/SafetyPlc.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <thread>
 
 namespace talvex::test {
 namespace {
@@ -384,6 +390,75 @@ TEST_F(JogMovesTest, AJogInAProgramStopKeepsTheHoldAndResumeContinuesTheProgram)
     const AxisVector p = Actual();
     EXPECT_NEAR(p[0], 2, 1e-9);
     EXPECT_NEAR(p[1], 0, 1e-9) << "from the jogged position to the programmed point";
+}
+
+// ---- a link lost on the way ---------------------------------------------------------------------
+
+// The module stops answering during a jog or a direct move, the worker waiting inside the driver
+// with its window full: the move ends with the network error, told once, as soon as the driver
+// finds the link bad, not when its repeats run out some ten seconds later. The driver's time
+// runs from repeat to repeat only until the link is bad, and stands from then on.
+TEST_F(JogMovesTest, ALinkGoneBadEndsAJogOrDirectMoveWithTheNetworkErrorToldOnce)
+{
+    const std::string network = ErrorText(Error_t(kErrNetwork));
+    const struct {
+        const char* what;
+        double step; // a jog's; below 0 a move to (100, 0, 0)
+        bool direct;
+    } cases[] = {
+        {"held jog", 0, false},
+        {"step jog", 50, false},
+        {"direct move", -1, true},
+        {"move over the safe height", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        messages_.Clear();
+        PlanMachine& m = Start();
+        view_.SetVarByLetter('F', 600);
+        TalvDriver& driver = *bench_->driver;
+        const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
+        std::atomic<bool> silent{false};
+        std::atomic<std::int64_t> silentAt{0};
+        std::atomic<bool> release{false};
+        std::atomic<bool> done{false};
+        m.onSend = [&] {
+            if (m.SentCount() == 50 && !silent) {
+                Module(0).SetSilent(true);
+                silentAt = driverClock_.Now();
+                silent = true;
+            }
+        };
+        std::thread ticker([&] {
+            while (!done) {
+                ModuleInfo* link = driver.Core().LookUp(id);
+                if (silent && link && (release || !driver.IsConnectionBad(id))) {
+                    const std::int64_t due = link->TimerDeadline(LinkTimer::kNoAck);
+                    if (due > driverClock_.Now())
+                        driverClock_.Set(due);
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        if (c.step >= 0)
+            m.Jog(0, true, c.step, 20, false);
+        else
+            m.MoveTo(PlanAt(100), 20, 20, c.direct);
+        // The driver's time stands once the link is bad: only a move that ends then ends at all.
+        EXPECT_TRUE(AwaitIdle()) << "still waiting on the bad link";
+        // The machine's own waits move the driver's time too: the link is bad some 2 s after the
+        // last answer, given up by the repeats only after some 11 s.
+        EXPECT_LT(driverClock_.Now() - silentAt, 5000000) << "ended when the link was given up, not when it was bad";
+        release = true;
+        ASSERT_TRUE(AwaitIdle());
+        done = true;
+        ticker.join();
+        m.onSend = nullptr;
+        EXPECT_TRUE(silent);
+        EXPECT_EQ(CountMessages(network), 1) << "told once";
+        EXPECT_EQ(Messages().size(), 1u) << "nothing else";
+    }
 }
 
 } // namespace
