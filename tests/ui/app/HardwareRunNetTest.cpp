@@ -7,6 +7,11 @@
 
 #include <wx/listbox.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
 namespace talvex::test {
 namespace {
 
@@ -173,6 +178,54 @@ TEST_F(HardwareRunNetTest, ALostLinkAbortsTheRunAndIsReconnectedWithoutMotion)
     EXPECT_EQ(PositionsIn(Stream()), positions);
     EXPECT_FALSE(Exec().IsRunning());
     EXPECT_EQ(Real().GetHomedMask(), 0);
+}
+
+// The module goes quiet while a homing searches its switch or a jog button is held: the move
+// ends with the network error as soon as the link is found bad, told once, instead of when the
+// driver's repeats run out (25 of them, some ten seconds later).
+TEST_F(HardwareRunNetTest, ALinkLostDuringAHomingOrAHeldJogEndsItAsSoonAsTheLinkIsBad)
+{
+    for (const bool homing : {true, false}) {
+        SCOPED_TRACE(homing ? "homing" : "held jog");
+        if (homing) {
+            Start();
+        } else {
+            module_->SetSilent(false);
+            wxMouseEvent click(wxEVT_LEFT_DCLICK);
+            click.SetEventObject(frame_->staticBitmap2);
+            frame_->OnReconnectHardware(click);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
+        const std::size_t toldBefore = Told("network communication error");
+        const std::int32_t from = module_->AxisCount(0);
+        if (homing) {
+            answerer_.Answer(wxID_OK); // "Homing axis X": no switch closes, the search goes on
+            ASSERT_TRUE(frame_->StartHoming(0));
+        } else {
+            frame_->JogSide().jog.ButtonPressed(JogButton::XUp);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return std::abs(module_->AxisCount(0) - from) > 200; })) << "no motion";
+        const std::size_t heard = emulator_->Frames().size();
+        module_->SetSilent(true);
+        ASSERT_TRUE(PumpUntil([&] { return !Real().IsRunning(); })) << Messages();
+        // The most copies of one packet the module was sent once it went quiet.
+        std::map<std::uint16_t, int> copies;
+        const std::vector<emu::HostFrame> frames = emulator_->Frames();
+        for (std::size_t i = heard; i < frames.size(); ++i)
+            if (frames[i].header.llpLen >= 0)
+                ++copies[frames[i].header.sn];
+        int repeats = 0;
+        for (const auto& [sn, n] : copies)
+            repeats = std::max(repeats, n);
+        if (!homing)
+            frame_->JogSide().jog.ButtonReleased();
+        EXPECT_TRUE(PumpUntil([&] { return Status() == 2; })) << Status();
+        EXPECT_LT(repeats, 15) << "waited until the driver gave the link up";
+        PumpEvents(300);
+        EXPECT_EQ(Told("network communication error") - toldBefore, 1u) << Messages();
+        if (homing)
+            EXPECT_EQ(Real().GetHomedMask() & 1, 0);
+    }
 }
 
 TEST_F(HardwareRunNetTest, ALinkLostWhileIdleShowsTheNoticeWhoseCancelClosesIt)
