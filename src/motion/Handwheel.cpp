@@ -143,8 +143,9 @@ void RealMachine::HandwheelJogCommand(WorkCmd& command, bool& replied)
     try {
         ExecuteHandwheelJog();
     } catch (const Error_t& error) {
-        // The quit ends the jog through the break check; that is no error to tell.
-        if (error.code != kErrUserBreak)
+        // The quit ends the jog through the break check; that is no error to tell. Nor is the
+        // lost link: the connection check that ended the loop told it (the wheel jog is no run).
+        if (error.code != kErrUserBreak && error.code != kErrNetwork)
             throw;
     }
 }
@@ -215,6 +216,9 @@ void RealMachine::ExecuteHandwheelJog()
     LogMessage(0x8001, "ExecuteHandwheelJog lastPos=%d startPos=%f", static_cast<int>(firstCount),
                wheelStart_[wheelAxis_]);
     const WheelActivityScope activity(activityDepth_);
+    // The wheel is turned by hand: a loop waiting on a silent link, its window full, would end
+    // only when the driver's repeats ran out, the module following its last target meanwhile.
+    const BadLinkGivenUp noWait(*this);
     const bool everyPoll = GetMachineSettings().HandwheelSource == kWheelFromUsb;
     TalvDriver* driver = ActiveDriver();
     const int axesSent = std::clamp(axisCount_, 1, TalvDriver::kMaxAxes);

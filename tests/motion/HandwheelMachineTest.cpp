@@ -3,6 +3,8 @@
 // clock, so the motion module follows its handwheel-jog records while the loop runs.
 #include "MachineIoBench.h"
 
+#include "driver/ModuleInfo.h"
+#include "driver/TalvDriver.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineCommand.h"
 #include "machine/MachineSettings.h"
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -51,6 +55,8 @@ protected:
     {
         MachineIoBench::SetUp();
         clock_.wire = &driverClock_;
+        // The wheel's loop gives a bad link up at once.
+        HoldDriverTimeToModules();
     }
     // The motion module, the handwheel module unless left out; `map` maps signals before the
     // machine is set up.
@@ -284,6 +290,54 @@ TEST_F(HandwheelMachineTest, AnErrorOfTheMotionChecksLeavesTheLoops)
     EXPECT_EQ(CountMessages(text), 1);
     EXPECT_TRUE(machine_->IsHandwheelJogActive());
     JogOff();
+}
+
+// The motion module goes quiet while the wheel jogs: the loop, waiting inside the driver once
+// its window is full, ends with the network error told once as soon as the link is found bad,
+// not when the driver's repeats run out some ten seconds later. The driver's time runs from
+// repeat to repeat only until the link is bad, and stands from then on.
+TEST_F(HandwheelMachineTest, ALinkGoneBadEndsTheLoopWithTheNetworkErrorToldOnce)
+{
+    Start(kWheelSourceModule);
+    Turn(0);
+    JogOn(0, 0.01);
+    Turn(100);
+    ASSERT_TRUE(Reaches(0, 1.0));
+    TalvDriver& driver = *bench_->driver;
+    const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
+    std::atomic<bool> release{false};
+    std::atomic<bool> done{false};
+    Module(0).SetSilent(true);
+    const std::int64_t silentAt = driverClock_.Now();
+    std::thread ticker([&] {
+        while (!done) {
+            ModuleInfo* link = driver.Core().LookUp(id);
+            if (link && (release || !driver.IsConnectionBad(id))) {
+                const std::int64_t due = link->TimerDeadline(LinkTimer::kNoAck);
+                if (due > driverClock_.Now())
+                    driverClock_.Set(due);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    // The window's polls, which notice a link given up.
+    std::thread window([&] {
+        while (!done) {
+            machine_->PollIdle();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const std::string network = ErrorText(Error_t(kErrNetwork));
+    EXPECT_TRUE(Await([&] { return CountMessages(network) > 0; })) << "still waiting on the bad link";
+    EXPECT_LT(driverClock_.Now() - silentAt, 5000000) << "told when the link was given up, not when it was bad";
+    release = true;
+    ASSERT_TRUE(Await([&] { return CountMessages(network) > 0; }));
+    done = true;
+    ticker.join();
+    window.join();
+    JogOff();
+    EXPECT_EQ(CountMessages(network), 1);
+    EXPECT_FALSE(machine_->IsHandwheelJogActive());
 }
 
 // ---- display ----------------------------------------------------------------------------------

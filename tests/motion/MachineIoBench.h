@@ -251,6 +251,18 @@ protected:
         Settle();
     }
     void Settle() { test::Settle(*bench_->driver, GetIoMapping()); }
+    // The driver's time moves only once the modules executed all that was sent, so that a wire
+    // thread kept from the processor for a while is not taken for a module gone quiet. Not while
+    // a module is silent: nothing would ever be answered, and the test moves the time itself.
+    void HoldDriverTimeToModules()
+    {
+        clock_.settle = [this] {
+            for (std::size_t i = 0; i < bench_->emulator->ModuleCount(); ++i)
+                if (Module(i).Silent())
+                    return;
+            Settle();
+        };
+    }
     emu::EmulatedModule& Module(std::size_t i) { return bench_->Module(i); }
     // The data of every record of this code the modules received, in order.
     std::vector<std::vector<std::uint8_t>> RecordsOf(std::uint8_t code)

@@ -191,18 +191,6 @@ protected:
         view.SetCurrOffsetFromFile(1);
         ASSERT_TRUE(view.GetCurrTransformation().IsMappingActive());
     }
-    // The driver's time moves only once the modules executed all that was sent, so that a wire
-    // thread kept from the processor for a while is not taken for a module gone quiet. Not while
-    // a module is silent: nothing would ever be answered, and the test moves the time itself.
-    void HoldDriverTimeToModules()
-    {
-        clock_.settle = [this] {
-            for (std::size_t i = 0; i < bench_->emulator->ModuleCount(); ++i)
-                if (Module(i).Silent())
-                    return;
-            Settle();
-        };
-    }
     int CountLog(const std::string& text) { return log_->Count(text); }
     std::vector<std::string> LogLines() { return log_->Lines(); }
     void ClearLog() { log_->Clear(); }
