@@ -3,7 +3,6 @@
 // clock, so the motion module follows its handwheel-jog records while the loop runs.
 #include "MachineIoBench.h"
 
-#include "driver/ModuleInfo.h"
 #include "driver/TalvDriver.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineCommand.h"
@@ -14,10 +13,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <stop_token>
 #include <thread>
 
 namespace talvex::test {
@@ -305,24 +305,12 @@ TEST_F(HandwheelMachineTest, ALinkGoneBadEndsTheLoopWithTheNetworkErrorToldOnce)
     ASSERT_TRUE(Reaches(0, 1.0));
     TalvDriver& driver = *bench_->driver;
     const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
-    std::atomic<bool> release{false};
-    std::atomic<bool> done{false};
     Module(0).SetSilent(true);
     const std::int64_t silentAt = driverClock_.Now();
-    std::thread ticker([&] {
-        while (!done) {
-            ModuleInfo* link = driver.Core().LookUp(id);
-            if (link && (release || !driver.IsConnectionBad(id))) {
-                const std::int64_t due = link->TimerDeadline(LinkTimer::kNoAck);
-                if (due > driverClock_.Now())
-                    driverClock_.Set(due);
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
+    RepeatClock repeats(driver, driverClock_, id);
     // The window's polls, which notice a link given up.
-    std::thread window([&] {
-        while (!done) {
+    std::jthread window([&](const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
             machine_->PollIdle();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
@@ -330,10 +318,9 @@ TEST_F(HandwheelMachineTest, ALinkGoneBadEndsTheLoopWithTheNetworkErrorToldOnce)
     const std::string network = ErrorText(Error_t(kErrNetwork));
     EXPECT_TRUE(Await([&] { return CountMessages(network) > 0; })) << "still waiting on the bad link";
     EXPECT_LT(driverClock_.Now() - silentAt, 5000000) << "told when the link was given up, not when it was bad";
-    release = true;
+    repeats.Release();
     ASSERT_TRUE(Await([&] { return CountMessages(network) > 0; }));
-    done = true;
-    ticker.join();
+    window.request_stop();
     window.join();
     JogOff();
     EXPECT_EQ(CountMessages(network), 1);

@@ -4,7 +4,6 @@
 // at the end and a jog during a program stop.
 #include "PlannerBench.h"
 
-#include "driver/ModuleInfo.h"
 #include "driver/TalvDriver.h"
 #include "machine/AxisMap.h"
 #include "machine/MachineSettings.h"
@@ -13,10 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 
 namespace talvex::test {
 namespace {
@@ -421,8 +418,6 @@ TEST_F(JogMovesTest, ALinkGoneBadEndsAJogOrDirectMoveWithTheNetworkErrorToldOnce
         const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
         std::atomic<bool> silent{false};
         std::atomic<std::int64_t> silentAt{0};
-        std::atomic<bool> release{false};
-        std::atomic<bool> done{false};
         m.onSend = [&] {
             if (m.SentCount() == 50 && !silent) {
                 Module(0).SetSilent(true);
@@ -430,17 +425,7 @@ TEST_F(JogMovesTest, ALinkGoneBadEndsAJogOrDirectMoveWithTheNetworkErrorToldOnce
                 silent = true;
             }
         };
-        std::thread ticker([&] {
-            while (!done) {
-                ModuleInfo* link = driver.Core().LookUp(id);
-                if (silent && link && (release || !driver.IsConnectionBad(id))) {
-                    const std::int64_t due = link->TimerDeadline(LinkTimer::kNoAck);
-                    if (due > driverClock_.Now())
-                        driverClock_.Set(due);
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        });
+        RepeatClock repeats(driver, driverClock_, id, [&] { return silent.load(); });
         if (c.step >= 0)
             m.Jog(0, true, c.step, 20, false);
         else
@@ -450,10 +435,8 @@ TEST_F(JogMovesTest, ALinkGoneBadEndsAJogOrDirectMoveWithTheNetworkErrorToldOnce
         // The machine's own waits move the driver's time too: the link is bad some 2 s after the
         // last answer, given up by the repeats only after some 11 s.
         EXPECT_LT(driverClock_.Now() - silentAt, 5000000) << "ended when the link was given up, not when it was bad";
-        release = true;
+        repeats.Release();
         ASSERT_TRUE(AwaitIdle());
-        done = true;
-        ticker.join();
         m.onSend = nullptr;
         EXPECT_TRUE(silent);
         EXPECT_EQ(CountMessages(network), 1) << "told once";

@@ -3,6 +3,8 @@
 // the modules, the driver is the process's while the bench lives, and the machine's seams of
 // the later stages (pending segment, stop waits, homing) only count their calls.
 #include "core/Logging.h"
+#include "driver/ModuleInfo.h"
+#include "driver/TalvDriver.h"
 #include "interp/InterpreterFixture.h"
 #include "io/Modbus.h"
 #include "io/ModuleLine.h"
@@ -132,6 +134,40 @@ public:
 private:
     std::mutex mutex_;
     std::vector<int> sleeps_;
+};
+
+// While one lives and `from` holds, the driver's time jumps from repeat to repeat of a module's
+// link, but only until the link is bad (for good once released): a move waiting on a bad link
+// ends when the link is found bad, or not at all.
+class RepeatClock {
+public:
+    RepeatClock(TalvDriver& driver, ManualClock& clock, std::uint32_t id, std::function<bool()> from = {})
+        : thread_([this, &driver, &clock, id, from = std::move(from)] {
+              while (!done_) {
+                  ModuleInfo* link = driver.Core().LookUp(id);
+                  if ((!from || from()) && link && (released_ || !driver.IsConnectionBad(id))) {
+                      const std::int64_t due = link->TimerDeadline(LinkTimer::kNoAck);
+                      if (due > clock.Now())
+                          clock.Set(due);
+                  }
+                  std::this_thread::sleep_for(std::chrono::microseconds(200));
+              }
+          })
+    {
+    }
+    ~RepeatClock()
+    {
+        done_ = true;
+        thread_.join();
+    }
+    RepeatClock(const RepeatClock&) = delete;
+    RepeatClock& operator=(const RepeatClock&) = delete;
+    void Release() { released_ = true; }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> released_{false};
+    std::thread thread_;
 };
 
 class BenchMachine : public RealMachine {

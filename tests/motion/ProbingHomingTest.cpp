@@ -5,7 +5,6 @@
 #include "PlannerBench.h"
 
 #include "core/Translate.h"
-#include "driver/ModuleInfo.h"
 #include "driver/TalvDriver.h"
 #include "support/AxisLetterCodes.h"
 #include "machine/AxisMap.h"
@@ -630,25 +629,13 @@ TEST_F(ProbingHomingTest, ALinkGoneBadEndsASearchOrProbeWithTheNetworkErrorAtOnc
         TalvDriver& driver = *bench_->driver;
         const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
         std::atomic<bool> silent{false};
-        std::atomic<bool> release{false};
-        std::atomic<bool> done{false};
         m.onSend = [&] {
             if (m.SentCount() == 50 && !silent) {
                 Module(0).SetSilent(true);
                 silent = true;
             }
         };
-        std::thread ticker([&] {
-            while (!done) {
-                ModuleInfo* link = driver.Core().LookUp(id);
-                if (silent && link && (release || !driver.IsConnectionBad(id))) {
-                    const std::int64_t due = link->TimerDeadline(LinkTimer::kNoAck);
-                    if (due > driverClock_.Now())
-                        driverClock_.Set(due);
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        });
+        RepeatClock repeats(driver, driverClock_, id, [&] { return silent.load(); });
         const auto running = [&] { return (m.GetFlags() & (kRunExecuting | kRunHold)) != 0; };
         if (homing) {
             FreshInputs();
@@ -660,10 +647,8 @@ TEST_F(ProbingHomingTest, ALinkGoneBadEndsASearchOrProbeWithTheNetworkErrorAtOnc
         EXPECT_TRUE(AwaitReal([&] { return !running() || driver.IsConnectionBad(id); }));
         EXPECT_FALSE(running()) << "still waiting on the bad link";
         // Whatever happened, the driver may give up now, so that the machine is free again.
-        release = true;
+        repeats.Release();
         ASSERT_TRUE(AwaitReal([&] { return !running(); }));
-        done = true;
-        ticker.join();
         m.onSend = nullptr;
         EXPECT_EQ(m.GetState(), 2);
         if (homing) {
