@@ -1032,8 +1032,9 @@ TEST_F(ProbingHomingTest, AHomingStoppedForTheDoorNamesItsCause)
             m.onSend = nullptr;
             EXPECT_EQ(m.GetHomedMask(), 0);
             EXPECT_EQ(Printed(ErrorText(Error_t(kErrUserBreak))), cause == 0);
-            if (cause != 0)
+            if (cause != 0) {
                 EXPECT_EQ(CountMessages(ErrorText(Error_t(cause))), button ? 1 : 0);
+            }
             EXPECT_EQ(m.TakeStopCause(), button ? 0 : cause) << "told once, or left for the line's end";
         }
     }

@@ -223,8 +223,9 @@ TEST_F(HardwareRunNetTest, ALinkLostDuringAHomingOrAHeldJogEndsItAsSoonAsTheLink
         EXPECT_LT(repeats, 15) << "waited until the driver gave the link up";
         PumpEvents(300);
         EXPECT_EQ(Told("network communication error") - toldBefore, 1u) << Messages();
-        if (homing)
+        if (homing) {
             EXPECT_EQ(Real().GetHomedMask() & 1, 0);
+        }
     }
 }
 
