@@ -210,8 +210,9 @@ TEST_P(MotionLimits, EveryAxisStaysWithinItsLimitsOnThePathAndTheRunEnds)
     EXPECT_GE(span.Seconds(), bound - 2 * kTrajectorySampleSeconds) << "the run against the least time it can take";
     // Nothing creeps: at the full feed no run takes more than a few times its least time, which
     // knows nothing of a map's bends (a crawl takes tens of times it).
-    if (c.override >= 100)
+    if (c.override >= 100) {
         EXPECT_LE(span.Seconds(), 5 * bound) << "the run against the least time it can take";
+    }
     ExpectSlowMovesKeepTheirFeed(program, samples, c.override);
 }
 

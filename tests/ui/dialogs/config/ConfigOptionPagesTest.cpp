@@ -326,8 +326,9 @@ TEST_F(ConfigOptionPagesTest, SaveStoresWhatTheUntouchedFieldsShowAndKeepsWhatTh
     ASSERT_TRUE(PressSave(dialog));
     dialog.SaveConfiguration();
     for (const auto& row : rows) {
-        if (row.shown)
+        if (row.shown) {
             EXPECT_EQ(Text(dialog, row.field), row.shown) << row.key;
+        }
         double stored = -1;
         EXPECT_TRUE(TextToDouble(Stored(row.key), stored)) << row.key;
         EXPECT_EQ(stored, 0.0) << row.key;
