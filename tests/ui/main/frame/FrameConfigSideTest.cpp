@@ -42,6 +42,7 @@
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
+#include <wx/slider.h>
 #include <wx/statbox.h>
 
 namespace talvex::test {

@@ -15,6 +15,7 @@
 #include "ui/main/control/MainWindowState.h"
 #include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/FrameMacroSide.h"
+#include "ui/main/frame/FrameProgramSide.h"
 #include "ui/main/frame/FrameScreenSide.h"
 #include "ui/widgets/myTextCtrl.h"
 #include "views/MessageList.h"
