@@ -144,6 +144,21 @@ void RealMachine::ApplyMachineStopCondition()
     SendStopCondition();
 }
 
+RealMachine::BadLinkGivenUp::BadLinkGivenUp(RealMachine& machine)
+    : machine_(machine), before_(machine.giveUpBadLink_)
+{
+    machine_.giveUpBadLink_ = true;
+    if (TalvDriver* driver = ActiveDriver())
+        driver->SetGiveUpWhenBad(machine_.moduleId_.load(), true);
+}
+
+RealMachine::BadLinkGivenUp::~BadLinkGivenUp()
+{
+    machine_.giveUpBadLink_ = before_;
+    if (TalvDriver* driver = ActiveDriver())
+        driver->SetGiveUpWhenBad(machine_.moduleId_.load(), before_);
+}
+
 bool RealMachine::Drive(bool ok)
 {
     if (!ok)

@@ -5,27 +5,11 @@
 
 #include "core/Logging.h"
 #include "driver/ModuleStatus.h"
-#include "driver/TalvDriver.h"
 #include "machine/AxisParameters.h"
 
 #include <cmath>
 
 namespace talvex {
-
-RealMachine::BadLinkGivenUp::BadLinkGivenUp(RealMachine& machine)
-    : machine_(machine), before_(machine.giveUpBadLink_)
-{
-    machine_.giveUpBadLink_ = true;
-    if (TalvDriver* driver = ActiveDriver())
-        driver->SetGiveUpWhenBad(machine_.moduleId_.load(), true);
-}
-
-RealMachine::BadLinkGivenUp::~BadLinkGivenUp()
-{
-    machine_.giveUpBadLink_ = before_;
-    if (TalvDriver* driver = ActiveDriver())
-        driver->SetGiveUpWhenBad(machine_.moduleId_.load(), before_);
-}
 
 RealMachine::ProbeEnd RealMachine::ProbeMove(const AxisVector& target, double velocity, StopCondition& condition)
 {

@@ -282,9 +282,9 @@ protected:
     void UpdateMistNozzles(const AxisVector& movement);
     // Set by a probing move: a stop by its switch keeps the outputs on.
     void SetProbingMove(bool on) { probingMove_ = on; }
-    // While one lives, the driver gives a bad link of the primary module up at once: a switch
-    // search or probe that waited out the driver's repeats (inside the driver, its window full)
-    // would tell the lost link only some ten seconds later, the module unwatched meanwhile.
+    // While one lives, the driver gives a bad link of the primary module up at once: a homing,
+    // probe, jog or move that waited out the driver's repeats (inside the driver, its window
+    // full) would tell the lost link only some ten seconds later, the module unwatched meanwhile.
     class BadLinkGivenUp {
     public:
         explicit BadLinkGivenUp(RealMachine& machine);
