@@ -3,6 +3,8 @@
 // clock, so the motion module follows its handwheel-jog records while the loop runs.
 #include "MachineIoBench.h"
 
+#include "driver/ModuleInfo.h"
+#include "driver/ModuleStatus.h"
 #include "driver/TalvDriver.h"
 #include "machine/AxisParameters.h"
 #include "machine/MachineCommand.h"
@@ -17,7 +19,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <stop_token>
 #include <thread>
 
 namespace talvex::test {
@@ -308,22 +309,19 @@ TEST_F(HandwheelMachineTest, ALinkGoneBadEndsTheLoopWithTheNetworkErrorToldOnce)
     Module(0).SetSilent(true);
     const std::int64_t silentAt = driverClock_.Now();
     RepeatClock repeats(driver, driverClock_, id);
-    // The window's polls, which notice a link given up.
-    std::jthread window([&](const std::stop_token& stop) {
-        while (!stop.stop_requested()) {
-            machine_->PollIdle();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    const std::string network = ErrorText(Error_t(kErrNetwork));
-    EXPECT_TRUE(Await([&] { return CountMessages(network) > 0; })) << "still waiting on the bad link";
-    EXPECT_LT(driverClock_.Now() - silentAt, 5000000) << "told when the link was given up, not when it was bad";
+    const auto givenUp = [&] {
+        const ModuleInfo* link = driver.Core().LookUp(id);
+        return !link || link->GetState() == STAT_BROKEN;
+    };
+    EXPECT_TRUE(Await(givenUp)) << "still waiting on the bad link";
+    EXPECT_LT(driverClock_.Now() - silentAt, 5000000) << "given up when the link was lost, not when it was bad";
     repeats.Release();
-    ASSERT_TRUE(Await([&] { return CountMessages(network) > 0; }));
-    window.request_stop();
-    window.join();
+    ASSERT_TRUE(Await(givenUp));
+    // The window's next poll finds the link given up; the switch-off is served once the loop
+    // has ended.
+    machine_->PollIdle();
     JogOff();
-    EXPECT_EQ(CountMessages(network), 1);
+    EXPECT_EQ(CountMessages(ErrorText(Error_t(kErrNetwork))), 1);
     EXPECT_FALSE(machine_->IsHandwheelJogActive());
 }
 
