@@ -4,6 +4,8 @@
 
 #include "ui/dialogs/hardware/EstopTestDialog.h"
 #include "ui/dialogs/hardware/HardwareDialog.h"
+#include "ui/main/control/MainWindowState.h"
+#include "ui/main/frame/FrameMachineSide.h"
 
 #include <wx/listbox.h>
 
@@ -219,9 +221,12 @@ TEST_F(HardwareRunNetTest, ALinkLostDuringAHomingOrAHeldJogEndsItAsSoonAsTheLink
             repeats = std::max(repeats, n);
         if (!homing)
             frame_->JogSide().jog.ButtonReleased();
-        EXPECT_TRUE(PumpUntil([&] { return Status() == 2; })) << Status();
+        // Closed by the window's connection check, and the action ended in the window: whoever
+        // would tell the outage has told it.
+        EXPECT_TRUE(PumpUntil([&] {
+            return Status() == 2 && frame_->MachineSide().state.ActionState == kActionNone;
+        })) << Status();
         EXPECT_LT(repeats, 15) << "waited until the driver gave the link up";
-        PumpEvents(300);
         EXPECT_EQ(Told("network communication error") - toldBefore, 1u) << Messages();
         if (homing) {
             EXPECT_EQ(Real().GetHomedMask() & 1, 0);
