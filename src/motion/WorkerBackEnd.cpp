@@ -207,6 +207,8 @@ void WorkerBackEnd::RunActivity(WorkCmd& command, bool& replied)
     // A move outside a program belongs to no program line; a held program keeps its line.
     if (!inHold)
         SetLineTag(0);
+    // A cause the window gave for a stop that came after the last action ended is not this one's.
+    TakeStopCause();
     StartingActivity();
     command.Reply();
     replied = true;

@@ -1038,6 +1038,20 @@ TEST_F(ProbingHomingTest, AHomingStoppedForTheDoorNamesItsCause)
             EXPECT_EQ(m.TakeStopCause(), button ? 0 : cause) << "told once, or left for the line's end";
         }
     }
+    // A cause the window gave for a stop that found nothing running is no later homing's: the
+    // operator's own stop of it is told as the operator's.
+    Restart();
+    ClearMessages();
+    Axis(0).HomeSwitchMode = 1;
+    PlanMachine& m = StartOn();
+    m.StopJogFor(kErrSafetyDoorOpen);
+    StopAtTheSend(20, [this] { plan_->StopJog(); });
+    Home(1);
+    ASSERT_TRUE(stopper_.joinable());
+    stopper_.join();
+    m.onSend = nullptr;
+    EXPECT_TRUE(Printed(ErrorText(Error_t(kErrUserBreak))));
+    EXPECT_EQ(CountMessages(ErrorText(Error_t(kErrSafetyDoorOpen))), 0);
 }
 
 // The Home button's homing says how it ended, and a later success clears an earlier failure.

@@ -558,6 +558,11 @@ void ProgramRoad::EndAction(bool programRan, std::uint32_t runFlags, bool comple
             end = runsNoLine_ ? RunEnd::kRanNoLine : RunEnd::kCompleted;
         w.SetListMode(0);
     }
+    // A stop for the door or an alarm that came as the run completed is the run's, never a
+    // later action's (a failed run's error took it already).
+    if (programRan && parts_.backEnd)
+        if (BackEnd* backEnd = parts_.backEnd())
+            backEnd->TakeStopCause();
     // Only a run or line that reached its end says it completed: a failed or stopped one has
     // told its error, and its time alone follows.
     const bool reachedEnd = (runFlags & kRunDone) != 0 && (runFlags & (kRunError | kRunBreakRequested)) == 0 &&

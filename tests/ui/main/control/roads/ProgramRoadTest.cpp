@@ -959,6 +959,15 @@ TEST_F(FollowTest, ADoorOrAlarmStopIsToldWithItsCause)
     }
 }
 
+// The door opened as the run completed: its cause stays with that run, not with a later action.
+TEST_F(FollowTest, ACauseThatCameAsTheRunCompletedIsTakenWithIt)
+{
+    backEnd_.StopFor(kErrSafetyDoorOpen);
+    RunAndFollow("G0 X1\nG0 X2\nM30\n", kRunDone, 4);
+    EXPECT_EQ(ends_, std::vector<RunEnd>{RunEnd::kCompleted});
+    EXPECT_EQ(backEnd_.PendingStopCause(), 0);
+}
+
 TEST_F(FollowTest, AnErrorResetsAndMarksItsLine)
 {
     Load("G0 X1\nG0 X2\nM30\n");
