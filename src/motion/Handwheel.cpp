@@ -6,6 +6,7 @@
 
 #include "core/Geometry.h"
 #include "core/Logging.h"
+#include "core/MessageList.h"
 #include "driver/TalvDriver.h"
 #include "io/IoModule.h"
 #include "machine/AxisParameters.h"
@@ -135,6 +136,8 @@ void RealMachine::HandwheelJogCommand(WorkCmd& command, bool& replied)
         return;
     if (GetMachineSettings().HandwheelSource == kWheelFromModule && !handwheelModule_)
         return;
+    // A cause the window gave for a stop that came after the last action ended is not this one's.
+    TakeStopCause();
     StartHandwheelJog(command.arg1, command.value1, command.value2, command.flag2);
     command.Reply();
     replied = true;
@@ -147,6 +150,9 @@ void RealMachine::HandwheelJogCommand(WorkCmd& command, bool& replied)
         // lost link: the connection check that ended the loop told it (the wheel jog is no run).
         if (error.code != kErrUserBreak && error.code != kErrNetwork)
             throw;
+        // A stop the window made for the door or an alarm input is told with its cause.
+        if (const int cause = error.code == kErrUserBreak ? TakeStopCause() : 0; cause != 0)
+            Print(ErrorText(Error_t(cause)));
     }
 }
 

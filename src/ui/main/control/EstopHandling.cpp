@@ -13,9 +13,20 @@ namespace talvex {
 namespace {
 
 constexpr int kDoorNone = 0;
-constexpr int kDoorStop = 2;
 constexpr int kDoorStopSlowJog = 3;
 constexpr int kRunPhaseEndMacros = 2;
+
+// Mode 1, a feed hold resumed by itself, is not built: a stored 1 stops as mode 2 does rather
+// than let the machine run on with the door open.
+bool DoorStopsMotion(int mode)
+{
+    return mode != kDoorNone;
+}
+
+int StopCauseOf(int code)
+{
+    return code == kStatusDoorOpen ? kErrSafetyDoorOpen : kErrAlarmInput1;
+}
 
 // Ready, demo, maintenance and handwheel jog show yellow; anything else, unknown codes
 // included, is a fault and shows red.
@@ -43,6 +54,7 @@ void EstopHandling::UpdateEstop()
         code = kStatusHandwheel;
     const int last = state_.LastMachineStatus;
     if (code != last) {
+        causeGiven_ = false;
         if (!settings_.IsDemoMode())
             port_.UpdateStatusText(code);
         // An e-stop ends whatever runs at once (a program, MDI line, macro, jog or homing); only
@@ -60,20 +72,29 @@ void EstopHandling::UpdateEstop()
         if (!IsGoodStatus(code) && (IsGoodStatus(last) || last == kStatusDemo)) {
             if (code == kStatusDoorOpen || code == kStatusAlarm) {
                 const int phase = state_.ActiveMachine ? state_.ActiveMachine->GetRunPhase() : 0;
-                if (port_.IsProgramRunning() && backEnd->IsRunning() && phase != kRunPhaseEndMacros &&
-                    (settings_.SafetyDoorMode > 1 || code == kStatusAlarm)) {
+                const bool stops = code == kStatusAlarm || DoorStopsMotion(settings_.SafetyDoorMode);
+                if (port_.IsProgramRunning() && backEnd->IsRunning() && phase != kRunPhaseEndMacros && stops) {
                     LogMessage(0x13, "***StopProgram Phase=%d", phase);
                     // The run's end names the door or the alarm input, not the operator.
                     const int cause = backEnd->GetMotionError();
-                    backEnd->StopFor(cause < 0 ? cause : code == kStatusDoorOpen ? kErrSafetyDoorOpen : kErrAlarmInput1);
+                    backEnd->StopFor(cause < 0 ? cause : StopCauseOf(code));
+                    // No spindle turns with the door open, nor after a drive fault.
+                    SwitchOutputsOff();
                 } else if (!state_.MaintenanceActive) {
                     state_.DeferredEstop = 1;
+                    // A running action may take a while to end, or go on slowly with the door
+                    // open: the outputs do not wait for it.
+                    if (stops && state_.ActionState != kActionNone)
+                        SwitchOutputsOff();
                 }
             } else {
                 state_.DeferredEstop = 1;
             }
         }
         if (IsGoodStatus(code) && !IsGoodStatus(last)) {
+            // A release never cancels the outputs-off of a fault still waiting for its action.
+            if (state_.DeferredEstop > 0)
+                outputsOffWaiting_ = true;
             state_.DeferredEstop = -1;
             if (state_.MaintenanceActive)
                 SetMaintenanceMode(false);
@@ -105,18 +126,33 @@ void EstopHandling::ApplyDeferred()
 {
     BackEnd* backEnd = ActiveBackEnd();
     LogMessage(0x11, "UpdateEstop AllOutputsOff deferredEstop=%d", state_.DeferredEstop);
-    if (state_.DeferredEstop > 0) {
+    if (state_.DeferredEstop > 0 || outputsOffWaiting_) {
         backEnd->Stop(false);
         port_.AllOutputsOff();
-        // Nothing may restart by itself when the fault is released.
-        MachineState& view = ActiveState();
-        for (int bit : {kModalSpindleCw, kModalSpindleCcw, kModalCoolantMist, kModalCoolantFlood})
-            view.ClearModalFlag(bit);
+        ClearSpindleAndCoolant();
     }
+    outputsOffWaiting_ = false;
     port_.EnableJogging();
     if (state_.DeferredEstop < 0)
         port_.RunStartupMacro();
     state_.DeferredEstop = 0;
+    UpdateSpindleButtons();
+    UpdateCoolantButtons();
+}
+
+void EstopHandling::ClearSpindleAndCoolant()
+{
+    // Nothing may restart by itself when the fault is released.
+    MachineState& view = ActiveState();
+    for (int bit : {kModalSpindleCw, kModalSpindleCcw, kModalCoolantMist, kModalCoolantFlood})
+        view.ClearModalFlag(bit);
+}
+
+void EstopHandling::SwitchOutputsOff()
+{
+    LogMessage(0x11, "UpdateEstop AllOutputsOff at once action=%d", state_.ActionState);
+    port_.AllOutputsOff();
+    ClearSpindleAndCoolant();
     UpdateSpindleButtons();
     UpdateCoolantButtons();
 }
@@ -135,23 +171,30 @@ void EstopHandling::ApplyTrafficLight()
 
 void EstopHandling::ApplyDoorJogStop()
 {
+    const int status = state_.LastMachineStatus;
     const int action = state_.ActionState;
-    if (state_.LastMachineStatus != kStatusDoorOpen ||
+    if ((status != kStatusDoorOpen && status != kStatusAlarm) ||
         (action != kActionJog && action != kActionHoming && action != kActionHandwheel))
         return;
     BackEnd* backEnd = ActiveBackEnd();
     if (!backEnd)
         return;
     const int mode = settings_.SafetyDoorMode;
-    // In mode 3 a jog the back end slows down may go on; homing never.
-    if (mode == kDoorStop ||
-        (mode == kDoorStopSlowJog && (action == kActionHoming || !backEnd->IsSpeedLimited()))) {
-        LogMessage(0x13, "EStatusDoor StopJog()");
-        // A homing that ends with a break says the door made it; a jog's end says nothing.
-        if (action == kActionHoming)
-            backEnd->StopJogFor(kErrSafetyDoorOpen);
-        else
-            backEnd->StopJog();
+    // An alarm input (a drive fault) stops every action. The door as its mode says: in mode 3 a
+    // jog the back end slows down may go on; homing never.
+    const bool stop = status == kStatusAlarm ||
+                      (DoorStopsMotion(mode) &&
+                       (mode != kDoorStopSlowJog || action == kActionHoming || !backEnd->IsSpeedLimited()));
+    if (!stop)
+        return;
+    LogMessage(0x13, status == kStatusDoorOpen ? "EStatusDoor StopJog()" : "EStatusAlarm StopJog()");
+    // The action's end names the cause, given once: a cause left after the action ended would
+    // be told for a later one.
+    if (!causeGiven_) {
+        causeGiven_ = true;
+        backEnd->StopJogFor(StopCauseOf(status));
+    } else {
+        backEnd->StopJog();
     }
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // The machine status poll of the main window: turns the active back end's status code into the
-// status icons, the reaction to an emergency stop, alarm or opened door (stop the program, or
-// stop the back end and switch every output off once no direct action runs; an e-stop ends a
-// jog at once), the release of a
-// fault (start-up macro), the traffic light on outputs 24 to 26, and the mirrors of spindle,
-// coolant and torch height control on their buttons. Also owns maintenance mode. GUI thread only;
-// the back end is ActiveBackEnd(), the modal state ActiveState().
+// status icons, the reaction to an emergency stop, alarm or opened door (stop the program or the
+// action, switch every output off, and stop the back end once no direct action runs; an e-stop
+// ends a jog at once), the release of a fault (start-up macro), the traffic light on outputs 24
+// to 26, and the mirrors of spindle, coolant and torch height control on their buttons. Also owns
+// maintenance mode. GUI thread only; the back end is ActiveBackEnd(), the modal state
+// ActiveState().
 #include "ui/main/control/MainWindowState.h"
 
 namespace talvex {
@@ -67,6 +67,9 @@ public:
 private:
     void ApplyDeferred();
     void ApplyTrafficLight();
+    void ClearSpindleAndCoolant();
+    // Every output off now, with spindle and coolant, whatever action runs.
+    void SwitchOutputsOff();
 
     MainWindowState& state_;
     MachineStatusPort& port_;
@@ -75,6 +78,10 @@ private:
     bool spindleShown_ = false, spindleCcwShown_ = false, mistShown_ = false, floodShown_ = false;
     bool thcShown_ = false;
     int estopShownPolls_ = 0;
+    // The door's or the alarm's stop of an action was sent with its cause (once per fault).
+    bool causeGiven_ = false;
+    // A fault's outputs-off still to come though its release arrived first.
+    bool outputsOffWaiting_ = false;
 };
 
 } // namespace talvex

@@ -1,3 +1,4 @@
+#include "core/Error.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
@@ -49,7 +50,8 @@ struct EstopFixture : ::testing::Test {
 
 // A status change with a program running, from ready: what stops the program at once (door or
 // alarm), what becomes a fault applied once no direct action runs, and what is left alone. An
-// e-stop stops the back end at once whatever runs; only its outputs off wait.
+// e-stop stops the back end at once whatever runs; only its outputs off wait. The door and the
+// alarm switch the outputs off at once whatever runs.
 struct FaultCase {
     const char* name;
     int last, code, action, doorMode;
@@ -62,13 +64,16 @@ struct FaultCase {
 const FaultCase kFaultCases[] = {
     // name                   last code act door maint  run  phase stop   off   defer light
     {"door mode 0 deferred",    0, 5, 0, 0, false, true, 0, false, true, 0, kLightRed},
-    {"door mode 1 deferred",    0, 5, 0, 1, false, true, 0, false, true, 0, kLightRed},
-    {"door mode 2 stops",       0, 5, 0, 2, false, true, 0, true, false, 0, kLightRed},
-    {"door mode 3 stops",       0, 5, 0, 3, false, true, 0, true, false, 0, kLightRed},
+    {"stored mode 1 stops as 2", 0, 5, 0, 1, false, true, 0, true, true, 0, kLightRed},
+    {"door mode 2 stops",       0, 5, 0, 2, false, true, 0, true, true, 0, kLightRed},
+    {"door mode 3 stops",       0, 5, 0, 3, false, true, 0, true, true, 0, kLightRed},
     {"door in end macros",      0, 5, 0, 2, false, true, 2, false, true, 0, kLightRed},
     {"door while idle",         0, 5, 0, 2, false, false, 0, false, true, 0, kLightRed},
     {"door in maintenance",     0, 5, 0, 0, true, true, 0, false, false, 0, kLightRed},
-    {"alarm stops in mode 0",   0, 3, 0, 0, false, true, 0, true, false, 0, kLightRed},
+    {"alarm stops in mode 0",   0, 3, 0, 0, false, true, 0, true, true, 0, kLightRed},
+    {"door stops an MDI line",  0, 5, 2, 2, false, true, 0, true, true, 0, kLightRed},
+    {"door during a homing",    0, 5, 3, 2, false, false, 0, false, true, 1, kLightRed},
+    {"alarm during a jog",      0, 3, 1, 3, false, false, 0, false, true, 1, kLightRed},
     {"alarm idle maintenance",  0, 3, 0, 0, true, false, 0, false, false, 0, kLightRed},
     {"estop is deferred",       0, 1, 0, 2, false, true, 0, false, true, 0, kLightRed},
     {"no connection from demo", -1, 2, 0, 0, false, false, 0, false, true, 0, kLightRed},
@@ -110,7 +115,9 @@ TEST_F(EstopFixture, StatusChangesStopTheProgramOrDeferTheFault)
         const bool stopped = HasCall(fresh, "Stop 0");
         EXPECT_EQ(log.Has("***StopProgram Phase=" + std::to_string(c.runPhase)), c.directStop);
         EXPECT_EQ(journal.Has("all outputs off"), c.outputsOff);
-        EXPECT_EQ(stopped, c.directStop || c.outputsOff || c.code == kStatusEstop);
+        // Outputs off with nothing left waiting: the deferred fault was applied, which stops.
+        const bool applied = c.outputsOff && c.deferredAfter == 0;
+        EXPECT_EQ(stopped, c.directStop || applied || c.code == kStatusEstop);
         EXPECT_EQ(state.DeferredEstop, c.deferredAfter);
         EXPECT_EQ(state.TrafficLightState, c.light);
         EXPECT_EQ(log.Has("Defered estop action=" + std::to_string(c.action)), c.deferredAfter != 0);
@@ -245,35 +252,92 @@ TEST_F(EstopFixture, EstopDuringHandwheelModeSwitchesOutputsOffWhenTheModeEnds)
     EXPECT_EQ(journal.Count("startup macro"), 1);
 }
 
-TEST_F(EstopFixture, OpenDoorStopsJogsAndHomingByDoorMode)
+// The door stops jogs and homing as its mode says (a stored mode 1 as mode 2), the alarm input
+// every action in every mode; the stop is repeated on every tick, its cause given once.
+TEST_F(EstopFixture, OpenDoorOrAlarmStopsJogsAndHomingByDoorMode)
 {
     struct DoorCase {
-        int mode, action;
+        int status, mode, action;
         bool speedLimited, stops;
     };
     const DoorCase cases[] = {
-        {0, kActionJog, false, false},     {1, kActionJog, false, false},    {2, kActionJog, true, true},
-        {2, kActionHoming, false, true},   {2, kActionHandwheel, false, true}, {2, kActionMdi, false, false},
-        {3, kActionJog, true, false},      {3, kActionJog, false, true},     {3, kActionHoming, true, true},
-        {3, kActionHandwheel, true, false}, {2, kActionNone, false, false},
+        {5, 0, kActionJog, false, false},      {5, 1, kActionJog, false, true},
+        {5, 1, kActionHoming, false, true},    {5, 2, kActionJog, true, true},
+        {5, 2, kActionHoming, false, true},    {5, 2, kActionHandwheel, false, true},
+        {5, 2, kActionMdi, false, false},      {5, 3, kActionJog, true, false},
+        {5, 3, kActionJog, false, true},       {5, 3, kActionHoming, true, true},
+        {5, 3, kActionHandwheel, true, false}, {5, 2, kActionNone, false, false},
+        {3, 0, kActionJog, false, true},       {3, 0, kActionHoming, false, true},
+        {3, 3, kActionJog, true, true},        {3, 0, kActionHandwheel, false, true},
+        {3, 0, kActionNone, false, false},
     };
-    state.LastMachineStatus = kStatusDoorOpen;
     for (const DoorCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " action " << c.action);
+        SCOPED_TRACE(testing::Message() << "status " << c.status << " mode " << c.mode << " action " << c.action);
         FakeBackEnd fresh;
         SetActiveBackEnd(&fresh);
         settings.SafetyDoorMode = c.mode;
         state.ActionState = c.action;
         fresh.speedLimited = c.speedLimited;
+        // The fault arrives: its cause may be given anew.
+        state.LastMachineStatus = kStatusReady;
+        state.DeferredEstop = 0;
+        fresh.state = c.status;
+        estop.UpdateEstop();
         estop.ApplyDoorJogStop();
+        const int cause = fresh.PendingStopCause();
         estop.ApplyDoorJogStop();
-        EXPECT_EQ(fresh.Calls().size(), c.stops ? 2u : 0u) << "repeated on every tick";
+        const int expected = c.status == kStatusDoorOpen ? kErrSafetyDoorOpen : kErrAlarmInput1;
+        EXPECT_EQ(fresh.CallsStartingWith("StopJog").size(), c.stops ? 2u : 0u) << "repeated on every tick";
+        EXPECT_EQ(cause, c.stops ? expected : 0);
+        fresh.TakeStopCause();
+        estop.ApplyDoorJogStop();
+        EXPECT_EQ(fresh.PendingStopCause(), 0) << "given once";
     }
     state.LastMachineStatus = kStatusReady;
     settings.SafetyDoorMode = 2;
     state.ActionState = kActionJog;
     estop.ApplyDoorJogStop();
-    EXPECT_TRUE(backEnd.Calls().empty()) << "a closed door stops nothing";
+    EXPECT_TRUE(backEnd.CallsStartingWith("StopJog").empty()) << "a closed door stops nothing";
+}
+
+// Door mode 3 lets a slow jog go on with the door open, but not its spindle; a fault whose
+// release comes while its action still runs switches the outputs off all the same.
+TEST_F(EstopFixture, TheOutputsGoOffWhileAnActionRunsAndAReleaseNeverCancelsThem)
+{
+    SimState().SetModalFlag(kModalSpindleCw, true);
+    estop.UpdateSpindleButtons();
+    settings.SafetyDoorMode = 3;
+    backEnd.speedLimited = true;
+    state.ActionState = kActionJog;
+    backEnd.state = kStatusDoorOpen;
+    estop.UpdateEstop();
+    estop.ApplyDoorJogStop();
+    EXPECT_TRUE(journal.Has("all outputs off"));
+    EXPECT_TRUE(journal.Has("spindle cw off"));
+    EXPECT_TRUE(backEnd.CallsStartingWith("StopJog").empty()) << "the slow jog goes on";
+    EXPECT_EQ(state.ActionState, kActionJog);
+
+    // A fault of another kind, released before the action ended.
+    FakeBackEnd fresh;
+    SetActiveBackEnd(&fresh);
+    journal.lines.clear();
+    state = MainWindowState();
+    state.ActiveMachine = &stage;
+    state.LastMachineStatus = kStatusReady;
+    state.ActionState = kActionHoming;
+    SimState().SetModalFlag(kModalCoolantFlood, true);
+    fresh.state = kStatusSafetyCircuit;
+    estop.UpdateEstop();
+    fresh.state = kStatusReady;
+    estop.UpdateEstop();
+    EXPECT_FALSE(journal.Has("all outputs off")) << "waits for the homing";
+    state.ActionState = kActionNone;
+    estop.UpdateEstop();
+    const std::string text = journal.Text();
+    ASSERT_NE(text.find("all outputs off"), std::string::npos) << text;
+    EXPECT_LT(text.find("all outputs off"), text.find("startup macro")) << text;
+    EXPECT_EQ(SimState().GetModalBits() & 0xF, 0);
+    EXPECT_EQ(state.DeferredEstop, 0);
 }
 
 TEST_F(EstopFixture, ButtonsMirrorSpindleAndCoolantOnlyOnChange)
