@@ -55,14 +55,10 @@ void RealMachine::WriteTrace(double feed)
 
 void RealMachine::HoldAfterActivityError(const Error_t& error)
 {
-    if (error.code == kErrUserBreak) {
+    if (error.code == kErrUserBreak)
         CatchBreak(); // the module holds at once through its feed override
-        // A stop the window made for the door or an alarm input is told with its cause.
-        if (const int cause = TakeStopCause(); cause != 0)
-            Print(ErrorText(Error_t(cause)));
-    } else {
+    else
         Print(ErrorText(error));
-    }
     feedOverrideSent_ = -1;
     runState |= kRunNoBreakException;
     LogMessage(0x23, "Jog catch, m_state|= stateCatch, actFeed=-1");

@@ -230,6 +230,10 @@ void WorkerBackEnd::RunActivity(WorkCmd& command, bool& replied)
     }
     --activityDepth_;
     holdActivity_ = false;
+    // A jog or move the window stopped for the door or an alarm input says so; the homing has
+    // told its own.
+    if (const int cause = TakeStopCause(); cause != 0)
+        Print(ErrorText(Error_t(cause)));
     // A stop during an activity in the hold ended only that activity: the program stays held.
     if (inHold)
         runState &= ~(kRunExecuting | kRunBreakRequested | kRunNoBreakException);

@@ -49,13 +49,16 @@ protected:
     }
     // Once the display's refresh has caught up with the axis.
     bool Shows(int axis, double mm) { return std::abs(ShownMm(axis) - mm) < 0.001; }
-    // The output as the module last switched it, in the stream (24) or at once (17).
+    // The output as the module last switched it, in the stream (24, or the whole word in 9) or
+    // at once (17).
     bool OutputOn(int bit)
     {
         bool on = false;
         for (const std::vector<std::uint8_t>& record : emulator_->Records()) {
             if (record.size() == 6 && record[0] == 24 && record[4] == bit)
                 on = record[5] != 0;
+            else if (record.size() == 6 && record[0] == 9)
+                on = ((record[4] | record[5] << 8) >> bit & 1) != 0;
             else if (record.size() == 4 && record[0] == 17 && record[2] == bit)
                 on = record[3] != 0;
         }
@@ -599,6 +602,124 @@ TEST_F(HardwareWheelNetTest, TheWheelJogsTheAxisThePanelSelected)
     EXPECT_NEAR(ShownMm(0), ModuleMm(0), 0.001);
     EXPECT_EQ(answerer_.Pending(), 0u);
 }
+
+// The safety door in each of its modes (a stored mode 1, which the configuration no longer
+// offers, stops as mode 2) and an alarm input (a drive fault) against each action the operator
+// can start: the motion stops, the spindle and the coolant go off at once and stay off after the
+// close, and the action's end names the cause once.
+struct SafetyFault {
+    const char* name;
+    int doorMode;
+    bool alarm;
+};
+
+void PrintTo(const SafetyFault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
+class HardwareSafetyFaultNetTest : public HardwareRoadsNetTest, public ::testing::WithParamInterface<SafetyFault> {
+protected:
+    static constexpr int kDoorPin = 12, kAlarmPin = 13, kProbePin = 35;
+    void Fault(bool on) { module_->SetInputPin(GetParam().alarm ? kAlarmPin : kDoorPin, on); }
+    bool OutputsOn() { return OutputOn(kSpindleBit) || OutputOn(kFloodBit); }
+};
+
+TEST_P(HardwareSafetyFaultNetTest, StopsEveryActionAndSwitchesTheOutputsOff)
+{
+    const SafetyFault& fault = GetParam();
+    mappingTable_ = MappingTable();
+    const auto inputs = mappingTable_.find("NumInputs=2");
+    ASSERT_NE(inputs, std::string::npos);
+    mappingTable_.replace(inputs, 11, "NumInputs=5");
+    mappingTable_ += "inSignal_02=58\r\ninPin_02=12\r\ninName_02=safety door open 1\r\ninSigType_02=1\r\n"
+                     "inInvert_02=0\r\ninSignal_03=2\r\ninPin_03=13\r\ninName_03=alarm 1\r\ninSigType_03=1\r\n"
+                     "inInvert_03=0\r\ninSignal_04=4\r\ninPin_04=35\r\ninName_04=tool length probe\r\n"
+                     "inSigType_04=1\r\ninInvert_04=0\r\n";
+    AddParameters("SafetyDoorMode=" + std::to_string(fault.doorMode) + "\r\n");
+    // A twentieth of the speed: every action still runs when the case opens the door.
+    emulator_->SetTimeScale(0.05);
+    answerer_.AnswerWhenever("No homing procedure has been performed yet", wxID_NO);
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
+    const std::string cause = ErrorText(Error_t(fault.alarm ? kErrAlarmInput1 : kErrSafetyDoorOpen));
+    const std::string userBreak = ErrorText(Error_t(kErrUserBreak));
+
+    enum class Action { kIdle, kProgram, kMdiLine, kMdiProbe, kStepJog, kHeldJog, kHoming };
+    const std::pair<Action, const char*> actions[] = {
+        {Action::kIdle, "idle"},          {Action::kProgram, "program"},    {Action::kMdiLine, "MDI line"},
+        {Action::kMdiProbe, "MDI probe"}, {Action::kStepJog, "step jog"},   {Action::kHeldJog, "held jog"},
+        {Action::kHoming, "Home button"},
+    };
+    for (const auto& [action, name] : actions) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(frame_->StartMacro("M3"));
+        ASSERT_TRUE(frame_->StartMacro("M8"));
+        ASSERT_TRUE(PumpUntil([&] { return OutputOn(kSpindleBit) && OutputOn(kFloodBit); })) << Messages();
+        ASSERT_TRUE(RoadsSettle()) << Messages();
+        const std::size_t told = Told(cause);
+        const std::int32_t from = module_->AxisCount(0);
+        switch (action) {
+        case Action::kIdle:
+            break;
+        case Action::kProgram:
+            Open("program.nc", "%\nG21 G91\nG1 X12 F300\nM30\n");
+            Press(frame_->bitmapButton4);
+            break;
+        case Action::kMdiLine:
+            ASSERT_TRUE(frame_->StartMacro("G21 G91 G1 X12 F300"));
+            break;
+        case Action::kMdiProbe:
+            ASSERT_TRUE(frame_->StartMacro("G21 G91 G1 X12 F300 UNTIL #I4=1"));
+            break;
+        case Action::kStepJog:
+            frame_->JogSide().jog.SetJogStep(8);
+            frame_->JogSide().jog.ButtonPressed(JogButton::XUp);
+            break;
+        case Action::kHeldJog:
+            frame_->JogSide().jog.SetJogStep(0);
+            frame_->JogSide().jog.ButtonPressed(JogButton::XUp);
+            break;
+        case Action::kHoming:
+            answerer_.Answer(wxID_OK); // "Homing axis X": no switch closes, the search goes on
+            ASSERT_TRUE(frame_->StartHoming(0));
+            break;
+        }
+        if (action != Action::kIdle)
+            ASSERT_TRUE(PumpUntil([&] { return std::abs(module_->AxisCount(0) - from) > 400; })) << Messages();
+        Fault(true);
+        // Off while the action ends, and with a held jog while its button is still held.
+        EXPECT_TRUE(PumpUntil([&] { return !OutputsOn(); })) << "the outputs stayed on\n" << Messages();
+        EXPECT_TRUE(PumpUntil([&] { return !Real().IsRunning() && module_->Gauge() == 0; })) << "still moving";
+        const std::int32_t stoppedAt = module_->AxisCount(0);
+        if (action == Action::kHeldJog) {
+            // Closed before the release: the outputs stay off all the same.
+            Fault(false);
+            ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
+        }
+        frame_->JogSide().jog.ButtonReleased();
+        ASSERT_TRUE(RoadsSettle()) << Messages();
+        ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning(); }));
+        EXPECT_LT(std::abs(stoppedAt - from), 8 * kCountsPerMm) << "ran to its end";
+        EXPECT_EQ(Told(cause), told + (action == Action::kIdle ? 0 : 1)) << Messages();
+        EXPECT_EQ(Told(userBreak), 0u) << Messages();
+        Fault(false);
+        ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
+        ASSERT_TRUE(RoadsSettle()) << Messages();
+        EXPECT_FALSE(OutputsOn()) << "switched on again after the close";
+        EXPECT_EQ(module_->AxisCount(0), stoppedAt) << "moved after the close";
+        if (action == Action::kProgram) {
+            ASSERT_TRUE(frame_->StartMacro("G90"));
+            ASSERT_TRUE(RoadsSettle());
+        }
+    }
+    EXPECT_EQ(answerer_.Pending(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HardwareSafetyFaultNetTest,
+                         ::testing::Values(SafetyFault{"DoorMode1", 1, false}, SafetyFault{"DoorMode2", 2, false},
+                                           SafetyFault{"DoorMode3", 3, false}, SafetyFault{"Alarm", 2, true}),
+                         [](const ::testing::TestParamInfo<SafetyFault>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace talvex::test

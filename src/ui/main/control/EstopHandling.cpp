@@ -82,6 +82,7 @@ void EstopHandling::UpdateEstop()
                     SwitchOutputsOff();
                 } else if (!state_.MaintenanceActive) {
                     state_.DeferredEstop = 1;
+                    outputsOffOwed_ = true;
                     // A running action may take a while to end, or go on slowly with the door
                     // open: the outputs do not wait for it.
                     if (stops && state_.ActionState != kActionNone)
@@ -89,17 +90,18 @@ void EstopHandling::UpdateEstop()
                 }
             } else {
                 state_.DeferredEstop = 1;
+                outputsOffOwed_ = true;
             }
         }
         if (IsGoodStatus(code) && !IsGoodStatus(last)) {
             // A release never cancels the outputs-off of a fault still waiting for its action.
-            if (state_.DeferredEstop > 0)
-                outputsOffWaiting_ = true;
             state_.DeferredEstop = -1;
             if (state_.MaintenanceActive)
                 SetMaintenanceMode(false);
         }
         LogMessage(0x11, "UpdateEstop deferred estop=%d", code);
+        // Before the jog buttons grey: a held jog would end by its button as the operator's.
+        ApplyDoorJogStop();
         port_.EnableJogging();
         if (IsYellowStatus(code)) {
             state_.TrafficLightState = kLightYellow;
@@ -126,12 +128,14 @@ void EstopHandling::ApplyDeferred()
 {
     BackEnd* backEnd = ActiveBackEnd();
     LogMessage(0x11, "UpdateEstop AllOutputsOff deferredEstop=%d", state_.DeferredEstop);
-    if (state_.DeferredEstop > 0 || outputsOffWaiting_) {
+    if (state_.DeferredEstop > 0)
         backEnd->Stop(false);
+    // After a release only the outputs: the start-up macro follows, and nothing is to stop.
+    if (state_.DeferredEstop > 0 || outputsOffOwed_) {
         port_.AllOutputsOff();
         ClearSpindleAndCoolant();
     }
-    outputsOffWaiting_ = false;
+    outputsOffOwed_ = false;
     port_.EnableJogging();
     if (state_.DeferredEstop < 0)
         port_.RunStartupMacro();
@@ -153,6 +157,7 @@ void EstopHandling::SwitchOutputsOff()
     LogMessage(0x11, "UpdateEstop AllOutputsOff at once action=%d", state_.ActionState);
     port_.AllOutputsOff();
     ClearSpindleAndCoolant();
+    outputsOffOwed_ = false;
     UpdateSpindleButtons();
     UpdateCoolantButtons();
 }

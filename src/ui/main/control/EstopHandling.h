@@ -80,8 +80,9 @@ private:
     int estopShownPolls_ = 0;
     // The door's or the alarm's stop of an action was sent with its cause (once per fault).
     bool causeGiven_ = false;
-    // A fault's outputs-off still to come though its release arrived first.
-    bool outputsOffWaiting_ = false;
+    // A fault's outputs-off still to come, also once its release replaced it while its action
+    // ran.
+    bool outputsOffOwed_ = false;
 };
 
 } // namespace talvex

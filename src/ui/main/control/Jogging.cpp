@@ -378,14 +378,18 @@ bool Jogging::JogStart(int axis, bool positive, int speedIndex, int axis2, bool 
     return true;
 }
 
-void Jogging::JogStop()
+void Jogging::JogStop(int cause)
 {
     LogMessage(kLogJog, "Hotkey_JogStop a=%d", actionState_);
     refusalReported_ = false;
     if (actionState_ != kActionJog)
         return;
-    if (BackEnd* backEnd = ActiveBackEnd())
-        backEnd->StopJog();
+    if (BackEnd* backEnd = ActiveBackEnd()) {
+        if (cause != 0)
+            backEnd->StopJogFor(cause);
+        else
+            backEnd->StopJog();
+    }
     actionState_ = kActionNone;
 }
 
@@ -406,7 +410,7 @@ void Jogging::ButtonReleased()
     mouseJogActive_ = false;
 }
 
-bool Jogging::KeepHeldJog(bool jogAllowed)
+bool Jogging::KeepHeldJog(bool jogAllowed, int stopCause)
 {
     if (!mouseJogActive_)
         return false;
@@ -417,7 +421,7 @@ bool Jogging::KeepHeldJog(bool jogAllowed)
     mouseJogActive_ = false;
     if (actionState_ == kActionJog) {
         LogMessage(kLogJog, "held jog ended: its button is disabled");
-        JogStop();
+        JogStop(stopCause);
     }
     return false;
 }

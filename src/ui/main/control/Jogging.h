@@ -145,7 +145,8 @@ public:
     // direction 1 positive, 0 negative; speedIndex -1 the current speed; axis2 -1 none. True
     // when the jog started.
     bool JogStart(int axis, bool positive, int speedIndex, int axis2, bool positive2, JogRoad road);
-    void JogStop();
+    // cause: the error a stop for the door or an alarm input is told with; 0 the operator's.
+    void JogStop(int cause = 0);
     // A left-button press inside a jog button (also when the start is refused: the release
     // then stops whatever direct move runs).
     void ButtonPressed(JogButton button);
@@ -156,7 +157,8 @@ public:
     // jog could start. A jog held by its button ends when it no longer could (an alarm, an open
     // door, a lost link or enable, the e-stop): greyed, the button would never get its release.
     // True while a jog held by its button goes on: its buttons stay as for a new jog.
-    bool KeepHeldJog(bool jogAllowed);
+    // stopCause: what a jog that can no longer go on is ended for (see JogStop).
+    bool KeepHeldJog(bool jogAllowed, int stopCause = 0);
 
     // --- handwheel mode ------------------------------------------------------------------
     bool HandwheelMode(bool on);

@@ -261,7 +261,11 @@ void FrameProgramSide::ApplyJogging()
     JoggingInputs asIdle = in;
     asIdle.actionState = kActionNone;
     const JoggingEnables idle = ComputeJogging(asIdle, hasRight);
-    const bool held = frame_.JogSide().jog.KeepHeldJog(idle.ena);
+    // Ended for the door or an alarm input, the jog's end says so.
+    const int cause = in.machineState == kStatusDoorOpen ? kErrSafetyDoorOpen
+                      : in.machineState == kStatusAlarm  ? kErrAlarmInput1
+                                                         : 0;
+    const bool held = frame_.JogSide().jog.KeepHeldJog(idle.ena, cause);
     in.actionState = frame_.MachineSide().state.ActionState;
     JoggingEnables e = ComputeJogging(in, hasRight);
     if (held) {
