@@ -342,17 +342,23 @@ bool RealMachine::StopInputActive()
     return activeStopCondition_.CheckInputs(false) != 0;
 }
 
+bool RealMachine::EstopStop(int status)
+{
+    // A latch found unexplained before a new condition is an e-stop pulse, also before the poll
+    // that reports it: never a switch (a probing or homing move would take it for its touch).
+    const bool pulse = (status & module_status::kStopLatched) != 0 && latchCause_ == LatchCause::kPulse;
+    return safety_.EstopInput() || safety_.EstopUnshown() || pulse ||
+           ((status & module_status::kEstopSelectActive) != 0 && !StopInputActive());
+}
+
 void RealMachine::CheckMotionStop(bool checkServos)
 {
     const int status = moduleStatus_.load();
     Error_t error;
     TalvDriver* driver = ActiveDriver();
     const std::uint32_t id = moduleId_.load();
-    // A latch found unexplained before a new condition is an e-stop pulse, also before the poll
-    // that reports it: never a switch (a probing or homing move would take it for its touch).
     const bool pulse = (status & module_status::kStopLatched) != 0 && latchCause_ == LatchCause::kPulse;
-    if (safety_.EstopInput() || safety_.EstopUnshown() || pulse ||
-        ((status & module_status::kEstopSelectActive) != 0 && !StopInputActive())) {
+    if (EstopStop(status)) {
         error = Error_t(kErrEmergencyStop);
         if (!safety_.EstopInput() && ((safety_.EstopUnshown() && safety_.EstopUnread()) || pulse))
             error.SetArg(kEstopUnread);

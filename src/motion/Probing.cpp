@@ -6,6 +6,7 @@
 #include "core/Logging.h"
 #include "driver/ModuleStatus.h"
 #include "machine/AxisParameters.h"
+#include "motion/SafetyPlc.h"
 
 #include <cmath>
 
@@ -35,7 +36,8 @@ RealMachine::ProbeEnd RealMachine::ProbeMove(const AxisVector& target, double ve
     const auto caught = [&](const Error_t& e) {
         runState |= kRunNoBreakException;
         restore();
-        if (error == kOk) {
+        // A touch is the move's normal end: what stops the machine after it is told instead.
+        if (error == kOk || (error == kErrLimitSwitch && e.code != kErrLimitSwitch)) {
             error = e.code;
             thrown = e;
         }
@@ -67,6 +69,8 @@ RealMachine::ProbeEnd RealMachine::ProbeMove(const AxisVector& target, double ve
         // After a stop what the module did not execute is thrown away, even where the trace
         // ring happens to expect nothing more (a software stop aborts the module's buffer).
         WaitStopSync(error != kOk);
+        if (error == kErrLimitSwitch)
+            CheckEstopAfterProbe();
     } catch (const Error_t& e) {
         // A stop during the wait: the machine is held and the wait runs again without throwing.
         caught(e);
@@ -86,6 +90,16 @@ RealMachine::ProbeEnd RealMachine::ProbeMove(const AxisVector& target, double ve
     LogMessage(0x43, "MTP actPos: X%1.3f Y%1.3f Z%1.3f", actual[0], actual[1], actual[2]);
     LogMessage(0x43, "MTP nomPos: X%1.3f Y%1.3f Z%1.3f", nominal[0], nominal[1], nominal[2]);
     return error == kErrLimitSwitch ? ProbeEnd::kStopped : ProbeEnd::kReached;
+}
+
+void RealMachine::CheckEstopAfterProbe()
+{
+    // The condition sent in the wait may have read the e-stop before any poll: the safety logic
+    // takes it first.
+    if (GetInput(safety_signal::kInEstop) && !safety_.EstopInput())
+        DoPollIo(true);
+    if (EstopStop(moduleStatus_.load()))
+        CheckMotionStop(false);
 }
 
 void RealMachine::MoveToProbe(const AxisVector& target, double velocity, StopCondition& condition)

@@ -258,6 +258,8 @@ protected:
     // checkServos), a limit or stop condition (-102), a lost arc on a plasma cut (-107),
     // records the module dropped on a full buffer (-1201, the module aborted).
     void CheckMotionStop(bool checkServos);
+    // The stop CheckMotionStop tells as the e-stop, at this module status.
+    bool EstopStop(int status);
     // What a wait on the module last saw of its progress, and since when (ModuleStalled).
     struct ModuleProgress {
         std::int64_t since = -1;
@@ -371,6 +373,8 @@ protected:
     enum class ProbeEnd { kReached, kStopped, kSkipped };
     // MoveToProbe, telling how it ended.
     ProbeEnd ProbeMove(const AxisVector& target, double velocity, StopCondition& condition);
+    // Throws the e-stop pressed while a probing move came to stand: read already or not yet.
+    void CheckEstopAfterProbe();
     // One axis by `distance`: true when it stopped more than the position tolerance short.
     bool MoveAxisToProbe(int axis, double distance, double velocity, StopCondition& condition);
     // The switch and limits of drive channel `channel` for the axis's "HomeSwitchMode".

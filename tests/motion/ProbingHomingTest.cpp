@@ -452,6 +452,92 @@ TEST_F(ProbingHomingTest, AnEstopPulseAfterATouchOrBetweenHomingMovesIsNeverLost
     }
 }
 
+// The e-stop pressed as the probe touches, or once the module holds the e-stop alone, while the
+// machine still waits for the module to stand: the run ends with the e-stop, held or let go once
+// read, never as a limit; a limit pressed there is still the limit.
+TEST_F(ProbingHomingTest, AnEstopRightAfterATouchIsTheEstop)
+{
+    enum class Press { kEstopHeld, kEstopReadOnce, kLimit };
+    const struct {
+        const char* name;
+        bool estopOnly; // pressed once the switches are off the module, else as it latches
+        Press press;
+        int error;
+    } cases[] = {
+        {"e-stop held", false, Press::kEstopHeld, kErrEmergencyStop},
+        {"e-stop let go once read", false, Press::kEstopReadOnce, kErrEmergencyStop},
+        {"e-stop held, switches off", true, Press::kEstopHeld, kErrEmergencyStop},
+        {"limit", false, Press::kLimit, kErrLimitSwitch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        PlanMachine& m = StartWithEstop(true);
+        Switch(2, SwitchRole::kProbe, -2, -1);
+        FreshInputs();
+        std::atomic<bool> latched{false}, pressed{false}, released{false};
+        m.beforePoll = [&] {
+            const std::uint32_t select = Module(0).Masks().select;
+            if (!pressed) {
+                // The module latched on the probe, before the machine read it.
+                latched = latched || ((Module(0).Status() & 0x08) != 0 && (select & 1u << 12) != 0);
+                if (!latched || (c.estopOnly && select != 0))
+                    return;
+                pressed = true;
+                if (c.press == Press::kLimit)
+                    Switch(0, SwitchRole::kLimitMinus, 100, -1);
+                else
+                    Module(0).SetInputs(0);
+            } else if (c.press == Press::kEstopReadOnce && !released && m.GetInput(safety_signal::kInEstop)) {
+                released = true;
+                Module(0).SetInputs(kEstopReleased);
+            }
+        };
+        RunText("%\nG1 Z-5 F600 UNTIL #I9=1\nG1 Y1 F600\nM30\n");
+        ASSERT_TRUE(AwaitIdle());
+        m.beforePoll = nullptr;
+        ASSERT_TRUE(pressed);
+        EXPECT_EQ(c.press == Press::kEstopReadOnce, released.load());
+        EXPECT_EQ(parser_.GetErrorCode(), c.error) << parser_.GetErrorMessage();
+        EXPECT_NE(m.GetFlags() & kRunError, 0);
+        EXPECT_NEAR(Travel(2), -2, 0.051) << "stopped on the touch";
+        EXPECT_EQ(Travel(1), 0) << "the program did not go on";
+    }
+}
+
+// The same in homing: the e-stop pressed as the module stops on the home switch, or once it holds
+// the e-stop alone, ends the homing with the e-stop.
+TEST_F(ProbingHomingTest, AnEstopRightAfterAHomeSwitchIsTheEstop)
+{
+    for (const bool estopOnly : {false, true}) {
+        SCOPED_TRACE(estopOnly ? "switches off" : "as it latches");
+        Restart();
+        ClearMessages();
+        Axis(0).HomeSwitchMode = 1;
+        PlanMachine& m = StartWithEstop(true);
+        Switch(0, SwitchRole::kHome, -3, -1);
+        FreshInputs();
+        std::atomic<bool> latched{false}, pressed{false};
+        m.beforePoll = [&] {
+            const std::uint32_t select = Module(0).Masks().select;
+            latched = latched || ((Module(0).Status() & 0x08) != 0 && (select & kHomeBits[0]) != 0);
+            if (pressed || !latched || (estopOnly && select != 0))
+                return;
+            pressed = true;
+            Module(0).SetInputs(0);
+        };
+        m.Home(1);
+        ASSERT_TRUE(AwaitReal([&] { return (m.GetFlags() & kRunExecuting) == 0; }));
+        Settle();
+        m.beforePoll = nullptr;
+        ASSERT_TRUE(pressed);
+        EXPECT_EQ(m.GetHomingError(), kErrEmergencyStop);
+        EXPECT_NEAR(Travel(0), -3, 0.051) << "no move after the switch";
+        EXPECT_TRUE(Printed(ErrorText(Error_t(kErrEmergencyStop))));
+        EXPECT_EQ(m.GetHomedMask(), 0);
+    }
+}
+
 // After a touch the standard condition goes out once: each sending is a round trip in which a
 // latch would be cleared unread.
 TEST_F(ProbingHomingTest, AfterATouchTheStandardConditionIsSentOnce)
