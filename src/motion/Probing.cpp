@@ -16,8 +16,12 @@ RealMachine::ProbeEnd RealMachine::ProbeMove(const AxisVector& target, double ve
 {
     LogMessage(0x43, "MoveToProbe");
     DoPollIo(true);
-    if (condition.CheckInputs(false) != 0)
+    if (condition.CheckInputs(false) != 0) {
+        // The e-stop is in an UNTIL move's condition too: read here, it is the e-stop, not a
+        // switch already pressed.
+        CheckProbeEstop();
         return ProbeEnd::kSkipped;
+    }
     const BadLinkGivenUp noWait(*this);
 
     // The condition in force is the back end's own copy: it outlives this call, in the module's
@@ -70,7 +74,7 @@ RealMachine::ProbeEnd RealMachine::ProbeMove(const AxisVector& target, double ve
         // ring happens to expect nothing more (a software stop aborts the module's buffer).
         WaitStopSync(error != kOk);
         if (error == kErrLimitSwitch)
-            CheckEstopAfterProbe();
+            CheckProbeEstop();
     } catch (const Error_t& e) {
         // A stop during the wait: the machine is held and the wait runs again without throwing.
         caught(e);
@@ -92,7 +96,7 @@ RealMachine::ProbeEnd RealMachine::ProbeMove(const AxisVector& target, double ve
     return error == kErrLimitSwitch ? ProbeEnd::kStopped : ProbeEnd::kReached;
 }
 
-void RealMachine::CheckEstopAfterProbe()
+void RealMachine::CheckProbeEstop()
 {
     // The condition sent in the wait may have read the e-stop before any poll: the safety logic
     // takes it first.

@@ -373,8 +373,8 @@ protected:
     enum class ProbeEnd { kReached, kStopped, kSkipped };
     // MoveToProbe, telling how it ended.
     ProbeEnd ProbeMove(const AxisVector& target, double velocity, StopCondition& condition);
-    // Throws the e-stop pressed while a probing move came to stand: read already or not yet.
-    void CheckEstopAfterProbe();
+    // Throws the e-stop found as a probing move starts or comes to stand, polled or not yet.
+    void CheckProbeEstop();
     // One axis by `distance`: true when it stopped more than the position tolerance short.
     bool MoveAxisToProbe(int axis, double distance, double velocity, StopCondition& condition);
     // The switch and limits of drive channel `channel` for the axis's "HomeSwitchMode".

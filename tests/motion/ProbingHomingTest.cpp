@@ -505,6 +505,29 @@ TEST_F(ProbingHomingTest, AnEstopRightAfterATouchIsTheEstop)
     }
 }
 
+// The e-stop first read by the poll that starts a probing move: the move is not made, and the run
+// ends with the e-stop, not as a limit.
+TEST_F(ProbingHomingTest, AnEstopReadAsAProbingMoveStartsIsTheEstop)
+{
+    PlanMachine& m = StartWithEstop(true);
+    FreshInputs();
+    std::atomic<bool> pressed{false};
+    m.beforePoll = [&] {
+        if (pressed || CountLog("MoveToProbe") == 0)
+            return;
+        pressed = true;
+        Module(0).SetInputs(0);
+        Settle(); // answered before the poll reads it
+    };
+    RunText("%\nG1 Z-5 F600 UNTIL #I9=1\nG1 Y1 F600\nM30\n");
+    ASSERT_TRUE(AwaitIdle());
+    m.beforePoll = nullptr;
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(parser_.GetErrorCode(), kErrEmergencyStop) << parser_.GetErrorMessage();
+    EXPECT_EQ(Travel(2), 0);
+    EXPECT_EQ(Travel(1), 0) << "the program did not go on";
+}
+
 // The same in homing: the e-stop pressed as the module stops on the home switch, or once it holds
 // the e-stop alone, ends the homing with the e-stop.
 TEST_F(ProbingHomingTest, AnEstopRightAfterAHomeSwitchIsTheEstop)
