@@ -123,6 +123,23 @@ protected:
                 Module(0).SetInputs(kEstopReleased);
         });
     }
+    // A fresh machine with its e-stop released and the probe touching 2 below where Z stands.
+    PlanMachine& RestartWithProbeBelowZ()
+    {
+        Restart();
+        PlanMachine& m = StartWithEstop(true);
+        Switch(2, SwitchRole::kProbe, -2, -1);
+        FreshInputs();
+        return m;
+    }
+    // A fresh machine with its e-stop released, X homing on a switch.
+    PlanMachine& RestartHomingOnX()
+    {
+        Restart();
+        ClearMessages();
+        Axis(0).HomeSwitchMode = 1;
+        return StartWithEstop(true);
+    }
     // The e-stop pressed and released between two of the machine's reads.
     void PulseEstop()
     {
@@ -378,10 +395,7 @@ TEST_F(ProbingHomingTest, AnEstopPulseBeforeANewConditionIsNeverLost)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Restart();
-        PlanMachine& m = StartWithEstop(true);
-        Switch(2, SwitchRole::kProbe, -2, -1);
-        FreshInputs();
+        PlanMachine& m = RestartWithProbeBelowZ();
         const std::size_t conditions = RecordsOf(11).size();
         std::atomic<bool> pulsed{false};
         m.beforePoll = [&] {
@@ -416,10 +430,7 @@ TEST_F(ProbingHomingTest, AnEstopPulseAfterATouchOrBetweenHomingMovesIsNeverLost
     };
     for (const bool homing : {false, true}) {
         SCOPED_TRACE(homing ? "between homing moves" : "after a touch");
-        Restart();
-        ClearMessages();
-        Axis(0).HomeSwitchMode = 1;
-        PlanMachine& m = StartWithEstop(true);
+        PlanMachine& m = RestartHomingOnX();
         Switch(2, SwitchRole::kProbe, -1, -1);
         Switch(0, SwitchRole::kHome, -3, -1);
         FreshInputs();
@@ -471,10 +482,7 @@ TEST_F(ProbingHomingTest, AnEstopRightAfterATouchIsTheEstop)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Restart();
-        PlanMachine& m = StartWithEstop(true);
-        Switch(2, SwitchRole::kProbe, -2, -1);
-        FreshInputs();
+        PlanMachine& m = RestartWithProbeBelowZ();
         std::atomic<bool> latched{false}, pressed{false}, released{false};
         m.beforePoll = [&] {
             const std::uint32_t select = Module(0).Masks().select;
@@ -534,10 +542,7 @@ TEST_F(ProbingHomingTest, AnEstopRightAfterAHomeSwitchIsTheEstop)
 {
     for (const bool estopOnly : {false, true}) {
         SCOPED_TRACE(estopOnly ? "switches off" : "as it latches");
-        Restart();
-        ClearMessages();
-        Axis(0).HomeSwitchMode = 1;
-        PlanMachine& m = StartWithEstop(true);
+        PlanMachine& m = RestartHomingOnX();
         Switch(0, SwitchRole::kHome, -3, -1);
         FreshInputs();
         std::atomic<bool> latched{false}, pressed{false};

@@ -33,6 +33,23 @@ protected:
         dir_.Write("config/macros/" + name, text);
     }
     int ActionState() { return frame_->MachineSide().state.ActionState; }
+    // Pins of the safety door's and the alarm's inputs, and of the probe.
+    static constexpr int kDoorPin = 12, kAlarmPin = 13;
+    // The mapping Start writes gets the door on kDoorPin, alarm 1 on kAlarmPin and, with probe,
+    // the tool length probe on pin 35.
+    void MapDoorAndAlarm(bool probe)
+    {
+        mappingTable_ = MappingTable();
+        const auto inputs = mappingTable_.find("NumInputs=2");
+        ASSERT_NE(inputs, std::string::npos);
+        mappingTable_.replace(inputs, 11, probe ? "NumInputs=5" : "NumInputs=4");
+        mappingTable_ += "inSignal_02=58\r\ninPin_02=12\r\ninName_02=safety door open 1\r\ninSigType_02=1\r\n"
+                         "inInvert_02=0\r\ninSignal_03=2\r\ninPin_03=13\r\ninName_03=alarm 1\r\n"
+                         "inSigType_03=1\r\ninInvert_03=0\r\n";
+        if (probe)
+            mappingTable_ += "inSignal_04=4\r\ninPin_04=35\r\ninName_04=tool length probe\r\ninSigType_04=1\r\n"
+                             "inInvert_04=0\r\n";
+    }
     // The direct action has ended and the module stands with nothing left to do.
     bool RoadsSettle()
     {
@@ -153,14 +170,7 @@ TEST_F(HardwareRoadsNetTest, MdiLinesQueueAndMacrosRunOnTheModule)
 // and the message list says why with the cause's own text, not as the operator's break.
 TEST_F(HardwareRoadsNetTest, AnMdiLineStoppedByTheDoorOrAnAlarmSaysWhy)
 {
-    constexpr int kDoorPin = 12, kAlarmPin = 13;
-    mappingTable_ = MappingTable();
-    const auto inputs = mappingTable_.find("NumInputs=2");
-    ASSERT_NE(inputs, std::string::npos);
-    mappingTable_.replace(inputs, 11, "NumInputs=4");
-    mappingTable_ += "inSignal_02=58\r\ninPin_02=12\r\ninName_02=safety door open 1\r\ninSigType_02=1\r\n"
-                     "inInvert_02=0\r\ninSignal_03=2\r\ninPin_03=13\r\ninName_03=alarm 1\r\ninSigType_03=1\r\n"
-                     "inInvert_03=0\r\n";
+    MapDoorAndAlarm(false);
     AddParameters("SafetyDoorMode=2\r\n");
     // A twentieth of the speed: the line still runs when the case opens the door.
     emulator_->SetTimeScale(0.05);
@@ -620,7 +630,6 @@ void PrintTo(const SafetyFault& fault, std::ostream* out)
 
 class HardwareSafetyFaultNetTest : public HardwareRoadsNetTest, public ::testing::WithParamInterface<SafetyFault> {
 protected:
-    static constexpr int kDoorPin = 12, kAlarmPin = 13, kProbePin = 35;
     void Fault(bool on) { module_->SetInputPin(GetParam().alarm ? kAlarmPin : kDoorPin, on); }
     bool OutputsOn() { return OutputOn(kSpindleBit) || OutputOn(kFloodBit); }
 };
@@ -628,14 +637,7 @@ protected:
 TEST_P(HardwareSafetyFaultNetTest, StopsEveryActionAndSwitchesTheOutputsOff)
 {
     const SafetyFault& fault = GetParam();
-    mappingTable_ = MappingTable();
-    const auto inputs = mappingTable_.find("NumInputs=2");
-    ASSERT_NE(inputs, std::string::npos);
-    mappingTable_.replace(inputs, 11, "NumInputs=5");
-    mappingTable_ += "inSignal_02=58\r\ninPin_02=12\r\ninName_02=safety door open 1\r\ninSigType_02=1\r\n"
-                     "inInvert_02=0\r\ninSignal_03=2\r\ninPin_03=13\r\ninName_03=alarm 1\r\ninSigType_03=1\r\n"
-                     "inInvert_03=0\r\ninSignal_04=4\r\ninPin_04=35\r\ninName_04=tool length probe\r\n"
-                     "inSigType_04=1\r\ninInvert_04=0\r\n";
+    MapDoorAndAlarm(true);
     AddParameters("SafetyDoorMode=" + std::to_string(fault.doorMode) + "\r\n");
     // A twentieth of the speed: every action still runs when the case opens the door.
     emulator_->SetTimeScale(0.05);
