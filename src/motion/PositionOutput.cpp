@@ -401,6 +401,9 @@ void RealMachine::SendPosition(const AxisSteps& counts, int mode)
     lastSent_ = counts;
     if (!safety_.IsReady()) {
         DropPendingSegment();
+        // Nothing moves on a closed link: the waits of a stopped run's end sequence must not
+        // ramp down a velocity and throw this error again, past the run that tells it.
+        velocity_ = 0;
         Raise(kErrNetwork);
     }
     // The held S words go out on the fly with the step that reaches their point, once.

@@ -475,36 +475,40 @@ TEST_F(ProgramRunTest, AStalledModuleEndsTheRunWithinTheBound)
 
 // ---- a lost link -----------------------------------------------------------------------------------
 
-// The module stops answering as the run ends: at its last position, or in the dwell before M30.
-// The run ends with the network error at its line, not as done without one; the run's error is
-// the one report of the outage (the back end prints no line of its own while a run goes).
+// The module stops answering as the run ends: halfway through its last move, at its last
+// position, or in the dwell before M30. The run ends with the network error at its line, not as
+// done without one; the run's error is the one report of the outage (the back end prints no line
+// of its own while a run goes, nor when its stop sequence finds the link closed).
 TEST_F(ProgramRunTest, ALinkLostAtTheEndOfARunIsItsError)
 {
     const struct {
         const char* name;
         const char* program;
         int line;
-        bool inDwell;
+        double at; // silent at this share of the run's positions; below 0 in the dwell
     } cases[] = {
-        {"the last position", "%\nG1 X10 F600\nM30\n", 2, false},
-        {"the closing dwell", "%\nG1 X1 F600\nG4 P20\nM30\n", 3, true},
+        {"halfway through the last move", "%\nG1 X10 F600\nM30\n", 2, 0.5},
+        {"the last position", "%\nG1 X10 F600\nM30\n", 2, 1},
+        {"the closing dwell", "%\nG1 X1 F600\nG4 P20\nM30\n", 3, -1},
     };
     const std::string network = ErrorText(Error_t(kErrNetwork));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool inDwell = c.at < 0;
         std::size_t last = 0;
-        if (!c.inDwell) {
+        if (!inDwell) {
             Restart();
             Start(true);
             RunToEnd(c.program);
-            last = plan_->SentCount();
+            last = static_cast<std::size_t>(static_cast<double>(plan_->SentCount()) * c.at);
             ASSERT_GT(last, 0u);
         }
         Restart();
         ticking_ = false;
         PlanMachine& m = Start(true);
         const int reports = CountMessages(network);
-        if (c.inDwell) {
+        const int stopSequences = CountMessages("PrgStop");
+        if (inDwell) {
             m.beforePoll = [&] {
                 if (m.GetCursor() == 3 && !ticking_)
                     Silence();
@@ -531,6 +535,7 @@ TEST_F(ProgramRunTest, ALinkLostAtTheEndOfARunIsItsError)
             << parser_.GetErrorMessage();
         EXPECT_NE(m.GetFlags() & kRunError, 0);
         EXPECT_EQ(CountMessages(network), reports);
+        EXPECT_EQ(CountMessages("PrgStop"), stopSequences + 1) << "the stop sequence was cut short";
     }
 }
 
