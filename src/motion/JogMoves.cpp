@@ -87,6 +87,7 @@ void RealMachine::ExecuteJog(const JogRequest& jog)
             machine.SendStopCondition();
         }
     } restore{*this};
+    bool networkError = false;
     try {
         const AxisVector start = NominalPosition();
         double velocity = jog.speed;
@@ -153,12 +154,16 @@ void RealMachine::ExecuteJog(const JogRequest& jog)
     } catch (const Error_t& error) {
         if (IsMachineError(error.code))
             HoldAfterActivityError(error);
-        // While the jog runs the lost link is told by nobody else.
         else if (error.code == kErrNetwork)
-            Print(ErrorText(error));
+            networkError = true;
         // Other refusals (the keep-out box, a limit of a mapped piece) end the jog quietly.
         InterpreterView().SetVarByLetter('F', 0);
     }
+    // While the jog runs the lost link is told by nobody else: told once, also when the jog's
+    // stop came first (the window stops a held jog once the link is closed, and the operator may
+    // let go as the module goes quiet).
+    if (networkError || LinkFailed())
+        Print(ErrorText(Error_t(kErrNetwork)));
     EndMotion();
     LogMessage(0x23, "Jog Trace write");
     WriteTrace(0);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 namespace talvex::test {
 namespace {
@@ -439,6 +440,67 @@ TEST_F(JogMovesTest, ALinkGoneBadEndsAJogOrDirectMoveWithTheNetworkErrorToldOnce
         ASSERT_TRUE(AwaitIdle());
         m.onSend = nullptr;
         EXPECT_TRUE(silent);
+        EXPECT_EQ(CountMessages(network), 1) << "told once";
+        EXPECT_EQ(Messages().size(), 1u) << "nothing else";
+    }
+}
+
+// The jog's stop reaches the worker before the network error: the window stops a held jog once
+// the link is closed (its greyed button gets no release), or the operator lets go as the module
+// goes quiet. However the jog ends, the lost link is told, once.
+TEST_F(JogMovesTest, AJogStoppedAsItsLinkIsLostStillTellsTheLostLinkOnce)
+{
+    const std::string network = ErrorText(Error_t(kErrNetwork));
+    const struct {
+        const char* what;
+        double step;
+        bool onceClosed; // stopped when the link is closed, else as the module goes quiet
+    } cases[] = {
+        {"held jog, its button greyed", 0, true},
+        {"step jog, its button greyed", 50, true},
+        {"held jog, let go", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        messages_.Clear();
+        PlanMachine& m = Start();
+        view_.SetVarByLetter('F', 600);
+        TalvDriver& driver = *bench_->driver;
+        const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
+        std::atomic<bool> silent{false};
+        std::thread stopper;
+        // The stop waits in the worker's mailbox before the worker goes on.
+        const auto stop = [&] {
+            if (stopper.joinable())
+                return;
+            stopper = std::thread([&] { m.StopJog(); });
+            while (!m.IsCommandPending())
+                std::this_thread::yield();
+        };
+        m.onSend = [&] {
+            if (m.SentCount() != 50 || silent)
+                return;
+            Module(0).SetSilent(true);
+            silent = true;
+            if (!c.onceClosed)
+                stop();
+        };
+        m.afterSend = [&] {
+            if (c.onceClosed && m.LinkFailed())
+                stop();
+        };
+        RepeatClock repeats(driver, driverClock_, id, [&] { return silent.load(); });
+        m.Jog(0, true, c.step, 20, false);
+        EXPECT_TRUE(AwaitIdle()) << "still waiting on the bad link";
+        repeats.Release();
+        const bool idle = AwaitIdle();
+        if (stopper.joinable())
+            stopper.join();
+        ASSERT_TRUE(idle);
+        m.onSend = nullptr;
+        m.afterSend = nullptr;
+        EXPECT_TRUE(m.LinkFailed());
         EXPECT_EQ(CountMessages(network), 1) << "told once";
         EXPECT_EQ(Messages().size(), 1u) << "nothing else";
     }

@@ -71,6 +71,8 @@ public:
         if (onSend)
             onSend();
         RealMachine::SendPosition(counts, mode);
+        if (afterSend)
+            afterSend();
     }
     std::size_t SentCount()
     {
@@ -81,6 +83,7 @@ public:
     std::atomic<int> polls{0};
     std::function<void()> beforePoll;
     std::function<void()> onSend;
+    std::function<void()> afterSend; // once the position went out, unless that threw
     std::mutex sentMutex;
     std::vector<AxisSteps> sent;
 };
