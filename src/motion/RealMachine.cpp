@@ -149,6 +149,8 @@ void RealMachine::RaiseMotionError(const Error_t& error)
 void RealMachine::ProgramStop()
 {
     InternalWaitStop(false);
+    // A program held on a lost link would keep its error untold.
+    RaiseLinkLostInRun();
     EndMotion();
     HoldProgram();
 }

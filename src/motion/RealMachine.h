@@ -349,6 +349,9 @@ protected:
     // InternalWaitStop, then the actual position becomes the nominal one, the look-ahead's and
     // the interpreter's.
     virtual void WaitStopSync(bool force);
+    // After a wait: a link lost meanwhile is a running program's error (its wait ended with the
+    // module's end unknown), unless the run has its error already and only its end sequence waits.
+    void RaiseLinkLostInRun();
     // Whether a segment waits for its successor, its program line, and sending it (which pushes
     // the changes queued behind it).
     virtual bool HasPendingSegment() const { return hasPending_; }

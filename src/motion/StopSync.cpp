@@ -218,6 +218,11 @@ void RealMachine::WaitForMachine()
     if ((runState.load() & kRunBreakRequested) != 0)
         HandleBreak();
     WaitStopSync(false);
+    RaiseLinkLostInRun();
+}
+
+void RealMachine::RaiseLinkLostInRun()
+{
     // The wait ends at a lost link too, with the module's end unknown: a run must not take that
     // for the end of its motion (a dwell or the last position ends there). Once the run has its
     // error, the waits of its end sequence go on.

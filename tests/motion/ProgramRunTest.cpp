@@ -476,9 +476,10 @@ TEST_F(ProgramRunTest, AStalledModuleEndsTheRunWithinTheBound)
 // ---- a lost link -----------------------------------------------------------------------------------
 
 // The module stops answering as the run ends: halfway through its last move, at its last
-// position, or in the dwell before M30. The run ends with the network error at its line, not as
-// done without one; the run's error is the one report of the outage (the back end prints no line
-// of its own while a run goes, nor when its stop sequence finds the link closed).
+// position, in the dwell before M30, or as M0 waits for the machine to stand. The run ends with
+// the network error at its line, not as done without one nor held; the run's error is the one
+// report of the outage (the back end prints no line of its own while a run goes, nor when its
+// stop sequence finds the link closed).
 TEST_F(ProgramRunTest, ALinkLostAtTheEndOfARunIsItsError)
 {
     const struct {
@@ -490,6 +491,7 @@ TEST_F(ProgramRunTest, ALinkLostAtTheEndOfARunIsItsError)
         {"halfway through the last move", "%\nG1 X10 F600\nM30\n", 2, 0.5},
         {"the last position", "%\nG1 X10 F600\nM30\n", 2, 1},
         {"the closing dwell", "%\nG1 X1 F600\nG4 P20\nM30\n", 3, -1},
+        {"the wait of a program stop", "%\nG1 X10 F600\nM0\nM30\n", 3, 1},
     };
     const std::string network = ErrorText(Error_t(kErrNetwork));
     for (const auto& c : cases) {
