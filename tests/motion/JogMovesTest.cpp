@@ -412,8 +412,9 @@ TEST_F(JogMovesTest, ALinkGoneBadEndsAJogOrDirectMoveWithTheNetworkErrorToldOnce
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Restart();
-        messages_.Clear();
         PlanMachine& m = Start();
+        // Opening the module under load may take a round that tells of it: not the move's.
+        messages_.Clear();
         view_.SetVarByLetter('F', 600);
         TalvDriver& driver = *bench_->driver;
         const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
@@ -463,8 +464,9 @@ TEST_F(JogMovesTest, AJogStoppedAsItsLinkIsLostStillTellsTheLostLinkOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Restart();
-        messages_.Clear();
         PlanMachine& m = Start();
+        // Opening the module under load may take a round that tells of it: not the move's.
+        messages_.Clear();
         view_.SetVarByLetter('F', 600);
         TalvDriver& driver = *bench_->driver;
         const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
