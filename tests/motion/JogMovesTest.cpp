@@ -100,6 +100,22 @@ protected:
         }
         return longest;
     }
+    // A fresh machine at F600, nothing told yet: opening the module under load may take a round
+    // that tells of it, which is not the move's.
+    PlanMachine& RestartForALostLink()
+    {
+        Restart();
+        PlanMachine& m = Start();
+        messages_.Clear();
+        view_.SetVarByLetter('F', 600);
+        return m;
+    }
+    // The driver's time run from repeat to repeat of the primary module once `from` says so.
+    std::unique_ptr<RepeatClock> RepeatsOfThePrimary(std::function<bool()> from)
+    {
+        return std::make_unique<RepeatClock>(*bench_->driver, driverClock_,
+                                             GetIoMapping().FirstModule()->GetModuleId(), std::move(from));
+    }
 };
 
 // ---- jogs ---------------------------------------------------------------------------------------
@@ -411,13 +427,7 @@ TEST_F(JogMovesTest, ALinkGoneBadEndsAJogOrDirectMoveWithTheNetworkErrorToldOnce
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Restart();
-        PlanMachine& m = Start();
-        // Opening the module under load may take a round that tells of it: not the move's.
-        messages_.Clear();
-        view_.SetVarByLetter('F', 600);
-        TalvDriver& driver = *bench_->driver;
-        const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
+        PlanMachine& m = RestartForALostLink();
         std::atomic<bool> silent{false};
         std::atomic<std::int64_t> silentAt{0};
         m.onSend = [&] {
@@ -427,7 +437,7 @@ TEST_F(JogMovesTest, ALinkGoneBadEndsAJogOrDirectMoveWithTheNetworkErrorToldOnce
                 silent = true;
             }
         };
-        RepeatClock repeats(driver, driverClock_, id, [&] { return silent.load(); });
+        const auto repeats = RepeatsOfThePrimary([&] { return silent.load(); });
         if (c.step >= 0)
             m.Jog(0, true, c.step, 20, false);
         else
@@ -437,7 +447,7 @@ TEST_F(JogMovesTest, ALinkGoneBadEndsAJogOrDirectMoveWithTheNetworkErrorToldOnce
         // The machine's own waits move the driver's time too: the link is bad some 2 s after the
         // last answer, given up by the repeats only after some 11 s.
         EXPECT_LT(driverClock_.Now() - silentAt, 5000000) << "ended when the link was given up, not when it was bad";
-        repeats.Release();
+        repeats->Release();
         ASSERT_TRUE(AwaitIdle());
         m.onSend = nullptr;
         EXPECT_TRUE(silent);
@@ -463,13 +473,7 @@ TEST_F(JogMovesTest, AJogStoppedAsItsLinkIsLostStillTellsTheLostLinkOnce)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Restart();
-        PlanMachine& m = Start();
-        // Opening the module under load may take a round that tells of it: not the move's.
-        messages_.Clear();
-        view_.SetVarByLetter('F', 600);
-        TalvDriver& driver = *bench_->driver;
-        const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
+        PlanMachine& m = RestartForALostLink();
         std::atomic<bool> silent{false};
         std::thread stopper;
         // The stop waits in the worker's mailbox before the worker goes on.
@@ -492,10 +496,10 @@ TEST_F(JogMovesTest, AJogStoppedAsItsLinkIsLostStillTellsTheLostLinkOnce)
             if (c.onceClosed && m.LinkFailed())
                 stop();
         };
-        RepeatClock repeats(driver, driverClock_, id, [&] { return silent.load(); });
+        const auto repeats = RepeatsOfThePrimary([&] { return silent.load(); });
         m.Jog(0, true, c.step, 20, false);
         EXPECT_TRUE(AwaitIdle()) << "still waiting on the bad link";
-        repeats.Release();
+        repeats->Release();
         const bool idle = AwaitIdle();
         if (stopper.joinable())
             stopper.join();
