@@ -687,8 +687,9 @@ TEST_P(HardwareSafetyFaultNetTest, StopsEveryActionAndSwitchesTheOutputsOff)
             ASSERT_TRUE(frame_->StartHoming(0));
             break;
         }
-        if (action != Action::kIdle)
+        if (action != Action::kIdle) {
             ASSERT_TRUE(PumpUntil([&] { return std::abs(module_->AxisCount(0) - from) > 400; })) << Messages();
+        }
         Fault(true);
         // Off while the action ends, and with a held jog while its button is still held.
         EXPECT_TRUE(PumpUntil([&] { return !OutputsOn(); })) << "the outputs stayed on\n" << Messages();
