@@ -306,6 +306,10 @@ TEST_F(HandwheelMachineTest, ALinkGoneBadEndsTheLoopWithTheNetworkErrorToldOnce)
     ASSERT_TRUE(Reaches(0, 1.0));
     TalvDriver& driver = *bench_->driver;
     const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
+    // From the silence on only the repeats move the driver's time, and it stands once the link is
+    // given up: the loop's own sleeps, which go on until the window's poll, would add the time the
+    // test took to see the link given up.
+    clock_.wire = nullptr;
     Module(0).SetSilent(true);
     const std::int64_t silentAt = driverClock_.Now();
     RepeatClock repeats(driver, driverClock_, id);
