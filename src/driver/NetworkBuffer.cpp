@@ -168,7 +168,14 @@ bool NetworkBuffer::SendNow(std::span<const uint8_t> record)
     return Submit(record, true);
 }
 
-bool NetworkBuffer::Submit(std::span<const uint8_t> record, bool now)
+bool NetworkBuffer::SendNowUnlessFull(std::span<const uint8_t> record)
+{
+    StatCount(stats_->sendNow);
+    StatCount(stats_->sendBundled);
+    return Submit(record, true, false);
+}
+
+bool NetworkBuffer::Submit(std::span<const uint8_t> record, bool now, bool mayWait)
 {
     TALVEX_FATAL_ASSERT(!linkLock_.HeldByCaller(), "SendBundled: the caller holds the link lock");
     if (!WellFormedRecord(record)) {
@@ -176,7 +183,7 @@ bool NetworkBuffer::Submit(std::span<const uint8_t> record, bool now)
         return false;
     }
     std::lock_guard lock(linkLock_);
-    if (!AppendRecord(record, true))
+    if (!AppendRecord(record, mayWait))
         return false;
     if (now || bundleCnt_ >= kMaxRecords)
         FlushBuffer();
@@ -282,8 +289,13 @@ void NetworkBuffer::SendNewBuffer(SendBuffer* buffer, uint16_t llpLen)
     StatCount(stats_->sendNewBuffer);
     if (TimersAct())
         StartTimer(idleTimer_.get(), kIdleMicros);
-    noAckInterval_ = kNoAckFirstMicros;
-    StartTimer(noAckTimer_.get(), noAckInterval_);
+    // With packets outstanding the no-acknowledge timer already counts the silence since the
+    // module last answered: restarted by every new packet, a host polling every 50 ms would find
+    // the link bad after a third of a second and lose it long before its repeats ran out.
+    if (used_ == 0) {
+        noAckInterval_ = kNoAckFirstMicros;
+        StartTimer(noAckTimer_.get(), noAckInterval_);
+    }
     ++snCounter_;
     print_message(kTraceDetail, "SendNewBuffer %4X", snCounter_);
     SendBuffer*& slot = window_[snCounter_ & (kWindow - 1)];

@@ -8,9 +8,10 @@
 // module answers with `an` (low byte of the newest number it received) and `ab` (bit 7 = an,
 // bit 7-k = an-k, set = received); the host releases packets in order and repeats the
 // oldest unacknowledged one at once when the bitmap shows a gap. Without an answer the newest
-// packet is repeated 25, 75, 175, 375, 775, 1275, 1775 ms after it was sent and every 500 ms
+// packet is repeated 25, 75, 175, 375, 775, 1275, 1775 ms into the silence and every 500 ms
 // after that; the link is bad from the 7th silent expiry (1775 ms) and lost at the 26th
-// (11275 ms).
+// (11275 ms). The silence runs from the module's last answer, or from the first packet sent
+// after it when nothing was outstanding then; packets sent meanwhile do not restart it.
 //
 // Two limits the module can drive the link into, and what follows them:
 // - A packet that has gone on the wire 30 times is not sent a 31st time: the module keeps
@@ -148,6 +149,8 @@ public:
     bool SendBundled(std::span<const uint8_t> record);
     // SendBundled, then the bundle goes at once.
     bool SendNow(std::span<const uint8_t> record);
+    // SendNow, but false at once, the record not sent, while eight packets are unacknowledged.
+    bool SendNowUnlessFull(std::span<const uint8_t> record);
     // Sends the open bundle now. The caller holds the link lock.
     void FlushBuffer();
     // Sends the open bundle and waits until every packet is acknowledged. False when the
@@ -228,7 +231,7 @@ private:
     void HandleRecvData(std::span<const uint8_t> frame);
 
     // SendBundled and SendNow: the caller must not hold the link lock.
-    bool Submit(std::span<const uint8_t> record, bool now);
+    bool Submit(std::span<const uint8_t> record, bool now, bool mayWait = true);
     // All with the link lock held.
     bool AppendRecord(std::span<const uint8_t> record, bool mayWait);
     SendBuffer* TakeFreeBuffer();

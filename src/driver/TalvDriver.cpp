@@ -127,7 +127,7 @@ bool TalvDriver::SetGiveUpWhenBad(uint32_t id, bool on)
     return module != nullptr;
 }
 
-bool TalvDriver::KeepAlive(uint32_t id, bool force)
+bool TalvDriver::KeepAlive(uint32_t id, bool force, bool mayWait)
 {
     ModuleInfo* module = core_->LookUp(id);
     if (!module) {
@@ -137,7 +137,10 @@ bool TalvDriver::KeepAlive(uint32_t id, bool force)
     const int32_t state = module->GetState();
     if (state == STAT_CONNECTED) {
         if (force || module->SinceLastReceive() > kKeepAliveMicros) {
-            if (!SendNop(id))
+            // With eight packets unanswered the link asks for an answer by itself.
+            if (!force && !mayWait)
+                module->SendNowUnlessFull(records::Nop().Bytes());
+            else if (!SendNop(id))
                 return false;
         }
         if (!force)

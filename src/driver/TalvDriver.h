@@ -15,7 +15,8 @@
 //
 // Blocking calls: scans (SearchFreeModule about 1 s, SearchModule and OpenModule at least one
 // 333 ms cycle), ReadParams and KeepAlive with force (until every packet is acknowledged),
-// and every send while eight packets of the module are unacknowledged.
+// and every send while eight packets of the module are unacknowledged (but a keep-alive told not
+// to wait).
 #include "driver/DriverRecords.h"
 #include "driver/LogClient.h"
 #include "driver/TalvInternal.h"
@@ -64,9 +65,11 @@ public:
     // calls waiting on it fail then. False for an id not in the registry.
     bool SetGiveUpWhenBad(uint32_t id, bool on);
     // Connected: a NOP when forced or when nothing came for 20 ms; forced, waits until all is
-    // acknowledged. Updating firmware: waits until all is acknowledged. False in other states
-    // (without an error for a known module) and when the link was lost while waiting.
-    bool KeepAlive(uint32_t id, bool force);
+    // acknowledged. Unforced without mayWait, the NOP is left out while eight packets are
+    // unacknowledged, so the call never waits. Updating firmware: waits until all is
+    // acknowledged. False in other states (without an error for a known module) and when the
+    // link was lost while waiting.
+    bool KeepAlive(uint32_t id, bool force, bool mayWait = true);
 
     // Motion and parameters.
     bool NextPosition(uint32_t id, const int32_t* values, int n, uint16_t* refOut, int* levelOut);

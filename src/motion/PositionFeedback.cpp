@@ -97,7 +97,7 @@ bool RealMachine::PollModule(bool keepAlive, ModulePoll& poll)
     if (!driver || id == 0)
         return false;
     if (keepAlive && !ioUpdating_)
-        Drive(driver->KeepAlive(id, false));
+        Drive(driver->KeepAlive(id, false, !idlePoll_));
     int level = 0;
     int status = 0;
     if (Drive(driver->GetStatus(id, &level, &status))) {
@@ -124,7 +124,7 @@ bool RealMachine::PollModule(bool keepAlive, ModulePoll& poll)
         // The main window tells the operator while the driver still tries, for any module.
         bad = bad || driver->IsConnectionBad(module.id);
         if (module.keepAlive)
-            Drive(driver->KeepAlive(module.id, false));
+            Drive(driver->KeepAlive(module.id, false, !idlePoll_));
         if (Drive(driver->GetInputs(module.id, &module.word))) {
             module.read = true;
             if (module.id == id)

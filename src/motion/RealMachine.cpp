@@ -41,6 +41,18 @@ enum StateFlag : int {
     kStateVariable941 = 0x100,
 };
 
+// Set while it lives.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
 } // namespace
 
 std::int64_t SteadyMachineClock::Milliseconds()
@@ -99,6 +111,7 @@ void RealMachine::ExecuteCommand(WorkCmd& command, bool& replied)
         break;
     case kWorkPollIdle:
         if ((runState.load() & kRunExecuting) == 0) {
+            const FlagScope idle(idlePoll_);
             DoPollIo(true);
             EndMotionTick();
         }

@@ -716,6 +716,9 @@ private:
     // Homing runs: probing moves leave their condition in force.
     bool homing_ = false;
     bool ioUpdating_ = false;
+    // The window waits for this poll: its keep-alives never wait for room in a module's send
+    // window, which fills within a few polls of a module gone quiet, long before its link is bad.
+    bool idlePoll_ = false;
     AxisVector prevActPos_;
     bool prevActValid_ = false;
     // The worker's position poll and other callers switch the nozzles: one at a time, or two

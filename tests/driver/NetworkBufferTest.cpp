@@ -459,6 +459,96 @@ TEST_F(LinkTest, GivenUpWhenBadTheLinkIsLostAsSoonAsItIsBad)
     EXPECT_FALSE(ninth.get());
 }
 
+// A homing or a probe waiting on the module polls it every 50 ms, and waits inside the driver
+// once the window is full. The link is judged by the time since the module last answered, not
+// since the newest poll: bad (and given up, when asked) 1775 ms into the silence, lost at
+// 11275 ms, and a silence of a second is ridden out.
+struct SilenceCase {
+    const char* name;
+    bool giveUpWhenBad;
+    int64_t answersAgainMs; // 0: stays silent
+    int64_t brokenAtMs;     // 0: the link holds
+};
+
+class PolledSilenceTest : public LinkTest, public ::testing::WithParamInterface<SilenceCase> {
+protected:
+    // Moves the driver time to `ms`, each no-acknowledge expiry on the way acting before the next;
+    // notes the expiry that broke the link.
+    void RunTo(int64_t ms)
+    {
+        for (;;) {
+            const int64_t due = link.TimerDeadline(LinkTimer::kNoAck);
+            if (due == 0 || due > At(ms * 1000))
+                break;
+            const LinkSnapshot before = link.Snapshot();
+            clock.Set(due);
+            ASSERT_TRUE(LinkBench::Eventually([&] {
+                const LinkSnapshot s = link.Snapshot();
+                return s.nack != before.nack || s.state != before.state;
+            }));
+            if (link.GetState() == STAT_BROKEN) {
+                brokenAt = due;
+                return;
+            }
+        }
+        clock.Set(At(ms * 1000));
+    }
+    int64_t brokenAt = 0;
+};
+
+TEST_P(PolledSilenceTest, TheLinkIsJudgedByTheTimeSinceTheModuleLastAnswered)
+{
+    const SilenceCase c = GetParam();
+    link.SetGiveUpWhenBad(c.giveUpWhenBad);
+    peer.SetAnswering(false);
+    std::future<bool> waiting; // the poll that found the window full
+    int64_t badFrom = -1;      // the first poll that found the link bad
+    const int64_t until = c.answersAgainMs ? c.answersAgainMs : c.brokenAtMs + 50;
+    for (int64_t ms = 0; ms < until; ms += 50) {
+        RunTo(ms);
+        if (link.GetState() != STAT_CONNECTED)
+            break;
+        if (badFrom < 0 && link.ConnectionIsBad())
+            badFrom = ms;
+        if (link.Snapshot().used < NetworkBuffer::kWindow) {
+            ASSERT_TRUE(link.SendNow(kNop));
+        } else if (!waiting.valid()) {
+            waiting = std::async(std::launch::async, [&] { return link.SendNow(kNop); });
+            ASSERT_TRUE(WaitersAre(1));
+        }
+    }
+    if (c.answersAgainMs) {
+        ASSERT_EQ(link.GetState(), STAT_CONNECTED) << "lost " << (brokenAt - start) / 1000 << " ms into the silence";
+        EXPECT_EQ(badFrom, -1);
+        // The next repeat of the newest poll is answered: the waiting poll goes, the link holds.
+        peer.SetAnswering(true);
+        const int64_t due = link.TimerDeadline(LinkTimer::kNoAck);
+        ASSERT_GT(due, clock.Now());
+        clock.Set(due);
+        ASSERT_TRUE(waiting.valid());
+        ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+        EXPECT_TRUE(waiting.get());
+        EXPECT_TRUE(LinkBench::Eventually([&] { return link.Snapshot().used == 0; }));
+        EXPECT_EQ(link.GetState(), STAT_CONNECTED);
+        EXPECT_EQ(link.Snapshot().nack, 0);
+        EXPECT_EQ(StatRead(bench.stats.linksLost), 0u);
+    } else {
+        ASSERT_EQ(link.GetState(), STAT_BROKEN);
+        EXPECT_EQ((brokenAt - start) / 1000, c.brokenAtMs) << "lost this many ms into the silence";
+        EXPECT_EQ(badFrom, c.giveUpWhenBad ? -1 : 1800) << "the first poll that found the link bad";
+        EXPECT_EQ(StatRead(bench.stats.linksLost), 1u);
+        ASSERT_TRUE(waiting.valid());
+        ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+        EXPECT_FALSE(waiting.get());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, PolledSilenceTest,
+                         ::testing::Values(SilenceCase{"ASecondIsRiddenOut", true, 1000, 0},
+                                           SilenceCase{"GivenUpOnceBad", true, 0, 1775},
+                                           SilenceCase{"LostAfterTheRepeats", false, 0, 11275}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LinkTest, IdleLinkSendsANopEverySecond)
 {
     EXPECT_EQ(link.TimerDeadline(LinkTimer::kIdle), At(1000000));

@@ -356,6 +356,37 @@ TEST_F(DriverTest, ForcedKeepAliveAfterALostLinkFails)
     EXPECT_EQ(Info().GetState(), STAT_DOWN);
 }
 
+// The window's idle poll keeps a module alive every 50 ms, and the window waits for the poll.
+// Once eight keep-alives went unanswered the link asks for an answer by itself: a keep-alive that
+// may not wait is left out, rather than wait (and the window with it) until the link is bad
+// (some 1.8 s) or lost.
+TEST_F(DriverTest, AKeepAliveThatMayNotWaitIsLeftOutWhileTheWindowIsFull)
+{
+    Open();
+    ModuleInfo& m = Info();
+    module.SetSilent(true);
+    int polls = 0;
+    for (; polls < 40 && !driver.IsConnectionBad(kId); ++polls) {
+        auto poll = std::async(std::launch::async, [&] { return driver.KeepAlive(kId, false, false); });
+        ASSERT_TRUE(LinkBench::Eventually([&] {
+            return poll.wait_for(0s) == std::future_status::ready || m.Snapshot().waiting > 0;
+        }));
+        if (m.Snapshot().waiting > 0) {
+            ADD_FAILURE() << "poll " << polls << " waits with " << m.Snapshot().used << " packets unanswered";
+            LoseLink();
+            return;
+        }
+        EXPECT_TRUE(poll.get());
+        clock.Advance(50000);
+        // The repeat that fell due has gone out.
+        ASSERT_TRUE(LinkBench::Eventually(
+            [&] { return m.Snapshot().used == 0 || m.TimerDeadline(LinkTimer::kNoAck) > clock.Now(); }));
+    }
+    EXPECT_TRUE(driver.IsConnectionBad(kId));
+    EXPECT_EQ(m.Snapshot().used, NetworkBuffer::kWindow);
+    EXPECT_EQ(m.GetState(), STAT_CONNECTED);
+}
+
 TEST_F(DriverTest, ErrorRecordsHoldTheReasonUntilFetched)
 {
     Open();

@@ -388,13 +388,14 @@ TEST_F(MachineIoBench, TheConnectionIsBadWhileTheDriverStillTries)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         machine_->PollIdle();
     };
+    // The window's polls until their reading is `bad`, which must come before the link is given
+    // up (some 1.8 s into a silence, against some 11 s).
     const auto pollUntil = [&](bool bad) {
-        for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(Await([&] {
             pollLater();
-            if (machine_->IsConnectionBad() == bad)
-                return true;
-        }
-        return false;
+            return machine_->IsConnectionBad() == bad || machine_->GetState() == 2;
+        }));
+        return machine_->IsConnectionBad() == bad;
     };
     const std::string network = ErrorText(Error_t(kErrNetwork));
 

@@ -5,6 +5,7 @@
 #include "PlannerBench.h"
 
 #include "core/Translate.h"
+#include "driver/ModuleInfo.h"
 #include "driver/TalvDriver.h"
 #include "support/AxisLetterCodes.h"
 #include "machine/AxisMap.h"
@@ -771,6 +772,81 @@ TEST_F(ProbingHomingTest, ALinkGoneBadEndsASearchOrProbeWithTheNetworkErrorAtOnc
         } else {
             EXPECT_EQ(parser_.GetErrorCode(), kErrNetwork);
             EXPECT_EQ(Travel(1), 0) << "the program did not go on";
+        }
+    }
+}
+
+// The module is quiet for a second during a switch search of homing or a probing move, the
+// machine polling it every 50 ms meanwhile: the link is not bad yet, and the move goes on once
+// the module answers again. The driver's time runs from repeat to repeat while the machine waits
+// inside the driver, until the second is over.
+TEST_F(ProbingHomingTest, AQuietSecondDuringASearchOrProbeIsRiddenOut)
+{
+    for (const bool homing : {true, false}) {
+        SCOPED_TRACE(homing ? "homing" : "probing move");
+        Restart();
+        ClearMessages();
+        Axis(0).HomeSwitchMode = 1;
+        PlanMachine& m = StartOn();
+        if (homing)
+            Switch(0, SwitchRole::kHome, -3, -1);
+        else
+            Switch(2, SwitchRole::kProbe, -2, -1);
+        TalvDriver& driver = *bench_->driver;
+        const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
+        std::atomic<bool> silent{false};
+        std::atomic<std::int64_t> silentAt{0};
+        m.onSend = [&] {
+            if (m.SentCount() == 50 && !silent) {
+                Module(0).SetSilent(true);
+                silentAt = driverClock_.Now();
+                silent = true;
+            }
+        };
+        if (homing) {
+            FreshInputs();
+            m.Home(1);
+        } else {
+            RunText("%\nG1 Z-5 F600 UNTIL #I9=1\nG1 X1 F600\nM30\n");
+        }
+        ASSERT_TRUE(AwaitReal([&] { return silent.load(); }));
+        ModuleInfo* link = driver.Core().LookUp(id);
+        ASSERT_NE(link, nullptr);
+        const std::int64_t second = silentAt + 1000000;
+        const auto connected = [&] { return link->GetState() == STAT_CONNECTED; };
+        // The machine waits inside the driver, the next repeat ahead.
+        std::int64_t due = 0;
+        const auto waits = [&] {
+            due = link->TimerDeadline(LinkTimer::kNoAck);
+            return link->Snapshot().waiting > 0 && due > driverClock_.Now();
+        };
+        for (;;) {
+            ASSERT_TRUE(AwaitReal([&] { return waits() || driverClock_.Now() >= second || !connected(); }));
+            if (driverClock_.Now() >= second || !connected() || due > second)
+                break;
+            const int nack = link->Snapshot().nack;
+            driverClock_.Set(due);
+            ASSERT_TRUE(AwaitReal([&] { return link->Snapshot().nack != nack || !connected(); }));
+        }
+        EXPECT_TRUE(connected()) << "given up " << (driverClock_.Now() - silentAt) / 1000 << " ms into the silence";
+        EXPECT_FALSE(driver.IsConnectionBad(id));
+        if (driverClock_.Now() < second)
+            driverClock_.Set(second);
+        Module(0).SetSilent(false);
+        // The next repeat reaches the module again, and it answers.
+        ASSERT_TRUE(AwaitReal(waits));
+        driverClock_.Set(due);
+        ASSERT_TRUE(AwaitReal([&] { return link->Snapshot().nack == 0 || !connected(); }));
+        ASSERT_TRUE(AwaitIdle());
+        m.onSend = nullptr;
+        EXPECT_EQ(CountMessages(ErrorText(Error_t(kErrNetwork))), 0) << "not told";
+        if (homing) {
+            EXPECT_EQ(m.GetHomingError(), kOk);
+            EXPECT_EQ(m.GetHomedMask() & 1, 1);
+        } else {
+            EXPECT_EQ(parser_.GetErrorCode(), kOk);
+            EXPECT_NEAR(Travel(2), -2, 0.051);
+            EXPECT_NEAR(Travel(0), 1, 1e-9) << "the program went on";
         }
     }
 }
