@@ -400,8 +400,11 @@ void RealMachine::ForceClose()
 
 bool RealMachine::IsConnectionBad()
 {
-    if (connectionBad_.load())
-        return true;
+    return connectionBad_.load() || PrimaryLinkBad();
+}
+
+bool RealMachine::PrimaryLinkBad()
+{
     TalvDriver* driver = ActiveDriver();
     const std::uint32_t id = moduleId_.load();
     if (!driver || id == 0 || !safety_.IsReady())

@@ -261,8 +261,9 @@ void RealMachine::SetAnalogOutput(int signal, double value)
 void RealMachine::PollIdle()
 {
     // While the link is bad the worker's poll may wait in the driver until it gives the link
-    // up: the window must not wait with it (the operator may give up first).
-    if (safety_.IsReady() && !waitingForStop_.load() && !IsConnectionBad())
+    // up: the window must not wait with it (the operator may give up first). The driver is
+    // asked, not the last poll: a poll that read the link bad would hold the polls off for good.
+    if (safety_.IsReady() && !waitingForStop_.load() && !PrimaryLinkBad())
         Post(kWorkPollIdle);
 }
 

@@ -322,6 +322,8 @@ protected:
     void UpdateDisplay();
     // The poll's reading of the driver's bad-connection test; false once the link was closed.
     void SetConnectionBad(bool bad);
+    // The driver's reading of the primary module's link now, not the last poll's.
+    bool PrimaryLinkBad();
     // The pending segment is given up (the link is lost or the run stops).
     virtual void DropPendingSegment();
     // The pin of an input signal; an unassigned pin when there is none.

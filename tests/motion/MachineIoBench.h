@@ -206,6 +206,12 @@ public:
         InternalWaitStop(force);
     }
     void ExecuteHome(int axisMask, int) override { homedMask = axisMask; }
+    bool PollModule(bool keepAlive, ModulePoll& poll) override
+    {
+        if (beforePoll)
+            beforePoll();
+        return RealMachine::PollModule(keepAlive, poll);
+    }
     using RealMachine::LaserMode;
     using RealMachine::MistHalfWidth;
     using RealMachine::StepScale;
@@ -215,6 +221,8 @@ public:
     std::atomic<int> waits{0};
     std::atomic<int> forcedSyncs{0};
     std::atomic<int> homedMask{-1};
+    // Runs in the worker as a poll begins.
+    std::function<void()> beforePoll;
 };
 
 class MachineIoBench : public InterpreterFixture {

@@ -340,6 +340,53 @@ TEST_F(MachineIoBench, ThePollGoesOnWhileTheWindowEditsTheMapping)
 
 // ---- the lost link ------------------------------------------------------------------------------
 
+// The link turns bad between the window's check and the worker's poll, which reads it bad. The
+// window stops its polls while the link is bad; once the module answers again its polls go on,
+// and the reading with them.
+TEST_F(MachineIoBench, APollThatReadTheLinkBadDoesNotStopTheWindowsPollsForGood)
+{
+    Add({0x101});
+    OpenList();
+    ASSERT_TRUE(Ready());
+    TalvDriver& driver = *bench_->driver;
+    ModuleInfo& link = *driver.Core().LookUp(0x101);
+    // The driver's time to the no-acknowledge expiry due, once it has acted.
+    const auto nextExpiry = [&] {
+        const int nack = link.Snapshot().nack;
+        std::int64_t due = 0;
+        if (!Await([&] {
+                due = link.TimerDeadline(LinkTimer::kNoAck);
+                return due > driverClock_.Now();
+            }))
+            return false;
+        driverClock_.Set(due);
+        return Await([&] { return link.Snapshot().nack != nack; });
+    };
+    // Answering again whatever happens: the machine's shutdown waits for its last keep-alive.
+    const std::unique_ptr<emu::EmulatedModule, void (*)(emu::EmulatedModule*)> silent(
+        &Module(0), [](emu::EmulatedModule* m) { m->SetSilent(false); });
+    Settle(); // no answer still on its way
+    Module(0).SetSilent(true);
+    driverClock_.Advance(50000);
+    machine_->PollIdle(); // its keep-alive goes unanswered
+    ASSERT_GT(link.Snapshot().used, 0);
+    while (link.Snapshot().nack < NetworkBuffer::kNackBad)
+        ASSERT_TRUE(nextExpiry());
+    ASSERT_FALSE(machine_->IsConnectionBad());
+    machine_->beforePoll = [&] { ASSERT_TRUE(nextExpiry()); };
+    machine_->PollIdle();
+    machine_->beforePoll = nullptr;
+    ASSERT_TRUE(driver.IsConnectionBad(0x101));
+    ASSERT_TRUE(machine_->IsConnectionBad());
+
+    // The next repeat is answered.
+    Module(0).SetSilent(false);
+    ASSERT_TRUE(nextExpiry());
+    ASSERT_TRUE(Await([&] { return !driver.IsConnectionBad(0x101); }));
+    machine_->PollIdle();
+    EXPECT_FALSE(machine_->IsConnectionBad()) << "the window's polls stand still";
+}
+
 TEST_F(MachineIoBench, ALostLinkIsReportedOnceAndClosesTheModule)
 {
     Add({0x101});
