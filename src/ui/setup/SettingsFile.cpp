@@ -287,6 +287,15 @@ std::vector<SectionLine> SectionLines(ParaFile& in)
     return lines;
 }
 
+// The rest of the current section's lines that carry a key and a value, read: the others are
+// entries of no reader (see NoteLinesWithoutValue).
+std::vector<SectionLine> KeyedSectionLines(ParaFile& in)
+{
+    std::vector<SectionLine> lines = SectionLines(in);
+    std::erase_if(lines, [](const SectionLine& line) { return line.text.find('=') == std::string::npos; });
+    return lines;
+}
+
 // A machine section's axis map: the nine channel keys, each with a letter text. A section cut
 // inside it holds only some of them, and a map rebuilt from those would drop the other axes.
 enum class AxisMapKeys { kNone, kWhole, kCut };
@@ -462,12 +471,48 @@ bool TableCutShort(int group, const std::vector<SectionLine>& lines)
 }
 
 
+// The logic lines have no keys and no count of their own: the export counts them on a line before
+// its first section, where a cut never reaches and which older readers pass over. None for a file
+// without one (an older export, taken as it stands); -1 for a count that is no number.
+constexpr const char* kLogicCountKey = "LogicLines";
+
+std::optional<int> LogicLineCount(const ParaFile& in)
+{
+    for (std::size_t i = 0; i < in.GetLineCount(); ++i) {
+        const std::string& line = in.GetLine(i);
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
+            break;
+        int count = 0;
+        if (KeyOf(line) == kLogicCountKey)
+            return TextToIntClamped(ValueOf(line), count) && count >= 0 ? count : -1;
+    }
+    return std::nullopt;
+}
+
+// A counted [Logic] section short of its lines: the array reads up to the first empty line.
+bool LogicCutShort(const ParaFile& in)
+{
+    const std::optional<int> count = LogicLineCount(in);
+    if (!count)
+        return false;
+    int lines = 0;
+    for (const SectionLine& line : PeekSectionLines(in)) {
+        if (line.text.empty())
+            break;
+        ++lines;
+    }
+    return *count < 0 || lines < *count;
+}
+
 // True when the counted lines of the section the cursor stands in are not whole: a count missing
 // or beyond its entries, a macro or icon longer than the rest of the file, a pitch table short
-// of its points. `embedded` gets the name of a macro or icon file. The cursor stays.
+// of its points, logic lines short of the file's count. `embedded` gets the name of a macro or
+// icon file. The cursor stays.
 bool SectionCutShort(const ParaFile& in, int bit, std::string* embedded = nullptr)
 {
     switch (bit) {
+    case kParaLogic:
+        return LogicCutShort(in);
     case kParaToolList:
     case kParaIoMapping:
     case kParaModbus:
@@ -480,6 +525,81 @@ bool SectionCutShort(const ParaFile& in, int bit, std::string* embedded = nullpt
     default:
         return false;
     }
+}
+
+// No known section's header after the cursor: a section cut short there is where the file ends.
+bool LastKnownSection(const ParaFile& in)
+{
+    for (std::size_t i = static_cast<std::size_t>(in.GetCursor()); i < in.GetLineCount(); ++i)
+        if (IsKnownHeader(in.GetLine(i)))
+            return false;
+    return true;
+}
+
+// A file ending inside a section, and the groups an export would have written after it that the
+// file does not hold: none of them is imported.
+std::string FileEndNotice(int bit, int held)
+{
+    std::string text = FormatTranslated("The file ends inside its [%s] section: it is cut short.",
+                                        ParaGroupName(bit).c_str());
+    std::string lacking;
+    bool after = false;
+    for (const ParaGroupEntry& entry : kParaGroupTable) {
+        if (after && (held & entry.bit) == 0)
+            lacking += (lacking.empty() ? "" : ", ") + std::string(entry.name);
+        after = after || entry.bit == bit;
+    }
+    if (!lacking.empty())
+        text += " " + FormatTranslated("It holds none of the groups that would follow: %s.", lacking.c_str());
+    return text;
+}
+
+// Of a group given twice only the first copy is taken, on both roads (the interactive readers look
+// keys up from the file's start, so its first copy is the one they find). Each macro and icon file
+// is a section of its own. `skips` (if any) gets the name, `path` (if any) a log line.
+bool RepeatedSection(int bit, int& seen, const std::string& name, SettingsSkips* skips, const char* path)
+{
+    if (bit == kParaMacros || bit == kParaIcons)
+        return false;
+    const bool again = (seen & bit) != 0;
+    seen |= bit;
+    if (!again)
+        return false;
+    if (path)
+        LogMessage(kSettingsLog, "settings file %s: section [%s] given again, skipped", path, name.c_str());
+    if (skips && std::find(skips->repeated.begin(), skips->repeated.end(), name) == skips->repeated.end())
+        skips->repeated.push_back(name);
+    return true;
+}
+
+bool IsBlankLine(const std::string& text)
+{
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+// A line without "=" in a section read by key is an entry of no reader: neither road takes it.
+// Counted for the operator, the first few logged with their line number. The logic lines have no
+// keys, and the macros and icons carry their files' lines.
+void NoteLinesWithoutValue(const ParaFile& in, int bit, const std::string& name, SettingsSkips& skips,
+                           const char* path)
+{
+    if (bit == kParaLogic || bit == kParaMacros || bit == kParaIcons)
+        return;
+    constexpr int kLogged = 10;
+    int count = 0;
+    const int end = std::min(in.GetSectionEnd(), static_cast<int>(in.GetLineCount()));
+    for (int i = in.GetCursor(); i < end; ++i) {
+        const std::string& text = in.GetLine(static_cast<std::size_t>(i));
+        if (text.find('=') != std::string::npos || IsBlankLine(text))
+            continue;
+        if (++count <= kLogged)
+            LogMessage(kSettingsLog, "settings file %s: line %d of [%s] has no \"=\", skipped: %s", path, i + 1,
+                       name.c_str(), text.c_str());
+    }
+    if (count > kLogged)
+        LogMessage(kSettingsLog, "settings file %s: %d lines of [%s] without \"=\" skipped", path, count, name.c_str());
+    if (count > 0)
+        skips.withoutValue.emplace_back(name, count);
 }
 
 } // namespace
@@ -703,6 +823,10 @@ void CopyLines(ParaFile& from, ParaFile& out)
 void WriteSections(ParaFile& out, int mask, const SettingsTargets& targets)
 {
     const bool addresses = (mask & kParaModuleAddresses) != 0;
+    // Before any section, so that a file cut inside its logic lines still says how many it had
+    // (the array writes a line per element).
+    if (mask & kParaLogic)
+        out.AddLine(std::string(kLogicCountKey) + "=" + std::to_string(GetLogicArray().Elements().size()));
     if (mask & kParaMachine) {
         out.WriteSectionHeader(ParaGroupName(kParaMachine));
         // Folders never set (a first start stores none) are exported as the ones in force.
@@ -913,6 +1037,7 @@ bool SettingsImport::ImportFile(const std::string& path, int mask)
     fileGroups_ = SectionGroups(in);
     path_ = path;
     machineTaken_ = false;
+    int seen = 0;
     for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection()) {
         const int bit = ParaGroupFlag(name);
         if (bit == 0) {
@@ -920,17 +1045,24 @@ bool SettingsImport::ImportFile(const std::string& path, int mask)
             continue;
         }
         const bool wanted = (mask & bit) || (bit == kParaIoMapping && (mask & kParaModuleAddresses));
-        if (!wanted)
+        if (RepeatedSection(bit, seen, name, wanted ? &skipped_ : nullptr, path.c_str()))
             continue;
         // As at start-up, a table or embedded file short of its count is not taken: its group
-        // stays as it is and is named.
+        // stays as it is and is named. Where the file ends there, the groups after it are missing
+        // too, chosen or not.
         std::string embedded;
-        if (SectionCutShort(in, bit, &embedded)) {
+        const bool cut = SectionCutShort(in, bit, &embedded);
+        if (cut && LastKnownSection(in))
+            fileEnds_.push_back(FileEndNotice(bit, fileGroups_));
+        if (!wanted)
+            continue;
+        if (cut) {
             const std::string named = embedded.empty() ? name : name + " " + embedded;
             LogMessage(kSettingsLog, "settings file %s: section [%s] cut short, kept", path.c_str(), named.c_str());
             damaged_.push_back(named);
             continue;
         }
+        NoteLinesWithoutValue(in, bit, name, skipped_, path.c_str());
         imported_ |= bit;
         ImportSection(in, bit, mask);
     }
@@ -1135,6 +1267,26 @@ std::string AxisMapKeptNotice()
                             ParaGroupName(kParaMachine).c_str());
 }
 
+std::string SkippedNotice(const SettingsSkips& skips)
+{
+    std::string text;
+    if (!skips.repeated.empty()) {
+        std::string names;
+        for (const std::string& name : skips.repeated)
+            names += (names.empty() ? "" : ", ") + name;
+        text = FormatTranslated(
+            "These sections are given more than once in the file; only their first copy has been taken: %s",
+            names.c_str());
+    }
+    if (!skips.withoutValue.empty()) {
+        std::string counts;
+        for (const auto& [name, count] : skips.withoutValue)
+            counts += (counts.empty() ? "" : ", ") + FormatTranslated("%d in [%s]", count, name.c_str());
+        text += (text.empty() ? "" : "\n\n") + FormatTranslated("Lines without \"=\" have been skipped: %s", counts.c_str());
+    }
+    return text;
+}
+
 std::string SettingsImport::ClosingNotice() const
 {
     std::string text;
@@ -1144,11 +1296,15 @@ std::string SettingsImport::ClosingNotice() const
             names += (names.empty() ? "" : ", ") + name;
         text += FormatTranslated("These groups were damaged in the file and have been kept: %s", names.c_str());
     }
+    for (const std::string& end : fileEnds_)
+        text += (text.empty() ? "" : "\n\n") + end;
     if (mapKept_)
         text += (text.empty() ? "" : "\n\n") + AxisMapKeptNotice();
     if (cutShort_)
         text += (text.empty() ? "" : "\n\n") +
                 Translate("The file ends inside a line: it is cut short, and nothing of it has been imported.");
+    if (const std::string skipped = SkippedNotice(skipped_); !skipped.empty())
+        text += (text.empty() ? "" : "\n\n") + skipped;
     if (!unwritten_.empty())
         text += (text.empty() ? "" : "\n\n") + UnwrittenNotice(unwritten_);
     if (!refused_.empty()) {
@@ -1302,9 +1458,13 @@ SettingsOutline OutlineSettings(ParaFile& in)
         outline.cutSection = *cut;
         outline.cut = true;
     }
+    int seen = 0;
     for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection()) {
         const int bit = ParaGroupFlag(name);
         outline.groups |= bit;
+        // A copy no road takes says nothing of the file.
+        if (bit != 0 && RepeatedSection(bit, seen, name, nullptr, nullptr))
+            continue;
         if (bit == kParaMachine) {
             const AxisMapKeys map = AxisMapOf(SectionLines(in));
             outline.machine = outline.machine || map == AxisMapKeys::kWhole;
@@ -1360,11 +1520,17 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
     SetMacroDir(macroDir);
     SetIconDir(iconDir);
     std::vector<SectionLine> mapLines;
+    int seen = 0;
     for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection()) {
         const int bit = ParaGroupFlag(name);
+        if (bit != 0) {
+            if (RepeatedSection(bit, seen, name, &done.skipped, path.c_str()))
+                continue;
+            NoteLinesWithoutValue(in, bit, name, done.skipped, path.c_str());
+        }
         switch (bit) {
         case kParaMachine: {
-            std::vector<SectionLine> lines = SectionLines(in);
+            std::vector<SectionLine> lines = KeyedSectionLines(in);
             const struct {
                 const char* key;
                 const std::string& stored;
@@ -1420,7 +1586,7 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
             break;
         case kParaIoMapping: {
             ParaFile& mapping = GetParameterFile(ParamFile::MappingTable);
-            const std::vector<SectionLine> lines = SectionLines(in);
+            const std::vector<SectionLine> lines = KeyedSectionLines(in);
             // Without a module list of its own the stored one stays.
             const bool modules = HasKey(lines, "moduleNum");
             const auto keep = [&](const std::string& key) {
@@ -1452,7 +1618,7 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
             break;
         }
         case kParaToolList:
-            Replace(GetParameterFile(ParamFile::ToolTable), SectionLines(in), unwritten);
+            Replace(GetParameterFile(ParamFile::ToolTable), KeyedSectionLines(in), unwritten);
             break;
         case kParaHotkeys:
             MergeByKey(ParamFile::Hotkeys, SectionLines(in), unwritten);
@@ -1468,7 +1634,7 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
             break;
         case kParaModbus: {
             ParaFile& table = GetParameterFile(ParamFile::ModbusTable);
-            const std::vector<SectionLine> lines = SectionLines(in);
+            const std::vector<SectionLine> lines = KeyedSectionLines(in);
             Replace(table, lines, unwritten, nullptr, KeptLines(table, [&](const std::string& key) {
                         return IsUncountedModbusKey(key) && !HasKey(lines, key);
                     }));

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace talvex {
@@ -41,6 +42,15 @@ struct SettingsTargets {
     bool mainWindow = false;
 };
 
+// What a settings file held that neither road takes: a section given again after its first copy,
+// and lines without "=" in a section read by key.
+struct SettingsSkips {
+    std::vector<std::string> repeated;                     // sections given more than once
+    std::vector<std::pair<std::string, int>> withoutValue; // a section and its lines without "="
+};
+// What the operator hears of them; empty when nothing was skipped.
+std::string SkippedNotice(const SettingsSkips& skips);
+
 // The import's question before module addresses replace the connected modules.
 class SettingsQuestionPort {
 public:
@@ -51,7 +61,8 @@ public:
 
 // Writes the groups of the mask into `path`: under a temporary name beside it, renamed over it
 // only when complete, so that a failure leaves an older file as it was. An empty mask (or 0x80
-// alone) gives an empty file. False, with the reason, when the file could not be written.
+// alone) gives an empty file. With the logic array, a first line before any section counts its
+// lines ("LogicLines="), so that a file cut inside them is known as cut. False, with the reason, when the file could not be written.
 bool ExportSettings(const std::string& path, int mask, const SettingsTargets& targets, std::string* error = nullptr);
 
 // False, with the reason, when something other than a regular file stands at the path: no
@@ -74,7 +85,8 @@ public:
     // False, with the reason, when the mask is empty or the file cannot be read; nothing
     // changed then. A section whose reader finds damage leaves its group as it was. A file whose
     // last line has no line end is cut short: nothing of it is taken, and its last section is
-    // named damaged. A pitch section changes only the axes it names; a machine section's axis
+    // named damaged. Of a group given twice only the first copy is taken, and lines without "="
+    // in a section read by key are skipped; both are told. A pitch section changes only the axes it names; a machine section's axis
     // map is taken only whole (all nine channels), otherwise the axes in force stay and are named. The machine section's safe
     // height is taken only with the file's "Offsets" section in the mask, as at start-up.
     bool ImportFile(const std::string& path, int mask);
@@ -82,8 +94,9 @@ public:
     // The bits of every section processed, over all imports of this object.
     int ImportedGroups() const { return imported_; }
     const std::string& LastError() const { return error_; }
-    // What the operator must hear after the import: damaged groups, files not written, folders
-    // and embedded names refused, an external editor not taken over. Empty when there is nothing.
+    // What the operator must hear after the import: damaged groups, a file that ends inside one
+    // and the groups it lacks, sections and lines skipped, files not written, folders and embedded
+    // names refused, an external editor not taken over. Empty when there is nothing.
     std::string ClosingNotice() const;
 
     const std::vector<std::string>& DamagedGroups() const { return damaged_; }
@@ -105,6 +118,8 @@ private:
     std::vector<std::string> damaged_;
     std::vector<std::string> unwritten_;
     std::vector<std::string> refused_;
+    std::vector<std::string> fileEnds_; // a file ending inside a section, and the groups it lacks
+    SettingsSkips skipped_;
     std::string editorNotTaken_;
     bool cutShort_ = false; // a file ending inside a line: nothing of it taken
     bool mapKept_ = false;  // a machine section's axis map not whole: the one in force kept
@@ -115,7 +130,8 @@ private:
 
 // A settings file walked once without taking anything (the cursor back at the start): its known
 // sections, and the section it ends inside when it is cut short (a last line without a line end,
-// a count of a table, macro, icon or pitch table beyond its lines).
+// a count of a table, macro, icon, pitch table or of the logic lines beyond its lines). A group's
+// later copies are not looked at: no road takes them.
 struct SettingsOutline {
     int groups = 0;
     bool cut = false;
@@ -135,13 +151,16 @@ struct StartupCopyReport {
     std::string cutSection;             // the section a refused file ends inside
     std::string refusal;                // why the file was refused, for the operator
     std::vector<std::string> unwritten; // parameter and embedded files that could not be written
+    SettingsSkips skipped;              // what the file held and the copy did not take
 };
 
 // The start-up copy of a settings file named on the command line (before the configuration is
 // loaded from the parameter files). Each key=value section is merged into its parameter file key
 // by key, so that no section empties a file; a table with its own counts (tools, mapping, Modbus)
 // replaces its file whole, and one shorter than its counts refuses the whole file; so does the
-// logic array, whose lines have no keys. The axis map is taken only whole, and written last (a
+// logic array, whose lines have no keys (counted in files that count them). Of a group given twice
+// only the first copy is taken, and lines without "=" in a section read by key are skipped:
+// `report` names both. The axis map is taken only whole, and written last (a
 // table with one is a configured machine); a part of one keeps the stored map. A pitch table
 // replaces only the tables of the axes it names, each with its count and every point, or refuses
 // the file. The macro and

@@ -16,6 +16,7 @@
 #include "machine/MachineSettings.h"
 #include "machine/SpindleMapping.h"
 #include "machine/ToolTable.h"
+#include "motionrules/LogicArray.h"
 #include "support/DemoMill.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempConfigDir.h"
@@ -612,6 +613,7 @@ struct KeptCase {
     const char* bytes;
     int mask;
     const char* damaged; // the group named; empty: none
+    const char* lacks;   // the file ends inside the damaged section: the groups it does not hold
 };
 
 class ImportKeepsTest : public SettingsFileTest, public ::testing::WithParamInterface<KeptCase> {
@@ -642,6 +644,16 @@ TEST_P(ImportKeepsTest, StoredFilesAndLiveObjectsStay)
     for (int a = 0; a < 2; ++a)
         EXPECT_EQ(GetSpindleMapping(a).GetPointCount(), 2) << a;
     EXPECT_EQ(TempConfigDir::Read(MacroDir() / "M6.txt"), "old\n");
+    EXPECT_EQ(GetLogicArray().Elements().size(), 3u);
+    const std::string notice = import.ClosingNotice();
+    if (c.lacks) {
+        const std::string named = c.damaged;
+        const std::string ends = "The file ends inside its [" + named.substr(0, named.find(' ')) + "] section";
+        EXPECT_NE(notice.find(ends), std::string::npos) << notice;
+        EXPECT_NE(notice.find(std::string("would follow: ") + c.lacks + "."), std::string::npos) << notice;
+    } else {
+        EXPECT_EQ(notice.find("would follow"), std::string::npos) << notice;
+    }
     if (*c.damaged) {
         EXPECT_EQ(import.DamagedGroups(), std::vector<std::string>{c.damaged});
         EXPECT_NE(import.ClosingNotice().find(c.damaged), std::string::npos) << import.ClosingNotice();
@@ -658,32 +670,40 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ImportKeepsTest,
     ::testing::Values(
         KeptCase{"CutInsideAValue", "[MachineParameters]\r\nMachineDescr=copied\r\nResolution_00=10", kParaAllGroups,
-                 "MachineParameters"},
+                 "MachineParameters", nullptr},
         KeptCase{"CutInsideTheToolCount",
                  "[MachineParameters]\r\nMachineDescr=copied\r\n[ToolList]\r\nnumT_00=3.0\r\nnumP_00=1.0\r\n"
                  "numTools=1",
-                 kParaAllGroups, "ToolList"},
+                 kParaAllGroups, "ToolList", nullptr},
         // Cut at a line end inside a counted table or a macro: the start-up copy refuses these.
         KeptCase{"ToolListCutBeforeItsCount", "[ToolList]\r\nnumT_00=3.0\r\nnumP_00=1.0\r\ndia1_00=6.0\r\n",
-                 kParaAllGroups, "ToolList"},
+                 kParaAllGroups, "ToolList",
+                 "Hotkeys, GuiParameters, UserVariables, ioMapping, Macros, Icons, Logic, Modbus, PitchCompensation, "
+                 "Importfilter"},
         KeptCase{"ModbusCutBeforeItsRegisterCount",
                  "[Modbus]\r\nBaudrate=19200\r\nDevAdr_00=1\r\nDevName_00=vfd\r\nNumDevices=1\r\nRegNum_00=1\r\n"
                  "RegName_00=speed\r\n",
-                 kParaAllGroups, "Modbus"},
+                 kParaAllGroups, "Modbus", "PitchCompensation, Importfilter"},
         KeptCase{"MappingCutInsideItsInputs",
-                 "[ioMapping]\r\ninSignal_00=1\r\ninModule_00=0\r\ninPin_00=3\r\n", kParaAllGroups, "ioMapping"},
+                 "[ioMapping]\r\ninSignal_00=1\r\ninModule_00=0\r\ninPin_00=3\r\n", kParaAllGroups, "ioMapping",
+                 "Macros, Icons, Logic, Modbus, PitchCompensation, Importfilter"},
         KeptCase{"MacroCutShort", "[Macros]\r\nFilename=M6.txt\r\nNumLines=3\r\nG0 Z10\r\n", kParaAllGroups,
-                 "Macros M6.txt"},
+                 "Macros M6.txt", "Icons, Logic, Modbus, PitchCompensation, Importfilter"},
         KeptCase{"MacroCutAfterItsCount", "[Macros]\r\nFilename=M6.txt\r\nNumLines=3\r\n", kParaAllGroups,
-                 "Macros M6.txt"},
+                 "Macros M6.txt", "Icons, Logic, Modbus, PitchCompensation, Importfilter"},
         KeptCase{"MacroCutByTheNextSection",
                  "[Macros]\r\nFilename=M6.txt\r\nNumLines=3\r\nG0 Z10\r\n[PitchCompensation]\r\n",
-                 kParaAllGroups, "Macros M6.txt"},
-        KeptCase{"PitchHeaderOnly", "[PitchCompensation]\r\n", kParaPitchCompensation, ""},
+                 kParaAllGroups, "Macros M6.txt", nullptr},
+        KeptCase{"PitchHeaderOnly", "[PitchCompensation]\r\n", kParaPitchCompensation, "", nullptr},
         KeptCase{"PitchCutShort",
                  "[PitchCompensation]\r\nAxis0EnableMapping=1\r\nAxis0EnableBacklash=0\r\nAxis0NumPoints=2\r\n"
                  "Axis0DrivePos_00=0.0\r\nAxis0DispPosForw_00=0.0\r\n",
-                 kParaPitchCompensation, "PitchCompensation"}),
+                 kParaPitchCompensation, "PitchCompensation", "Importfilter"},
+        // The export counts the logic lines before its first section, where a cut never reaches.
+        KeptCase{"LogicCutAfterItsHeader", "LogicLines=3\r\n[Logic]\r\n", kParaAllGroups, "Logic",
+                 "Modbus, PitchCompensation, Importfilter"},
+        KeptCase{"LogicCutAfterALine", "LogicLines=3\r\n[Logic]\r\nAND,#O20,#I1,#I2\r\n", kParaAllGroups, "Logic",
+                 "Modbus, PitchCompensation, Importfilter"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // "Program variables" take the globals the file names; one set by MDI since the last save, and
@@ -708,17 +728,41 @@ TEST_F(SettingsFileTest, ImportedVariablesLeaveTheOthersAsSet)
         EXPECT_NE(stored.find(std::string(line) + "\r\n"), std::string::npos) << line << "\n" << stored;
 }
 
-// One file, both roads: the machine section's safe height is taken only with the file's offsets.
-TEST_F(SettingsFileTest, BothRoadsTakeTheSafeHeightOnlyWithTheFilesOffsets)
+// One file, both roads: the machine section's safe height is taken only with the file's offsets;
+// of a section given twice only the first copy is taken, and a line without "=" in a section read
+// by key is taken by neither road; what was skipped is told.
+TEST_F(SettingsFileTest, BothRoadsTakeTheSameOfAFile)
 {
     const std::string machine = "[MachineParameters]\r\nMachineDescr=x\r\nSafeZLevel=5.0\r\n";
+    using Lines = std::vector<std::pair<const char*, const char*>>;
     const struct {
         const char* name;
         std::string bytes;
         const char* safeZ;
+        Lines stored; // a parameter file's lines afterwards
+        Lines absent; // lines no parameter file holds afterwards
+        const char* told; // in the notice; empty: no notice
     } cases[] = {
-        {"without offsets", machine, "25.0"},
-        {"with offsets", machine + "[Offsets]\r\nSafeZLevel=5.0\r\n", "5.0"},
+        {"without offsets", machine, "25.0", {}, {}, ""},
+        {"with offsets", machine + "[Offsets]\r\nSafeZLevel=5.0\r\n", "5.0", {}, {}, ""},
+        {"sections given twice",
+         "[MachineParameters]\r\nMachineDescr=first\r\n[Logic]\r\nAND,#O30,#I1\r\n"
+         "[MachineParameters]\r\nMachineDescr=second\r\n[Logic]\r\nOR,#O31,#I2\r\n",
+         "25.0",
+         {{"ParameterTable.txt", "MachineDescr=first"}, {"LogicArray.txt", "AND,#O30,#I1"}},
+         {{"ParameterTable.txt", "MachineDescr=second"}, {"LogicArray.txt", "OR,#O31,#I2"}},
+         "only their first copy has been taken: MachineParameters, Logic"},
+        {"lines without a value",
+         "[MachineParameters]\r\nMachineDescr=x\r\nstray machine line\r\n[ToolList]\r\nnumTools=0\r\n"
+         "stray tool line\r\n[ioMapping]\r\nNumInputs=0\r\nNumOutputs=0\r\nstray mapping line\r\n"
+         "[Modbus]\r\nNumDevices=0\r\nNumRegisters=0\r\nstray register line\r\n",
+         "25.0",
+         {{"ToolTable.txt", "numTools=0"}, {"ModbusTable.txt", "NumRegisters=0"}},
+         {{"ParameterTable.txt", "stray machine line"},
+          {"ToolTable.txt", "stray tool line"},
+          {"MappingTable.txt", "stray mapping line"},
+          {"ModbusTable.txt", "stray register line"}},
+         "1 in [MachineParameters], 1 in [ToolList], 1 in [ioMapping], 1 in [Modbus]"},
     };
     for (const auto& c : cases) {
         for (const bool startup : {false, true}) {
@@ -729,17 +773,30 @@ TEST_F(SettingsFileTest, BothRoadsTakeTheSafeHeightOnlyWithTheFilesOffsets)
             ASSERT_TRUE(table.Write());
             LoadAll();
             const std::string file = dirs_.Write("safe.ini", c.bytes).string();
+            std::string notice;
             if (startup) {
-                ASSERT_TRUE(ImportSettings(file));
+                StartupCopyReport report;
+                ASSERT_TRUE(ImportSettings(file, &report));
+                notice = SkippedNotice(report.skipped);
                 LoadAll();
             } else {
                 SettingsImport import(Targets(), nullptr);
                 ASSERT_TRUE(import.ImportFile(file, kParaAllGroups & ~kParaModuleAddresses));
+                notice = import.ClosingNotice();
             }
             EXPECT_EQ(GetAxisParameters().SafeZLevel, std::stod(c.safeZ));
             const std::string stored = Config("ParameterTable.txt");
             EXPECT_NE(stored.find("\nSafeZLevel=" + std::string(c.safeZ) + "\r\n"), std::string::npos) << stored;
             EXPECT_EQ(stored.find("SafeZLevel="), stored.rfind("SafeZLevel="));
+            for (const auto& [name, line] : c.stored)
+                EXPECT_NE(("\n" + Config(name)).find("\n" + std::string(line) + "\r\n"), std::string::npos)
+                    << name << ": " << line << "\n" << Config(name);
+            for (const auto& [name, line] : c.absent)
+                EXPECT_EQ(Config(name).find(line), std::string::npos) << name << ": " << line << "\n" << Config(name);
+            if (*c.told)
+                EXPECT_NE(notice.find(c.told), std::string::npos) << notice;
+            else
+                EXPECT_EQ(notice, "");
         }
     }
 }
@@ -968,6 +1025,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"MacroCutByTheNextSection",
                                "[MachineParameters]\r\nMachineDescr=copied\r\n[Macros]\r\nFilename=m.txt\r\n"
                                "NumLines=3\r\nG0 Z10\r\n[ToolList]\r\nnumTools=0\r\n",
+                               false, {}},
+                      // A file counting its logic lines, cut inside [Logic]; without a count (an older
+                      // export) the section is taken as it stands.
+                      CopyCase{"LogicCutAfterItsHeader",
+                               "LogicLines=3\r\n[MachineParameters]\r\nMachineDescr=copied\r\n[Logic]\r\n", false, {}},
+                      CopyCase{"LogicCutAfterALine",
+                               "LogicLines=3\r\n[MachineParameters]\r\nMachineDescr=copied\r\n[Logic]\r\n"
+                               "AND,#O20,#I1,#I2\r\n",
                                false, {}},
                       // The logic array has no keys: one element a line.
                       CopyCase{"Logic",

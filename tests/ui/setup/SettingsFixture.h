@@ -14,6 +14,7 @@
 #include "machine/MachineSettings.h"
 #include "machine/SpindleMapping.h"
 #include "machine/ToolTable.h"
+#include "motionrules/LogicArray.h"
 #include "support/DemoMill.h"
 #include "support/TempConfigDir.h"
 
@@ -87,6 +88,9 @@ private:
 
 class SettingsFileTest : public ::testing::Test {
 protected:
+    // Three elements, one of them an interlock's delay.
+    static constexpr const char* kLogicLines = "AND,#O20,#I1,#I2\r\nOR,#N3,#I5,#O7\r\nDEL,#O21,#N3,5\r\n";
+
     void SetUp() override
     {
         CloseParameterFiles(false);
@@ -96,6 +100,7 @@ protected:
                         "ControllerAdr=" + kAddress + "\r\nOffsetG54_00=5.0\r\n");
         dirs_.Write("config/MappingTable.txt", std::string("moduleNum=1\r\nmoduleAdr_00=") + kAddress + "\r\n");
         dirs_.Write("config/VariableTable.txt", "Var_500=1.5\r\n");
+        dirs_.Write("config/LogicArray.txt", kLogicLines);
         OpenParameterFiles();
         LoadAll();
     }
@@ -107,6 +112,8 @@ protected:
         GetMachineSettings() = MachineSettings{};
         GetGuiParameters() = GuiParameters{};
         Parameters::ResetForTest();
+        ParaFile none(ParaFile::kUpdate);
+        GetLogicArray().Load(none);
     }
 
     // The process-wide objects from the parameter files, as start-up loads them.
@@ -126,6 +133,9 @@ protected:
         GetGuiParameters().Load(GetParameterFile(ParamFile::GuiSettings));
         GetIoMapping().LoadModuleList(GetParameterFile(ParamFile::MappingTable));
         GetIoMapping().ReadMapping(GetParameterFile(ParamFile::MappingTable));
+        ParaFile logic(ParaFile::kUpdate); // read from its first line, whatever read it before
+        logic.Open(dirs_.Config() / "LogicArray.txt");
+        GetLogicArray().Load(logic);
     }
 
     std::string Config(const std::string& name) const
