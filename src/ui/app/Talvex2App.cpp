@@ -245,6 +245,8 @@ bool Talvex2App::OnInit()
             paramSetName = wxString::FromUTF8(argument);
             if (copy.mapKept)
                 ShowMessageBox(Translate("Import Parameters"), AxisMapKeptNotice());
+            if (const std::string skipped = SkippedNotice(copy.skipped); !skipped.empty())
+                ShowMessageBox(Translate("Import Parameters"), skipped);
             if (!copy.unwritten.empty())
                 ShowUnwrittenSettings(copy.unwritten);
         } else {
