@@ -112,20 +112,24 @@ std::vector<fs::path> ListFiles(const std::string& folder, const std::string& ex
     return files;
 }
 
-// A copy an import writes before it takes the file's place: ".<name>.part<pid>", hidden, so
-// that no list shows it while it is written.
+// A copy an import writes before it takes the file's place: ".<name>.part<pid>"; an icon waits
+// as ".<name>.import<pid>" until its picture has been checked. Hidden, so that no list shows
+// them, and numbered, so that a start removes these and never an operator's file of a like name
+// in the folders the operator chose.
 constexpr std::string_view kPartMark = ".part";
-// An icon waits under "<name>.import" until its picture has been checked.
 constexpr std::string_view kStagedMark = ".import";
+
+bool IsHiddenNumbered(const std::string& name, std::string_view mark)
+{
+    const std::size_t at = name.rfind(mark);
+    return name.size() > 1 && name.front() == '.' && at != std::string::npos && at > 1 &&
+           at + mark.size() < name.size() &&
+           name.find_first_not_of("0123456789", at + mark.size()) == std::string::npos;
+}
 
 bool IsLeftImportCopy(const std::string& name)
 {
-    if (name.ends_with(kStagedMark))
-        return name.size() > kStagedMark.size();
-    const std::size_t mark = name.rfind(kPartMark);
-    return name.size() > 1 && name.front() == '.' && mark != std::string::npos && mark > 1 &&
-           mark + kPartMark.size() < name.size() &&
-           name.find_first_not_of("0123456789", mark + kPartMark.size()) == std::string::npos;
+    return IsHiddenNumbered(name, kPartMark) || IsHiddenNumbered(name, kStagedMark);
 }
 
 // Writes the bytes under a temporary name in the file's folder and puts them in place.
@@ -740,8 +744,8 @@ void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vec
     }
     // Staged beside the target: an icon the picture loader would refuse must not replace the old
     // one, nor reach the loader at the next start.
-    fs::path staged = target;
-    staged += std::string(kStagedMark);
+    const fs::path staged =
+        target.parent_path() / ("." + name + std::string(kStagedMark) + std::to_string(::getpid()));
     if (!WriteFileWhole(staged, bytes)) {
         ReportUnwritten(target, unwritten);
         return;

@@ -187,7 +187,11 @@ TEST_F(SettingsFileTest, AnEmbeddedIconThatIsNoPictureTheLoaderTakesIsRefusedWit
         SettingsImport import(Targets(), nullptr);
         import.ImportFile(file, kParaIcons);
         EXPECT_EQ(TempConfigDir::Read(fs::path(GetIconDir()) / "User01.png"), old);
-        EXPECT_FALSE(fs::exists(fs::path(GetIconDir()) / "User01.png.import"));
+        // Nor is the checked copy left beside it.
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(GetIconDir()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"User01.png"});
         EXPECT_EQ(import.ClosingNotice(),
                   "These folders and files named in the file have been refused:\nUser01.png: " + c.reason);
     }
@@ -1287,18 +1291,24 @@ TEST_F(SettingsFileTest, AnImportKilledHalfwayLeavesATableWithoutAnAxisMap)
     EXPECT_NE(table.find("MachineDescr=preset\r\n"), std::string::npos) << table;
     EXPECT_EQ(table.find("Axis#"), std::string::npos) << table;
     // The macro being written when it was killed is left as a hidden copy; the next start removes
-    // such copies and nothing of the operator's that merely looks alike.
+    // such copies, and an icon's unchecked one, and nothing of the operator's that merely looks
+    // alike: both folders are the operator's choice.
     const fs::path macros = GetMacroDir(), icons = GetIconDir();
     const fs::path left = macros / (".big.txt.part" + std::to_string(child));
     EXPECT_TRUE(fs::exists(left));
-    const std::vector<fs::path> kept = {macros / "big.txt.part1", macros / ".big.txt.part", macros / ".part1",
-                                        macros / ".big.txt.partial", icons / "User01.png"};
+    const std::vector<fs::path> kept = {macros / "big.txt.part1",    macros / ".big.txt.part", macros / ".part1",
+                                        macros / ".big.txt.partial", macros / "x.part12",      icons / "User01.png",
+                                        macros / "Probe.import",     macros / "job.nc.import", icons / "logo.import",
+                                        icons / ".logo.import",      icons / ".import12",      icons / "logo.import12"};
     for (const fs::path& file : kept)
         dirs_.Write(file.lexically_relative(dirs_.Root()).string(), "mine");
-    dirs_.Write((icons / "User02.png.import").lexically_relative(dirs_.Root()).string(), "unchecked");
+    const std::vector<fs::path> staged = {icons / ".User02.png.import12", icons / ".User02.png.import12.part12"};
+    for (const fs::path& file : staged)
+        dirs_.Write(file.lexically_relative(dirs_.Root()).string(), "unchecked");
     RemoveLeftImportCopies();
     EXPECT_FALSE(fs::exists(left));
-    EXPECT_FALSE(fs::exists(icons / "User02.png.import"));
+    for (const fs::path& file : staged)
+        EXPECT_FALSE(fs::exists(file)) << file;
     for (const fs::path& file : kept)
         EXPECT_TRUE(fs::exists(file)) << file;
     // Done to its end, the import writes the map.
