@@ -41,6 +41,7 @@ bool IsOwnDataName(const fs::path& name)
 {
     const std::string text = name.string();
     return text == kLogFileName || text == kLogTempName || text == kTeachLogName || text == kInstanceLockName ||
+           text == kFolderLockName ||
            name.extension() == kIconSettingsExtension;
 }
 

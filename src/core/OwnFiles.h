@@ -13,8 +13,10 @@ namespace talvex {
 inline constexpr const char* kLogFileName = "log.txt";
 inline constexpr const char* kLogTempName = "log.tmp";
 inline constexpr const char* kTeachLogName = "TeachLog.txt";
-// The single-instance lock is a file of this name.
+// The single-instance lock of older versions was a file of this name.
 inline constexpr std::string_view kInstanceLockName = kProgramName;
+// The file through which the data and the configuration folder are locked (FolderLock).
+inline constexpr const char* kFolderLockName = ".Talvex2T.lock";
 // "Create icon" exports the settings to "<icon name>.ini".
 inline constexpr const char* kIconSettingsExtension = ".ini";
 

@@ -245,6 +245,7 @@ TEST_F(GCodeMacroTest, LogfileNeverTruncatesTheProgramsOwnFiles)
     const std::filesystem::path outside = dir_.Write("elsewhere/macros/User02.txt", "M30\n");
     const std::filesystem::path icon = dir_.Write("data/myConfig.ini", "[Settings]\n");
     const std::filesystem::path lock = dir_.Write("data/Talvex2T", "4242\n");
+    const std::filesystem::path folderLock = dir_.Write("data/.Talvex2T.lock", "");
     SetMacroDir(outside.parent_path().string());
     std::filesystem::create_symlink(log, dir_.Data() / "link.log");
     // Links from elsewhere to a parameter file: a hard link has no path that gives it away.
@@ -258,7 +259,8 @@ TEST_F(GCodeMacroTest, LogfileNeverTruncatesTheProgramsOwnFiles)
         macro.string(),                      // the configuration folder's macros
         outside.string(),                    // the chosen macro folder
         "%appdata%/myConfig.ini",            // the settings export of a desktop icon
-        "%appdata%/Talvex2T",                // the single-instance lock
+        "%appdata%/Talvex2T",                // an older version's single-instance lock
+        "%appdata%/.Talvex2T.lock",          // the folder's lock, which a running program holds
         (dir_.Root() / "elsewhere" / "hard.txt").string(),
         (dir_.Root() / "elsewhere" / "soft.txt").string(),
     };
@@ -272,6 +274,7 @@ TEST_F(GCodeMacroTest, LogfileNeverTruncatesTheProgramsOwnFiles)
     EXPECT_EQ(test::TempConfigDir::Read(outside), "M30\n");
     EXPECT_EQ(test::TempConfigDir::Read(icon), "[Settings]\n");
     EXPECT_EQ(test::TempConfigDir::Read(lock), "4242\n");
+    EXPECT_EQ(test::TempConfigDir::Read(folderLock), "");
     EXPECT_EQ(OnDisk("ToolTable.txt"), tools);
     // Files of its own next to them stay allowed.
     EXPECT_EQ(Run("%\nLOGFILE \"%appdata%/log.txt.copy\";0\nM30\n"), kStopM30) << parser_.GetErrorMessage();

@@ -177,7 +177,7 @@ bool Talvex2App::OnInit()
     // A lock the kernel holds for the process, not a process id read back from a file: two starts
     // at once (a double click twice) cannot both take it, nor one take the other's for stale.
     std::vector<std::string> unguarded; // folders whose file system takes no lock
-    const FolderLock::Result instance = InstanceLock.Take(dataDir);
+    const FolderLock::Result instance = InstanceLock.Take(dataDir, kFolderLockName);
     if (instance == FolderLock::Result::kHeldElsewhere) {
         wxLogError("%s is already running", AppText(kProgramName));
         return false;
@@ -190,7 +190,7 @@ bool Talvex2App::OnInit()
     const std::string configDir = GetConfigDir();
     std::filesystem::create_directories(configDir, ec);
     if (!std::filesystem::equivalent(configDir, dataDir, ec)) {
-        const FolderLock::Result config = ConfigLock.Take(configDir);
+        const FolderLock::Result config = ConfigLock.Take(configDir, kFolderLockName);
         if (config == FolderLock::Result::kHeldElsewhere) {
             wxLogError("%s is already running on the configuration folder %s", AppText(kProgramName),
                        wxString::FromUTF8(configDir));

@@ -74,7 +74,7 @@ TEST(Talvex2App, AnotherInstanceEndsStartUpAndLeavesTheLogAlone)
     const auto log = dir.Write("data/log.txt", oldLog);
     // The lock of a start beside this one, taken a moment ago: its file is still empty.
     FolderLock other;
-    ASSERT_EQ(other.Take(dir.Data().string()), FolderLock::Result::kTaken);
+    ASSERT_EQ(other.Take(dir.Data().string(), kFolderLockName), FolderLock::Result::kTaken);
 
     ToolkitLogCapture capture;
     ModalAnswerer answerer;
@@ -95,7 +95,7 @@ TEST(Talvex2App, AnotherProgramOnTheConfigurationFolderEndsStartUp)
     test::WriteDemoMill(dir, TALVEX_SOURCE_DIR "/resources");
     const std::string table = TempConfigDir::Read(dir.Config() / "ParameterTable.txt").value_or("");
     FolderLock other; // the first program, its own data folder
-    ASSERT_EQ(other.Take(dir.Config().string()), FolderLock::Result::kTaken);
+    ASSERT_EQ(other.Take(dir.Config().string(), kFolderLockName), FolderLock::Result::kTaken);
 
     ToolkitLogCapture capture;
     ModalAnswerer answerer;
@@ -105,8 +105,9 @@ TEST(Talvex2App, AnotherProgramOnTheConfigurationFolderEndsStartUp)
     EXPECT_FALSE(std::filesystem::exists(dir.Data() / "log.txt"));
     EXPECT_EQ(TempConfigDir::Read(dir.Config() / "ParameterTable.txt"), table);
     EXPECT_TRUE(answerer.Seen().empty());
-    // The lock is the folder's own: no file in it whose removal would let a second program in.
-    EXPECT_FALSE(std::filesystem::exists(dir.Config() / ".Talvex2T.lock"));
+    // The refused start leaves the lock's file, which a second program on another computer
+    // meets, where it was.
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.Config() / kFolderLockName));
 }
 
 TEST(Talvex2App, FirstStartAsksForTheLanguageAndSetsUpAThreeAxisMill)
