@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +31,8 @@ constexpr const char* kName = ".Talvex2T.lock";
 // ends, and ends when its pipe closes.
 class OtherHolder {
 public:
-    enum Kind { kRecordOnly, kFolderOnly };
+    // kReader: a program that may only read the file (this process's rights over files given up).
+    enum Kind { kRecordOnly, kFolderOnly, kReader };
 
     OtherHolder(const fs::path& folder, Kind kind)
     {
@@ -47,9 +50,17 @@ public:
                 lock.l_type = F_WRLCK;
                 lock.l_whence = SEEK_SET;
                 held = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
-            } else {
+            } else if (kind == kFolderOnly) {
                 const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
                 held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            } else {
+                __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+                __user_cap_data_struct caps[2]{};
+                ::syscall(SYS_capget, &head, caps);
+                caps[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+                ::syscall(SYS_capset, &head, caps);
+                static FolderLock lock; // held until the process ends
+                held = lock.Take(folder.string(), kName) == FolderLock::Result::kUnavailable;
             }
             const char answer = held ? '1' : '0';
             (void)!::write(ready[1], &answer, 1);
@@ -138,6 +149,38 @@ TEST(FolderLock, AFileLeftByAnEarlierHolderIsLockedAgain)
         EXPECT_EQ(lock.Take(dir.Root().string(), kName), FolderLock::Result::kHeldElsewhere);
     }
     FolderLock lock;
+    EXPECT_EQ(lock.Take(dir.Root().string(), kName), FolderLock::Result::kTaken);
+}
+
+// Whether a holder elsewhere keeps a record lock for writing out.
+bool RecordLockFree(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool free = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return free;
+}
+
+// A user who may only read the file shares the lock as a reader: told as no lock, since a second
+// reader is not kept out, but a writer elsewhere is, until the reader ends.
+TEST(FolderLock, AFileThatMayOnlyBeReadIsLockedForReading)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the reader gives up root's rights over files";
+    TempConfigDir dir;
+    const fs::path file = dir.Write(kName, "");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    OtherHolder reader(dir.Root(), OtherHolder::kReader);
+    ASSERT_TRUE(reader.Held());
+    EXPECT_FALSE(RecordLockFree(file));
+    FolderLock lock;
+    EXPECT_EQ(lock.Take(dir.Root().string(), kName), FolderLock::Result::kHeldElsewhere);
+    reader.End();
+    EXPECT_TRUE(RecordLockFree(file));
     EXPECT_EQ(lock.Take(dir.Root().string(), kName), FolderLock::Result::kTaken);
 }
 
