@@ -237,7 +237,7 @@ void GuiParameters::Load(ParaFile& file)
     }
 }
 
-void GuiParameters::Save(ParaFile& file)
+bool GuiParameters::Save(ParaFile& file)
 {
     file.SetInt("LogLevel", logLevel);
     file.SetInt("LogMask", logMask);
@@ -320,7 +320,7 @@ void GuiParameters::Save(ParaFile& file)
     for (int i = 0; i < NumMsgBoxIDs; ++i)
         file.SetIntIdx("doNotAnoy", i, dontAnoy_[i] ? 1 : 0);
     file.SetBool("FullBackupDone", fullBackupDone);
-    file.Write();
+    return file.Write();
 }
 
 void GuiParameters::SaveWindowPosAndSize(int id, int width, int height, int x, int y, bool maximised)

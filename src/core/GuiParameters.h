@@ -96,8 +96,9 @@ public:
     // Reads every key present; the rules for missing keys and the limits are those of the file.
     // The don't-show flags and the backup mark come only from "GuiSettings.txt" itself.
     void Load(ParaFile& file);
-    // Writes every key in a fixed order, then writes the file to disk.
-    void Save(ParaFile& file);
+    // Writes every key in a fixed order, then writes the file to disk; false when that write
+    // failed (the reason in the file's LastError).
+    bool Save(ParaFile& file);
     // Whether Load reads the key's value as text (a path, a renderer's name) rather than a number.
     static bool IsTextKey(std::string_view key);
     static void LoadColour(ParaFile& file, std::string_view key, Rgb& colour);

@@ -133,8 +133,9 @@ public:
     // whose level changed, and the entries read whose reference the live table cannot take (a
     // module not open, a net on an output, a register the master lacks), so that no hardware
     // state drops a stored assignment. The module list goes in when `withModules` and not demo,
-    // with the type of each pin-model module.
-    void WriteToFile(ParaFile& file, bool withModules);
+    // with the type of each pin-model module. False when the file, or "ParameterTable.txt"
+    // written with it for the controller address, could not be written (see its LastError).
+    bool WriteToFile(ParaFile& file, bool withModules);
     // Queues every Modbus input for cyclic reading.
     void CompileModbusSchedule();
 

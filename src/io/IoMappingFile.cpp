@@ -387,7 +387,7 @@ void IoMapping::DropBackup(bool output, int id, const IoPin& pin)
     std::erase_if(backups, [&](const BackupSignal& b) { return b.id == id && b.pin.Equals(pin); });
 }
 
-void IoMapping::WriteToFile(ParaFile& file, bool withModules)
+bool IoMapping::WriteToFile(ParaFile& file, bool withModules)
 {
     // Only the GUI thread changes the mapping, and it is the one that saves: no lock needed
     // against the worker's reads.
@@ -404,6 +404,7 @@ void IoMapping::WriteToFile(ParaFile& file, bool withModules)
         return std::any_of(list.begin(), list.end(), [id](const BackupSignal* b) { return b->id == id; });
     };
 
+    bool written = true;
     int i = 0;
     for (int id = 1; id < kSignalIds; ++id) {
         const InputSignal* in = GetInputSignal(id);
@@ -443,7 +444,7 @@ void IoMapping::WriteToFile(ParaFile& file, bool withModules)
             settings.ControllerAdr = ModuleMacText(modules_.front()->address);
             ParaFile& parameters = GetParameterFile(ParamFile::ParameterTable);
             settings.Save(parameters, true);
-            parameters.Write();
+            written = parameters.Write();
         }
         int index = 0;
         for (const auto& m : modules_) {
@@ -457,7 +458,7 @@ void IoMapping::WriteToFile(ParaFile& file, bool withModules)
         file.SetInt("moduleNum", index);
     }
     aliases_.Save(file);
-    file.Write();
+    return file.Write() && written;
 }
 
 // --- module list and texts ----------------------------------------------------------------------

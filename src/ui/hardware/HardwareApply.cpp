@@ -1,6 +1,7 @@
 #include "ui/hardware/HardwareApply.h"
 
 #include "core/ParaFile.h"
+#include "core/ParameterFiles.h"
 #include "core/Translate.h"
 #include "io/IoMapping.h"
 #include "io/IoModule.h"
@@ -82,6 +83,9 @@ HardwareApplyResult HardwareApply::Run(const HardwareChoice& choice, bool ok)
     mappingFile_.Clear();
     mapping_.WriteToFile(mappingFile_, true);
     parameters_.Write();
+    // The modules are in force until the program ends; the next start reads the files.
+    if (const std::string unwritten = TellUnwritten({&mappingFile_, &parameters_}); !unwritten.empty())
+        ports_.message(unwritten, Translate("System error!"));
     TypeChangeNotice(choice, result.primaryTypeNow);
     result.applied = true;
     return result;

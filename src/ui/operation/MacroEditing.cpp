@@ -2,6 +2,7 @@
 
 #include "core/Directories.h"
 #include "core/Logging.h"
+#include "core/MessageList.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/TextDecoding.h"
@@ -117,9 +118,13 @@ bool MacroEditing::WriteMacro(const std::string& path, std::string& text)
     }
     const int reason = errno;
     LogMessage(kLogUserActions | 1, "Could not create Macro_File: %s", path.c_str());
-    // No reason given (the name is taken by a folder, say): an input/output error.
-    const char* why = std::strerror(reason ? reason : EIO);
-    port_.ShowMessage(FormatTranslated("The macro file %s could not be written: %s", path.c_str(), why),
+    // No reason given (the name is taken by a folder, say): an input/output error. A full disk
+    // is told as one, as for the parameter files.
+    const std::string why = IsNoRoomError(reason) ? std::string("the disk is full")
+                                                  : std::string(std::strerror(reason ? reason : EIO));
+    // The message list keeps it after the box.
+    Print(FormatTranslated("%s could not be written: %s", path.c_str(), why.c_str()));
+    port_.ShowMessage(FormatTranslated("The macro file %s could not be written: %s", path.c_str(), why.c_str()),
                       Translate("Edit Macro"));
     return false;
 }

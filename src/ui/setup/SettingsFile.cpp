@@ -5,6 +5,7 @@
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MessageBoxHook.h"
+#include "core/MessageList.h"
 #include "core/NumberText.h"
 #include "core/OwnFiles.h"
 #include "core/ParaFile.h"
@@ -221,11 +222,19 @@ void RemoveEmbedded(const fs::path& target)
         LogMessage(kSettingsLog, "settings file: %s removed", target.c_str());
 }
 
-// Each file once, however many sections write it.
-void AddUnwritten(std::vector<std::string>& unwritten, std::string path)
+// Each file once, however many sections write it; the message list keeps it after the box.
+void AddUnwritten(std::vector<std::string>& unwritten, std::string path, const std::string& reason = {})
 {
-    if (std::find(unwritten.begin(), unwritten.end(), path) == unwritten.end())
-        unwritten.push_back(std::move(path));
+    if (std::find(unwritten.begin(), unwritten.end(), path) != unwritten.end())
+        return;
+    Print(reason.empty() ? FormatTranslated("%s could not be written", path.c_str())
+                         : FormatTranslated("%s could not be written: %s", path.c_str(), reason.c_str()));
+    unwritten.push_back(std::move(path));
+}
+
+void AddUnwritten(std::vector<std::string>& unwritten, const ParaFile& file)
+{
+    AddUnwritten(unwritten, file.GetName().string(), file.LastError());
 }
 
 void ReportUnwritten(const fs::path& target, std::vector<std::string>* unwritten)
@@ -261,7 +270,7 @@ std::string ResolvedFolder(const std::string& folder)
 void WriteOrReport(ParaFile& file, std::vector<std::string>* unwritten)
 {
     if (!file.Write() && unwritten)
-        AddUnwritten(*unwritten, file.GetName().string());
+        AddUnwritten(*unwritten, file);
 }
 
 struct SectionLine {
@@ -1130,7 +1139,7 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
         ParaFile& file = GetParameterFile(ParamFile::ToolTable);
         if (GetToolTable().Load(in)) {
             if (!GetToolTable().Save(file))
-                AddUnwritten(unwritten_, file.GetName().string());
+                AddUnwritten(unwritten_, file);
         } else {
             damaged(bit);
             GetToolTable().Load(file);
@@ -1141,7 +1150,8 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
         if (targets_.hotkeys) {
             ParaFile& file = GetParameterFile(ParamFile::Hotkeys);
             if (targets_.hotkeys->ImportFile(false, in)) {
-                targets_.hotkeys->ExportFile(true, file);
+                if (!targets_.hotkeys->ExportFile(true, file))
+                    AddUnwritten(unwritten_, file);
             } else {
                 damaged(bit);
                 targets_.hotkeys->ImportFile(false, file);
@@ -1181,7 +1191,12 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
         }
         io.CheckModulesOpen();
         io.ReadMapping(in);
-        io.WriteToFile(GetParameterFile(ParamFile::MappingTable), addresses);
+        // The mapping is in force until the program ends; the next start reads the file.
+        ParaFile& mapping = GetParameterFile(ParamFile::MappingTable);
+        if (!io.WriteToFile(mapping, addresses))
+            for (const ParaFile* file : {&mapping, &GetParameterFile(ParamFile::ParameterTable)})
+                if (file->IsModified())
+                    AddUnwritten(unwritten_, *file);
         break;
     }
     case kParaMacros:
@@ -1218,7 +1233,7 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
             damaged(bit);
             SpindleMappingLoadAll(file);
         } else if (!SpindleMappingSaveAll(file)) {
-            AddUnwritten(unwritten_, file.GetName().string());
+            AddUnwritten(unwritten_, file);
         }
         break;
     }
@@ -1228,7 +1243,7 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
         ParaFile& file = GetParameterFile(ParamFile::GuiSettings);
         std::string error;
         if (!config.WriteToFile(file, error))
-            AddUnwritten(unwritten_, file.GetName().string());
+            AddUnwritten(unwritten_, file);
         break;
     }
     default:

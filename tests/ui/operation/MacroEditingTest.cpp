@@ -4,9 +4,11 @@
 #include "ui/operation/MacroEditing.h"
 
 #include "core/Directories.h"
+#include "core/MessageList.h"
 #include "core/ParaFile.h"
 #include "interp/MacroTable.h"
 #include "machine/MachineStateFixture.h"
+#include "support/FullDisk.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +145,30 @@ TEST_F(MacroEditingTest, AReadOnlyFolderKeepsTheFileAndOffersTheTextAgain)
     EXPECT_GT(answer->size(), told.size());
     EXPECT_EQ(TempConfigDir::Read(Macros() / "M6.txt"), "old\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(Macros()), fs::directory_iterator()), 1);
+}
+
+// A full disk is told as one, and the message list keeps the file after the box.
+TEST_F(MacroEditingTest, AFullDiskIsToldWithTheFileInTheBoxAndTheMessageList)
+{
+    dir_.Write("config/macros/M6.txt", "old\n");
+    const std::optional<std::string> answer = OnAFullDisk([&] {
+        MessageRing messages;
+        RegisterMessageList(&messages);
+        MacroEditing editing(port_);
+        port_.replies = {"new\n", std::nullopt};
+        editing.EditMacro(kM6);
+        std::string text;
+        for (const std::string& message : port_.messages)
+            text += message + "|";
+        for (int i = 0; i < messages.Count(); ++i)
+            text += "list " + messages.LineAt(i) + "|";
+        return text;
+    });
+    ASSERT_TRUE(answer);
+    const std::string path = (Macros() / "M6.txt").string();
+    EXPECT_EQ(*answer, "Edit Macro: The macro file " + path + " could not be written: the disk is full|list " + path +
+                           " could not be written: the disk is full|");
+    EXPECT_EQ(TempConfigDir::Read(Macros() / "M6.txt"), "old\n");
 }
 
 // An existing file that cannot be read is not opened: a save of the empty editor would wipe it.

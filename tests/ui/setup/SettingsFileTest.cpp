@@ -7,9 +7,11 @@
 
 #include "core/Directories.h"
 #include "core/GuiParameters.h"
+#include "core/MessageList.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/Parameters.h"
+#include "input/Hotkeys.h"
 #include "io/IoMapping.h"
 #include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"
@@ -18,6 +20,7 @@
 #include "machine/ToolTable.h"
 #include "motionrules/LogicArray.h"
 #include "support/DemoMill.h"
+#include "support/FullDisk.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempConfigDir.h"
 #include "ui/setup/ParaGroups.h"
@@ -522,6 +525,37 @@ TEST_F(SettingsFileTest, MacroThatCannotBeWrittenIsNamedInTheNotice)
     ASSERT_TRUE(notice);
     EXPECT_NE(notice->find((MacroDir() / "keep.txt").string()), std::string::npos) << *notice;
     EXPECT_EQ(TempConfigDir::Read(MacroDir() / "keep.txt"), "old\n");
+}
+
+// On a full disk every file the import could not write is named, in the notice and in the
+// message list: the groups are in force until the program ends, and gone at the next start.
+TEST_F(SettingsFileTest, AnImportOnAFullDiskNamesEveryFileItCouldNotWrite)
+{
+    const std::string file = dirs_.Write("full.ini", "[Hotkeys]\r\nHK_File_Version=3\r\n"
+                                                     "[GuiParameters]\r\nShowToolPath=0\r\n"
+                                                     "[ioMapping]\r\nNumInputs=0\r\nNumOutputs=0\r\n")
+                                 .string();
+    const auto seen = OnAFullDisk([&] {
+        MessageRing messages;
+        RegisterMessageList(&messages);
+        Hotkeys hotkeys;
+        SettingsImport import(SettingsTargets{&view_, &hotkeys, true}, nullptr);
+        if (!import.ImportFile(file, kParaHotkeys | kParaGuiParameters | kParaIoMapping))
+            return std::string("refused");
+        std::string text = import.ClosingNotice() + "|";
+        for (int i = 0; i < messages.Count(); ++i)
+            text += messages.LineAt(i) + "|";
+        return text;
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->rfind("These files could not be written:\n", 0), 0u) << *seen;
+    const std::vector<std::string> notice = Lines(seen->substr(0, seen->find('|')));
+    for (const char* name : {"Hotkeys.txt", "GuiSettings.txt", "MappingTable.txt"}) {
+        const std::string path = (dirs_.Config() / name).string();
+        EXPECT_NE(std::find(notice.begin(), notice.end(), path), notice.end()) << name << ": " << *seen;
+        EXPECT_NE(seen->find("|" + path + " could not be written: the disk is full|"), std::string::npos)
+            << name << ": " << *seen;
+    }
 }
 
 TEST_F(SettingsFileTest, ClearDirectoryRemovesOnlyTheCarriedKinds)

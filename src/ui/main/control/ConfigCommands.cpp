@@ -195,7 +195,9 @@ void ConfigCommands::OnMenuGuiSettings()
     if (dialog->ShowModal() == kDialogOk) {
         dialog->TransferFromControls();
         GuiParameters& gui = GetGuiParameters();
-        gui.Save(GetParameterFile(ParamFile::GuiSettings));
+        // The settings stay in force; only the stored copy is behind.
+        if (!gui.Save(GetParameterFile(ParamFile::GuiSettings)))
+            ReportParameterWriteFailure({ParamFile::GuiSettings});
         port_.ShowPowerButton(gui.powerButtonShow);
         port_.LayOutProgramPage();
         // A power-off requested before is dropped.
@@ -250,7 +252,11 @@ void ConfigCommands::OnCameraSetup()
         return;
     GuiParameters& gui = GetGuiParameters();
     gui.camSupport = true;
-    gui.Save(GetParameterFile(ParamFile::GuiSettings));
+    // Unwritten, the next start would have no camera module to activate.
+    if (!gui.Save(GetParameterFile(ParamFile::GuiSettings))) {
+        ReportParameterWriteFailure({ParamFile::GuiSettings});
+        return;
+    }
     port_.ShowMessage(Translate("Please restart the software to\nactivate the camera module."), caption);
 }
 
@@ -352,7 +358,8 @@ void ConfigCommands::OnLogfileOptions()
     port_.SetTraceFilter(mask, level);
     gui.logMask = mask;
     gui.logLevel = level;
-    gui.Save(GetParameterFile(ParamFile::GuiSettings));
+    if (!gui.Save(GetParameterFile(ParamFile::GuiSettings)))
+        ReportParameterWriteFailure({ParamFile::GuiSettings});
 }
 
 } // namespace talvex

@@ -51,7 +51,9 @@ void MainActions::MenuLanguage()
     port_.SuspendInputDevices();
     const std::string title = FormatTranslated("%s translation", std::string(kProgramName).c_str());
     if (port_.ChooseLanguage(title, settings_.Language)) {
-        port_.SaveMachineSettings();
+        // The language is in force until the program ends; the next start reads the file.
+        if (const std::string unwritten = port_.SaveMachineSettings(); !unwritten.empty())
+            port_.ShowMessage(unwritten, Translate("System error!"));
         port_.ShowMessage(Translate("The language has been changed. However, text in\nopen windows won't be "
                                     "updated until the next\nrestart of the software."),
                           Translate("Language selection"));

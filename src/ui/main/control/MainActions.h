@@ -35,8 +35,9 @@ public:
     // The language chooser without a parent: changes and loads name; true when the operator
     // confirmed a language whose catalog loaded.
     virtual bool ChooseLanguage(const std::string& title, std::string& name) = 0;
-    // The machine settings into "ParameterTable.txt" with the module addresses, written.
-    virtual void SaveMachineSettings() = 0;
+    // The machine settings into "ParameterTable.txt" with the module addresses, written; empty,
+    // or the box's text naming the file when it could not be written (told in the message list).
+    virtual std::string SaveMachineSettings() = 0;
     // A message box without a parent, OK and centred.
     virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
     // The one road of a G-code line to the back end.

@@ -164,11 +164,12 @@ bool FrameScreenSide::ChooseLanguage(const std::string& title, std::string& name
     return talvex::ChooseLanguage(nullptr, wxString::FromUTF8(title), name);
 }
 
-void FrameScreenSide::SaveMachineSettings()
+std::string FrameScreenSide::SaveMachineSettings()
 {
     ParaFile& table = GetParameterFile(ParamFile::ParameterTable);
     GetMachineSettings().Save(table, true);
     table.Write();
+    return TellUnwritten({&table});
 }
 
 void FrameScreenSide::ShowMessage(const std::string& text, const std::string& caption)

@@ -52,7 +52,7 @@ public:
     void ShowUserInStatusBar() override;
     void EnableJogging() override;
     bool ChooseLanguage(const std::string& title, std::string& name) override;
-    void SaveMachineSettings() override;
+    std::string SaveMachineSettings() override;
     void ShowMessage(const std::string& text, const std::string& caption) override;
     void ExecuteCommand(const std::string& line) override;
     bool IsRewindEnabled() override;

@@ -3,6 +3,7 @@
 #include "ui/main/control/ConfigCommands.h"
 
 #include "core/GuiParameters.h"
+#include "core/MessageList.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "io/Modbus.h"
@@ -10,6 +11,7 @@
 #include "machine/SpindleMapping.h"
 #include "machine/Transformation.h"
 #include "support/FakeBackEnd.h"
+#include "support/FullDisk.h"
 #include "ui/main/control/HardwareConnection.h"
 #include "ui/main/control/MainWindowState.h"
 #include "ui/main/control/ModalGuard.h"
@@ -597,6 +599,41 @@ TEST_F(ConfigCommandsTest, GuiSettingsOkAppliesAndCancelsAPowerOff)
         EXPECT_EQ(state_.CloseState, 0);
         EXPECT_NE(OnDisk("GuiSettings.txt").find(shown ? "PowerButtonShow=1" : "PowerButtonShow=0"),
                   std::string::npos);
+    }
+}
+
+// The settings stay in force; the box and the message list name the file the next start would
+// miss them in.
+TEST_F(ConfigCommandsTest, AGuiSettingsSaveOnAFullDiskIsToldWithTheFile)
+{
+    const std::string path = (dir_.Config() / "GuiSettings.txt").string();
+    const struct {
+        const char* name;
+        std::function<void()> command;
+    } cases[] = {
+        {"gui settings", [this] { commands_->OnMenuGuiSettings(); }},
+        {"log options", [this] { commands_->OnLogfileOptions(); }},
+        {"camera", [this] { commands_->OnCameraSetup(); }},
+    };
+    window_.yes = true; // the camera module switched on
+    window_.script.priority = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto seen = OnAFullDisk([&] {
+            MessageRing messages;
+            RegisterMessageList(&messages);
+            c.command();
+            std::string text;
+            for (const std::string& call : window_.calls)
+                if (call.starts_with("message "))
+                    text += call + "|";
+            for (int i = 0; i < messages.Count(); ++i)
+                text += "list " + messages.LineAt(i) + "|";
+            return text;
+        });
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(*seen, "message System error!: Could not write Parameterfile.\n" + path +
+                             ": the disk is full|list " + path + " could not be written: the disk is full|");
     }
 }
 

@@ -43,7 +43,11 @@ public:
         name = chosen;
         return true;
     }
-    void SaveMachineSettings() override { calls.push_back("save"); }
+    std::string SaveMachineSettings() override
+    {
+        calls.push_back("save");
+        return unwritten;
+    }
     void ShowMessage(const std::string& text, const std::string& caption) override
     {
         calls.push_back("box " + caption);
@@ -58,6 +62,7 @@ public:
     std::set<RightId> refused;
     std::string chosen; // empty: Cancel
     std::string boxText;
+    std::string unwritten; // what the save answers: empty when written
     std::vector<std::string> calls;
 };
 
@@ -111,6 +116,13 @@ TEST_F(MainActionsTest, LanguageCancelSavesNothingAndConfirmingSavesAndTells)
     port_.chosen = "Francais";
     actions_.MenuLanguage();
     EXPECT_EQ(GetMachineSettings().Language, "Francais");
+
+    // A table that could not be written is told before the language notice.
+    port_.calls.clear();
+    port_.unwritten = "Could not write Parameterfile.\n/config/ParameterTable.txt: the disk is full";
+    actions_.MenuLanguage();
+    EXPECT_EQ(port_.calls, (Calls{"suspend", "chooser Talvex2T translation Francais", "save", "box System error!",
+                                  "box Language selection", "resume"}));
 }
 
 TEST_F(MainActionsTest, PowerOffRunsTheShutdownMacroOnce)
