@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace talvex {
@@ -41,6 +43,21 @@ std::mutex g_foldersMutex;
 std::string g_macroDir = "macros";
 std::string g_iconDir = "icons";
 
+// The configuration folder as taken: its path and the identity of the folder it named then.
+struct TakenFolder {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+std::mutex g_takenMutex;
+std::optional<TakenFolder> g_taken;
+
+bool IsTaken(const std::string& path)
+{
+    std::lock_guard lock(g_takenMutex);
+    return g_taken && g_taken->path == path;
+}
+
 } // namespace
 
 fs::path ChooseConfigDir(const fs::path& machineWide, const fs::path& userFolder, bool& fellBack)
@@ -60,9 +77,14 @@ std::string GetConfigDir()
 {
     if (std::string env = EnvFolder(kConfigDirEnv); !env.empty()) {
         // Created like the default folder; one that cannot be is named when its files fail.
-        std::error_code ec;
-        fs::create_directories(env, ec);
-        return WithoutTrailingSeparator(std::move(env));
+        // Once taken, a folder under its name would be a new one, that the next start takes for
+        // a first start: the taken one may have been moved.
+        std::string folder = WithoutTrailingSeparator(std::move(env));
+        if (!IsTaken(folder)) {
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+        }
+        return folder;
     }
     static const std::string chosen = [] {
         bool fellBack = false;
@@ -74,6 +96,35 @@ std::string GetConfigDir()
         return dir.string();
     }();
     return chosen;
+}
+
+void TakeConfigFolder()
+{
+    {
+        // Taken anew: a missing folder is made as before the first take.
+        std::lock_guard lock(g_takenMutex);
+        g_taken.reset();
+    }
+    const std::string path = GetConfigDir();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    std::lock_guard lock(g_takenMutex);
+    g_taken = TakenFolder{path, st.st_dev, st.st_ino};
+}
+
+std::string ConfigFolderMoved()
+{
+    std::lock_guard lock(g_takenMutex);
+    if (!g_taken)
+        return std::string();
+    struct stat st {};
+    if (::stat(g_taken->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == g_taken->device &&
+        st.st_ino == g_taken->inode)
+        return std::string();
+    return FormatTranslated("The configuration folder %s has been moved or removed while the program was "
+                            "running: nothing is written there any more.",
+                            g_taken->path.c_str());
 }
 
 std::string ConfigFolderProblem()

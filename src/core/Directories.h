@@ -21,10 +21,17 @@ inline constexpr const char* kDataDirEnv = "TALVEX_DATA_DIR";
 inline constexpr const char* kResourcesDirEnv = "TALVEX_RESOURCES_DIR";
 inline constexpr const char* kMachineConfigDir = "/var/lib/talvex";
 
-std::string GetConfigDir();   // no trailing separator; created when missing
+std::string GetConfigDir();   // no trailing separator; created when missing, until taken
 // Why the configuration folder cannot hold the parameter files, for the operator: it is no
 // folder, or it cannot be created, and why. Empty when it is a folder.
 std::string ConfigFolderProblem();
+// Notes the configuration folder as the one this process works in (start-up, once its lock is
+// held): from then on no folder is made anew under its name, and ConfigFolderMoved tells when
+// that name no longer names it.
+void TakeConfigFolder();
+// Empty while the configuration folder taken is still where it was, or none was taken; otherwise
+// that it has been moved or removed, for the operator.
+std::string ConfigFolderMoved();
 std::string GetDefaultsDir(); // configuration folder + "/defaults/"
 std::string GetBackupDir();   // configuration folder + "/backup/"
 std::string GetHelpDir();     // configuration folder + "/Help/"

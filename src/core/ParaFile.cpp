@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -39,6 +40,18 @@ std::string_view EndText(LineEnd end)
     case LineEnd::None: return "";
     }
     return "";
+}
+
+// The folder a file's name is in; its device and inode when it is one.
+bool FolderIdOf(const fs::path& file, dev_t& device, ino_t& inode)
+{
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
 }
 
 bool IsWideSpace(char c)
@@ -69,6 +82,7 @@ bool ParaFile::Open(const fs::path& file)
 {
     Close();
     name_ = file;
+    folder_.reset();
     lastError_.clear();
     // A private file is read and kept only as itself: through a link its rights would be taken
     // from whatever file the link names, outside the configuration folder too.
@@ -124,6 +138,7 @@ bool ParaFile::Create(const fs::path& file)
 {
     Close();
     name_ = file;
+    folder_.reset();
     lastError_.clear();
     std::error_code ec;
     if (fs::exists(file, ec)) {
@@ -137,6 +152,17 @@ bool ParaFile::Create(const fs::path& file)
     }
     ::close(fd);
     opened_ = true;
+    return true;
+}
+
+bool ParaFile::HoldFolder()
+{
+    FolderId id{};
+    if (name_.empty() || !FolderIdOf(name_, id.device, id.inode)) {
+        folder_.reset();
+        return false;
+    }
+    folder_ = id;
     return true;
 }
 
@@ -166,6 +192,17 @@ void ParaFile::Clear()
 
 bool ParaFile::Write()
 {
+    if (folder_) {
+        // Written into a folder made anew under the old name, the file would start a first start
+        // there; the folder itself may have gone anywhere.
+        FolderId now{};
+        if (!FolderIdOf(name_, now.device, now.inode) || now.device != folder_->device ||
+            now.inode != folder_->inode) {
+            lastError_ = kFolderGone;
+            LogMessage(0x11, "Parameter file %s not written: %s", name_.c_str(), kFolderGone);
+            return false;
+        }
+    }
     std::string bytes;
     for (const Line& line : lines_) {
         bytes += line.text;

@@ -87,6 +87,7 @@ bool OpenParameterFile(ParaFile& file, const std::string& name)
     LogMessage(0x13, "Loading file %s", path.c_str());
     if (file.Open(path)) {
         file.SetSectionEnd(static_cast<int>(file.GetLineCount()));
+        file.HoldFolder();
         return true;
     }
     const std::string reason = file.LastError();
@@ -111,6 +112,7 @@ bool OpenParameterFile(ParaFile& file, const std::string& name)
                            "\n" + path);
     }
     LogMessage(0x13, "#PARAMETERS new File %s created.", path.c_str());
+    file.HoldFolder();
     return false;
 }
 
@@ -128,6 +130,8 @@ void RemoveLeftTemporaries()
 
 bool OpenParameterFiles()
 {
+    // The files are written back into this folder only while it is still there.
+    TakeConfigFolder();
     bool existed = true;
     for (int i = 0; i < kParamFileCount; ++i) {
         const bool ok = OpenParameterFile(GetParameterFile(static_cast<ParamFile>(i)), kNames[i]);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace talvex::test {
 
@@ -87,6 +88,7 @@ public:
     void ShowMessage(const std::string& text) override
     {
         journal_.Add("box " + text.substr(0, text.find('\n')));
+        boxes.push_back(text);
     }
     void CheckMaintenance() override { journal_.Add("maintenance check"); }
     void CloseHandWheelPanel() override { journal_.Add("handwheel panel closed"); }
@@ -116,6 +118,7 @@ public:
     bool switchOn = false;
     bool promptAnswer = true;
     int waits = 0;
+    std::vector<std::string> boxes; // each box's whole text
     std::function<void()> onCommand; // after the shutdown macro was handed on
     std::function<void()> onWait;    // events handled during a wait step
 

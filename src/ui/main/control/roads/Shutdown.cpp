@@ -1,7 +1,9 @@
 #include "ui/main/control/roads/Shutdown.h"
 
 #include "core/GuiParameters.h"
+#include "core/Directories.h"
 #include "core/Logging.h"
+#include "core/MessageList.h"
 #include "core/ParameterFiles.h"
 #include "core/Parameters.h"
 #include "core/Translate.h"
@@ -10,6 +12,9 @@
 #include "machine/MachineState.h"
 #include "machine/SurfaceMapping.h"
 #include "ui/main/control/MainWindowState.h"
+
+#include <string>
+#include <vector>
 
 namespace talvex {
 
@@ -125,10 +130,26 @@ void CloseSequence::SaveState()
         port_.SaveJogSettings();
     MachineState& view = ActiveState();
     view.SetVar(kModalBitsVar, static_cast<double>(view.GetModalBits()));
-    Parameters::WriteVariableFile(view);
+    // Told below with the other files, in one box.
+    Parameters::WriteVariableFile(view, false);
     gui_.Save(GetParameterFile(ParamFile::GuiSettings));
     GetSurfaceMapping().Save();
     WriteChangedParameterFiles();
+    // What is not written now is lost at the next start: the operator hears of each file.
+    std::vector<const ParaFile*> unwritten;
+    for (int i = 0; i < kParamFileCount; ++i) {
+        const ParaFile& file = GetParameterFile(static_cast<ParamFile>(i));
+        if (file.IsOpened() && file.IsModified())
+            unwritten.push_back(&file);
+    }
+    if (unwritten.empty())
+        return;
+    std::string text = TellUnwritten(unwritten);
+    if (const std::string moved = ConfigFolderMoved(); !moved.empty()) {
+        Print(moved);
+        text = moved + "\n\n" + text;
+    }
+    port_.ShowMessage(text);
 }
 
 } // namespace talvex

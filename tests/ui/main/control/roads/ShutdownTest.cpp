@@ -1,12 +1,18 @@
 #include "ui/main/control/roads/Shutdown.h"
 
+#include "core/Directories.h"
 #include "core/GuiParameters.h"
+#include "core/MessageList.h"
 #include "core/ParameterFiles.h"
 #include "machine/MachineStateFixture.h"
 #include "support/FakeBackEnd.h"
+#include "support/FullDisk.h"
 #include "ui/main/control/LifecycleFakes.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
 
 namespace talvex {
 namespace {
@@ -14,6 +20,8 @@ namespace {
 using test::FakeBackEnd;
 using test::FakeShutdownPort;
 using test::Journal;
+using test::OnAFullDisk;
+using test::TempConfigDir;
 
 class ShutdownTest : public test::MachineStateFixture {
 protected:
@@ -57,6 +65,66 @@ TEST_F(ShutdownTest, CloseRunsTheShutdownMacroWaitsAndSavesEverything)
     EXPECT_NE(OnDisk("VariableTable.txt").find("#939=65"), std::string::npos) << OnDisk("VariableTable.txt");
     EXPECT_NE(OnDisk("GuiSettings.txt").find("LogLevel="), std::string::npos);
     EXPECT_NE(OnDisk("SpindleMapping.txt").find("SurfaceEnable="), std::string::npos);
+}
+
+// Every file the close could not write is named, in one box and in the message list: the next
+// start would miss what it holds.
+TEST_F(ShutdownTest, FilesTheCloseCouldNotWriteAreTold)
+{
+    port_.onCommand = nullptr;
+    const auto seen = OnAFullDisk([&] {
+        MessageRing messages;
+        RegisterMessageList(&messages);
+        close_.OnClose(true);
+        std::string text;
+        for (const std::string& box : port_.boxes)
+            text += "box " + box + "|";
+        for (int i = 0; i < messages.Count(); ++i)
+            text += "list " + messages.LineAt(i) + "|";
+        return text;
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->rfind("box Could not write Parameterfile.\n", 0), 0u) << *seen;
+    EXPECT_EQ(seen->find("box ", 1), std::string::npos) << *seen; // one box
+    for (const char* name : {"VariableTable.txt", "GuiSettings.txt", "SpindleMapping.txt"}) {
+        const std::string path = (dir_.Config() / name).string();
+        EXPECT_NE(seen->find("\n" + path + ": the disk is full"), std::string::npos) << name << ": " << *seen;
+        EXPECT_NE(seen->find("|list " + path + " could not be written: the disk is full|"), std::string::npos)
+            << name << ": " << *seen;
+    }
+}
+
+// The configuration folder renamed while the program runs: the close makes no folder under the
+// old name and writes nothing, neither there nor into the moved folder, and says so with each file.
+TEST_F(ShutdownTest, AConfigurationFolderMovedMeanwhileGetsNothingWrittenAndIsTold)
+{
+    port_.onCommand = nullptr;
+    const std::filesystem::path config = dir_.Config(), moved = dir_.Root() / "moved";
+    std::filesystem::rename(config, moved);
+    MessageRing messages;
+    RegisterMessageList(&messages);
+    EXPECT_TRUE(close_.OnClose(true));
+    RegisterMessageList(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(config));
+    for (const char* name : {"VariableTable.txt", "GuiSettings.txt", "SpindleMapping.txt"})
+        EXPECT_EQ(TempConfigDir::Read(moved / name), "") << name;
+    ASSERT_EQ(port_.boxes.size(), 1u);
+    const std::string& box = port_.boxes[0];
+    EXPECT_EQ(box.rfind("The configuration folder " + config.string() + " has been moved or removed", 0), 0u) << box;
+    std::string list;
+    for (int i = 0; i < messages.Count(); ++i)
+        list += messages.LineAt(i) + "|";
+    for (const char* name : {"VariableTable.txt", "GuiSettings.txt", "SpindleMapping.txt"}) {
+        const std::string path = (config / name).string();
+        EXPECT_NE(box.find("\n" + path + ": its folder has been moved or removed"), std::string::npos) << box;
+        EXPECT_NE(list.find(path + " could not be written: its folder has been moved or removed|"), std::string::npos)
+            << list;
+    }
+    EXPECT_NE(list.find("The configuration folder " + config.string()), std::string::npos) << list;
+    // Back where it was, the files are written again.
+    std::filesystem::rename(moved, config);
+    WriteChangedParameterFiles();
+    EXPECT_NE(OnDisk("GuiSettings.txt").find("LogLevel="), std::string::npos);
 }
 
 TEST_F(ShutdownTest, JogSettingsAreSavedOnlyWhenAskedFor)
