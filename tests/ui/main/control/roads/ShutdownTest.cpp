@@ -98,7 +98,8 @@ TEST_F(ShutdownTest, FilesTheCloseCouldNotWriteAreTold)
 // old name and writes nothing, neither there nor into the moved folder, and says so with each file.
 TEST_F(ShutdownTest, AConfigurationFolderMovedMeanwhileGetsNothingWrittenAndIsTold)
 {
-    port_.onCommand = nullptr;
+    // The shutdown macro is looked for in the macro folder, below the configuration folder.
+    port_.onCommand = [] { GetMacroDir(); };
     const std::filesystem::path config = dir_.Config(), moved = dir_.Root() / "moved";
     std::filesystem::rename(config, moved);
     MessageRing messages;
