@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,21 @@ TEST_F(HardwareApplyTest, SamePrimaryNeedsNoTest)
     EXPECT_NE(Disk("MappingTable.txt").find("moduleNum=2"), std::string::npos);
     EXPECT_NE(Disk("ParameterTable.txt").find("DemoMode=2"), std::string::npos);
     EXPECT_TRUE(messages.empty());
+}
+
+// The modules are in force until the program ends; the operator hears which file the next start
+// would miss them in.
+TEST_F(HardwareApplyTest, AFileThatCannotBeWrittenIsNamed)
+{
+    Start();
+    WireStartEstop();
+    const std::filesystem::path blocked = dir.Config() / "MappingTable.txt";
+    std::filesystem::remove(blocked);
+    std::filesystem::create_directory(blocked);
+    EXPECT_TRUE(Run(Choice({kA, kB})).applied);
+    EXPECT_EQ(messages, std::vector<std::string>{"System error! | Could not write Parameterfile.\n" +
+                                                 blocked.string() + ": write failed"});
+    EXPECT_NE(Disk("ParameterTable.txt").find("DemoMode=2"), std::string::npos);
 }
 
 TEST_F(HardwareApplyTest, NewPrimaryIsWrittenOnlyAfterThePassedTest)
