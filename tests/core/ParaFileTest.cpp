@@ -389,5 +389,38 @@ TEST_F(ParaFileTest, FailedWriteKeepsTheFileModifiedAndIsLogged)
     EXPECT_EQ(OnDisk(), "a=2\n");
 }
 
+// A file held to its folder is never written into another folder of that name, nor into none;
+// the folder moved back, or the file opened anew, it is written again.
+TEST_F(ParaFileTest, AHeldFileIsWrittenOnlyIntoItsOwnFolder)
+{
+    ParaFile f(ParaFile::kUpdate);
+    Load(f, "a=1\n");
+    ASSERT_TRUE(f.HoldFolder());
+    f.SetInt("a", 2);
+    const fs::path moved = dir_.Root() / "moved";
+    fs::rename(dir_.Config(), moved);
+    EXPECT_FALSE(f.Write());
+    EXPECT_EQ(f.LastError(), ParaFile::kFolderGone);
+    fs::create_directories(dir_.Config());
+    EXPECT_FALSE(f.Write());
+    EXPECT_EQ(f.LastError(), ParaFile::kFolderGone);
+    EXPECT_TRUE(f.IsModified());
+    EXPECT_TRUE(fs::is_empty(dir_.Config()));
+    EXPECT_EQ(TempConfigDir::Read(moved / "p.txt"), "a=1\n");
+
+    fs::remove(dir_.Config());
+    fs::rename(moved, dir_.Config());
+    EXPECT_TRUE(f.Write());
+    EXPECT_EQ(OnDisk(), "a=2\n");
+
+    fs::rename(dir_.Config(), moved);
+    fs::create_directories(dir_.Config());
+    fs::copy_file(moved / "p.txt", path_);
+    ASSERT_TRUE(f.Open(path_)); // the tie ends
+    f.SetInt("a", 3);
+    EXPECT_TRUE(f.Write());
+    EXPECT_EQ(OnDisk(), "a=3\n");
+}
+
 } // namespace
 } // namespace talvex

@@ -270,7 +270,10 @@ TEST_F(ParameterFilesTest, FailedVariableWriteIsReportedAndRetried)
     OpenParameterFiles();
     Parameters view;
     view.SetVar(150, 2.5);
-    fs::remove_all(dir_.Config());
+    // A folder in the file's place takes no write.
+    const fs::path file = dir_.Config() / "VariableTable.txt";
+    fs::remove(file);
+    fs::create_directory(file);
     Parameters::WriteVariableFile(view);
     ASSERT_EQ(boxes_.size(), 1u);
     // The box names the file and why.
@@ -279,7 +282,7 @@ TEST_F(ParameterFilesTest, FailedVariableWriteIsReportedAndRetried)
     EXPECT_EQ(LogCount("#PARAMETERS Parameterfile could not be written."), 1);
     EXPECT_TRUE(GetParameterFile(ParamFile::VariableTable).IsModified());
 
-    fs::create_directories(dir_.Config());
+    fs::remove(file);
     Parameters::WriteVariableFile(view); // nothing newly set, the file object keeps its change
     EXPECT_EQ(VariableFile(), "?");
     view.SetVar(151, 1);
