@@ -91,7 +91,9 @@ TEST_F(FrameSupportTest, SupportPackageHoldsTheWholeConfiguration)
         while (zip.Read(buffer, sizeof buffer).LastRead() > 0)
             config.append(buffer, zip.LastRead());
     }
-    EXPECT_EQ(config.rfind("[MachineParameters]", 0), 0u) << config.substr(0, 200);
+    // The logic array's count stands before the first section, the machine's.
+    EXPECT_EQ(config.rfind("LogicLines=", 0), 0u) << config.substr(0, 200);
+    EXPECT_EQ(config.find('['), config.find("[MachineParameters]")) << config.substr(0, 200);
     EXPECT_NE(config.find("[ToolList]"), std::string::npos);
     EXPECT_NE(config.find("[Importfilter]"), std::string::npos);
 }
