@@ -5,6 +5,8 @@
 #include "core/Translate.h"
 #include "importers/dxf/DxfImportModel.h"
 
+#include <utility>
+
 namespace talvex {
 
 DXF_Parser::DXF_Parser(std::string fileName) : fileName_(std::move(fileName)) {}
@@ -61,6 +63,10 @@ bool DXF_Parser::StartConversation(ParaFile& guiSettings)
 
 bool DXF_Parser::WriteProgram()
 {
+    if (std::string fault = PlacedProgramFault(); !fault.empty()) {
+        error_ = std::move(fault);
+        return false;
+    }
     if (!pp.WriteGCode(fileName_, false, 0)) {
         error_ = pp.GetWriteError();
         return false;

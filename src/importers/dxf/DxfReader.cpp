@@ -8,6 +8,7 @@
 #include <dl_dxf.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <charconv>
 #include <cmath>
@@ -32,8 +33,8 @@ constexpr int kPolyfaceMesh = 64;
 // Segments all INSERTs of a drawing may place (a polyline its vertices): arrays of arrays multiply
 // quickly.
 constexpr std::int64_t kMaxPlacedSegments = 1'000'000;
-// Placed lines, arcs and circles do not join one another: each is a contour of its own, and the
-// program moves over to it, down and back up around it.
+// Each contour a placement adds costs the moves over to it, down and back up around it; placed
+// lines and arcs that meet are joined into one contour, circles and closed polylines never are.
 constexpr std::int64_t kMovesPerContour = 3;
 
 // An angle in degrees within [0, 360).
@@ -41,6 +42,69 @@ double Degrees360(double a)
 {
     a = std::fmod(a, 360.0);
     return a < 0 ? a + 360.0 : a;
+}
+
+// The contours that lines and arcs of one layer form once the post-processor has joined those
+// whose ends meet within the tolerance: one for each pair of loose ends of a connected figure, one
+// for a figure without loose ends.
+std::int64_t JoinedContours(const std::vector<std::array<double, 4>>& spans, double tolerance)
+{
+    // Ends within the tolerance are one vertex; the grid's neighbouring cells hold its candidates.
+    std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::size_t>> grid;
+    std::vector<std::array<double, 2>> vertices;
+    const auto vertexAt = [&](double x, double y) {
+        if (!(std::fabs(x) <= kImportBound && std::fabs(y) <= kImportBound)) {
+            vertices.push_back({x, y});
+            return vertices.size() - 1;
+        }
+        const auto cx = static_cast<std::int64_t>(std::floor(x / tolerance));
+        const auto cy = static_cast<std::int64_t>(std::floor(y / tolerance));
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                const auto cell = grid.find({cx + dx, cy + dy});
+                if (cell == grid.end())
+                    continue;
+                for (const std::size_t v : cell->second)
+                    if (std::fabs(vertices[v][0] - x) <= tolerance &&
+                        std::fabs(vertices[v][1] - y) <= tolerance)
+                        return v;
+            }
+        vertices.push_back({x, y});
+        grid[{cx, cy}].push_back(vertices.size() - 1);
+        return vertices.size() - 1;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> edges;
+    edges.reserve(spans.size());
+    for (const auto& s : spans) {
+        const std::size_t a = vertexAt(s[0], s[1]);
+        edges.emplace_back(a, vertexAt(s[2], s[3]));
+    }
+    std::vector<std::size_t> parent(vertices.size());
+    for (std::size_t v = 0; v < parent.size(); ++v)
+        parent[v] = v;
+    const auto root = [&parent](std::size_t v) {
+        while (parent[v] != v)
+            v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    std::vector<int> degree(vertices.size(), 0);
+    for (const auto& [a, b] : edges) {
+        ++degree[a];
+        ++degree[b];
+        parent[root(a)] = root(b);
+    }
+    // Per figure (by its root): whether it has a span, and its loose ends.
+    std::vector<std::int64_t> looseEnds(vertices.size(), 0);
+    std::vector<bool> figure(vertices.size(), false);
+    for (const auto& edge : edges)
+        figure[root(edge.first)] = true;
+    for (std::size_t v = 0; v < vertices.size(); ++v)
+        looseEnds[root(v)] += degree[v] % 2;
+    std::int64_t contours = 0;
+    for (std::size_t v = 0; v < vertices.size(); ++v)
+        if (figure[v])
+            contours += std::max<std::int64_t>(1, looseEnds[v] / 2);
+    return contours;
 }
 
 // Anonymous blocks that only INSERTs place ("*U": dynamic blocks), unlike the dimensions,
@@ -599,6 +663,8 @@ void DxfReader::addInsert(const DL_InsertData& data)
         return;
     }
     placed_ += cost;
+    // A polyline still open ends here, so that what the INSERT places is told apart from it.
+    pp.PPclose();
     Expand(BlockInsert{data, sign}, Layer(), attributes.getColor(), Placement{}, nesting);
 }
 
@@ -616,26 +682,53 @@ std::int64_t DxfReader::PlacementCost(const DL_InsertData& d, std::vector<std::s
         std::find(nesting.begin(), nesting.end(), d.name) != nesting.end())
         return 1;
     // The sum stops at the cap, so that no more is visited than the budget allows.
-    std::int64_t perCell = 1;
+    const BlockDefinition& block = found->second;
+    std::int64_t perCell = 1 + OwnCost(block);
     nesting.push_back(d.name);
-    for (const BlockEntity& entity : found->second.entities) {
-        // A polyline places a segment for each vertex after its first (and the closing one).
-        if (const auto* insert = std::get_if<BlockInsert>(&entity.shape))
-            perCell += PlacementCost(insert->data, nesting);
-        else if (const auto* polyline = std::get_if<BlockPolyline>(&entity.shape))
-            perCell += kMovesPerContour +
-                       std::max<std::int64_t>(1, static_cast<std::int64_t>(polyline->vertices.size()) -
-                                                     !polyline->closed);
-        else if (std::holds_alternative<PointRecord>(entity.shape))
-            ++perCell;
-        else
-            perCell += 1 + kMovesPerContour;
+    for (const BlockEntity& entity : block.entities) {
         if (perCell >= kCap)
             break;
+        if (const auto* insert = std::get_if<BlockInsert>(&entity.shape))
+            perCell += PlacementCost(insert->data, nesting);
     }
     nesting.pop_back();
     const std::int64_t cells = std::int64_t{std::max(1, d.rows)} * std::max(1, d.cols);
     return cells >= kCap / perCell + 1 ? kCap : std::min(kCap, cells * perCell);
+}
+
+std::int64_t DxfReader::OwnCost(const BlockDefinition& block) const
+{
+    if (block.ownCost >= 0)
+        return block.ownCost;
+    std::int64_t cost = 0;
+    // The lines and arcs of each layer, by their ends; layer "0" is the INSERT's.
+    std::map<std::string, std::vector<std::array<double, 4>>> spans;
+    for (const BlockEntity& entity : block.entities) {
+        // A polyline places a segment for each vertex after its first (and the closing one).
+        if (const auto* polyline = std::get_if<BlockPolyline>(&entity.shape)) {
+            cost += kMovesPerContour +
+                    std::max<std::int64_t>(1, static_cast<std::int64_t>(polyline->vertices.size()) -
+                                                  !polyline->closed);
+        } else if (std::holds_alternative<PointRecord>(entity.shape)) {
+            ++cost;
+        } else if (std::holds_alternative<CircleRecord>(entity.shape)) {
+            cost += 1 + kMovesPerContour;
+        } else if (const auto* l = std::get_if<LineRecord>(&entity.shape)) {
+            ++cost;
+            spans[entity.layer].push_back({l->x1, l->y1, l->x2, l->y2});
+        } else if (const auto* arc = std::get_if<ArcRecord>(&entity.shape)) {
+            ++cost;
+            const double a1 = arc->angle1 * kDegToRad;
+            const double a2 = arc->angle2 * kDegToRad;
+            spans[entity.layer].push_back(
+                {arc->cx + arc->radius * std::cos(a1), arc->cy + arc->radius * std::sin(a1),
+                 arc->cx + arc->radius * std::cos(a2), arc->cy + arc->radius * std::sin(a2)});
+        }
+    }
+    for (const auto& [layer, ends] : spans)
+        cost += kMovesPerContour * JoinedContours(ends, pp.JoinTolerance());
+    block.ownCost = cost;
+    return cost;
 }
 
 void DxfReader::Expand(const BlockInsert& insert, const std::string& layer, int colour, const Placement& outer,
@@ -704,8 +797,12 @@ bool DxfReader::Emit(const BlockEntity& entity, const std::string& insertLayer, 
     const double scale = std::sqrt(std::fabs(det));
     const double turn = std::atan2(p.c, p.a) * kRadToDeg;
 
+    // The contours the entity begins on its layer: none where it joins one placed or drawn.
+    const std::size_t contoursBefore = SegmentsOn(layer);
+    std::int64_t elements = 1;
     if (const auto* point = std::get_if<PointRecord>(&entity.shape)) {
         pp.AddPoint({x(point->x, point->y), y(point->x, point->y), z(point->z)}, layer, colour);
+        elements = 0;
     } else if (const auto* l = std::get_if<LineRecord>(&entity.shape)) {
         pp.AddLine({x(l->x1, l->y1), y(l->x1, l->y1), z(l->z1), x(l->x2, l->y2), y(l->x2, l->y2), z(l->z2)}, layer);
     } else if (const auto* arc = std::get_if<ArcRecord>(&entity.shape)) {
@@ -740,10 +837,57 @@ bool DxfReader::Emit(const BlockEntity& entity, const std::string& insertLayer, 
         for (const VertexRecord& v : polyline->vertices)
             pp.AddVertex({x(v.x, v.y), y(v.x, v.y), z(v.z), det < 0 ? -v.bulge : v.bulge});
         pp.PPclose();
+        elements = std::max<std::int64_t>(1, static_cast<std::int64_t>(polyline->vertices.size()) -
+                                                 !polyline->closed);
     } else if (const auto* insert = std::get_if<BlockInsert>(&entity.shape)) {
         Expand(*insert, layer, colour, p, nesting);
+        return report_.readError.empty();
+    }
+    if (elements > 0) {
+        if (const int index = LayerOf(layer); index >= 0) {
+            const auto at = static_cast<std::size_t>(index);
+            if (placedOn_.size() <= at)
+                placedOn_.resize(at + 1);
+            placedOn_[at].elements += elements;
+            placedOn_[at].contours += static_cast<std::int64_t>(
+                pp.layers[at].segments.size() - std::min(contoursBefore, pp.layers[at].segments.size()));
+        }
     }
     return report_.readError.empty();
+}
+
+int DxfReader::LayerOf(const std::string& name)
+{
+    if (lastPlacedLayer_ >= 0 && static_cast<std::size_t>(lastPlacedLayer_) < pp.layers.size() &&
+        pp.layers[static_cast<std::size_t>(lastPlacedLayer_)].name == name)
+        return lastPlacedLayer_;
+    for (std::size_t i = 0; i < pp.layers.size(); ++i)
+        if (pp.layers[i].name == name)
+            return lastPlacedLayer_ = static_cast<int>(i);
+    return -1;
+}
+
+std::size_t DxfReader::SegmentsOn(const std::string& name)
+{
+    const int index = LayerOf(name);
+    return index < 0 ? 0 : pp.layers[static_cast<std::size_t>(index)].segments.size();
+}
+
+std::string DxfReader::PlacedProgramFault() const
+{
+    // The sum stops past the budget: a layer's passes are at most some ten thousand.
+    std::int64_t lines = 0;
+    for (std::size_t i = 0; i < placedOn_.size() && i < pp.layers.size() && lines <= kMaxPlacedSegments;
+         ++i) {
+        const PlacedOnLayer& placed = placedOn_[i];
+        lines +=
+            (placed.elements + kMovesPerContour * placed.contours) * pp.PlannedPasses(static_cast<int>(i));
+    }
+    if (lines <= kMaxPlacedSegments)
+        return {};
+    return FormatTranslated("The block references of the DXF file place more than %lld segments, their depth "
+                            "passes counted",
+                            static_cast<long long>(kMaxPlacedSegments));
 }
 
 } // namespace talvex

@@ -64,6 +64,10 @@ public:
     std::string ReadFault() const;
     // Any layer holds a contour segment or a drill point.
     bool HasGeometry() const;
+    // Why the program of the drawing as the post-processor now holds it must not be written: what
+    // the INSERTs placed (their segments and the moves of the contours they began), each layer's
+    // times its depth passes, is over the budget of the placements. Empty when it may be written.
+    std::string PlacedProgramFault() const;
 
     PostProcessor pp;
 
@@ -110,6 +114,7 @@ private:
     struct BlockDefinition {
         double baseX = 0.0, baseY = 0.0, baseZ = 0.0;
         std::vector<BlockEntity> entities;
+        mutable std::int64_t ownCost = -1; // OwnCost, once known
     };
     // Where an INSERT puts a block: x' = a x + b y + e, y' = c x + d y + f, z' = zs z + zt.
     struct Placement {
@@ -122,11 +127,18 @@ private:
     // Places the block an INSERT names under the placement of its surroundings.
     void Expand(const BlockInsert& insert, const std::string& layer, int colour, const Placement& outer,
                 std::vector<std::string>& nesting);
-    // The cells and segments placing the INSERT takes (a point one, a line, arc or circle one and
-    // the moves of its contour, a polyline its segments and those moves), nested arrays multiplied
-    // out; capped just past the budget. Counts what Expand and Emit will visit, refused INSERTs as
-    // one each.
+    // The cells and segments placing the INSERT takes (OwnCost and the INSERTs in each cell),
+    // nested arrays multiplied out; capped just past the budget. Counts what Expand and Emit will
+    // visit, refused INSERTs as one each.
     std::int64_t PlacementCost(const DL_InsertData& insert, std::vector<std::string>& nesting) const;
+    // What a cell places besides its INSERTs: a point one, a line or arc one, a circle one and the
+    // moves of its contour, a polyline its segments and those moves; lines and arcs of a layer
+    // whose ends meet form one contour, as the post-processor joins them, and share its moves.
+    std::int64_t OwnCost(const BlockDefinition& block) const;
+    // The index of the first layer of that name, or -1; unlike FindOrAddLayer it changes nothing.
+    int LayerOf(const std::string& name);
+    // The segments of that layer, 0 while there is none.
+    std::size_t SegmentsOn(const std::string& name);
     // One recorded entity through the same road as a drawn one; false when reading failed.
     bool Emit(const BlockEntity& entity, const std::string& layer, int colour, const Placement& p,
               std::vector<std::string>& nesting);
@@ -155,6 +167,13 @@ private:
     BlockDefinition* block_ = nullptr; // the named block being defined
     bool recordingPolyline_ = false;
     std::int64_t placed_ = 0; // cells and entities of INSERTs, against a budget
+    // What INSERTs placed on each layer (by index): segments, and the contours they began.
+    struct PlacedOnLayer {
+        std::int64_t elements = 0;
+        std::int64_t contours = 0;
+    };
+    std::vector<PlacedOnLayer> placedOn_;
+    int lastPlacedLayer_ = -1;
 };
 
 } // namespace talvex

@@ -57,6 +57,8 @@ bool SmartWOP_Parser::Import(wxWindow* /*parent*/)
         error_ = "SmartWOP: " + fault;
     } else if (std::string failure; !pp.ApplySmartWopTools(&failure)) {
         error_ = failure;
+    } else if (std::string tooLarge = PlacedProgramFault(); !tooLarge.empty()) {
+        error_ = "SmartWOP: " + tooLarge;
     } else {
         pp.zeroOffsetMode = 0;
         pp.lineNumbers = true;

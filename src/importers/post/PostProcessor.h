@@ -392,6 +392,11 @@ public:
     // changing nothing, when there is none.
     bool SelectSmartWopTool(int number);
 
+    // The passes the writer plans for the contours of the layer at its depth and the segments'
+    // own depths, the most of them (capped just past the most the writer takes); 0 when the layer
+    // writes no contours.
+    std::int64_t PlannedPasses(int layer) const;
+
     const CollectCounts& Counts() const { return counts; }
     LayerMeasure MeasureLayer(int layer) const;
     int SegmentCounter() const { return segmentCounter; }

@@ -438,6 +438,45 @@ void PostProcessor::WriteContourSegment(const tLayer& l, int layerIndex, int seg
         AppendLine(body, RapidZ(safetyHeight, true));
 }
 
+namespace {
+
+// The passes for a depth d at the infeed, before the ramp's own count: one without a sound
+// division; above kMaxPasses where the writer refuses the segment.
+double PassCount(double d, double infeed, bool oneCut)
+{
+    if (!(d > 0.0) || oneCut || !(d > infeed) || !(infeed > 0.0))
+        return 1.0;
+    double passes = std::trunc(d / infeed);
+    if (d > passes * infeed)
+        passes += 1.0;
+    return passes;
+}
+
+} // namespace
+
+std::int64_t PostProcessor::PlannedPasses(int layer) const
+{
+    if (layer < 0 || static_cast<std::size_t>(layer) >= layers.size())
+        return 0;
+    const tLayer& l = layers[static_cast<std::size_t>(layer)];
+    if (!l.used || l.drillOnly)
+        return 0;
+    if (l.keepZ || l.clamex)
+        return 1;
+    double infeed = infeedPerPass;
+    if (smartWopMultiTool)
+        for (const SmartWopTool& t : tools)
+            if (t.number == l.tool) {
+                infeed = t.infeedPerPass;
+                break;
+            }
+    double passes = PassCount(l.topOfMaterial - l.zValue, infeed, laserMode);
+    for (const tSegment& s : l.segments)
+        if (s.ownValues && s.enabled)
+            passes = std::max(passes, PassCount(l.topOfMaterial - s.ownDepth, infeed, laserMode));
+    return static_cast<std::int64_t>(std::min<double>(passes, kMaxPasses + 1));
+}
+
 void PostProcessor::SetPassCount(double passes)
 {
     if (!(passes <= kMaxPasses))
@@ -456,10 +495,7 @@ void PostProcessor::PlanPasses(const tLayer& l, double d)
     } else if (!(infeedPerPass > 0.0)) {
         LogMessage(kLogImportVerbose, "PP: infeed per pass %f is not above 0: one pass.", infeedPerPass);
     } else {
-        double passes = std::trunc(d / infeedPerPass);
-        if (d > passes * infeedPerPass)
-            passes += 1.0;
-        SetPassCount(passes);
+        SetPassCount(PassCount(d, infeedPerPass, false));
         depthPerPass = d / numberOfPasses;
     }
 }

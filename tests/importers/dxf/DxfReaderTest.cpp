@@ -324,6 +324,8 @@ TEST_F(DxfReaderTest, APolylinePlacedManyTimesCostsItsSegments)
 
 // Each placed circle or line is a contour of its own, with the moves to it and away from it: a
 // block of 968 circles placed 1000 times passed as 969,000 segments and wrote 7.7 million lines.
+// Placed lines that meet are one contour: a square of four lines costs what the polyline square
+// costs (a cell, four segments and the moves of one contour), not four contours' moves.
 TEST_F(DxfReaderTest, PlacedCirclesAndLinesCostTheirContoursMoves)
 {
     const auto array = [](const char* name, int columns, int rows) {
@@ -333,22 +335,34 @@ TEST_F(DxfReaderTest, PlacedCirclesAndLinesCostTheirContoursMoves)
     std::string holes;
     for (int i = 0; i < 968; ++i)
         holes += DxfCircle("0", i % 44 * 4, i / 44 * 4, 1);
-    const std::string blocks = DxfBlock("HOLE", DxfCircle("0", 0, 0, 1)) + DxfBlock("HOLES", holes) +
-                               DxfBlock("DASH", DxfLine("0", 0, 0, 5, 0));
+    const std::string lineSquare = DxfLine("0", 0, 0, 5, 0) + DxfLine("0", 5, 0, 5, 5) +
+                                   DxfLine("0", 5, 5, 0, 5) + DxfLine("0", 0, 5, 0, 0);
+    const std::string blocks =
+        DxfBlock("HOLE", DxfCircle("0", 0, 0, 1)) + DxfBlock("HOLES", holes) +
+        DxfBlock("DASH", DxfLine("0", 0, 0, 5, 0)) + DxfBlock("EMPTY", "") +
+        DxfBlock("LINESQUARE", lineSquare) +
+        DxfBlock("POLYSQUARE",
+                 DxfLwPolyline("0", {{{0, 5, 0}}, {{0, 0, 0}}, {{5, 0, 0}}, {{5, 5, 0}}}, true));
+    // 960,000 empty cells leave 40,000 of the budget: 5,000 squares at 8 each.
+    const std::string filler = array("EMPTY", 1000, 960);
     const struct {
         const char* name;
         std::string entities;
-        bool refused;
+        std::size_t segments; // 0: refused
     } cases[] = {
-        {"968,000 circles", array("HOLES", 1000, 1), true},
-        {"300,000 lines", array("DASH", 1000, 300), true},
-        {"1,000 circles", array("HOLE", 100, 10), false},
+        {"968,000 circles", array("HOLES", 1000, 1), 0},
+        {"300,000 lines", array("DASH", 1000, 300), 0},
+        {"1,000 circles", array("HOLE", 100, 10), 1001},
+        {"5,000 squares of lines", filler + array("LINESQUARE", 100, 50), 5001},
+        {"5,000 polyline squares", filler + array("POLYSQUARE", 100, 50), 5001},
+        {"5,001 squares of lines", filler + array("LINESQUARE", 5001, 1), 0},
+        {"5,001 polyline squares", filler + array("POLYSQUARE", 5001, 1), 0},
     };
     for (const auto& c : cases) {
         Load(DxfDrawing(DxfLayer("CUT"), DxfLine("CUT", -5, -5, 50, -5) + c.entities, blocks));
-        if (!c.refused) {
+        if (c.segments != 0) {
             EXPECT_EQ(parser_->ReadFault(), "") << c.name;
-            EXPECT_EQ(LayerNamed("CUT").segments.size(), 1001u) << c.name;
+            EXPECT_EQ(LayerNamed("CUT").segments.size(), c.segments) << c.name;
             continue;
         }
         // Refused before the first cell is placed.
@@ -356,6 +370,13 @@ TEST_F(DxfReaderTest, PlacedCirclesAndLinesCostTheirContoursMoves)
         EXPECT_NE(parser_->ReadFault().find("place more than 1000000 segments"), std::string::npos)
             << c.name << ": " << parser_->ReadFault();
     }
+    // The joined squares write the program of the polyline squares (the closing line joins in
+    // front of the first).
+    Load(DxfDrawing(DxfLayer("CUT"), array("LINESQUARE", 2, 2), blocks));
+    const std::string lines = Convert();
+    ASSERT_NE(lines, "") << parser_->GetError();
+    Load(DxfDrawing(DxfLayer("CUT"), array("POLYSQUARE", 2, 2), blocks));
+    EXPECT_EQ(Convert(), lines);
 }
 
 TEST_F(DxfReaderTest, TheLowerLeftZeroHoldsTheRoundEndsOfASlot)

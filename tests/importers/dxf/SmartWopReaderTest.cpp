@@ -17,6 +17,7 @@ namespace talvex {
 namespace {
 
 namespace fs = std::filesystem;
+using test::DxfBlock;
 using test::DxfDrawing;
 using test::DxfGroups;
 using test::DxfLayer;
@@ -123,6 +124,47 @@ TEST_F(SmartWopReaderTest, TheChainGivesSmartWopDrawingsToTheirReaderAndOthersTo
     EXPECT_EQ(job.outcome, DrawingImportResult::Outcome::kConverted);
     EXPECT_EQ(plain.importer, ImporterSlot::kDxf);
     EXPECT_EQ(plain.outcome, DrawingImportResult::Outcome::kConverted);
+}
+
+// Placed contours count once per depth pass: 1,000 passes of 10 mm squares placed 143 times
+// hold 1,001,000 lines of the budget's million, though the placement itself costs 1,144. It
+// used to write them all (a 575-byte drawing wrote 23 million lines on the window's thread).
+TEST_F(SmartWopReaderTest, PlacedContoursAreCountedOverTheirDepthPasses)
+{
+    const std::string layers = DxfLayer("W_FM10000FZ2000S18000ZW15") + DxfLayer("WERKSTK_100") +
+                               DxfLayer("W_D8ZP5ZF0_1AB20") + DxfLayer("Z0F2000");
+    const std::string square =
+        DxfBlock("SQUARE", DxfLine("0", 0, 0, 10, 0) + DxfLine("0", 10, 0, 10, 10) +
+                               DxfLine("0", 10, 10, 0, 10) + DxfLine("0", 0, 10, 0, 0));
+    const struct {
+        int cells;
+        bool refused;
+    } cases[] = {{143, true}, {10, false}};
+    for (const auto& c : cases) {
+        const std::string insert = DxfGroups({{0, "INSERT"},
+                                              {8, "Z0F2000"},
+                                              {2, "SQUARE"},
+                                              {10, "0"},
+                                              {20, "0"},
+                                              {30, "0"},
+                                              {70, std::to_string(c.cells)},
+                                              {71, "1"},
+                                              {44, "20"}});
+        fs::remove(dir_.Root() / "job.dxf.nc");
+        SmartWOP_Parser parser(
+            File(SmartWopMarked("created by SMARTWOP", DxfDrawing(layers, insert, square))));
+        ASSERT_EQ(parser.Load(), 100) << c.cells;
+        EXPECT_EQ(parser.Convert(nullptr), !c.refused) << c.cells << ": " << parser.GetError();
+        EXPECT_EQ(fs::exists(dir_.Root() / "job.dxf.nc"), !c.refused) << c.cells;
+        if (c.refused)
+            EXPECT_NE(parser.GetError().find("place more than 1000000 segments"), std::string::npos)
+                << parser.GetError();
+        else
+            EXPECT_NE(test::TempConfigDir::Read(parser.GetOutputName())
+                          .value_or("")
+                          .find("Durchg\xc3\xa4nge: 1000)"),
+                      std::string::npos);
+    }
 }
 
 } // namespace
