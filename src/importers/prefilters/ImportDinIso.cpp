@@ -151,6 +151,11 @@ bool ImportDinIso::Convert(wxWindow* parent)
     output += kProgramName;
     output += " DinIso preprocessor for ConstruCAM)";
     output += lineEnd;
+    // A mark on the program start: the start stays, or no line of the program runs.
+    if (!text.empty() && text.front() == '%') {
+        output += "%";
+        output += lineEnd;
+    }
     std::string line;
     int lineNumber = 1;
     for (std::size_t start = firstEnd == std::string_view::npos ? text.size() : firstEnd + 1;

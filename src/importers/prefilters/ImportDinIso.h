@@ -1,7 +1,8 @@
 #pragma once
 // The pre-filter for DIN/ISO programs of the ConstruCAM-3D post-processor (its ZozOZ-ED export):
 // F words in mm/s become mm/min or a constant feed, S words a constant speed, as the operator
-// chooses. The first line (the post-processor's mark) is replaced by a line of our own.
+// chooses. The first line (the post-processor's mark) is replaced by a line of our own; a "%"
+// that begins it, the program start, is kept on a line after ours.
 #include "importers/prefilters/ImportFilter.h"
 
 #include <cstddef>

@@ -98,23 +98,36 @@ TEST_F(ImportDinIsoTest, RewritesTheFirstFAndSWordOutsideComments)
     }
 }
 
+// The header takes the place of the mark; a mark on the program start keeps the "%" (without
+// it no line of the converted program ran).
 TEST_F(ImportDinIsoTest, ConversionKeepsEveryLineAndItsLineEnds)
 {
-    std::string program = ConstruCamProgram({"G0 X0", "G1 X1 F10", std::string("(\0)", 3)}, "\r\n");
-    program += "M30"; // last line without a line end
-    const std::string file = Write("part.din", program);
-    const auto before = fs::last_write_time(file);
-    answer_ = Options(Feed::kMmPerSecond);
-    ImportDinIso filter(file);
-    ASSERT_EQ(filter.Detect(), 100);
-    ASSERT_TRUE(filter.Convert(nullptr));
-    EXPECT_EQ(filter.GetOutputName(), Path("part.converted"));
-    EXPECT_EQ(Read(filter.GetOutputName()),
-              "(Talvex2T DinIso preprocessor for ConstruCAM)\r\n(Datum)\r\n"
-              "(Export \"ZozOZ-ED / PC-NC\")\r\nG0 X0\r\nG1 X1 F600.0\r\n(\0)\r\nM30\r\n"s);
-    EXPECT_EQ(Read(file), program);
-    EXPECT_EQ(fs::last_write_time(file), before);
-    EXPECT_TRUE(Logged("ConstruCam PP detected, output=" + Path("part.converted")));
+    const struct {
+        const char* mark;
+        const char* start; // what the converted program has for the mark
+    } cases[] = {
+        {"(ConstruCAM-3D V2.1)", ""},
+        {"%ConstruCAM-3D V2.1", "%\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string program = ConstruCamProgram({"G0 X0", "G1 X1 F10", std::string("(\0)", 3)}, "\r\n");
+        program.replace(0, program.find('\r'), c.mark);
+        program += "M30"; // last line without a line end
+        const std::string file = Write("part.din", program);
+        const auto before = fs::last_write_time(file);
+        answer_ = Options(Feed::kMmPerSecond);
+        ImportDinIso filter(file);
+        ASSERT_EQ(filter.Detect(), 100) << c.mark;
+        ASSERT_TRUE(filter.Convert(nullptr)) << c.mark;
+        EXPECT_EQ(filter.GetOutputName(), Path("part.converted"));
+        EXPECT_EQ(Read(filter.GetOutputName()), "(Talvex2T DinIso preprocessor for ConstruCAM)\r\n"s + c.start +
+                                                    "(Datum)\r\n(Export \"ZozOZ-ED / PC-NC\")\r\nG0 X0\r\n"
+                                                    "G1 X1 F600.0\r\n(\0)\r\nM30\r\n"s)
+            << c.mark;
+        EXPECT_EQ(Read(file), program);
+        EXPECT_EQ(fs::last_write_time(file), before);
+        EXPECT_TRUE(Logged("ConstruCam PP detected, output=" + Path("part.converted")));
+    }
 }
 
 TEST_F(ImportDinIsoTest, ConstantValuesBecomeTheMachineDefaults)
