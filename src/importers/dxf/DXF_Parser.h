@@ -1,7 +1,7 @@
 #pragma once
 // The DXF member of the drawing import: reads the drawing through dxflib into its post-processor
 // and writes the program to the drawing's name + ".nc". Until the import dialogs exist the
-// conversion takes the road of "Start conversation": the DXF import settings saved in
+// conversion takes the road of "Start conversion": the DXF import settings saved in
 // "GuiSettings.txt" (or their defaults) applied as they stand.
 #include "importers/DrawingImport.h"
 #include "importers/dxf/DxfImportConfig.h"
@@ -22,13 +22,13 @@ public:
     // 100 when the file was read and yielded a layer, or when it is a DXF drawing that the
     // conversion will refuse (so that the operator learns why); else 0.
     int Load() override;
-    // The set-up dialogs are still to come: "Start conversation" with the saved settings.
+    // The set-up dialogs are still to come: "Start conversion" with the saved settings.
     bool RunDialog(wxWindow* parent);
     bool Convert(wxWindow* parent) override { return RunDialog(parent); }
     std::string GetOutputName() override { return fileName_; }
     std::string GetFileName() const { return fileName_; }
 
-    // "Start conversation" without a window: the settings record read from the file and applied
+    // "Start conversion" without a window: the settings record read from the file and applied
     // to the drawing, then the program written. False, with the reason in GetError, when the
     // drawing was not loaded, is faulty or holds nothing to convert, when individual layer data
     // leaves a layer with contours without its row (the layers are named), or when the write

@@ -13,8 +13,8 @@ const char* GerberImportModel::Label(GerberField field)
     switch (field) {
     case GerberField::PcbHeight: return "PCB Height";
     case GerberField::NeedleDiameter: return "Needle Diameter";
-    case GerberField::ZDispense: return "Z-Heigth G1";
-    case GerberField::ZTravel: return "Z-Heigth G0";
+    case GerberField::ZDispense: return "Z-Height G1";
+    case GerberField::ZTravel: return "Z-Height G0";
     case GerberField::DotSize: return "Dispenser Dot Size";
     case GerberField::DotRetract: return "Dot Retract";
     case GerberField::DotSpeed: return "Dot Speed";

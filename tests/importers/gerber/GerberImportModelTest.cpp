@@ -26,7 +26,7 @@ TEST(GerberImportModel, TheDefaultsShowWithAPointInEveryLocale)
         EXPECT_EQ(Defaults(), expected);
         std::setlocale(LC_NUMERIC, saved.c_str());
     }
-    EXPECT_STREQ(GerberImportModel::Label(GerberField::ZDispense), "Z-Heigth G1");
+    EXPECT_STREQ(GerberImportModel::Label(GerberField::ZDispense), "Z-Height G1");
 }
 
 TEST(GerberImportModel, OkAddsThePcbHeightToBothHeights)

@@ -591,7 +591,7 @@ void CamView::OnDeactivateModule(wxCommandEvent&)
 {
     camera_.PurgeConfig(0, GetParameterFile(ParamFile::GuiSettings));
     GetGuiParameters().camSupport = false;
-    wxMessageBox(UiText("Please restart the software to deaktivate\nthe camera module."), UiText("Camera module"),
+    wxMessageBox(UiText("Please restart the software to deactivate\nthe camera module."), UiText("Camera module"),
                  wxOK, this);
     // No camera is left to address: its controls would change nothing.
     for (wxWindow* window : std::initializer_list<wxWindow*>{

@@ -136,7 +136,7 @@ ConfigAssignAxesPage::ConfigAssignAxesPage(ConfigDialog& dialog, wxWindow* noteb
     backlashChoice = addChoice("Backlash compensation", "ID_STATICTEXT108",
                                choice({"off", "on, Z up/down", "on, Z always up", "spindle mapping"}, "ID_CHOICE13"));
     treatWChoice = addChoice("Treat W axis as", "ID_STATICTEXT157",
-                             choice({"inependent axis", "second Z axis"}, "ID_CHOICE38"));
+                             choice({"independent axis", "second Z axis"}, "ID_CHOICE38"));
     treatWChoice->Disable();
     configurationChoice->SetMinSize(wxSize(ConvertDialogToPixels(wxSize(90, -1)).x, -1));
 

@@ -84,7 +84,7 @@ ConfigGeneralPage::ConfigGeneralPage(ConfigDialog& dialog, wxWindow* notebook)
     options->Add(stopOnErrorBox, {4, 0}, {1, 2}, kLabel, 5);
     ignoreZPreviewBox = box("Ignore Z range during preview", "ID_CHECKBOX26");
     options->Add(ignoreZPreviewBox, {5, 0}, {1, 2}, kLabel, 5);
-    options->Add(label("Restore coordinate transformation from last sesion", "ID_STATICTEXT164"), {6, 0},
+    options->Add(label("Restore coordinate transformation from last session", "ID_STATICTEXT164"), {6, 0},
                  {1, 2}, kLabel, 5);
     restoreChoice = choice(GeneralEntries({"on request", "always", "never"}), "ID_CHOICE41");
     options->Add(restoreChoice, {6, 2}, {1, 2}, kLabel, 5);

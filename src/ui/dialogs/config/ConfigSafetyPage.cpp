@@ -66,7 +66,7 @@ ConfigSafetyPage::ConfigSafetyPage(ConfigDialog& dialog, wxWindow* notebook)
     auto* homingSizer = new wxStaticBoxSizer(wxVERTICAL, this, ConfigText("Homing"));
     warnHomeRadios = {
         radio(homingSizer, "Warn if no homing performed at power up only", "ID_RADIOBUTTON5", true),
-        radio(homingSizer, "Warn each time when homimng status unclear", "ID_RADIOBUTTON6", false),
+        radio(homingSizer, "Warn each time when homing status unclear", "ID_RADIOBUTTON6", false),
         radio(homingSizer, "Don't care (NOT recommended)", "ID_RADIOBUTTON7", false),
         radio(homingSizer, "Enforce homing at power up", "ID_RADIOBUTTON19", false)};
     // It stands for no "WarnHomeMode" the system acts on.

@@ -208,7 +208,7 @@ void BMP_Import::BuildLayout()
     operation("Rotate", "ID_BUTTON5", 1, 0, &BMP_Import::OnRotateByAngle);
     opGrid->Add(MakeField(ops, BmpField::kRotateAngle, "ID_TEXTCTRL21", false, 58), {1, 1}, {1, 1}, kLabel,
                 3);
-    operation("Mirror horziontal", "ID_BUTTON6", 2, 0, &BMP_Import::OnMirrorHorizontal);
+    operation("Mirror horizontal", "ID_BUTTON6", 2, 0, &BMP_Import::OnMirrorHorizontal);
     operation("Mirror vertical", "ID_BUTTON7", 2, 1, &BMP_Import::OnMirrorVertical);
     operation("Convert to Grey", "ID_BUTTON14", 3, 0, &BMP_Import::OnConvertToGrey);
     operation("Convert to Mono", "ID_BUTTON13", 3, 1, &BMP_Import::OnConvertToMono);
@@ -226,12 +226,12 @@ void BMP_Import::BuildLayout()
     sizes->Add(label(sz, "Image width (pixel)", "ID_STATICTEXT25"), 0, kLabel, 3);
     pixelWidth_ = shown(sz, "ID_TEXTCTRL28");
     sizes->Add(pixelWidth_, 0, kLabel, 3);
-    sizes->Add(label(sz, "Image heigth (pixel)", "ID_STATICTEXT30"), 0, kLabel, 3);
+    sizes->Add(label(sz, "Image height (pixel)", "ID_STATICTEXT30"), 0, kLabel, 3);
     pixelHeight_ = shown(sz, "ID_TEXTCTRL30");
     sizes->Add(pixelHeight_, 0, kLabel, 3);
     sizes->Add(label(sz, "Workpiece width (mm)", "ID_STATICTEXT31"), 0, kLabel, 3);
     sizes->Add(MakeField(sz, BmpField::kWorkpieceX, "ID_TEXTCTRL31", true), 0, kLabel, 3);
-    sizes->Add(label(sz, "Workpiece heigth (mm)", "ID_STATICTEXT33"), 0, kLabel, 3);
+    sizes->Add(label(sz, "Workpiece height (mm)", "ID_STATICTEXT33"), 0, kLabel, 3);
     sizes->Add(MakeField(sz, BmpField::kWorkpieceY, "ID_TEXTCTRL33", true), 0, kLabel, 3);
     keepAspect_ = checkBox(sz, "Keep aspect ratio", "ID_CHECKBOX8", true);
     sizes->Add(keepAspect_, 0, kLabel, 3);

@@ -130,7 +130,7 @@ void DXF_Import::BuildControls()
               wxLEFT | wxRIGHT | wxTOP | wxALIGN_BOTTOM, 4);
     safeZLabel_ = ImportLabel(mp, "Z safety height (G0)\n", "ID_STATICTEXT28");
     mill->Add(safeZLabel_, 0, wxLEFT | wxRIGHT | wxTOP | wxALIGN_BOTTOM, 4);
-    relSafeZLabel_ = ImportLabel(mp, "Z safety heigth rel.", "ID_STATICTEXT29");
+    relSafeZLabel_ = ImportLabel(mp, "Z safety height rel.", "ID_STATICTEXT29");
     mill->Add(relSafeZLabel_, 0, wxLEFT | wxRIGHT | wxTOP | wxALIGN_BOTTOM, 4);
     mill->Add(AddText(mp, DxfControl::TopMat, "ID_TopMat"), 0, wxALL | wxEXPAND, 4);
     mill->Add(AddText(mp, DxfControl::ZSafe, "ID_ZSafe"), 0, wxALL | wxEXPAND, 4);

@@ -41,7 +41,7 @@ ImportSetup::ImportSetup(wxWindow* parent)
     setupButton_ = new wxButton(panel, wxID_ANY, UiText("Setup Importfilter"), wxDefaultPosition,
                                 wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
     setupButton_->Disable();
-    startButton_ = new wxButton(panel, wxID_ANY, UiText("Start conversation"), wxDefaultPosition,
+    startButton_ = new wxButton(panel, wxID_ANY, UiText("Start conversion"), wxDefaultPosition,
                                 wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON2");
     buttons->Add(setupButton_, 1, wxALL, 5);
     buttons->Add(startButton_, 1, wxALL, 5);

@@ -1,6 +1,6 @@
 #pragma once
 // "DXF-Import Settings": the first question of every DXF import. It names the file and its layer
-// count; "Start conversation" converts with the saved settings, "Setup Importfilter" (only for
+// count; "Start conversion" converts with the saved settings, "Setup Importfilter" (only for
 // the right "Setup DXF-Import Filter") opens the DXF import dialog first. The close box ends the
 // modal run with Cancel.
 #include <string>

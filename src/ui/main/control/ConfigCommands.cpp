@@ -248,7 +248,7 @@ void ConfigCommands::OnCameraSetup()
         return;
     }
     const std::string caption = Translate("Camera module");
-    if (!port_.AskYesNo(Translate("The camera module is deactivated.\nDo you wish to aktivate it?"), caption))
+    if (!port_.AskYesNo(Translate("The camera module is deactivated.\nDo you wish to activate it?"), caption))
         return;
     GuiParameters& gui = GetGuiParameters();
     gui.camSupport = true;

@@ -283,7 +283,7 @@ TEST_F(CamViewTest, DeactivateModulePurgesTheCamerasAndSwitchesTheModuleOff)
     test::ClickButton(view.deactivateButton);
     ASSERT_EQ(answerer.Seen().size(), 1u);
     EXPECT_EQ(answerer.Seen()[0].title, "Camera module");
-    EXPECT_EQ(answerer.Seen()[0].message, "Please restart the software to deaktivate\nthe camera module.");
+    EXPECT_EQ(answerer.Seen()[0].message, "Please restart the software to deactivate\nthe camera module.");
     EXPECT_FALSE(view.deactivateButton->IsEnabled());
     EXPECT_FALSE(view.cameraChoice->IsEnabled());
     EXPECT_FALSE(view.RowSlider(0)->IsEnabled());

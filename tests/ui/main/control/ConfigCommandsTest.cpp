@@ -641,7 +641,7 @@ TEST_F(ConfigCommandsTest, CamerasAsksItsRightAndOffersToSwitchTheCameraOn)
 {
     const std::string right = "right " + std::to_string(Rights::MenuConfigCamera);
     const std::string ask =
-        "ask Camera module: The camera module is deactivated.\nDo you wish to aktivate it?";
+        "ask Camera module: The camera module is deactivated.\nDo you wish to activate it?";
     window_.refuse = {"right"};
     commands_->OnCameraSetup();
     EXPECT_EQ(window_.calls, CallList{right});
