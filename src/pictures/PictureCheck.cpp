@@ -288,32 +288,50 @@ PnmHeader ReadPnmHeader(Bytes text)
     return header;
 }
 
-// A PNM raster holds every sample its header states.
-bool PnmComplete(Bytes b, const PnmHeader& pnm)
+enum class PnmRaster { kWhole, kShort, kOverMaxval };
+
+// Whether a PNM raster holds every sample its header states, none of them above its maxval: the
+// decoder scales a larger sample past the top of its byte (101 of 100 became 1, black).
+PnmRaster ReadPnmRaster(Bytes b, const PnmHeader& pnm)
 {
     if (pnm.rasterStart > b.size())
-        return false;
+        return PnmRaster::kShort;
+    const Bytes raster = b.substr(pnm.rasterStart);
     const std::uint64_t channels = pnm.kind == '3' || pnm.kind == '6' ? 3 : 1;
     const std::uint64_t samples = static_cast<std::uint64_t>(pnm.width) * pnm.height * channels;
-    if (pnm.kind == '5' || pnm.kind == '6')
-        return b.size() - pnm.rasterStart >= samples * (pnm.maxval > 255 ? 2 : 1);
-    std::uint64_t numbers = 0;
+    if (pnm.kind == '5' || pnm.kind == '6') {
+        const bool wide = pnm.maxval > 255;
+        if (raster.size() < samples * (wide ? 2 : 1))
+            return PnmRaster::kShort;
+        for (std::size_t i = 0; i < samples; ++i)
+            if ((wide ? Big16(raster, i * 2) : At(raster, i)) > pnm.maxval)
+                return PnmRaster::kOverMaxval;
+        return PnmRaster::kWhole;
+    }
+    std::uint64_t numbers = 0, value = 0;
     bool inNumber = false;
-    for (std::size_t i = pnm.rasterStart; i < b.size() && numbers < samples; ++i) {
-        const bool digit = b[i] >= '0' && b[i] <= '9';
-        numbers += digit && !inNumber ? 1 : 0;
+    for (std::size_t i = 0; i < raster.size() && (numbers < samples || inNumber); ++i) {
+        const bool digit = raster[i] >= '0' && raster[i] <= '9';
+        if (digit) {
+            if (!inNumber) {
+                ++numbers;
+                value = 0;
+            }
+            value = value * 10 + static_cast<std::uint64_t>(raster[i] - '0');
+            if (value > pnm.maxval)
+                return PnmRaster::kOverMaxval;
+        }
         inNumber = digit;
     }
-    return numbers >= samples;
+    return numbers >= samples ? PnmRaster::kWhole : PnmRaster::kShort;
 }
 
-// Samples of two bytes, most significant first, as bytes of 0 to 255.
+// Samples of two bytes, most significant first and none above maxval, as bytes of 0 to 255.
 std::string NarrowPnmSamples(Bytes raster, std::uint32_t maxval)
 {
     std::string narrow(raster.size() / 2, '\0');
     for (std::size_t i = 0; i < narrow.size(); ++i) {
-        const std::uint32_t sample = std::min(Big16(raster, i * 2), maxval);
-        narrow[i] = static_cast<char>((sample * 255 + maxval / 2) / maxval);
+        narrow[i] = static_cast<char>((Big16(raster, i * 2) * 255 + maxval / 2) / maxval);
     }
     return narrow;
 }
@@ -480,19 +498,17 @@ struct XpmValues {
     std::uint32_t width = 0, height = 0, colours = 0, charsPerPixel = 0;
 };
 
-std::optional<XpmValues> ReadXpmValues(Bytes b)
+// The four values of an XPM values line, of up to 32 bits each, after spaces and tabs; or as the
+// decoder's "%u %u %u %u" reads them: after any white space, with a plus sign.
+std::optional<XpmValues> ReadXpmValuesLine(Bytes line, bool likeScanf)
 {
-    const std::size_t open = b.find('"');
-    if (open == Bytes::npos)
-        return std::nullopt;
-    const std::size_t close = b.find('"', open + 1);
-    if (close == Bytes::npos)
-        return std::nullopt;
-    const Bytes line = b.substr(open + 1, close - open - 1);
+    const Bytes blanks = likeScanf ? " \t\n\v\f\r" : " \t";
     std::uint64_t values[4] = {};
     std::size_t at = 0;
     for (std::uint64_t& value : values) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        while (at < line.size() && blanks.find(line[at]) != Bytes::npos)
+            ++at;
+        if (likeScanf && at < line.size() && line[at] == '+')
             ++at;
         const std::size_t start = at;
         for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
@@ -505,6 +521,96 @@ std::optional<XpmValues> ReadXpmValues(Bytes b)
     }
     return XpmValues{static_cast<std::uint32_t>(values[0]), static_cast<std::uint32_t>(values[1]),
                      static_cast<std::uint32_t>(values[2]), static_cast<std::uint32_t>(values[3])};
+}
+
+// The values line: the first quoted string.
+std::optional<XpmValues> ReadXpmValues(Bytes b)
+{
+    const std::size_t open = b.find('"');
+    if (open == Bytes::npos)
+        return std::nullopt;
+    const std::size_t close = b.find('"', open + 1);
+    if (close == Bytes::npos)
+        return std::nullopt;
+    return ReadXpmValuesLine(b.substr(open + 1, close - open - 1), false);
+}
+
+enum class XpmRows { kWhole, kUnreadable, kFewer, kWrongLength };
+
+// Walks an XPM file's lines as the decoder reads them: comments outside quotes taken out (the
+// character after each one passed over unlooked at), then the text of each double-quoted string
+// (the character after each one passed over), each string and each line break in one ending a
+// line. The first line states the values, as "%u %u %u %u" reads them; each row's line must be
+// as long as the width states: the decoder takes the characters it needs from a longer one and
+// shifts nothing back. Strings or comments the file does not close end the decoder's reading
+// beyond its buffer.
+XpmRows WalkXpmRows(Bytes b)
+{
+    b = b.substr(0, b.find('\0'));
+    std::string valuesLine;
+    std::uint64_t line = 0, length = 0;
+    std::optional<XpmValues> values;
+    bool wrongLength = false;
+    const auto endLine = [&] {
+        if (line == 0) {
+            values = ReadXpmValuesLine(valuesLine, true);
+        } else if (values && line > values->colours && line - values->colours <= values->height &&
+                   length != static_cast<std::uint64_t>(values->width) * values->charsPerPixel) {
+            wrongLength = true;
+        }
+        ++line;
+        length = 0;
+    };
+    // The text without its comments, character by character.
+    bool inString = false, passOver = false;
+    const auto uncommented = [&](char c) {
+        if (inString) {
+            if (c == '"') {
+                inString = false;
+                passOver = true;
+                endLine();
+            } else if (c == '\n') {
+                endLine();
+            } else {
+                if (line == 0 && valuesLine.size() < 256)
+                    valuesLine += c;
+                ++length;
+            }
+        } else if (passOver) {
+            passOver = false;
+        } else if (c == '"') {
+            inString = true;
+        }
+    };
+    char quote = 0, previous = 0;
+    bool afterComment = false;
+    for (std::size_t at = 0; at < b.size(); ++at) {
+        const char c = b[at];
+        if (quote != 0) {
+            if (c == quote && previous != '\\')
+                quote = 0;
+        } else if (afterComment) {
+            afterComment = false;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '/' && at + 1 < b.size() && b[at + 1] == '*') {
+            const std::size_t close = b.find("*/", at + 2);
+            if (close == Bytes::npos)
+                return XpmRows::kUnreadable;
+            at = close + 1;
+            afterComment = true;
+            continue;
+        }
+        uncommented(c);
+        previous = c;
+    }
+    if (inString)
+        return XpmRows::kUnreadable;
+    if (!values || values->charsPerPixel == 0 || values->charsPerPixel >= 64)
+        return XpmRows::kWhole; // the decoder refuses those values itself
+    if (line < 1 + static_cast<std::uint64_t>(values->colours) + values->height)
+        return XpmRows::kFewer;
+    return wrongLength ? XpmRows::kWrongLength : XpmRows::kWhole;
 }
 
 std::string ShortRefusal()
@@ -603,13 +709,14 @@ bool BmpIndicesInPalette(Bytes b, std::uint32_t width, std::uint32_t height)
     return true;
 }
 
-// Whether a colour-mapped TGA's indices all name an entry of its map, the decoder making the
-// others black; from `start` for `pixels` pixels, uncompressed or run-length coded.
-bool TgaIndicesInMap(Bytes b, std::size_t start, std::uint64_t pixels, unsigned depth, bool runs,
+// Whether a colour-mapped TGA's indices of one byte all name an entry of its map, the decoder
+// making the others black; from `start` for `pixels` pixels, uncompressed or run-length coded. The
+// map's entries stand for the indices from `first` on.
+bool TgaIndicesInMap(Bytes b, std::size_t start, std::uint64_t pixels, bool runs, std::uint32_t first,
                      std::uint32_t entries)
 {
-    const std::size_t size = depth == 16 ? 2 : 1;
-    const auto fits = [&](std::size_t at) { return (size == 2 ? Little16(b, at) : At(b, at)) < entries; };
+    const std::size_t size = 1;
+    const auto fits = [&](std::size_t at) { return At(b, at) >= first && At(b, at) - first < entries; };
     std::size_t at = start;
     for (std::uint64_t done = 0; done < pixels && at + size <= b.size();) {
         if (!runs) {
@@ -629,24 +736,51 @@ bool TgaIndicesInMap(Bytes b, std::size_t start, std::uint64_t pixels, unsigned 
     return true;
 }
 
-// Whether a PCX raster's run-length coding holds `count` bytes before `end`: a decoder makes up
-// the rows it lacks.
-bool PcxComplete(Bytes b, std::uint64_t count, std::size_t end)
+enum class PcxCoding { kWhole, kCut, kRunPastLine };
+
+// Walks a PCX raster's run-length coding line by line, each line `line` bytes, up to `end`: each
+// must be whole (a decoder makes up the rows it lacks), and no run may go on past the end of its
+// line: the decoder stops the line there and leaves the rest of it as its memory held.
+PcxCoding WalkPcxCoding(Bytes b, std::uint64_t line, std::uint32_t lines, std::size_t end)
 {
-    std::uint64_t decoded = 0;
-    for (std::size_t at = 128; decoded < count;) {
-        if (at >= end)
-            return false;
-        const unsigned byte = At(b, at++);
-        if ((byte & 0xC0) != 0xC0) {
-            ++decoded;
-            continue;
+    std::size_t at = 128;
+    for (std::uint32_t y = 0; y < lines; ++y)
+        for (std::uint64_t decoded = 0; decoded < line;) {
+            if (at >= end)
+                return PcxCoding::kCut;
+            const unsigned byte = At(b, at++);
+            if ((byte & 0xC0) != 0xC0) {
+                ++decoded;
+                continue;
+            }
+            if (decoded + (byte & 0x3F) > line)
+                return PcxCoding::kRunPastLine;
+            if (at++ >= end)
+                return PcxCoding::kCut;
+            decoded += byte & 0x3F;
         }
-        if (at++ >= end)
-            return false;
-        decoded += byte & 0x3F;
-    }
-    return true;
+    return PcxCoding::kWhole;
+}
+
+// A colour-mapped TGA of one byte a pixel whose map starts at an index above 0, as one whose map
+// starts at 0 for the decoder, which takes the first entry for index 0: black entries added
+// before the map's own, which no index names, and those beyond index 255 left out.
+std::string TgaMapFromIndexZero(Bytes b)
+{
+    const std::size_t idLength = At(b, 0), entryBytes = CeilDiv(At(b, 7), 8);
+    const std::size_t mapStart = Little16(b, 3), mapLength = Little16(b, 5);
+    const std::size_t kept = std::min(mapLength, 256 - std::min<std::size_t>(mapStart, 256));
+    const std::size_t entries = std::min<std::size_t>(mapStart, 256) + kept;
+    std::string tga(b.substr(0, 18));
+    tga[3] = tga[4] = '\0';
+    tga[5] = static_cast<char>(entries & 0xFF);
+    tga[6] = static_cast<char>(entries >> 8);
+    tga.append(b.substr(18, idLength));
+    tga.append((entries - kept) * entryBytes, '\0');
+    const std::size_t map = std::min(b.size(), 18 + idLength);
+    tga.append(b.substr(map, kept * entryBytes));
+    tga.append(b.substr(std::min(b.size(), map + mapLength * entryBytes)));
+    return tga;
 }
 
 // Up to `count` bytes from the start of the file.
@@ -757,12 +891,18 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
     case PictureFormat::kTga: {
         const unsigned idLength = At(b, 0), mapType = At(b, 1), type = At(b, 2), entryBits = At(b, 7),
                        depth = At(b, 16);
-        const std::uint32_t mapLength = Little16(b, 5);
+        const std::uint32_t mapStart = Little16(b, 3), mapLength = Little16(b, 5);
         const bool mapped = type == 1 || type == 9;
         const bool goodEntry = entryBits == 15 || entryBits == 16 || entryBits == 24 || entryBits == 32;
         if ((mapped && (mapType != 1 || mapLength == 0 || (depth != 8 && depth != 16))) ||
             (mapType == 1 && !goodEntry)) {
             check.refusal = Translate("The picture could not be read: its colour map is missing or unusable.");
+            return check;
+        }
+        // The decoder reads indices of one byte only: those of two crashed it.
+        if (mapped && depth != 8) {
+            check.refusal = Translate("The picture could not be read: its pixel layout is not supported: of "
+                                      "colour-mapped TGA pictures only those of one byte a pixel are read.");
             return check;
         }
         const bool grey = type == 3 || type == 11;
@@ -774,7 +914,7 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
         const std::uint64_t rasterStart = 18 + idLength + (mapType == 1 ? mapLength * CeilDiv(entryBits, 8) : 0);
         least = rasterStart + (type >= 9 ? CeilDiv(pixels, 128) * (1 + pixelBytes) : pixels * pixelBytes);
         if (mapped && b.size() >= least &&
-            !TgaIndicesInMap(b, static_cast<std::size_t>(rasterStart), pixels, depth, type == 9, mapLength)) {
+            !TgaIndicesInMap(b, static_cast<std::size_t>(rasterStart), pixels, type == 9, mapStart, mapLength)) {
             check.refusal = PictureBeyondPaletteText();
             return check;
         }
@@ -793,8 +933,23 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
         // A picture of 256 colours keeps its palette in the last 769 bytes, marked by a 12.
         const bool palette = bits == 8 && planes == 1 && b.size() >= 128 + 769 && At(b, b.size() - 769) == 0x0C;
         const std::size_t end = palette ? b.size() - 769 : b.size();
-        if (b.size() >= least && !PcxComplete(b, lineBytes * planes * check.height, end)) {
+        if (b.size() < least)
+            break;
+        switch (WalkPcxCoding(b, lineBytes * planes, check.height, end)) {
+        case PcxCoding::kWhole:
+            break;
+        case PcxCoding::kCut:
             check.refusal = PictureCutText();
+            return check;
+        case PcxCoding::kRunPastLine:
+            check.refusal = Translate("The picture could not be read: the file is damaged: a run of its data goes on "
+                                      "past the end of its line.");
+            return check;
+        }
+        // The decoder reads 256 colours in one plane and 24 bits in three, and no other layout.
+        if (bits != 8 || (planes != 1 && planes != 3)) {
+            check.refusal = Translate("The picture could not be read: its pixel layout is not supported: of PCX "
+                                      "pictures only those of 256 colours and those of 24 bits are read.");
             return check;
         }
         break;
@@ -847,10 +1002,33 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
         // Each colour and each row a quoted string.
         least = static_cast<std::uint64_t>(xpm->colours) * (xpm->charsPerPixel + 4) +
                 static_cast<std::uint64_t>(check.height) * (static_cast<std::uint64_t>(check.width) * xpm->charsPerPixel + 2);
+        if (b.size() < least)
+            break;
+        switch (WalkXpmRows(b)) {
+        case XpmRows::kWhole:
+            break;
+        case XpmRows::kUnreadable:
+            check.refusal = PictureDamagedText();
+            return check;
+        case XpmRows::kFewer:
+            check.refusal = PictureCutText();
+            return check;
+        case XpmRows::kWrongLength:
+            check.refusal = Translate("The picture could not be read: the file is damaged: its rows are not as long "
+                                      "as its width states.");
+            return check;
+        }
         break;
     case PictureFormat::kPnm:
-        if (!PnmComplete(b, pnm)) {
+        switch (ReadPnmRaster(b, pnm)) {
+        case PnmRaster::kWhole:
+            break;
+        case PnmRaster::kShort:
             check.refusal = ShortRefusal();
+            return check;
+        case PnmRaster::kOverMaxval:
+            check.refusal = Translate("The picture could not be read: the file is damaged: its samples exceed the "
+                                      "largest value its header states.");
             return check;
         }
         break;
@@ -872,6 +1050,8 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
             check.decoderInput += NarrowPnmSamples(b.substr(pnm.rasterStart), pnm.maxval);
         else
             check.decoderInput.append(b.substr(pnm.rasterStart));
+    } else if (check.format == PictureFormat::kTga && (At(b, 2) == 1 || At(b, 2) == 9) && Little16(b, 3) > 0) {
+        check.decoderInput = TgaMapFromIndexZero(b);
     } else if (check.format == PictureFormat::kGif) {
         // The program shows one frame: the decoder gets no other.
         bytes.resize(gif.end);

@@ -89,7 +89,7 @@ TEST_F(PictureCheckTest, FilesShorterThanTheirStatedSizeCanBePackedIntoAreRefuse
          TgaHeader(1, 2, 2, 8, 1, 256, 24) + std::string(4, '\0'), kShort},
         // 26.6 s and 165 MB for a 49 M-pixel picture of nothing.
         {"a PCX of 128 bytes stating 7000 x 7000", PcxHeader(7000, 7000, 7000), kShort},
-        {"a PCX of 3 x 2 in two runs", PcxHeader(3, 2, 4) + Bytes({0xC8, 0}), nullptr},
+        {"a PCX of 3 x 2 in two runs", PcxHeader(3, 2, 4) + Bytes({0xC4, 0, 0xC4, 0}), nullptr},
         {"a GIF of 800 x 800 with one sub-block", GifScreen(800, 800) + GifFrame(800, 800) + ";", kShort},
         {"a GIF of 800 x 800 of one colour, coded in full",
          GifScreen(800, 800) + GifCodedFrame(800, 800, std::vector<unsigned>(800 * 800, 0)) + ";", nullptr},
@@ -276,7 +276,7 @@ TEST_F(PictureCheckTest, PnmHeaderTheDecoderWouldDivideByIsUnusable)
         {"P5\n4\n", true},
         {"P5\n99999999999 1\n255\n", true},
         {"P5\n4 3\n255\n............", false},
-        {"P5\n4 3\n1\n............", false},
+        {"P5\n4 3\n1\n\1\1\1\1\1\1\1\1\1\1\1\1", false},
         {"P2\n2 1\n65535\n0 65535", false},
     };
     for (const Case& c : cases) {

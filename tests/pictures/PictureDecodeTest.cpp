@@ -260,8 +260,15 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
     // four planes.
     const std::string pcx24 = PcxHeader(4, 4, 4, 8, 3) + std::string(48, '\x10');
     const std::string pcx1 = PcxHeader(16, 4, 2, 1, 4) + std::string(32, '\x0F');
-    std::string pcxPalette = Bytes({0x0C, 0xFF, 0, 0, 0, 0, 0xFF});
-    pcxPalette.resize(769, '\0');
+    const std::string pcxPalette = PcxPalette();
+    // A map of 300 entries for the indices from 1 on: index 1 red, index 255 blue.
+    std::string longMap(300 * 3, '\0');
+    longMap[2] = '\xFF';
+    longMap[254 * 3] = '\xFF';
+    constexpr const char* kPcxLayout = "The picture could not be read: its pixel layout is not supported: of PCX "
+                                       "pictures only those of 256 colours and those of 24 bits are read.";
+    constexpr const char* kOverMaxval = "The picture could not be read: the file is damaged: its samples exceed the "
+                                        "largest value its header states.";
     std::string tiled;
     for (unsigned y = 0; y < 32; ++y)
         for (unsigned x = 0; x < 32; ++x)
@@ -284,6 +291,34 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"a 1-bit PCX of four planes cut", pcx1.substr(0, 128 + 12), kCut},
         {"an 8-bit PCX whose raster ends in its palette", PcxHeader(4, 4, 4) + std::string(8, '\x01') + pcxPalette,
          kCut},
+        // The decoder stopped the first line at the run and left the rest of it as its memory held.
+        {"a 24-bit PCX whose run is longer than what is left of its line",
+         PcxHeader(4, 2, 4, 8, 3) + Bytes({0xC8, 16, 0xC6, 16, 0xC2, 16, 0xCC, 16}),
+         "The picture could not be read: the file is damaged: a run of its data goes on past the end of its line."},
+        {"a whole 1-bit PCX of four planes", pcx1, kPcxLayout},
+        {"a whole 1-bit PCX", PcxHeader(16, 2, 2, 1, 1) + std::string(4, '\x0F'), kPcxLayout},
+        // 101 of a largest value of 100 was decoded as 1: black, at full power.
+        {"an 8-bit grey PNM whose samples exceed its largest value", "P5\n2 1\n100\n" + Bytes({50, 101}), kOverMaxval},
+        {"an 8-bit colour PNM whose samples exceed its largest value", "P6\n1 1\n100\n" + Bytes({0, 101, 0}),
+         kOverMaxval},
+        {"a 16-bit grey PNM whose samples exceed its largest value", "P5\n1 1\n1000\n" + Bytes({0x03, 0xE9}),
+         kOverMaxval},
+        {"a 16-bit colour PNM whose samples exceed its largest value",
+         "P6\n1 1\n1000\n" + Bytes({0, 0, 0x03, 0xE9, 0, 0}), kOverMaxval},
+        {"a text grey PNM whose samples exceed its largest value", "P2\n2 1\n100\n50 101\n", kOverMaxval},
+        {"a text colour PNM whose samples exceed its largest value", "P3\n1 1\n100\n0 101 0\n", kOverMaxval},
+        {"a 16-bit text grey PNM whose samples exceed its largest value", "P2\n1 1\n1000\n1001\n", kOverMaxval},
+        // The characters past the width were left out and the rest of the picture shifted.
+        {"an XPM whose rows are longer than its width",
+         "/* XPM */\n\"2 2 2 1\",\n\"a c #FFFFFF\",\n\"b c #000000\",\n\"aab\",\n\"aa\"\n};\n",
+         "The picture could not be read: the file is damaged: its rows are not as long as its width states."},
+        // Its decoder crashed.
+        {"a colour-mapped TGA of two bytes a pixel",
+         TgaHeader(1, 2, 1, 16, 1, 2, 24) + Bytes({0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0}),
+         "The picture could not be read: its pixel layout is not supported: of colour-mapped TGA pictures only those "
+         "of one byte a pixel are read."},
+        {"a TGA whose pixels lie below the start of its map",
+         TgaHeader(1, 2, 1, 8, 1, 2, 24, 1) + Bytes({0, 0, 0xFF, 0xFF, 0, 0, 1, 0}), kBeyondPalette},
         // Every index 200 of a palette of two decoded black: full power over the whole picture.
         {"a BMP whose pixels lie beyond its palette of two", Bmp8(4, 2, 2, std::string(8, '\xC8')), kBeyondPalette},
         {"a run-length BMP whose pixels lie beyond its palette of two",
@@ -348,6 +383,19 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"a TIFF of 16 x 16 tiles", TiffTiles(32, 32, 16, tiled),
          {{0, 0, "0 0 0"}, {31, 0, "40 40 40"}, {0, 31, "80 80 80"}, {31, 31, "120 120 120"}, {16, 16, "120 120 120"}}},
         {"a 24-bit PCX", pcx24, {{0, 0, "16 16 16"}, {3, 3, "16 16 16"}}},
+        {"a PCX whose runs end with its lines", PcxHeader(4, 2, 4) + Bytes({0xC4, 1, 0xC3, 0, 1}) + pcxPalette,
+         {{0, 0, "0 0 255"}, {3, 0, "0 0 255"}, {0, 1, "255 0 0"}, {3, 1, "0 0 255"}}},
+        {"a PNM whose samples reach its largest value", "P6\n1 1\n100\n" + Bytes({100, 0, 50}), {{0, 0, "255 0 127"}}},
+        {"a text PNM whose samples reach its largest value", "P3\n1 1\n100\n100 0 50\n", {{0, 0, "255 0 127"}}},
+        // Refused as pixels beyond its palette: its indices 1 and 2 were taken as the map's entries 1 and 2.
+        {"a colour-mapped TGA whose map starts at index 1",
+         TgaHeader(1, 2, 1, 8, 1, 2, 24, 1) + Bytes({0, 0, 0xFF, 0xFF, 0, 0, 1, 2}),
+         {{0, 0, "255 0 0"}, {1, 0, "0 0 255"}}},
+        {"a colour-mapped TGA whose map of 300 entries starts at index 1",
+         TgaHeader(1, 2, 1, 8, 1, 300, 24, 1) + longMap + Bytes({1, 255}), {{0, 0, "255 0 0"}, {1, 0, "0 0 255"}}},
+        {"a run-length colour-mapped TGA whose map starts at index 5",
+         TgaHeader(9, 3, 1, 8, 1, 2, 24, 5) + Bytes({0, 0, 0xFF, 0xFF, 0, 0, 0x81, 6, 0, 5}),
+         {{0, 0, "0 0 255"}, {1, 0, "0 0 255"}, {2, 0, "255 0 0"}}},
         {"a JPEG-compressed TIFF", jpegTiff.bytes, {{0, 0, "192 192 192"}, {63, 63, "192 192 192"}}},
         // A default palette for a GIF without any: black and white first.
         {"a GIF without any colour table", "GIF89a" + Le16(2) + Le16(1) + Bytes({0, 0, 0}) + GifCodedFrame(2, 1, {0, 1}) + ";",

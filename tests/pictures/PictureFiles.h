@@ -126,12 +126,14 @@ inline std::string Gif()
     return GifScreen() + GifFrame() + Bytes({0x3B});
 }
 
-// A TGA header; type 2: true colour, 10: the same run-length encoded, 1: colour-mapped.
+// A TGA header; type 2: true colour, 10: the same run-length encoded, 1: colour-mapped, its map's
+// first entry standing for index `mapStart`.
 inline std::string TgaHeader(unsigned type, unsigned width, unsigned height, unsigned depth = 24,
-                             unsigned mapType = 0, unsigned mapLength = 0, unsigned entryBits = 0)
+                             unsigned mapType = 0, unsigned mapLength = 0, unsigned entryBits = 0,
+                             unsigned mapStart = 0)
 {
-    return Bytes({0, mapType, type, 0, 0}) + Le16(mapLength) + Bytes({entryBits}) + Le16(0) + Le16(0) + Le16(width) +
-           Le16(height) + Bytes({depth, 0x20});
+    return Bytes({0, mapType, type}) + Le16(mapStart) + Le16(mapLength) + Bytes({entryBits}) + Le16(0) + Le16(0) +
+           Le16(width) + Le16(height) + Bytes({depth, 0x20});
 }
 
 // Red, then blue, top row first.
@@ -157,12 +159,18 @@ inline std::string PcxHeader(unsigned width, unsigned height, unsigned lineBytes
     return h;
 }
 
-// Palette entries 0 and 1 (red, blue) side by side.
-inline std::string Pcx()
+// The palette of 256 colours after the raster: entry 0 red, 1 blue, the others black.
+inline std::string PcxPalette()
 {
     std::string palette = Bytes({0x0C, 0xFF, 0, 0, 0, 0, 0xFF});
     palette.resize(769, '\0');
-    return PcxHeader(2, 1, 2) + Bytes({0, 1}) + palette;
+    return palette;
+}
+
+// Palette entries 0 and 1 (red, blue) side by side.
+inline std::string Pcx()
+{
+    return PcxHeader(2, 1, 2) + Bytes({0, 1}) + PcxPalette();
 }
 
 // A BMP of 24 bits; `pixels` the rows as stored, bottom row first.
