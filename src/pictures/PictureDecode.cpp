@@ -213,6 +213,11 @@ std::string DecoderFailedText()
     return Translate("The picture could not be read: its decoder failed.");
 }
 
+std::string DecoderUnsupportedText()
+{
+    return Translate("The picture could not be read: its decoder does not support its pixel layout.");
+}
+
 std::string DecoderTimeText(double seconds)
 {
     return FormatTranslated("The picture could not be read: its decoder took longer than %g s.", seconds);
@@ -372,6 +377,8 @@ DecodedPicture DecodePicture(const std::string& path, const PictureDecoding& how
         result.error = PictureDamagedText();
     } else if (answered && header.status == protocol::kBeyondPalette && WIFEXITED(status)) {
         result.error = PictureBeyondPaletteText();
+    } else if (answered && header.status == protocol::kUnsupported && WIFEXITED(status)) {
+        result.error = DecoderUnsupportedText();
     } else if (status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
         // The kernel's signal at its CPU-time limit.
         result.error = DecoderTimeText(cpuSeconds);

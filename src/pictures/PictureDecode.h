@@ -89,6 +89,8 @@ DecodedPicture DecodePictureWhile(const std::string& path, const PictureDecoding
 
 // The helper's message for a crash or a limit other than its time.
 std::string DecoderFailedText();
+// The message for a picture of a layout its format allows that its decoder cannot read.
+std::string DecoderUnsupportedText();
 // The message for a helper ended at its time limit (its CPU time, or the wait for its answer).
 std::string DecoderTimeText(double seconds);
 

@@ -51,6 +51,7 @@ protected:
 };
 
 constexpr const char* kFailed = "The picture could not be read: its decoder failed.";
+constexpr const char* kUnsupported = "The picture could not be read: its decoder does not support its pixel layout.";
 
 // The pixel at (x, y) as "r g b".
 std::string Pixel(const DecodedPicture& p, std::uint32_t x, std::uint32_t y)
@@ -89,29 +90,36 @@ std::string PalettePng(unsigned width, unsigned height, unsigned colours, const 
            PngChunk("PLTE", palette) + PngChunk("IDAT", packed) + PngChunk("IEND", "");
 }
 
-// A TIFF of one JPEG-compressed strip of one colour, written with libtiff, and where its strip
-// and the strip's byte count lie.
-struct JpegTiff {
+// A TIFF of one strip written with libtiff, and where its strip and the strip's byte count lie.
+struct WrittenTiff {
     std::string bytes;
     std::size_t strip = 0, stripBytes = 0, countAt = 0;
 };
 
-JpegTiff WriteJpegTiff(const fs::path& file, unsigned width, unsigned height)
+struct TiffLayout {
+    unsigned compression, photometric, bits, samples;
+};
+
+// `raster`: the rows as libtiff takes them (samples of 16 bits in this machine's order).
+WrittenTiff WriteTiff(const fs::path& file, unsigned width, unsigned height, TiffLayout layout,
+                      const std::string& raster)
 {
     TIFF* out = TIFFOpen(file.c_str(), "w");
     TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, layout.bits);
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, layout.photometric);
     TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(out, TIFFTAG_COMPRESSION, layout.compression);
     TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, height);
-    std::vector<unsigned char> row(std::size_t{width} * 3, 0xC0);
-    for (unsigned y = 0; y < height; ++y)
+    const std::size_t rowBytes = raster.size() / height;
+    for (unsigned y = 0; y < height; ++y) {
+        std::string row = raster.substr(y * rowBytes, rowBytes);
         TIFFWriteScanline(out, row.data(), y, 0);
+    }
     TIFFClose(out);
-    JpegTiff tiff;
+    WrittenTiff tiff;
     tiff.bytes = TempConfigDir::Read(file).value_or("");
     TIFF* in = TIFFOpen(file.c_str(), "r");
     tiff.strip = static_cast<std::size_t>(TIFFGetStrileOffset(in, 0));
@@ -122,6 +130,31 @@ JpegTiff WriteJpegTiff(const fs::path& file, unsigned width, unsigned height)
     const std::size_t at = tiff.bytes.find(entry);
     tiff.countAt = at == std::string::npos ? 0 : at + 8;
     return tiff;
+}
+
+WrittenTiff WriteJpegTiff(const fs::path& file, unsigned width, unsigned height)
+{
+    return WriteTiff(file, width, height, {COMPRESSION_JPEG, PHOTOMETRIC_RGB, 8, 3},
+                     std::string(std::size_t{width} * height * 3, '\xC0'));
+}
+
+// A fax picture of 100 x 100 (Group 4) in bands of 10 rows: in each, bytes of 8 black pixels and
+// bytes of 4 white then 4 black, alternating, one band shifted by a byte against the next.
+WrittenTiff WriteFaxTiff(const fs::path& file)
+{
+    std::string raster;
+    for (unsigned y = 0; y < 100; ++y)
+        for (unsigned x = 0; x < 13; ++x)
+            raster += (x + y / 10) % 2 ? '\xFF' : '\x0F';
+    return WriteTiff(file, 100, 100, {COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, 1, 1}, raster);
+}
+
+// `bytes` with `count` bytes from `at` overwritten by the same pattern of junk.
+std::string Junk(std::string bytes, std::size_t at, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k)
+        bytes[at + k] = static_cast<char>((0x5A * k + 0x37) & 0xFF);
+    return bytes;
 }
 
 TEST_F(PictureDecodeTest, TheHelperIsFoundFromTheBuildTree)
@@ -273,10 +306,28 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
     for (unsigned y = 0; y < 32; ++y)
         for (unsigned x = 0; x < 32; ++x)
             tiled += static_cast<char>((x / 16 + 2 * (y / 16)) * 40);
-    const JpegTiff jpegTiff = WriteJpegTiff(dir_.Root() / "jpeg.tif", 64, 64);
+    const WrittenTiff jpegTiff = WriteJpegTiff(dir_.Root() / "jpeg.tif", 64, 64);
     std::string shortJpegTiff = jpegTiff.bytes, corruptJpegTiff = jpegTiff.bytes;
     shortJpegTiff.replace(jpegTiff.countAt, 4, Le32(static_cast<std::uint32_t>(jpegTiff.stripBytes / 2)));
     corruptJpegTiff.replace(jpegTiff.strip + jpegTiff.stripBytes / 2, 2, "\xFF\xD9");
+    // The rows lost at the cut or to the damage came back white: 4 burned rows of 100.
+    const WrittenTiff fax = WriteFaxTiff(dir_.Root() / "fax.tif");
+    std::string cutFax = fax.bytes;
+    cutFax.replace(fax.countAt, 4, Le32(20));
+    const std::string damagedFax = Junk(fax.bytes, fax.strip + fax.stripBytes / 2, 6);
+    // A white row then a black one, coded as two runs of 4; the first run made one of 10.
+    const WrittenTiff packBits = WriteTiff(dir_.Root() / "packbits.tif", 4, 2,
+                                           {COMPRESSION_PACKBITS, PHOTOMETRIC_MINISBLACK, 8, 1},
+                                           std::string(4, '\xFF') + std::string(4, '\0'));
+    ASSERT_EQ(packBits.bytes.substr(packBits.strip, 4), Bytes({0xFD, 0xFF, 0xFD, 0}));
+    std::string longRun = packBits.bytes;
+    longRun[packBits.strip] = '\xF7';
+    std::string twelveBits = Jpeg(16, 16, 200, 100, 50);
+    const std::size_t frame = twelveBits.find("\xFF\xC0");
+    twelveBits[frame + 1] = '\xC1'; // extended sequential: 12-bit samples allowed
+    twelveBits[frame + 4] = 12;
+    const WrittenTiff twelveBitTiff =
+        WriteTiff(dir_.Root() / "twelve.tif", 2, 1, {COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, 12, 1}, "abc");
     const struct {
         const char* what;
         std::string bytes;
@@ -332,6 +383,11 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         // The gap was decoded mid-grey: a plain JPEG with the same damage is refused.
         {"a JPEG-compressed TIFF whose strip is counted short", shortJpegTiff, kCut},
         {"a JPEG-compressed TIFF whose strip data are corrupt", corruptJpegTiff, kDamaged},
+        {"a fax TIFF whose strip is counted short", cutFax, kCut},
+        {"a fax TIFF whose strip data are damaged", damagedFax, kDamaged},
+        {"a PackBits TIFF whose run runs past its strip", longRun, kDamaged},
+        {"a JPEG of 12-bit samples", twelveBits, kUnsupported},
+        {"a TIFF of 12-bit samples", twelveBitTiff.bytes, kUnsupported},
         {"a GIF whose codes end after one pixel of 40,000", earlyEnd, kCut},
         {"a GIF whose codes stop before its last pixel",
          GifScreen(200, 200) + Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(200) + Le16(200) + Bytes({0, 2}) +
@@ -357,6 +413,20 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         EXPECT_TRUE(picture.rgb.empty());
     }
 
+    const std::string unknownTag = "II" + Le16(42) + Le32(8) + Le16(10) + entry(256, 3, 2) + entry(257, 3, 1) +
+                                   entry(258, 3, 8) + entry(259, 3, 1) + entry(262, 3, 1) +
+                                   entry(273, 4, 8 + 2 + 10 * 12 + 4) + entry(277, 3, 1) + entry(278, 3, 1) +
+                                   entry(279, 4, 2) + entry(65000, 3, 7) + Le32(0) + Bytes({0x00, 0xFF});
+    std::string cmykRaster = Bytes({0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0x80, 0, 0xFF, 0xFF, 0x80});
+    const WrittenTiff cmyk8 =
+        WriteTiff(dir_.Root() / "cmyk8.tif", 2, 2, {COMPRESSION_NONE, PHOTOMETRIC_SEPARATED, 8, 4}, cmykRaster);
+    std::string cmykRaster16;
+    for (const char sample : cmykRaster) {
+        const std::uint16_t wide = static_cast<std::uint16_t>(static_cast<unsigned char>(sample) * 257u);
+        cmykRaster16.append(reinterpret_cast<const char*>(&wide), 2);
+    }
+    const WrittenTiff cmyk16 =
+        WriteTiff(dir_.Root() / "cmyk16.tif", 2, 2, {COMPRESSION_LZW, PHOTOMETRIC_SEPARATED, 16, 4}, cmykRaster16);
     const struct {
         const char* what;
         std::string bytes;
@@ -397,6 +467,11 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
          TgaHeader(9, 3, 1, 8, 1, 2, 24, 5) + Bytes({0, 0, 0xFF, 0xFF, 0, 0, 0x81, 6, 0, 5}),
          {{0, 0, "0 0 255"}, {1, 0, "0 0 255"}, {2, 0, "255 0 0"}}},
         {"a JPEG-compressed TIFF", jpegTiff.bytes, {{0, 0, "192 192 192"}, {63, 63, "192 192 192"}}},
+        // libtiff warns of the tag.
+        {"a TIFF with a tag libtiff does not know", unknownTag, {{0, 0, "0 0 0"}, {1, 0, "255 255 255"}}},
+        // Cyan, magenta, yellow and black: red, then red under half black.
+        {"a CMYK TIFF", cmyk8.bytes, {{0, 0, "255 0 0"}, {1, 1, "127 0 0"}}},
+        {"a CMYK TIFF of 16-bit samples", cmyk16.bytes, {{0, 0, "255 0 0"}, {1, 1, "127 0 0"}}},
         // A default palette for a GIF without any: black and white first.
         {"a GIF without any colour table", "GIF89a" + Le16(2) + Le16(1) + Bytes({0, 0, 0}) + GifCodedFrame(2, 1, {0, 1}) + ";",
          {{0, 0, "0 0 0"}, {1, 0, "255 255 255"}}},

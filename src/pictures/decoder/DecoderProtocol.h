@@ -12,8 +12,9 @@ namespace talvex::picture_decoder {
 inline constexpr std::uint32_t kMagic = 0x58505654; // "TVPX"
 
 // kCut: the picture's data end before its raster; kDamaged: its decoder reported other damage;
-// kBeyondPalette: its pixels name colours its palette does not hold.
-enum Status : std::uint32_t { kDecoded = 0, kRefused = 1, kCut = 2, kDamaged = 3, kBeyondPalette = 4 };
+// kBeyondPalette: its pixels name colours its palette does not hold; kUnsupported: a layout the
+// format allows that the decoder cannot read.
+enum Status : std::uint32_t { kDecoded = 0, kRefused = 1, kCut = 2, kDamaged = 3, kBeyondPalette = 4, kUnsupported = 5 };
 enum Flags : std::uint32_t { kHasAlpha = 1, kHasResolution = 2 };
 
 struct Header {

@@ -28,7 +28,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -180,9 +182,20 @@ struct JpegFailure {
     protocol::Status status = protocol::kDamaged;
 };
 
+// libjpeg's warnings of metadata it could not use, not the picture's data.
+constexpr int kJpegMetadataWarnings[] = {JWRN_JFIF_MAJOR, JWRN_ADOBE_XFORM, JWRN_BOGUS_ICC};
+
+// libjpeg's errors of a layout the format allows that it was built without: 12-bit or lossless
+// samples, or components it cannot convert to colours.
+constexpr int kJpegUnsupported[] = {JERR_BAD_PRECISION, JERR_SOF_UNSUPPORTED, JERR_CONVERSION_NOTIMPL,
+                                    JERR_NOT_COMPILED};
+
 [[noreturn]] void OnJpegError(j_common_ptr info)
 {
     auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+    if (std::find(std::begin(kJpegUnsupported), std::end(kJpegUnsupported), info->err->msg_code) !=
+        std::end(kJpegUnsupported))
+        failure->status = protocol::kUnsupported;
     std::longjmp(failure->jump, 1);
 }
 
@@ -191,12 +204,22 @@ void OnJpegMessage(j_common_ptr info, int level)
     if (level >= 0)
         return; // trace messages
     const int code = info->err->msg_code;
-    // Metadata it could not use, not the picture's data.
-    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC)
+    if (std::find(std::begin(kJpegMetadataWarnings), std::end(kJpegMetadataWarnings), code) !=
+        std::end(kJpegMetadataWarnings))
         return;
     auto* failure = reinterpret_cast<JpegFailure*>(info->err);
     failure->status = code == JWRN_JPEG_EOF ? protocol::kCut : protocol::kDamaged;
     std::longjmp(failure->jump, 1);
+}
+
+// Whether `text` is libjpeg's message `code` as it was written out (its words up to the first
+// value filled in).
+bool IsJpegMessage(const char* text, int code)
+{
+    jpeg_error_mgr messages;
+    jpeg_std_error(&messages);
+    const char* message = messages.jpeg_message_table[code];
+    return std::strncmp(text, message, std::strcspn(message, "%")) == 0;
 }
 
 // The JPEG picture into `image`; the status says why not. No object with a destructor lives in
@@ -303,25 +326,108 @@ toff_t TiffSize(thandle_t handle)
     return static_cast<TiffInput*>(handle)->bytes.size();
 }
 
-// Any error libtiff reports while reading makes the picture a damaged one; its warnings are about
-// tags it does not know, but for its JPEG codec's reports of damage it papered over (the gap
-// mid-grey), which a plain JPEG's decoding takes as damage too.
+// What libtiff reported while reading. Its errors make the picture a damaged one, but for its
+// "Sorry, ..." of a layout it cannot read. Its warnings are mostly of tags it does not know or
+// mends; those of a codec that lost pixels or made them up to go on are damage too, whatever the
+// compression: libjpeg's (a plain JPEG's decoding takes them as damage), a fax line ending early
+// or running long, a run past its strip.
 bool tiffFailed = false;
 bool tiffCut = false;
+bool tiffUnsupported = false;
 
-void OnTiffError(const char*, const char*, va_list)
-{
-    tiffFailed = true;
-}
+constexpr const char* kTiffCutWarnings[] = {
+    "Premature EOF",                                  // fax
+    "Terminating PackBitsDecode due to lack of data", // PackBits
+    "not terminated with EOI code",                   // LZW
+    "Not enough data",                                // other codecs
+};
+constexpr const char* kTiffDamageWarnings[] = {
+    "Premature EOL",                 // fax: a line ending before its width
+    "Line length mismatch",          // fax: a line running past its width
+    "without EOL",                   // fax: a guess at Group 3 data without line ends
+    "to avoid buffer overrun",       // PackBits: a run past the strip, cut
+    "Too much data",                 // other codecs
+    "Improper JPEG strip/tile size", // a JPEG smaller than its strip: the rest never decoded
+};
 
-void OnTiffWarning(const char*, const char* format, va_list arguments)
+void OnTiffError(const char*, const char* format, va_list arguments)
 {
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);
-    if (std::strstr(text, "Premature end of JPEG file"))
-        tiffCut = true;
-    else if (std::strstr(text, "Corrupt JPEG data"))
+    if (std::strncmp(text, "Sorry", 5) == 0)
+        tiffUnsupported = true;
+    else
         tiffFailed = true;
+}
+
+void OnTiffWarning(const char* module, const char* format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    const auto says = [&text](const char* words) { return std::strstr(text, words) != nullptr; };
+    if (module && std::strcmp(module, "JPEGLib") == 0) {
+        if (IsJpegMessage(text, JWRN_JPEG_EOF))
+            tiffCut = true;
+        else if (std::none_of(std::begin(kJpegMetadataWarnings), std::end(kJpegMetadataWarnings),
+                              [&text](int code) { return IsJpegMessage(text, code); }))
+            tiffFailed = true;
+    } else if (std::any_of(std::begin(kTiffCutWarnings), std::end(kTiffCutWarnings), says)) {
+        tiffCut = true;
+    } else if (std::any_of(std::begin(kTiffDamageWarnings), std::end(kTiffDamageWarnings), says)) {
+        tiffFailed = true;
+    }
+}
+
+protocol::Status TiffFault()
+{
+    return tiffUnsupported ? protocol::kUnsupported : tiffCut ? protocol::kCut : protocol::kDamaged;
+}
+
+// A CMYK picture of 16-bit samples in strips, which libtiff's RGBA reader does not take, into
+// `raster` as that reader gives 8-bit ones: each sample to 8 bits, red (255 - k) x (255 - c) / 255
+// and so on, opaque. False for another layout; nullopt when libtiff could not read the rows.
+std::optional<bool> ReadWideCmyk(TIFF* tiff, std::uint32_t width, std::uint32_t height,
+                                 std::vector<std::uint32_t>& raster)
+{
+    std::uint16_t photometric = 0, bits = 0, samples = 0, inks = 0, planar = 0, orientation = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_SEPARATED ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits) || bits != 16 ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) || samples < 4 ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks) || inks != INKSET_CMYK ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar) ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation) || orientation != ORIENTATION_TOPLEFT ||
+        TIFFIsTiled(tiff))
+        return false;
+    const bool contiguous = planar == PLANARCONFIG_CONTIG;
+    const std::size_t step = contiguous ? samples : 1;
+    std::vector<std::uint16_t> row(std::size_t{width} * step);
+    if (static_cast<std::size_t>(TIFFScanlineSize(tiff)) != row.size() * 2)
+        return std::nullopt;
+    // The four inks 8 bits each into the raster's four bytes first, a plane at a time when the
+    // file keeps them apart.
+    const auto put = [](std::uint32_t& pixel, unsigned ink, std::uint16_t sample) {
+        pixel |= (sample + 128u) / 257u << (8 * ink);
+    };
+    for (std::uint16_t plane = 0; plane < (contiguous ? 1 : 4); ++plane)
+        for (std::uint32_t y = 0; y < height; ++y) {
+            if (TIFFReadScanline(tiff, row.data(), y, plane) < 0)
+                return std::nullopt;
+            std::uint32_t* out = raster.data() + std::size_t{y} * width;
+            for (std::size_t x = 0; x < width; ++x) {
+                if (!contiguous)
+                    put(out[x], plane, row[x]);
+                else
+                    for (unsigned ink = 0; ink < 4; ++ink)
+                        put(out[x], ink, row[x * step + ink]);
+            }
+        }
+    for (std::uint32_t& pixel : raster) {
+        const std::uint32_t k = 255 - (pixel >> 24);
+        const std::uint32_t r = k * (255 - (pixel & 0xFF)) / 255, g = k * (255 - (pixel >> 8 & 0xFF)) / 255,
+                            b = k * (255 - (pixel >> 16 & 0xFF)) / 255;
+        pixel = r | g << 8 | b << 16 | 0xFFu << 24;
+    }
+    return true;
 }
 
 // The TIFF picture's first page into `image`, with libtiff stopping at the first fault: the
@@ -347,14 +453,18 @@ protocol::Status DecodeTiff(const std::string& input, double maxPixels, wxImage&
         if (offset > input.size() || count > input.size() - offset)
             return protocol::kCut;
     }
-    char reason[1024] = {};
-    if (tiffFailed || !TIFFRGBAImageOK(tiff.get(), reason))
-        return tiffFailed ? protocol::kDamaged : protocol::kRefused;
+    if (tiffFailed)
+        return protocol::kDamaged;
+    // What the reader cannot take: "Sorry, ..." for a layout, anything else for a missing tag.
+    if (char reason[1024] = {}; !TIFFRGBAImageOK(tiff.get(), reason))
+        return std::strncmp(reason, "Sorry", 5) == 0 ? protocol::kUnsupported : protocol::kDamaged;
     const std::size_t pixels = std::size_t{width} * height;
     std::vector<std::uint32_t> raster(pixels);
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1) || tiffFailed ||
-        tiffCut)
-        return tiffCut ? protocol::kCut : protocol::kDamaged;
+    const std::optional<bool> wideCmyk = ReadWideCmyk(tiff.get(), width, height, raster);
+    const bool read = wideCmyk && (*wideCmyk || TIFFReadRGBAImageOriented(tiff.get(), width, height,
+                                                                           raster.data(), ORIENTATION_TOPLEFT, 1));
+    if (!read || tiffFailed || tiffCut || tiffUnsupported)
+        return TiffFault();
     std::uint16_t extra = 0;
     std::uint16_t* kinds = nullptr;
     const bool alpha = TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extra, &kinds) && extra > 0 &&
