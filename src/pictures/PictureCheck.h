@@ -25,7 +25,8 @@ struct PictureCheck {
     bool tooLarge = false; // the refusal is the stated size
     std::uint32_t width = 0, height = 0;
     // The bytes the decoder gets: a PNM picture with its header rewritten without comments, a
-    // GIF cut after its first frame, any other format as read.
+    // GIF cut after its first frame, a TGA colour map starting above index 0 as one from 0, any
+    // other format as read.
     std::string decoderInput;
 };
 
@@ -48,9 +49,11 @@ std::string PictureBeyondPaletteText();
 // refuses, undecoded: anything but a regular file, a stated size of 0 or above maxPixels, one
 // without a readable size, header fields the decoders misread (a PNM maxval of 0, a TGA colour
 // map of nothing, a PCX pixel layout that does not fit its lines, a GIF code size beyond 12 bits),
-// a file shorter than the fewest bytes its stated size can be packed into, a raster whose coding
-// ends early (GIF, PCX) or names colours beyond its palette (GIF, BMP, TGA), and a file longer
-// than PictureFileLimit, unread. The file is read once.
+// layouts the decoders do not read (PCX other than 256 colours or 24 bits, TGA indices of two
+// bytes), a file shorter than the fewest bytes its stated size can be packed into, a raster whose
+// coding ends early (GIF, PCX, XPM), runs past its line (PCX) or names colours beyond its palette
+// (GIF, BMP, TGA), PNM samples above their maxval, XPM rows of another length than the width, and
+// a file longer than PictureFileLimit, unread. The file is read once.
 PictureCheck CheckPicture(const std::string& path, double maxPixels = kMaxPicturePixels);
 
 } // namespace talvex
