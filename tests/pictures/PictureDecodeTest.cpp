@@ -73,21 +73,39 @@ std::string PngChunk(const std::string& type, const std::string& data)
     return Be32(static_cast<std::uint32_t>(data.size())) + typed + Be32(crc);
 }
 
-// A PNG of 8-bit palette indices (`rows` each width bytes) with `colours` entries, red first.
-std::string PalettePng(unsigned width, unsigned height, unsigned colours, const std::string& indices)
+// A PNG of 8-bit samples of `colourType` (`channels` a pixel), rows each width x channels bytes,
+// with `chunks` (written whole) between its header and its data.
+std::string Png(unsigned width, unsigned height, unsigned colourType, unsigned channels, const std::string& samples,
+                const std::string& chunks)
 {
+    const std::size_t rowBytes = std::size_t{width} * channels;
     std::string filtered;
     for (unsigned y = 0; y < height; ++y)
-        filtered += '\0' + indices.substr(std::size_t{y} * width, width);
+        filtered += '\0' + samples.substr(y * rowBytes, rowBytes);
     std::string packed(::compressBound(static_cast<uLong>(filtered.size())), '\0');
     uLongf size = static_cast<uLongf>(packed.size());
     ::compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(filtered.data()),
                static_cast<uLong>(filtered.size()));
     packed.resize(size);
+    return "\x89PNG\r\n\x1A\n" + PngChunk("IHDR", Be32(width) + Be32(height) + Bytes({8, colourType, 0, 0, 0})) +
+           chunks + PngChunk("IDAT", packed) + PngChunk("IEND", "");
+}
+
+// A PNG of 8-bit palette indices (`rows` each width bytes) with `colours` entries, red first, and
+// `after` (chunks written whole) after its palette.
+std::string PalettePng(unsigned width, unsigned height, unsigned colours, const std::string& indices,
+                       const std::string& after = "")
+{
     std::string palette = Bytes({0xFF, 0, 0});
     palette.resize(std::size_t{colours} * 3, '\0');
-    return "\x89PNG\r\n\x1A\n" + PngChunk("IHDR", Be32(width) + Be32(height) + Bytes({8, 3, 0, 0, 0})) +
-           PngChunk("PLTE", palette) + PngChunk("IDAT", packed) + PngChunk("IEND", "");
+    return Png(width, height, 3, 1, indices, PngChunk("PLTE", palette) + after);
+}
+
+// A chunk whose CRC does not match its bytes.
+std::string BadCrc(std::string chunk)
+{
+    chunk.back() = static_cast<char>(chunk.back() ^ 0x55);
+    return chunk;
 }
 
 // A TIFF of one strip written with libtiff, and where its strip and the strip's byte count lie.
@@ -322,6 +340,9 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
     ASSERT_EQ(packBits.bytes.substr(packBits.strip, 4), Bytes({0xFD, 0xFF, 0xFD, 0}));
     std::string longRun = packBits.bytes;
     longRun[packBits.strip] = '\xF7';
+    // Red and black, the red transparent: the band of red pixels became a full burn.
+    const std::string redThenBlack = std::string(4, '\0') + std::string(4, '\1');
+    const std::string transparentRed = PngChunk("tRNS", Bytes({0}));
     std::string twelveBits = Jpeg(16, 16, 200, 100, 50);
     const std::size_t frame = twelveBits.find("\xFF\xC0");
     twelveBits[frame + 1] = '\xC1'; // extended sequential: 12-bit samples allowed
@@ -386,6 +407,11 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"a fax TIFF whose strip is counted short", cutFax, kCut},
         {"a fax TIFF whose strip data are damaged", damagedFax, kDamaged},
         {"a PackBits TIFF whose run runs past its strip", longRun, kDamaged},
+        {"a PNG whose transparency fails its CRC", PalettePng(4, 2, 2, redThenBlack, BadCrc(transparentRed)), kDamaged},
+        {"a PNG whose transparency is longer than its palette",
+         PalettePng(4, 2, 2, redThenBlack, PngChunk("tRNS", Bytes({0, 0xFF, 0xFF}))), kDamaged},
+        {"a colour PNG whose transparent colour is cut short",
+         Png(2, 1, 2, 3, Bytes({0xFF, 0, 0, 0, 0, 0}), PngChunk("tRNS", Bytes({0, 0xFF, 0, 0}))), kDamaged},
         {"a JPEG of 12-bit samples", twelveBits, kUnsupported},
         {"a TIFF of 12-bit samples", twelveBitTiff.bytes, kUnsupported},
         {"a GIF whose codes end after one pixel of 40,000", earlyEnd, kCut},
@@ -467,11 +493,16 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
          TgaHeader(9, 3, 1, 8, 1, 2, 24, 5) + Bytes({0, 0, 0xFF, 0xFF, 0, 0, 0x81, 6, 0, 5}),
          {{0, 0, "0 0 255"}, {1, 0, "0 0 255"}, {2, 0, "255 0 0"}}},
         {"a JPEG-compressed TIFF", jpegTiff.bytes, {{0, 0, "192 192 192"}, {63, 63, "192 192 192"}}},
-        // libtiff warns of the tag.
+        // libtiff warns of the tag; libpng of the chunk, which it drops.
         {"a TIFF with a tag libtiff does not know", unknownTag, {{0, 0, "0 0 0"}, {1, 0, "255 255 255"}}},
+        {"a PNG whose text chunk fails its CRC",
+         PalettePng(4, 2, 2, redThenBlack, BadCrc(PngChunk("tEXt", std::string("Title\0x", 7)))),
+         {{0, 0, "255 0 0"}, {3, 1, "0 0 0"}}},
         // Cyan, magenta, yellow and black: red, then red under half black.
         {"a CMYK TIFF", cmyk8.bytes, {{0, 0, "255 0 0"}, {1, 1, "127 0 0"}}},
         {"a CMYK TIFF of 16-bit samples", cmyk16.bytes, {{0, 0, "255 0 0"}, {1, 1, "127 0 0"}}},
+        {"a PNG with its transparency", PalettePng(4, 2, 2, redThenBlack, transparentRed),
+         {{0, 0, "255 0 0"}, {3, 1, "0 0 0"}}},
         // A default palette for a GIF without any: black and white first.
         {"a GIF without any colour table", "GIF89a" + Le16(2) + Le16(1) + Bytes({0, 0, 0}) + GifCodedFrame(2, 1, {0, 1}) + ";",
          {{0, 0, "0 0 0"}, {1, 0, "255 255 255"}}},
@@ -483,6 +514,10 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         for (const auto& [x, y, rgb] : c.pixels)
             EXPECT_EQ(Pixel(picture, x, y), rgb) << x << ", " << y;
     }
+    const DecodedPicture transparent = DecodePicture(File(PalettePng(4, 2, 2, redThenBlack, transparentRed)));
+    ASSERT_EQ(transparent.alpha.size(), 8u);
+    EXPECT_EQ(transparent.alpha[0], 0);
+    EXPECT_EQ(transparent.alpha[7], 255);
 }
 
 TEST_F(PictureDecodeTest, AHelperThatCrashesRunsOutOfALimitHangsOrTalksNonsenseIsARefusal)

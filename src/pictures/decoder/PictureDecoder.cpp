@@ -568,7 +568,16 @@ protocol::Status DecodeGif(const std::string& input, double maxPixels, wxImage& 
     std::longjmp(png_jmpbuf(png), 1);
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}
+// libpng drops a transparency chunk that is damaged or does not fit the picture with a warning
+// ("tRNS: CRC error", "tRNS: invalid"), and the toolkit decodes the picture opaque then: what was
+// to be left was burned. One in a picture with alpha of its own changes nothing.
+bool pngTransparencyLost = false;
+
+void OnPngWarning(png_structp, png_const_charp message)
+{
+    if (std::strncmp(message, "tRNS", 4) == 0 && !std::strstr(message, "with alpha channel"))
+        pngTransparencyLost = true;
+}
 
 struct PngInput {
     const std::string& bytes;
@@ -584,14 +593,16 @@ void PngRead(png_structp png, png_bytep into, png_size_t size)
     in->at += size;
 }
 
-// The indices of a palette PNG, walked: the toolkit decodes those beyond the palette black.
-// kDecoded for a PNG of another kind, or whose indices all name a colour. No object with a
-// destructor lives in this frame: libpng's errors jump back into it.
-protocol::Status WalkPngIndices(const std::string& input, std::vector<png_byte>& row)
+// A PNG's chunks up to its data, and the indices of a palette PNG, walked: the toolkit decodes
+// the picture without a damaged transparency chunk, and indices beyond the palette black.
+// kDecoded for a PNG whose chunks are whole and whose indices all name a colour. No object with
+// a destructor lives in this frame: libpng's errors jump back into it.
+protocol::Status WalkPng(const std::string& input, std::vector<png_byte>& row)
 {
-    // The colour type, in the first chunk (IHDR) after the signature.
-    if (input.size() < 26 || static_cast<unsigned char>(input[25]) != PNG_COLOR_TYPE_PALETTE)
+    if (input.size() < 26)
         return protocol::kDecoded;
+    // The colour type, in the first chunk (IHDR) after the signature.
+    const bool indexed = static_cast<unsigned char>(input[25]) == PNG_COLOR_TYPE_PALETTE;
     PngInput in{input};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -601,10 +612,15 @@ protocol::Status WalkPngIndices(const std::string& input, std::vector<png_byte>&
     }
     if (setjmp(png_jmpbuf(png)) != 0) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return protocol::kDamaged;
+        // Another picture's faults are the toolkit decoder's to find, as they were.
+        return indexed ? protocol::kDamaged : protocol::kDecoded;
     }
     png_set_read_fn(png, &in, PngRead);
     png_read_info(png, info);
+    if (pngTransparencyLost || !indexed) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return pngTransparencyLost ? protocol::kDamaged : protocol::kDecoded;
+    }
     png_colorp palette = nullptr;
     int colours = 0;
     if (!png_get_PLTE(png, info, &palette, &colours))
@@ -684,7 +700,7 @@ int main(int argc, char** argv)
     } else {
         if (format == talvex::PictureFormat::kPng) {
             std::vector<png_byte> row;
-            if (const protocol::Status status = WalkPngIndices(input, row); status != protocol::kDecoded)
+            if (const protocol::Status status = WalkPng(input, row); status != protocol::kDecoded)
                 return Refuse(status);
         }
         wxMemoryInputStream stream(input.data(), input.size());
