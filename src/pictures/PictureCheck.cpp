@@ -542,8 +542,8 @@ enum class XpmRows { kWhole, kUnreadable, kFewer, kWrongLength };
 // (the character after each one passed over), each string and each line break in one ending a
 // line. The first line states the values, as "%u %u %u %u" reads them; each row's line must be
 // as long as the width states: the decoder takes the characters it needs from a longer one and
-// shifts nothing back. Strings or comments the file does not close end the decoder's reading
-// beyond its buffer.
+// shifts nothing back. Strings or comments the file does not close, or a file that ends right
+// after one, end the decoder's reading beyond its buffer.
 XpmRows WalkXpmRows(Bytes b)
 {
     b = b.substr(0, b.find('\0'));
@@ -606,6 +606,10 @@ XpmRows WalkXpmRows(Bytes b)
     }
     if (inString)
         return XpmRows::kUnreadable;
+    // A file that ends right after a string or a comment has the decoder pass over a character
+    // beyond its end; a whole one closes its array after them.
+    if (passOver || afterComment)
+        return XpmRows::kFewer;
     if (!values || values->charsPerPixel == 0 || values->charsPerPixel >= 64)
         return XpmRows::kWhole; // the decoder refuses those values itself
     if (line < 1 + static_cast<std::uint64_t>(values->colours) + values->height)

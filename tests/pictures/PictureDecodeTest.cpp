@@ -384,6 +384,8 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"an XPM whose rows are longer than its width",
          "/* XPM */\n\"2 2 2 1\",\n\"a c #FFFFFF\",\n\"b c #000000\",\n\"aab\",\n\"aa\"\n};\n",
          "The picture could not be read: the file is damaged: its rows are not as long as its width states."},
+        // The decoder read a character beyond the file's end.
+        {"an XPM that ends right after its last row", "/* XPM */\n\"1 1 1 1\",\n\"a c #000000\",\n\"a\"", kCut},
         // Its decoder crashed.
         {"a colour-mapped TGA of two bytes a pixel",
          TgaHeader(1, 2, 1, 16, 1, 2, 24) + Bytes({0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0}),
