@@ -165,14 +165,13 @@ void RealMachine::AddLine(const AxisVector& target, double feed, bool rapid, con
             RaiseMotionError(Error_t(kErrLimitSwitch));
     } else {
         feed *= 1.5;
-        SetFeedFactor(2.0 / 3.0);
+        SetFeedFactorAtStart(2.0 / 3.0);
         new_.tangential = IsKnifeToolActive() && !noTangentialTurn;
         if (new_.tangential)
             new_.delta[kLookaheadKnifeAxis] = 0;
         LimitFeedByAxisVelocity(new_.delta, feed);
         if (vmaxSent_ > 0 && feed > vmaxSent_)
             feed = vmaxSent_;
-        ChangeFeedOvr(feedOverride_.load());
         new_.isArc = false;
         new_.velocity = feed;
         if (level.IsMappingActive()) {
@@ -235,9 +234,8 @@ void RealMachine::AddArc(const AxisVector& target, const Vector3D& centre, doubl
         return;
     }
     RestartTraceCounter();
-    SetFeedFactor(2.0 / 3.0);
+    SetFeedFactorAtStart(2.0 / 3.0);
     feed *= 1.5;
-    ChangeFeedOvr(feedOverride_.load());
     const double knifeOffset = arc.endAngle > arc.startAngle ? 90.0 : -90.0;
 
     if (!level.IsDistortedOrMapped()) {
@@ -499,7 +497,8 @@ void RealMachine::AddSegment()
     double accel = MinAxisWorkAccelXYZ();
     if (MovesBeyondXyz(new_.delta))
         accel = std::min(accel, MaxAccelAlongMove(new_.delta));
-    if (!hasPending_ || accel < accel_) {
+    // A factor still owed starts a polyline too: the motion ahead ends at its own.
+    if (!hasPending_ || accel < accel_ || feedFactorOwed_ != 0) {
         if (hasPending_) {
             DoLastMove(true);
             ChangeVelocity(0);
@@ -509,6 +508,7 @@ void RealMachine::AddSegment()
         // The module ramps a polyline at its acceleration, a hold too: where the map bends the
         // path, with the share the bends leave, as the pieces are planned.
         StartNewPolyLine(new_.bends ? kPieceRampShare * accel : accel, vmax, cv ? CornerTime() : 0);
+        TakeFeedFactorOwed();
         PromoteNewSegment();
         beforePendingValid_ = false;
         return;

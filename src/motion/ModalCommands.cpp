@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace talvex {
 
@@ -265,10 +266,30 @@ void RealMachine::ChangeSpindleOvr(double percent)
 
 void RealMachine::SetFeedFactor(double factor)
 {
+    feedFactorOwed_ = 0;
     if (factor == feedFactor_)
         return;
     feedFactor_ = factor;
     accel_ = -1;
+}
+
+void RealMachine::SetFeedFactorAtStart(double factor)
+{
+    if (factor == feedFactor_) {
+        feedFactorOwed_ = 0;
+        ChangeFeedOvr(feedOverride_.load());
+        return;
+    }
+    feedFactorOwed_ = factor;
+    accel_ = -1;
+}
+
+void RealMachine::TakeFeedFactorOwed()
+{
+    if (feedFactorOwed_ == 0)
+        return;
+    feedFactor_ = std::exchange(feedFactorOwed_, 0.0);
+    ChangeFeedOvr(feedOverride_.load());
 }
 
 void RealMachine::ChangeFeedOvr(double percent)

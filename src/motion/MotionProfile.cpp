@@ -130,6 +130,7 @@ void RealMachine::PointToPointMove(const AxisVector& target, double v, double ov
     // force.
     StartNewPolyLine(a, vmax, t);
     feedFactor_ = 1;
+    feedFactorOwed_ = 0;
     ChangeFeedOvr(overridePercent == kOverrideInForce ? feedOverride_.load() : overridePercent);
 
     pending_.velocity = v;

@@ -548,7 +548,13 @@ protected:
     void UpdatePwm(bool onTheFly);
     void ChangeSpindleOvr(double percent);
     void ChangeFeedOvr(double percent);
+    // At once, with nothing of another factor still to run (a jog, the module's set-up).
     void SetFeedFactor(double factor);
+    // A feed move's factor: the motion still ahead of it (rapids) keeps its own and the override
+    // as set until the move's polyline starts, which waits for that motion to end.
+    void SetFeedFactorAtStart(double factor);
+    // At a polyline's start, once the motion ahead has ended: the factor owed, if any.
+    void TakeFeedFactorOwed();
     // Folds the spindle override into the nominal torch voltage (module parameter 4, #981).
     void SetThcVoltage();
 
@@ -641,6 +647,7 @@ private:
     std::atomic<double> velocity_{0};
     double accel_ = -1;
     double feedFactor_ = 1;
+    double feedFactorOwed_ = 0; // 0: none
     double outputVelocity_ = 0;
     StateChangeList changeQueue_;
 

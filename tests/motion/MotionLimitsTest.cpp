@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -297,6 +298,62 @@ TEST_F(LimitCorners, TwoCornersCloserThanTheFilterReachesStayWithinTheTolerance)
         check.Expect(check.Measure(RunProfile(p.text, 150), p.path),
                      GetMachineSettings().TrajectTol + check.HalfCount());
     }
+}
+
+using LimitRapids = LimitRun;
+
+// Rapids still in the module when the worker reads the feed move after them run at the override
+// set, not at the share a feed move is sent with; the feed move then at its feed under it. X
+// runs at 100 units/s and ramps at 1000 units/s²: a rapid's stretch 6 from either end cruises.
+TEST_F(LimitRapids, TheRapidsBeforeAFeedMoveRunAtTheOverrideSet)
+{
+    UseMachine(kEqualAxes);
+    struct Row {
+        const char* name;
+        const char* program;
+        std::vector<double> rapidEnds; // in X, from 0
+    };
+    const Row rows[] = {
+        {"a rapid and a line", "%\nG54 G17\nG0 X50\nG1 X51 F600\nM30\n", {50}},
+        {"a rapid and an arc", "%\nG54 G17\nG0 X50\nG2 X51 Y0 I0.5 J0 F600\nM30\n", {50}},
+        {"two rapids and a line", "%\nG54 G17\nG0 X25\nG0 X50\nG1 X51 F600\nM30\n", {25, 50}},
+    };
+    for (const Row& row : rows)
+        for (const double override : {100.0, 80.0}) {
+            SCOPED_TRACE(::testing::Message() << row.name << " at " << override << " %");
+            const std::vector<emu::ProfileSample> samples = RunProfile(row.program, override);
+            const auto x = [&](std::size_t k) { return samples[k].position[0] / 1000; };
+            const double rapid = 100 * override / 100;
+            double from = 0;
+            for (const double to : row.rapidEnds) {
+                std::size_t cruising = 0;
+                std::size_t off = 0;
+                double firstOff = 0;
+                for (std::size_t k = 1; k < samples.size(); ++k) {
+                    if (x(k - 1) < from + 6 || x(k) > to - 6)
+                        continue;
+                    ++cruising;
+                    const double speed = (x(k) - x(k - 1)) / kTrajectorySampleSeconds;
+                    if (std::fabs(speed - rapid) > 0.01 * rapid && off++ == 0)
+                        firstOff = x(k);
+                }
+                EXPECT_GT(cruising, 10u) << "the rapid to X" << to << " cruised";
+                EXPECT_EQ(off, 0u) << "samples of the rapid to X" << to << " off its speed, the first at X"
+                                   << firstOff;
+                from = to;
+            }
+            // The feed move at F600 under the override: 1 long, 10 units/s at 100 %.
+            double fastest = 0;
+            for (std::size_t k = 1; k < samples.size(); ++k) {
+                if (x(k - 1) >= 50 + 0.002) {
+                    const double dx = samples[k].position[0] - samples[k - 1].position[0];
+                    const double dy = samples[k].position[1] - samples[k - 1].position[1];
+                    fastest = std::max(fastest, std::hypot(dx, dy) / 1000 / kTrajectorySampleSeconds);
+                }
+            }
+            EXPECT_GT(fastest, 0) << "the feed move ran";
+            EXPECT_LE(fastest, 10 * override / 100 * 1.01) << "the feed move at its feed";
+        }
 }
 
 using LimitActions = LimitRun;
