@@ -99,6 +99,12 @@ double Square(double v)
 // module's ramp along it takes the rest.
 constexpr double kArcRampShare = 0.5;
 
+// Along an arc each axis takes the ramp and the centripetal acceleration square to it. Up to this
+// share of centripetal a ramp at the whole acceleration stays within 1.02 of it; an arc from a
+// stop above it ramps, a hold too, at a share that leaves room for kArcRampShare.
+constexpr double kArcFreeShare = 0.2;
+constexpr double kArcHoldShare = 0.8;
+
 } // namespace
 
 double RealMachine::LargestMaxVelocity() const
@@ -282,6 +288,8 @@ void RealMachine::AddArc(const AxisVector& target, const Vector3D& centre, doubl
                                                    : std::min(axes.Axes[static_cast<std::size_t>(i1)].WorkAcceler,
                                                               axes.Axes[static_cast<std::size_t>(i2)].WorkAcceler);
             feed = std::min(feed, std::max(joint, std::sqrt(kArcRampShare * a * arc.radius * scale)));
+            new_.curvesFromStop =
+                joint < kTinyVelocity && Square(feed) > kArcFreeShare * a * arc.radius * scale;
         }
         new_.velocity = feed;
         new_.isArc = true;
@@ -394,6 +402,7 @@ bool RealMachine::AddStraightPiece(const AxisVector& end, double velocity, bool 
     new_.startDir = new_.endDir = Normalized(new_.delta);
     new_.end = end;
     new_.isArc = false;
+    new_.curvesFromStop = false;
     new_.velocity = velocity;
     new_.tangential = tangential;
     AddSegment();
@@ -497,6 +506,13 @@ void RealMachine::AddSegment()
     double accel = MinAxisWorkAccelXYZ();
     if (MovesBeyondXyz(new_.delta))
         accel = std::min(accel, MaxAccelAlongMove(new_.delta));
+    // The module ramps a polyline at its acceleration, a hold too: where the map bends the
+    // path, with the share the bends leave, as the pieces are planned. A bent move in a polyline
+    // that ramps faster starts its own, or a Stop there would take the axes beyond theirs.
+    if (new_.bends)
+        accel *= kPieceRampShare;
+    if (std::exchange(new_.curvesFromStop, false))
+        accel *= kArcHoldShare;
     // A factor still owed starts a polyline too: the motion ahead ends at its own.
     if (!hasPending_ || accel < accel_ || feedFactorOwed_ != 0) {
         if (hasPending_) {
@@ -505,9 +521,7 @@ void RealMachine::AddSegment()
         }
         const double vmax = LargestMaxVelocity();
         new_.velocity = std::min(new_.velocity, vmax);
-        // The module ramps a polyline at its acceleration, a hold too: where the map bends the
-        // path, with the share the bends leave, as the pieces are planned.
-        StartNewPolyLine(new_.bends ? kPieceRampShare * accel : accel, vmax, cv ? CornerTime() : 0);
+        StartNewPolyLine(accel, vmax, cv ? CornerTime() : 0);
         TakeFeedFactorOwed();
         PromoteNewSegment();
         beforePendingValid_ = false;

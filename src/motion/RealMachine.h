@@ -424,6 +424,9 @@ protected:
         // A piece of a move the map bends: its bends take the share of the acceleration the
         // ramps leave.
         bool bends = false;
+        // An arc from a stop whose centripetal acceleration leaves too little to a ramp at the
+        // whole acceleration along it (a hold's): the ramps take the share it leaves.
+        bool curvesFromStop = false;
         double radius = 0;
         Vector3D centre;
         int normalAxis = 2;

@@ -358,10 +358,11 @@ TEST_F(LimitRapids, TheRapidsBeforeAFeedMoveRunAtTheOverrideSet)
 
 using LimitActions = LimitRun;
 
-// The operator over a mapped move: the override turned down to 10 %, a Stop, a continuous jog
-// released, each on the hill's climb. The module ramps down at its acceleration, as a real one
-// does: every axis within its limits.
-TEST_F(LimitActions, AnOverrideDropAStopOrAJogReleaseOverAMappedMoveKeepTheAxesWithinTheirLimits)
+// The operator over a move: the override turned down to 10 % or 1 %, a Stop, at 100 % and at
+// 150 % (the most the module ramps from), on the hill's climb, over the bumpy map's short lines
+// and along an arc in exact stop; and a continuous jog released on the hill. The module ramps
+// down at its acceleration, as a real one does: every axis within its limits.
+TEST_F(LimitActions, AnOverrideDropAStopOrAJogReleaseKeepTheAxesWithinTheirLimits)
 {
     const auto expectWithinLimits = [](const std::vector<emu::ProfileSample>& samples) {
         const ProfileCheck check = AxesCheck();
@@ -372,16 +373,33 @@ TEST_F(LimitActions, AnOverrideDropAStopOrAJogReleaseOverAMappedMoveKeepTheAxesW
                                                 << axis.accelerationAt;
         }
     };
-    LimitProgram program;
-    for (const LimitProgram& p : LimitPrograms())
-        if (p.name == "MappedHillG64")
-            program = p;
-    for (const bool stop : {false, true}) {
-        SCOPED_TRACE(stop ? "Stop" : "override to 10 %");
+    // The override the program runs at, and the one turned to (0: a Stop). The drops run the
+    // program to its end: the slowest once.
+    struct Row {
+        const char* program;
+        double x; // where the operator acts
+        double running, action;
+    };
+    const Row rows[] = {
+        {"MappedHillG64", 2.25, 100, 0},      {"MappedHillG64", 2.25, 100, 10},   {"MappedHillG64", 2.25, 150, 0},
+        {"MappedHillG64", 2.25, 150, 10},     {"MappedHillG64", 2.25, 150, 1},    {"MappedHillG64", 3.25, 150, 0},
+        {"MappedRowsBumpyG64", 3, 100, 0},    {"MappedRowsBumpyG64", 3, 150, 0},  {"MappedRowsBumpyG64", 3, 150, 10},
+        {"PlungeArcR3G61", 1.5, 100, 0},      {"PlungeArcR3G61", 1.5, 150, 0},    {"PlungeArcR3G61", 1.5, 150, 10},
+        {"PlungeArcR3G64", 1.5, 150, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.program << " at " << row.running << " %, at X" << row.x << ": "
+                                          << (row.action == 0 ? std::string("Stop")
+                                                              : "override to " + std::to_string(row.action)));
         UseMachine(kEqualAxes);
+        LimitProgram program;
+        for (const LimitProgram& p : LimitPrograms())
+            if (p.name == row.program)
+                program = p;
+        ASSERT_EQ(program.name, row.program);
         Restart();
         PlanMachine& m = Start(true);
-        m.SetFeedOverride(100);
+        m.SetFeedOverride(row.running);
         Module(0).RecordProfile(true);
         MachineState& real = RealState();
         m.SetMachineState(&real);
@@ -389,14 +407,15 @@ TEST_F(LimitActions, AnOverrideDropAStopOrAJogReleaseOverAMappedMoveKeepTheAxesW
         parser_.SetRunRange(0, 0);
         parser_.Attach(&m, &real);
         parser_.Rewind();
-        ActWhenXPasses(m, 3, [stop](PlanMachine& machine) {
-            if (stop)
+        ActWhenXPasses(m, row.x, [action = row.action](PlanMachine& machine) {
+            if (action == 0)
                 machine.Stop(false);
             else
-                machine.SetFeedOverride(10);
+                machine.SetFeedOverride(action);
         });
-        // The map the program switched on stays for the other run.
-        LimitHillMap();
+        // The map the program switches on stays for the other runs.
+        if (program.map)
+            program.map();
         m.RunProgram();
         expectWithinLimits(AwaitStandstill(m));
         real.GetCurrTransformation().SetMapping(false);
