@@ -123,9 +123,9 @@ bool ProgramRoad::LoadNcFile(const std::string& name, const std::string& sourceN
         FormatTranslated("%s - Program: %s", std::string(kProgramName).c_str(), BareFileName(name).c_str()));
     if (parts_.fileLoaded)
         parts_.fileLoaded(filtered.watchFile, filtered.watchSource);
-    // Another program never runs on the map a stopped run left on.
-    if (program != parts_.parser->GetFileName())
-        EndRunsMap();
+    // No program runs on the map a stopped run left on, nor the same one opened again (its
+    // preview would refuse its own L47).
+    EndRunsMap();
     parts_.parser->NewMainFile(program);
     w.EnableControl(GuiKey::Edit, true);
     state_.RunFromLine = 0;
@@ -623,6 +623,8 @@ void ProgramRoad::EndRunsMap()
     MachineCommand off('L', 49);
     off.flag = 0;
     MachineState::ExecuteStateChange(ActiveState(), off);
+    // The position display shows unmapped values from now on: its look follows at once.
+    parts_.window->UpdateOffset(false);
     Print(Translate("Surface mapping switched off: the run that switched it on did not end"));
 }
 

@@ -102,7 +102,7 @@ public:
     void StopTimer1() override {}
     void SuspendInputDevices() override {}
     void ResumeInputDevices() override {}
-    void UpdateOffset(bool) override {}
+    void UpdateOffset(bool) override { shownTransformed = ActiveState().IsTransformActive(); }
     void RefreshMessageList() override {}
     void PreviewChanged() override {}
     void SetTrafficLight(int value) override { light = value; }
@@ -111,6 +111,7 @@ public:
     void HandWheelRunStarted() override { calls.push_back("wheel started"); }
 
     bool attached = false, listBound = true;
+    bool shownTransformed = false; // the position display's look at its last update
     int listMode = 0, selected = 0, errorLine = 0, light = kLightYellow, joggingUpdates = 0;
     int progressOpened = 0, progressTotal = 0;
     std::map<int, bool> enabled, pressed;
@@ -1041,22 +1042,41 @@ TEST_F(FollowTest, RewindOrAnotherProgramSwitchesOffTheMapOfARunThatEndedEarly)
         RunAndFollow(program, completed ? kRunDone : kRunBreakRequested, completed ? 7 : 6);
         // The machine took the switch.
         map.Apply(true);
+        window_.shownTransformed = true;
         const auto before = switchedOff();
         road_->RewindProgram();
         EXPECT_EQ(map.IsActive(), completed);
         EXPECT_EQ(switchedOff() - before, completed ? 0 : 1);
+        if (!completed)
+            EXPECT_FALSE(window_.shownTransformed) << "the position display still looks mapped";
         // Rewound, the program's own L47 is taken again.
         EXPECT_EQ(parser_.RunSwitchedMapOn(), false);
     }
-    // Another program loaded after such a run does not run on its map either.
-    map.Reset();
-    RunAndFollow(program, kRunBreakRequested, 6);
-    map.Apply(true);
-    const auto before = switchedOff();
-    const auto other = dir_.Write("other.nc", "%\nG54 G1 X5 F600\nM30\n");
-    ASSERT_TRUE(road_->LoadNcFile(other.string(), ""));
-    EXPECT_FALSE(map.IsActive());
-    EXPECT_EQ(switchedOff() - before, 1);
+    // Another program loaded after such a run does not run on its map either, nor the same one
+    // opened again (as after an edit outside): its preview would refuse its own L47. The
+    // position display's look follows the map at once.
+    const struct {
+        const char* what;
+        const char* name;
+        std::string lines;
+    } loads[] = {
+        {"another program", "other.nc", "%\nG54 G1 X5 F600\nM30\n"},
+        {"the same program reopened", "prog.nc", "%\n" + program},
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.what);
+        map.Reset();
+        RunAndFollow(program, kRunBreakRequested, 6);
+        map.Apply(true);
+        window_.shownTransformed = true;
+        const auto before = switchedOff();
+        const auto file = dir_.Write(load.name, load.lines);
+        ASSERT_TRUE(road_->LoadNcFile(file.string(), ""));
+        EXPECT_FALSE(map.IsActive());
+        EXPECT_EQ(switchedOff() - before, 1);
+        EXPECT_FALSE(window_.shownTransformed);
+        EXPECT_FALSE(parser_.RunSwitchedMapOn());
+    }
     map.Reset();
 }
 
