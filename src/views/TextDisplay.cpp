@@ -88,8 +88,10 @@ void TextDisplay::SelectLine(int line)
         return;
     if (line < 1 || line > GetItemCount())
         return; // no row shows it
-    if (selectedLine_ > 0 && selectedLine_ <= GetItemCount() && selectedLine_ != line)
-        Select(selectedLine_ - 1, false);
+    // One row is picked: a single-selection list takes a row off only while it is the focused
+    // one, so rows picked before a click moved the focus would stay marked.
+    if (GetSelectedItemCount() != 1 || !IsSelected(line - 1))
+        SetItemState(-1, 0, wxLIST_STATE_SELECTED);
     selectedLine_ = line;
     firstLine_ = first;
     lastLine_ = last;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <functional>
 #include <wx/statusbr.h>
+#include <wx/uiaction.h>
 
 namespace talvex {
 namespace {
@@ -153,6 +154,87 @@ TEST_F(FrameProgramSideTest, TheStopLineLooksApartFromALinePickedAfterTheStop)
 
     frame_->ProgramSide().road.RewindProgram();
     EXPECT_EQ(list.OnGetItemAttr(stop - 1), nullptr);
+}
+
+// The program list in the window as the operator sees it: one picked line, whether picked by a
+// click or the arrow keys, and the line a stopped run stands at black on yellow beside it, also
+// after the list is drawn again.
+TEST_F(FrameProgramSideTest, TheListShowsOnePickedLineAndTheStopLineInYellow)
+{
+    ASSERT_TRUE(frame_->LoadNcFile(
+        dirs_.Write("part.nc", "%\nG0 X1\nG0 X2\nG0 X500\nG0 X10\nG0 X20\nG0 X30\nM30\n").string(), ""));
+    TextDisplay& list = *frame_->listCtrl4;
+    ASSERT_TRUE(list.IsShownOnScreen());
+    ASSERT_GE(list.GetCountPerPage(), 8) << "the list shows every row";
+    const auto rowRect = [&](int line) {
+        wxRect rect;
+        list.GetItemRect(line - 1, rect);
+        return wxRect(list.ClientToScreen(rect.GetTopLeft()), rect.GetSize());
+    };
+    wxUIActionSimulator user;
+    const auto click = [&](int line) {
+        user.MouseMove(rowRect(line).GetLeftTop() + wxPoint(rowRect(line).width / 2, rowRect(line).height / 2));
+        user.MouseClick();
+        EXPECT_TRUE(test::PumpUntil([&] { return list.GetSelectedLine() == line; })) << "line " << line;
+    };
+    // A row's look: its background beside the text, where no letter stands.
+    const wxColour plain = list.GetBackgroundColour();
+    const auto look = [&](int line) {
+        const wxRect row = rowRect(line);
+        const wxImage pixels = test::ScreenPixels(wxRect(row.GetRight() - 12, row.y + row.height / 2, 4, 1));
+        return pixels.IsOk() ? wxColour(pixels.GetRed(0, 0), pixels.GetGreen(0, 0), pixels.GetBlue(0, 0))
+                             : wxColour();
+    };
+    // The lines drawn marked (neither plain nor yellow) and the lines drawn yellow.
+    const auto marked = [&](bool yellow) {
+        EXPECT_TRUE(test::WaitForDrawing(*frame_));
+        std::vector<int> lines;
+        for (int line = 1; line <= 8; ++line) {
+            const wxColour colour = look(line);
+            if (colour == *wxYELLOW ? yellow : !yellow && colour != plain)
+                lines.push_back(line);
+        }
+        return lines;
+    };
+    const auto selectedRows = [&] {
+        std::vector<int> lines;
+        for (long row = list.GetFirstSelected(); row >= 0; row = list.GetNextSelected(row))
+            lines.push_back(static_cast<int>(row) + 1);
+        return lines;
+    };
+    using Lines = std::vector<int>;
+
+    // Without a run: clicks and the arrow keys move the one picked line.
+    click(3);
+    click(6);
+    EXPECT_EQ(selectedRows(), Lines{6});
+    EXPECT_EQ(marked(false), Lines{6});
+    user.Char(WXK_DOWN);
+    EXPECT_TRUE(test::PumpUntil([&] { return list.GetSelectedLine() == 7; }));
+    EXPECT_EQ(selectedRows(), Lines{7});
+    EXPECT_EQ(marked(false), Lines{7});
+    frame_->ProgramSide().road.RewindProgram();
+
+    ASSERT_TRUE(StartEnabled());
+    frame_->PressStartButton();
+    ASSERT_TRUE(frame_->prgExecState->IsRunning());
+    ASSERT_TRUE(test::PumpUntil([this] { return MachineX() > 3; })) << "line 4 did not start " << MachineX();
+    frame_->OnStopButton();
+    ASSERT_TRUE(test::PumpUntil([this] { return !frame_->prgExecState->IsRunning(); })) << "the run did not stop";
+    ASSERT_EQ(frame_->prgExecState->GetStopLine(), 4);
+    EXPECT_EQ(list.GetSelectedLine(), 4);
+
+    click(5);
+    click(7);
+    EXPECT_EQ(selectedRows(), Lines{7});
+    EXPECT_EQ(marked(false), Lines{7});
+    EXPECT_EQ(marked(true), Lines{4}) << "the stop line";
+    user.Char(WXK_UP);
+    EXPECT_TRUE(test::PumpUntil([&] { return list.GetSelectedLine() == 6; }));
+    list.Refresh();
+    EXPECT_EQ(selectedRows(), Lines{6});
+    EXPECT_EQ(marked(false), Lines{6});
+    EXPECT_EQ(marked(true), Lines{4});
 }
 
 // A user change names the new user in the status bar; the program's line and estimate stay.
