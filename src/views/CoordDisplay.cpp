@@ -258,6 +258,11 @@ void CoordDisplay::ShowStatusRow(StatusRow& row, bool show)
     row.letter->Show(show);
     row.value->Show(show);
     row.unit->Show(show);
+    // GTK measures a label that was hidden a few pixels wide: a "V" would show as its left
+    // stroke. They get the width of their text.
+    if (show)
+        for (wxStaticText* label : {row.letter, row.unit})
+            label->SetMinSize(label->GetTextExtent(label->GetLabel()));
 }
 
 void CoordDisplay::ShowStatusRows(bool feed, bool spindle, bool voltage, bool load)
@@ -270,6 +275,8 @@ void CoordDisplay::ShowStatusRows(bool feed, bool spindle, bool voltage, bool lo
     if (loadGauge_) {
         loadSpacer_->Show(load);
         loadLabel_->Show(load);
+        if (load)
+            loadLabel_->SetMinSize(loadLabel_->GetTextExtent(loadLabel_->GetLabel()));
         loadGauge_->Show(load);
         loadPercent_->Show(load);
     }

@@ -110,6 +110,7 @@ public:
     wxTextCtrl* SpindleField() const { return spindle_.value; }
     wxTextCtrl* VoltageField() const { return voltage_.value; }
     wxStaticText* SpindleLetter() const { return spindle_.letter; }
+    wxStaticText* VoltageLetter() const { return voltage_.letter; }
     wxStaticText* SpindleUnit() const { return spindle_.unit; }
     wxGauge* LoadGauge() const { return loadGauge_; }
     wxStaticText* LoadPercent() const { return loadPercent_; }

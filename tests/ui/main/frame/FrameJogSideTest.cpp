@@ -186,6 +186,11 @@ TEST_F(FrameJogSideTest, OnlyConfiguredAxesAndTheMachineTypesControlsShow)
     ASSERT_NE(jogDisplay.VoltageField(), nullptr);
     EXPECT_TRUE(jogDisplay.VoltageField()->IsShown());
     EXPECT_FALSE(jogDisplay.SpindleField()->IsShown());
+    // The voltage row's letter, hidden until now, shows whole (not clipped to a "\").
+    ASSERT_TRUE(test::WaitForDrawing(frame));
+    wxStaticText* letter = frame.coordDisplays[CoordDisplay::kProgramDisplay]->VoltageLetter();
+    ASSERT_TRUE(letter->IsShownOnScreen());
+    EXPECT_GE(letter->GetSize().x, letter->GetTextExtent(letter->GetLabel()).x);
     GetMachineSettings().MachineType = 0;
 }
 
