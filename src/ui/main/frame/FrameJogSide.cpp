@@ -512,9 +512,12 @@ void Talvex2Frame::ConfigureAxisDisplays()
     const XYArrowImages images = ArrowImagesFor(axes.OrientXY);
     staticBitmap6->SetBitmap(jogImages.GetBitmap(images.orientation));
     guiHandler->ApplyMachineType();
-    // The machine kind's caption of the spindle group has no value in it: a spindle's override
-    // is shown again (before the jog side exists it is still the starting one).
-    if (!isPlasmaMachine)
+    // The machine kind's caption of the spindle group has no value in it: the spindle's or the
+    // voltage's override is shown again (before the jog side exists it is still the starting one).
+    if (isPlasmaMachine)
+        guiHandler->SetWidgetValue(GUI_Handler::KeyVoltageSlider,
+                                   jogSide ? jogSide->overrides.Voltage() : Overrides::kStartOverride);
+    else
         guiHandler->SetWidgetValue(GUI_Handler::KeySpindleSlider,
                                    jogSide ? jogSide->overrides.Spindle() : Overrides::kStartOverride);
     jogXUp->SetBitmapLabel(jogImages.GetBitmap(images.xUp));

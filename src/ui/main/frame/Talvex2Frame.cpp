@@ -232,6 +232,7 @@ void Talvex2Frame::SetRegistryFrameParts()
     parts.feedGroup = feedGroup;
     parts.feedPanel = panel6;
     parts.spindleGroup = spindleGroup;
+    parts.spindlePanel = panel11;
     parts.jogPageSpeedField = textCtrl7;
     parts.camerasItem = menuCameras;
     MainMenuItems& menu = parts.menu;

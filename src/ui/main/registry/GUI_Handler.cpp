@@ -454,7 +454,12 @@ void GUI_Handler::SetWidgetValue(int key, double value)
             port_.SetLabel(frame_.spindleGroup, FormatTranslated("Spindle %0.0f", value) + "%");
         showOnFieldsAndSliders();
         break;
-    case KeyVoltageSlider: showOnFieldsAndSliders(); break;
+    case KeyVoltageSlider:
+        // The group is the voltage's on a plasma machine only; its steps are half percents.
+        if (frame_.spindleGroup && GetMachineSettings().MachineType == kPlasmaMachine)
+            port_.SetLabel(frame_.spindleGroup, FormatTranslated("Voltage %g", value) + "%");
+        showOnFieldsAndSliders();
+        break;
     case KeySoftLimitIcon: {
         const int icon = value != 0 ? kIconLimitsOn : kIconLimitsOff;
         for (WidgetRecord& w : widgets_)
@@ -512,6 +517,9 @@ void GUI_Handler::ApplyMachineType()
     ShowWidget(KeyVoltageSlider, plasma);
     for (const int key : {KeyVoltageReset, KeyVoltageMinus, KeyVoltagePlus})
         ShowControl(key, plasma, {});
+    // The spindle row's panel goes with its slider: left shown it stands as a blank band.
+    if (frame_.spindlePanel)
+        port_.Show(frame_.spindlePanel, !plasma);
     if (frame_.spindleGroup)
         port_.SetLabel(frame_.spindleGroup, plasma ? Translate("Voltage %:") : Translate("Spindle %:"));
 }

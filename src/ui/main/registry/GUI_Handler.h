@@ -26,6 +26,7 @@ struct GuiFrameParts {
     wxWindow* feedGroup = nullptr;         // the feed override group's box: its caption
     wxWindow* feedPanel = nullptr;         // the panel behind the feed buttons and slider
     wxWindow* spindleGroup = nullptr;      // the spindle override group's box
+    wxWindow* spindlePanel = nullptr;      // the panel behind the spindle buttons and slider
     wxWindow* jogPageSpeedField = nullptr; // the jog speed read-out of the jog page
     wxMenuItem* camerasItem = nullptr;     // "Cameras...", enabled for everybody
     MainMenuItems menu;                    // the items that follow a right

@@ -173,8 +173,8 @@ TEST_F(FrameConfigSideTest, MachineOpensTheConfigurationSaveAppliesItCancelDrops
 }
 
 // The machine kind's caption of the spindle group carries no value: a mill's group shows its
-// spindle override again, from the start and after every configuration, also on the way back
-// from a plasma cutter.
+// spindle override again, a plasma cutter's its voltage override, from the start and after every
+// configuration, also on the way back from a plasma cutter.
 TEST_F(FrameConfigSideTest, TheSpindleGroupShowsItsOverrideWheneverTheMachineKindIsApplied)
 {
     GetMachineSettings().DemoMode = 1;
@@ -194,7 +194,7 @@ TEST_F(FrameConfigSideTest, TheSpindleGroupShowsItsOverrideWheneverTheMachineKin
         });
         answerer.Answer(wxID_OK); // the backup advice
         Menu("ID_MENU_MACHINE");
-        EXPECT_EQ(caption(), kind == kPlasmaCutter ? "Voltage %:" : "Spindle 90%") << kind;
+        EXPECT_EQ(caption(), kind == kPlasmaCutter ? "Voltage 100%" : "Spindle 90%") << kind;
     }
     EXPECT_EQ(frame_->slider1->GetValue(), 90);
     EXPECT_EQ(answerer.Pending(), 0u);
