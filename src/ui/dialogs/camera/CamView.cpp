@@ -142,7 +142,8 @@ void CamView::BuildControls()
     top->Add(nameField, 0, kAll | wxALIGN_CENTER_VERTICAL, 5);
     changeNameButton = new wxButton(panel, wxID_ANY, UiText("Change Name"));
     top->Add(changeNameButton, 0, kAll | wxALIGN_CENTER_VERTICAL, 5);
-    deviceLabel = new wxStaticText(panel, wxID_ANY, "/dev/video0", wxDefaultPosition, wxSize(field.x, -1));
+    // Empty until a camera is chosen: no device node is named where none exists.
+    deviceLabel = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(field.x, -1));
     top->Add(deviceLabel, 0, kAll | wxALIGN_CENTER_VERTICAL, 5);
     top->AddStretchSpacer();
     deactivateButton = new wxButton(panel, wxID_ANY, UiText("Deactivate module"), wxDefaultPosition,

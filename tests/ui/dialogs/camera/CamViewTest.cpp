@@ -146,7 +146,7 @@ TEST_F(CamViewTest, WithoutACameraOnlyNothingSelectedAndTheDefaultsAreShown)
     EXPECT_EQ(view.cameraChoice->GetSelection(), 0);
     EXPECT_EQ(Text(view.nameField->GetValue()), "MyCamera");
     EXPECT_FALSE(view.nameField->IsEnabled());
-    EXPECT_EQ(Text(view.deviceLabel->GetLabel()), "/dev/video0");
+    EXPECT_EQ(Text(view.deviceLabel->GetLabel()), "") << "no device exists";
     EXPECT_TRUE(view.picturePage->GetChildren().empty());
     EXPECT_TRUE(view.resolutionChoice->IsEmpty());
     EXPECT_EQ(view.DisplaySlot(), -1);
