@@ -4,6 +4,7 @@
 #include "ui/widgets/UiText.h"
 #include "ui/widgets/myTextCtrl.h"
 
+#include <algorithm>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/notebook.h>
@@ -26,6 +27,23 @@ const char* TypeName(wxRadioBox* box, bool withNone)
 wxStaticText* Label(wxWindow* parent, const char* english, const char* name)
 {
     return new wxStaticText(parent, wxID_ANY, UiText(english), wxDefaultPosition, wxDefaultSize, 0, name);
+}
+
+// The text in lines no wider than `width` as the window draws it, each broken after its last
+// "/" that keeps it so, else where the width ends.
+wxString BrokenPath(const wxWindow& window, const wxString& path, int width)
+{
+    wxString text, line;
+    for (const wxUniChar c : path) {
+        while (!line.empty() && window.GetTextExtent(line + c).x > width) {
+            const size_t slash = line.rfind('/');
+            const size_t cut = slash != wxString::npos && slash + 1 < line.size() ? slash + 1 : line.size();
+            text += line.substr(0, cut) + '\n';
+            line = line.substr(cut);
+        }
+        line += c;
+    }
+    return text + line;
 }
 
 } // namespace
@@ -183,12 +201,12 @@ void HotwireDialog::ResetView()
 void HotwireDialog::OnWestFileType(wxCommandEvent&)
 {
     westOpen_->Enable(westType_->GetSelection() > 0);
-    westFile_->SetLabel(wxEmptyString);
+    ShowFile(westFile_, {});
 }
 
 void HotwireDialog::OnOpenEastFile(wxCommandEvent&)
 {
-    eastFile_->SetLabel(wxEmptyString);
+    ShowFile(eastFile_, {});
     OpenProfile("East", TypeName(eastType_, false), eastFile_);
 }
 
@@ -196,7 +214,7 @@ void HotwireDialog::OnOpenWestFile(wxCommandEvent&)
 {
     // A new west profile replaces whatever the preview held.
     pp_.Clear();
-    westFile_->SetLabel(wxEmptyString);
+    ShowFile(westFile_, {});
     OpenProfile("West", TypeName(westType_, true), westFile_);
 }
 
@@ -207,18 +225,26 @@ void HotwireDialog::OpenProfile(const std::string& side, const std::string& type
     const std::optional<std::string> path = chooser_->ChooseFile("*." + type);
     if (!path)
         return;
-    label->SetLabel(wxString::FromUTF8(*path));
+    ShowFile(label, *path);
     if (type == "dxf")
         LoadDxfProfile(side);
     else
         LoadDatProfile(side);
 }
 
+void HotwireDialog::ShowFile(wxStaticText* label, const std::string& path)
+{
+    (label == westFile_ ? westPath_ : eastPath_) = path;
+    // The column the label stands in, less the label's border.
+    const int width = label->GetContainingSizer()->GetSize().x - 10;
+    label->SetLabel(BrokenPath(*label, wxString::FromUTF8(path), std::max(width, 1)));
+    label->GetParent()->GetParent()->Layout();
+}
+
 void HotwireDialog::LogProfile(const std::string& side, const char* type)
 {
-    const wxStaticText* label = side == "West" ? westFile_ : eastFile_;
-    LogMessage(kLogImportFilter | 3, "Hotwire: %s side, %s profile %s", side.c_str(), type,
-               label->GetLabel().utf8_string().c_str());
+    const std::string& path = side == "West" ? westPath_ : eastPath_;
+    LogMessage(kLogImportFilter | 3, "Hotwire: %s side, %s profile %s", side.c_str(), type, path.c_str());
 }
 
 int HotwireDialog::LoadDxfProfile(const std::string& side)

@@ -59,6 +59,9 @@ private:
     // the label and the type's loader.
     void OpenProfile(const std::string& side, const std::string& type, wxStaticText* label);
     void LogProfile(const std::string& side, const char* type);
+    // Shows a side's path whole in its label, in lines as wide as the label's column, broken
+    // after a "/" where one is.
+    void ShowFile(wxStaticText* label, const std::string& path);
 
     PostProcessor pp_;
     DrawViewState view_;
@@ -70,6 +73,7 @@ private:
     wxButton* westOpen_ = nullptr;
     wxStaticText* eastFile_ = nullptr;
     wxStaticText* westFile_ = nullptr;
+    std::string eastPath_, westPath_; // what the labels show, unbroken
     BasicDrawPane* canvas_ = nullptr;
 };
 
