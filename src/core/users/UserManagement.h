@@ -6,8 +6,8 @@
 // LoginPort, the main window through UserChangeReceiver, messages through ShowMessageBox.
 // GUI thread only; nothing here locks.
 #include "core/Encryptions.h"
+#include "core/Rights.h"
 #include "core/users/PasswordHash.h"
-#include "core/users/Rights.h"
 
 #include <array>
 #include <chrono>

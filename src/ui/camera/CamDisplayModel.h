@@ -2,7 +2,7 @@
 // What the camera display window does without a window: the "Move to Crosshair" toggle that
 // shows whether the machine stands at the camera, and the Z jog held by a button. Every action
 // asks its right first: the window reaches the main window without any menu enabling.
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 
 namespace talvex {
 

@@ -3,7 +3,7 @@
 // the "select all" state, the file check, the export and import loops around the modal dialog,
 // the file choosers' start folders, the desktop icon and the machine preset of a first start.
 // The window, its choosers and boxes sit behind ParaFileDialogView. GUI thread only.
-#include "ui/setup/ParaGroups.h"
+#include "core/ParaGroups.h"
 #include "ui/setup/SettingsFile.h"
 
 #include <array>

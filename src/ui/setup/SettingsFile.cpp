@@ -9,6 +9,7 @@
 #include "core/NumberText.h"
 #include "core/OwnFiles.h"
 #include "core/ParaFile.h"
+#include "core/ParaGroups.h"
 #include "core/ParameterFiles.h"
 #include "core/Parameters.h"
 #include "core/Translate.h"
@@ -25,7 +26,6 @@
 #include "motionrules/LogicArray.h"
 #include "pictures/PictureDecode.h"
 #include "platform/AtomicFile.h"
-#include "ui/setup/ParaGroups.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,7 +6,7 @@
 // dialog ends with OK. The window passes the operator's actions in and shows the state again
 // after each. GUI thread only.
 #include "core/EntryRule.h"
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 
 #include <array>
 #include <functional>

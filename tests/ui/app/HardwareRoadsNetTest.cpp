@@ -7,7 +7,7 @@
 #include "input/Hotkeys.h"
 #include "ui/main/control/MainWindowState.h"
 #include "ui/main/frame/FrameMacroSide.h"
-#include "ui/main/ports/DialogPorts.h"
+#include "ui/ports/DialogPorts.h"
 #include "views/CoordDisplay.h"
 
 #include <wx/slider.h>

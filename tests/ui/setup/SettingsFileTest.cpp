@@ -9,6 +9,7 @@
 #include "core/GuiParameters.h"
 #include "core/MessageList.h"
 #include "core/ParaFile.h"
+#include "core/ParaGroups.h"
 #include "core/ParameterFiles.h"
 #include "core/Parameters.h"
 #include "input/Hotkeys.h"
@@ -23,7 +24,6 @@
 #include "support/FullDisk.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TempConfigDir.h"
-#include "ui/setup/ParaGroups.h"
 
 #include <gtest/gtest.h>
 

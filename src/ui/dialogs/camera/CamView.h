@@ -6,7 +6,7 @@
 #include "ui/camera/CamPropertyRows.h"
 #include "ui/camera/CamSetupModel.h"
 #include "ui/dialogs/camera/VideoCamSettings.h"
-#include "ui/main/ports/ConfigDialogPorts.h"
+#include "ui/ports/ConfigDialogPorts.h"
 #include "ui/widgets/ImagePanelTarget.h"
 
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "core/Logging.h"
 #include "core/ParameterFiles.h"
+#include "core/Rights.h"
 #include "core/Translate.h"
-#include "core/users/Rights.h"
 #include "core/users/UserManagement.h"
 #include "importers/dxf/DxfImportModel.h"
 #include "machine/AxisParameters.h"

@@ -3,10 +3,10 @@
 // the "Calibration" submenu, "GUI-Settings", "Cameras...", "MODBUS...", "Quit", the settings
 // export and import and the log options; with them the re-application of a changed machine
 // configuration and the labels that follow the machine type. Without the toolkit; GUI thread only.
+#include "core/ParaGroups.h"
 #include "core/ParameterFiles.h"
-#include "core/users/Rights.h"
-#include "ui/main/ports/ConfigDialogPorts.h"
-#include "ui/setup/ParaGroups.h"
+#include "core/Rights.h"
+#include "ui/ports/ConfigDialogPorts.h"
 
 #include <functional>
 #include <initializer_list>

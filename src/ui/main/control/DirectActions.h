@@ -5,7 +5,7 @@
 // A stop, a line that ends with an error and a fault end the queue as well, so nothing queued
 // runs unchecked after them. Without the toolkit; GUI thread only.
 #include "core/AxisVector.h"
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 #include "ui/main/control/roads/ProgramRoad.h"
 
 #include <cstdint>

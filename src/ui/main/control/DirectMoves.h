@@ -6,7 +6,7 @@
 // active back end's MoveTo at the jog speed with ActionState 1 until it is stopped or the main
 // poll sees its end. GUI thread only.
 #include "core/AxisVector.h"
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 
 #include <string>
 #include <utility>

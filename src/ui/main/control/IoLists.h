@@ -2,7 +2,7 @@
 // The "Inputs" and "Outputs" check lists of the diagnostics page without the toolkit: one row per
 // mapped signal, the marks of the visible rows kept current from the active back end, an output
 // switched by its check box, the PWM test opened from its row. GUI thread only.
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 
 #include <string>
 #include <vector>

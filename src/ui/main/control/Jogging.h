@@ -3,7 +3,7 @@
 // of the jog buttons, the start and stop of a jog through the active back end, handwheel jog
 // mode and the stop of a direct action. The main window fills JogPort with its lists, guards
 // and message list; the jog state itself lives here. GUI thread only.
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 
 #include <array>
 #include <string>

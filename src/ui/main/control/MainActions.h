@@ -3,7 +3,7 @@
 // menu items, the power-off button, the actions hotkeys forward to the program page, and the
 // configuration values the interpreter sees as letter variables. Without the toolkit; GUI
 // thread only.
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 
 #include <string>
 

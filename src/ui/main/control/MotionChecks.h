@@ -3,7 +3,7 @@
 // status allows motion, whether the machine is homed (or the operator homes it now, or goes on
 // without), the homing commands, and which motion and program controls may be used now.
 // GUI thread only.
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The feed, spindle and torch-voltage overrides of the main window without the toolkit: their
 // step rules and limits, feed hold and resume, and the stop key's abort of a direct action.
 // The values go to the registry's sliders and to the active back end. GUI thread only.
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 
 namespace talvex {
 

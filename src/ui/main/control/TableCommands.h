@@ -3,8 +3,8 @@
 // the tool change with its three kinds and the length measurement, the change of the tool
 // number alone, "Tools...", "Hotkeys...", "Macros..." and the trajectory settings. Without the
 // toolkit; GUI thread only.
-#include "core/users/Rights.h"
-#include "ui/main/ports/DialogPorts.h"
+#include "core/Rights.h"
+#include "ui/ports/DialogPorts.h"
 
 #include <functional>
 #include <string>

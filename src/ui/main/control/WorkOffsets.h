@@ -5,8 +5,8 @@
 // machine (ActiveState), is written to the variable and parameter files, shown, and rebuilds the
 // tool path when the loaded program depends on it. GUI thread only.
 #include "core/AxisVector.h"
-#include "core/users/Rights.h"
-#include "ui/main/ports/DialogPorts.h"
+#include "core/Rights.h"
+#include "ui/ports/DialogPorts.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // and import and the log options, with the window's controls and dialogs behind their ports.
 // Created by the window on first use; GUI thread only.
 #include "ui/main/control/ConfigCommands.h"
-#include "ui/main/ports/ConfigDialogPorts.h"
+#include "ui/ports/ConfigDialogPorts.h"
 
 namespace talvex {
 

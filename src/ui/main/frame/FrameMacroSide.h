@@ -5,8 +5,8 @@
 // window on first use; GUI thread only.
 #include "ui/main/control/DirectActions.h"
 #include "ui/main/control/TableCommands.h"
-#include "ui/main/ports/DialogPorts.h"
 #include "ui/main/control/roads/MdiWindow.h"
+#include "ui/ports/DialogPorts.h"
 
 class wxImage;
 

@@ -2,6 +2,7 @@
 // progress window through which the support package and the program update talk to the
 // operator.
 #include "core/Logging.h"
+#include "core/ParaGroups.h"
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
 #include "core/support/ProgUpdate.h"
@@ -10,7 +11,6 @@
 #include "ui/dialogs/common/TextEditor.h"
 #include "ui/main/frame/FrameMachineSide.h"
 #include "ui/main/frame/Talvex2Frame.h"
-#include "ui/setup/ParaGroups.h"
 #include "ui/setup/SettingsFile.h"
 #include "ui/widgets/myTextCtrl.h"
 

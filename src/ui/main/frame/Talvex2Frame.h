@@ -11,7 +11,7 @@
 #include "input/HotkeyTarget.h"
 #include "input/Hotkeys.h"
 #include "interp/GCodeParser.h"
-#include "ui/main/ports/GuiPort.h"
+#include "ui/main/registry/GuiPort.h"
 #include "views/CoordDisplay.h"
 
 #include <array>

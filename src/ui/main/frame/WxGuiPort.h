@@ -1,7 +1,7 @@
 #pragma once
 // The control registry's port onto the toolkit: picture buttons, toggle buttons and check
 // boxes, LEDs, sliders, read-outs and static pictures of the main window. GUI thread only.
-#include "ui/main/ports/GuiPort.h"
+#include "ui/main/registry/GuiPort.h"
 
 namespace talvex {
 

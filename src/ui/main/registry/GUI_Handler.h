@@ -8,7 +8,7 @@
 // the override sliders to the main window's commands. The widgets belong to the main window.
 // GUI thread only.
 #include "interp/PrgExecState.h"
-#include "ui/main/ports/GuiPort.h"
+#include "ui/main/registry/GuiPort.h"
 #include "ui/main/registry/UserRights.h"
 
 #include <array>

@@ -5,7 +5,7 @@
 
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 #include "core/users/UserManagement.h"
 #include "driver/DriverBench.h"
 #include "io/IoMapping.h"

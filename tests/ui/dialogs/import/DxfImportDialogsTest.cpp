@@ -13,7 +13,7 @@
 #include "core/MessageBoxHook.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 #include "core/users/UserManagement.h"
 #include "importers/DrawingImport.h"
 #include "importers/DxfFixtures.h"

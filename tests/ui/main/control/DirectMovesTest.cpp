@@ -4,7 +4,7 @@
 #include "ui/main/control/OffsetFixture.h"
 
 #include "core/Error.h"
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 
 #include <cmath>
 #include <limits>

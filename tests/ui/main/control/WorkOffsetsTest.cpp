@@ -3,7 +3,7 @@
 // rights of each road.
 #include "ui/main/control/OffsetFixture.h"
 
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 #include "machine/BackEnd.h"
 #include "support/AxisLetterCodes.h"
 

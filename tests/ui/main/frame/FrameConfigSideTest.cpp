@@ -7,6 +7,7 @@
 
 #include "core/GuiParameters.h"
 #include "core/ParaFile.h"
+#include "core/ParaGroups.h"
 #include "core/ParameterFiles.h"
 #include "core/users/UserManagement.h"
 #include "io/IoMapping.h"
@@ -32,7 +33,6 @@
 #include "ui/dialogs/setup/SpindleMapDialog.h"
 #include "ui/main/registry/ControlIds.h"
 #include "ui/main/registry/GUI_Handler.h"
-#include "ui/setup/ParaGroups.h"
 #include "ui/setup/SettingsFile.h"
 
 #include <wx/bmpbuttn.h>

@@ -2,7 +2,7 @@
 // The notebook's four screens and the program page's panels without the toolkit: the page rights
 // and what each page fills at once when it is selected, the statistics resets of the diagnostics
 // page, and how the program page shares its free height among the shown panels. GUI thread only.
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // that share it: the spindle and coolant buttons (also driven by hotkeys and the handwheel
 // panel), torch height control and soft limits. Without the toolkit; the window fills
 // CommandLinePort. GUI thread only.
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // chooser, the hot-wire dialog of a foam cutter, the importer chain, the horseshoe's screen mode
 // and the load of the written program. The window fills ImportWindowPort; GUI thread only.
 #include "importers/DrawingImport.h"
-#include "ui/main/ports/FileCommandPort.h"
+#include "ui/main/control/roads/FileCommandPort.h"
 
 #include <optional>
 #include <string>

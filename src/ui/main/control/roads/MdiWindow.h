@@ -2,7 +2,7 @@
 // The main window's one MDI window: made at its first opening and kept with its history, shown
 // only to users who may open it, and each entered line run as a direct action (or queued behind
 // the running one) only while the user still may. Without the toolkit; GUI thread only.
-#include "ui/main/ports/DialogPorts.h"
+#include "ui/ports/DialogPorts.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // Editing the loaded program and creating new NC files without the toolkit: the built-in editor
 // or an external editor program, the header of a new file and the teach-in log. The window fills
 // EditWindowPort; GUI thread only.
-#include "ui/main/ports/FileCommandPort.h"
+#include "ui/main/control/roads/FileCommandPort.h"
 #include "ui/main/control/roads/ProgramRoad.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 // checks and the run from a line, the follow-up of a run and its end, and the status-bar texts.
 // The window fills ProgramWindowPort; everything here runs in the GUI thread.
 #include "core/ProgressEstimate.h"
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 #include "machine/BackEnd.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // What the main window's file commands (drawing import, editing, new files) share of it: the
 // right check, the running-machine guard, the input devices around modal windows, and the
 // answer of a file chooser.
-#include "core/users/Rights.h"
+#include "core/Rights.h"
 
 #include <string>
 

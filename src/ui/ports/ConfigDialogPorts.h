@@ -3,7 +3,7 @@
 // them: each is shown modally and asked for its answers before it is destroyed. The window makes
 // them.
 #include "core/Matrix3x3.h"
-#include "ui/main/ports/DialogPorts.h"
+#include "ui/ports/DialogPorts.h"
 
 #include <memory>
 
