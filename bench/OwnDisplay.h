@@ -2,6 +2,8 @@
 // Benchmarks that draw: the program restarts itself inside a virtual X server of its own
 // (xvfb-exec), so no display is needed and none of the caller's is touched, and starts the
 // toolkit there.
+#include "PrivateFolders.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@ inline bool EnterOwnDisplay(int argc, char** argv, const char* xvfbExec)
     for (int i = 0; i < argc; ++i)
         args.push_back(argv[i]);
     args.push_back(nullptr);
+    RemovePrivateFolders();
     execv(xvfbExec, args.data());
     std::perror("xvfb-exec");
     return false;

@@ -7,6 +7,8 @@
 // Needs root for the network namespaces; without it the benchmark is skipped.
 #include "../PrivateFolder.h"
 #include "ModuleMachineBench.h"
+#include "core/Directories.h"
+#include "core/ParameterFiles.h"
 #include "interp/GCodeParser.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -45,6 +48,12 @@ bool Await(const std::function<bool()>& condition)
 
 void BM_PositionsAfterEstop(benchmark::State& state)
 {
+    // A configured machine in the program's private folder: its parameter files, and the start
+    // and stop macros a run calls.
+    OpenParameterFiles();
+    std::filesystem::create_directories(GetMacroDir());
+    for (const char* macro : {"PrgStart.txt", "PrgStop.txt"})
+        std::ofstream(std::filesystem::path(GetMacroDir()) / macro) << "%\n";
     bench::SetUpBenchAxes(500, [](AxisRecord& axis) { axis.StopAcceler = 2000; });
     bench::VethModule wire(kModuleId);
     emu::EmulatedModule& module = wire.module;
