@@ -428,16 +428,9 @@ TEST_F(JogMovesTest, ALinkGoneBadEndsAJogOrDirectMoveWithTheNetworkErrorToldOnce
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PlanMachine& m = RestartForALostLink();
-        std::atomic<bool> silent{false};
-        std::atomic<std::int64_t> silentAt{0};
-        m.onSend = [&] {
-            if (m.SentCount() == 50 && !silent) {
-                Module(0).SetSilent(true);
-                silentAt = driverClock_.Now();
-                silent = true;
-            }
-        };
-        const auto repeats = RepeatsOfThePrimary([&] { return silent.load(); });
+        Silence silent;
+        SilenceAfterSends(m, 50, silent);
+        const auto repeats = RepeatsOfThePrimary([&] { return silent.on.load(); });
         if (c.step >= 0)
             m.Jog(0, true, c.step, 20, false);
         else
@@ -446,11 +439,11 @@ TEST_F(JogMovesTest, ALinkGoneBadEndsAJogOrDirectMoveWithTheNetworkErrorToldOnce
         EXPECT_TRUE(AwaitIdle()) << "still waiting on the bad link";
         // The machine's own waits move the driver's time too: the link is bad some 2 s after the
         // last answer, given up by the repeats only after some 11 s.
-        EXPECT_LT(driverClock_.Now() - silentAt, 5000000) << "ended when the link was given up, not when it was bad";
+        EXPECT_LT(driverClock_.Now() - silent.at, 5000000) << "ended when the link was given up, not when it was bad";
         repeats->Release();
         ASSERT_TRUE(AwaitIdle());
         m.onSend = nullptr;
-        EXPECT_TRUE(silent);
+        EXPECT_TRUE(silent.on);
         EXPECT_EQ(CountMessages(network), 1) << "told once";
         EXPECT_EQ(Messages().size(), 1u) << "nothing else";
     }

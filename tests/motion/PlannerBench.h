@@ -130,6 +130,22 @@ protected:
         settings.HomeAfterStop = 0;
         SetTangentialToolActive(false);
     }
+    // The primary module falls silent once the machine has sent its `sends`th position; `at` is
+    // the driver's time then.
+    struct Silence {
+        std::atomic<bool> on{false};
+        std::atomic<std::int64_t> at{0};
+    };
+    void SilenceAfterSends(PlanMachine& m, std::size_t sends, Silence& silence)
+    {
+        m.onSend = [this, &m, sends, &silence] {
+            if (m.SentCount() == sends && !silence.on) {
+                Module(0).SetSilent(true);
+                silence.at = driverClock_.Now();
+                silence.on = true;
+            }
+        };
+    }
     // A new wire: the machine on the old one goes first, so it says nothing on the new one.
     void Restart()
     {

@@ -743,14 +743,9 @@ TEST_F(ProbingHomingTest, ALinkGoneBadEndsASearchOrProbeWithTheNetworkErrorAtOnc
         PlanMachine& m = StartOn();
         TalvDriver& driver = *bench_->driver;
         const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
-        std::atomic<bool> silent{false};
-        m.onSend = [&] {
-            if (m.SentCount() == 50 && !silent) {
-                Module(0).SetSilent(true);
-                silent = true;
-            }
-        };
-        RepeatClock repeats(driver, driverClock_, id, [&] { return silent.load(); });
+        Silence silent;
+        SilenceAfterSends(m, 50, silent);
+        RepeatClock repeats(driver, driverClock_, id, [&] { return silent.on.load(); });
         const auto running = [&] { return (m.GetFlags() & (kRunExecuting | kRunHold)) != 0; };
         if (homing) {
             FreshInputs();
@@ -794,25 +789,18 @@ TEST_F(ProbingHomingTest, AQuietSecondDuringASearchOrProbeIsRiddenOut)
             Switch(2, SwitchRole::kProbe, -2, -1);
         TalvDriver& driver = *bench_->driver;
         const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
-        std::atomic<bool> silent{false};
-        std::atomic<std::int64_t> silentAt{0};
-        m.onSend = [&] {
-            if (m.SentCount() == 50 && !silent) {
-                Module(0).SetSilent(true);
-                silentAt = driverClock_.Now();
-                silent = true;
-            }
-        };
+        Silence silent;
+        SilenceAfterSends(m, 50, silent);
         if (homing) {
             FreshInputs();
             m.Home(1);
         } else {
             RunText("%\nG1 Z-5 F600 UNTIL #I9=1\nG1 X1 F600\nM30\n");
         }
-        ASSERT_TRUE(AwaitReal([&] { return silent.load(); }));
+        ASSERT_TRUE(AwaitReal([&] { return silent.on.load(); }));
         ModuleInfo* link = driver.Core().LookUp(id);
         ASSERT_NE(link, nullptr);
-        const std::int64_t second = silentAt + 1000000;
+        const std::int64_t second = silent.at + 1000000;
         const auto connected = [&] { return link->GetState() == STAT_CONNECTED; };
         // The machine waits inside the driver, the next repeat ahead.
         std::int64_t due = 0;
@@ -828,7 +816,7 @@ TEST_F(ProbingHomingTest, AQuietSecondDuringASearchOrProbeIsRiddenOut)
             driverClock_.Set(due);
             ASSERT_TRUE(AwaitReal([&] { return link->Snapshot().nack != nack || !connected(); }));
         }
-        EXPECT_TRUE(connected()) << "given up " << (driverClock_.Now() - silentAt) / 1000 << " ms into the silence";
+        EXPECT_TRUE(connected()) << "given up " << (driverClock_.Now() - silent.at) / 1000 << " ms into the silence";
         EXPECT_FALSE(driver.IsConnectionBad(id));
         if (driverClock_.Now() < second)
             driverClock_.Set(second);
