@@ -119,8 +119,9 @@ TEST(FolderLock, EitherLockHeldElsewhereRefusesTheFolderUntilItsHolderEnds)
         ASSERT_TRUE(other.Held());
         FolderLock lock;
         EXPECT_EQ(lock.Take(dir.Root().string(), kName), FolderLock::Result::kHeldElsewhere);
-        if (kind == OtherHolder::kRecordOnly)
+        if (kind == OtherHolder::kRecordOnly) {
             EXPECT_TRUE(FolderLockFree(dir.Root()));
+        }
         other.End();
         EXPECT_EQ(lock.Take(dir.Root().string(), kName), FolderLock::Result::kTaken);
         EXPECT_FALSE(FolderLockFree(dir.Root()));
