@@ -1047,8 +1047,9 @@ TEST_F(FollowTest, RewindOrAnotherProgramSwitchesOffTheMapOfARunThatEndedEarly)
         road_->RewindProgram();
         EXPECT_EQ(map.IsActive(), completed);
         EXPECT_EQ(switchedOff() - before, completed ? 0 : 1);
-        if (!completed)
+        if (!completed) {
             EXPECT_FALSE(window_.shownTransformed) << "the position display still looks mapped";
+        }
         // Rewound, the program's own L47 is taken again.
         EXPECT_EQ(parser_.RunSwitchedMapOn(), false);
     }
