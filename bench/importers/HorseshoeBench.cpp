@@ -1,6 +1,7 @@
 // Generating and writing the program of a list of 10,000 horseshoe holes, 2,000 of each kind,
 // beside a small model and outline program.
 #include "core/ParaFile.h"
+#include "importers/horseshoe/HorseshoeFixture.h"
 #include "importers/horseshoe/Horseshoe_Import.h"
 
 #include <benchmark/benchmark.h>
@@ -54,6 +55,13 @@ private:
 
 void BM_HorseshoeProgram(benchmark::State& state)
 {
+    // The mill with the second head W that the shoe's program is made for, its table as large
+    // as the list's 1.2 m.
+    const talvex::test::ShoeMachine machine;
+    for (talvex::AxisRecord& axis : talvex::GetAxisParameters().Axes) {
+        axis.MinPosition = -2000;
+        axis.MaxPosition = 2000;
+    }
     const ShoeFolder folder;
     talvex::ParaFile settings(talvex::ParaFile::kUpdate);
     settings.Create(folder.Root() / "GuiSettings.txt");
