@@ -133,13 +133,13 @@ protected:
         FreshInputs();
         return m;
     }
-    // A fresh machine with its e-stop released, X homing on a switch.
-    PlanMachine& RestartHomingOnX()
+    // A fresh machine, X homing on a switch: with its e-stop input released, or without one.
+    PlanMachine& RestartHomingOnX(bool estop = true)
     {
         Restart();
         ClearMessages();
         Axis(0).HomeSwitchMode = 1;
-        return StartWithEstop(true);
+        return estop ? StartWithEstop(true) : StartOn();
     }
     // The e-stop pressed and released between two of the machine's reads.
     void PulseEstop()
@@ -737,10 +737,7 @@ TEST_F(ProbingHomingTest, ALinkGoneBadEndsASearchOrProbeWithTheNetworkErrorAtOnc
     const std::string network = ErrorText(Error_t(kErrNetwork));
     for (const bool homing : {true, false}) {
         SCOPED_TRACE(homing ? "homing" : "probing move");
-        Restart();
-        ClearMessages();
-        Axis(0).HomeSwitchMode = 1;
-        PlanMachine& m = StartOn();
+        PlanMachine& m = RestartHomingOnX(false);
         TalvDriver& driver = *bench_->driver;
         const std::uint32_t id = GetIoMapping().FirstModule()->GetModuleId();
         Silence silent;
@@ -779,10 +776,7 @@ TEST_F(ProbingHomingTest, AQuietSecondDuringASearchOrProbeIsRiddenOut)
 {
     for (const bool homing : {true, false}) {
         SCOPED_TRACE(homing ? "homing" : "probing move");
-        Restart();
-        ClearMessages();
-        Axis(0).HomeSwitchMode = 1;
-        PlanMachine& m = StartOn();
+        PlanMachine& m = RestartHomingOnX(false);
         if (homing)
             Switch(0, SwitchRole::kHome, -3, -1);
         else
@@ -1140,10 +1134,7 @@ TEST_F(ProbingHomingTest, AFailedHomingEndsTheRunWithItsError)
     for (const Case& c : cases) {
         const std::string text = ErrorText(Error_t(c.error));
         SCOPED_TRACE(c.reason[0] ? c.reason : text);
-        Restart();
-        ClearMessages();
-        Axis(0).HomeSwitchMode = 1;
-        PlanMachine& m = StartOn();
+        PlanMachine& m = RestartHomingOnX(false);
         c.place();
         RunText("%\nG74 X0\nG1 Y1 F600\nM30\n");
         ASSERT_TRUE(AwaitIdle());
