@@ -116,6 +116,8 @@ constexpr Entry kTexts[] = {
     {kErrSurfaceMapInG53, "surface mapping cannot be switched on in G53"},
     {kErrSurfaceMapInUse, "surface map is switched on: L49 K0 before a new grid"},
     {kErrMapPointWhileOn, "surface map is switched on: L49 K0 before new heights"},
+    {kErrResumeWithoutBeam, "the stop switched the beam or torch off: run the program from the line that switches "
+                            "it on, or from an earlier line"},
     {kErrCompensationActive, "radius compensation must be switched off"},
     {kErrCompensationTerminatedEarly, "radius compensation terminated early"},
     {kErrCompensationIntersection, "radius compensation contour intersection"},

@@ -117,6 +117,7 @@ enum ErrorCode : std::int32_t {
     kErrSurfaceMapInG53 = -1084,
     kErrSurfaceMapInUse = -1085,
     kErrMapPointWhileOn = -1086,
+    kErrResumeWithoutBeam = -1087, // the stop switched the beam or torch off and nothing switched it on
     // Tool-radius compensation.
     kErrCompensationActive = -1100,
     kErrCompensationTerminatedEarly = -1101,

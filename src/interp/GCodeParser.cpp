@@ -2,11 +2,13 @@
 
 #include "core/Assert.h"
 #include "core/Logging.h"
+#include "core/MessageList.h"
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 #include "core/Translate.h"
 #include "interp/AskRequest.h"
 #include "interp/FrontEnd.h"
+#include "machine/AxisConfig.h"
 #include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"
 #include "machine/BackEnd.h"
@@ -15,8 +17,10 @@
 #include "machine/MachineState.h"
 #include "machine/SurfaceMapping.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace talvex {
@@ -506,8 +510,65 @@ void GCodeParser::RunStartSequence(bool runFrom, bool userMacro)
                    lastPosition_[2]);
         if (resumeFeed_ != 0.0)
             SetVar('F', resumeFeed_);
+        RestoreOwedOutputs();
     } else {
         RunMacroFile("PrgStart");
+    }
+}
+
+void GCodeParser::RestoreOwedOutputs()
+{
+    constexpr std::int32_t kSpindle = (1 << kModalSpindleCw) | (1 << kModalSpindleCcw);
+    constexpr std::int32_t kCoolant = (1 << kModalCoolantMist) | (1 << kModalCoolantFlood);
+    std::int32_t owed = owedOutputs_;
+    owedOutputs_ = 0;
+    // What the resume macro switched on is not switched again.
+    const std::int32_t on = ownState_->GetModalBits();
+    if ((on & kSpindle) != 0)
+        owed &= ~kSpindle;
+    owed &= ~(on & kCoolant);
+    if (owed == 0)
+        return;
+    const MachineSettings& settings = GetMachineSettings();
+    double delay = 0;
+    if ((owed & kSpindle) != 0) {
+        const int m = (owed & (1 << kModalSpindleCw)) != 0 ? 3 : 4;
+        const bool ownSequence = !FindMacroFile("M" + std::to_string(m)).empty();
+        // A beam or jet never starts where it stands unless its own start sequence runs.
+        if (IsBeamOrJetMachineType(settings.MachineType) && !ownSequence)
+            RaiseParserError(*this, kErrResumeWithoutBeam);
+        std::string words = "M" + std::to_string(m);
+        const double speed = GetLetter('S');
+        if (speed > 0) {
+            MachineCommand command('S', -1);
+            command.value = speed;
+            chain_->AddCmd(command);
+            char number[32];
+            std::snprintf(number, sizeof number, "S%g ", speed);
+            words = number + words;
+        }
+        ExecuteM(m);
+        Print(FormatTranslated("The stop had switched the spindle off: switched on again with %s before the program "
+                               "goes on",
+                               words.c_str()));
+        // Its macro gets the start delay; without one the tool waits here before it cuts.
+        if (!ownSequence)
+            delay = settings.SpindleDelay;
+    }
+    if ((owed & kCoolant) != 0) {
+        const int m = (owed & (1 << kModalCoolantFlood)) != 0 ? 8 : 7;
+        ExecuteM(m);
+        Print(FormatTranslated("The stop had switched the coolant off: switched on again with M%d before the program "
+                               "goes on",
+                               m));
+        if (FindMacroFile("M" + std::to_string(m)).empty())
+            delay = std::max(delay, settings.CoolantDelay);
+    }
+    if (delay > 0) {
+        MachineCommand dwell('G', 4);
+        dwell.value = delay;
+        dwell.flag = 1;
+        chain_->AddCmd(dwell);
     }
 }
 

@@ -137,6 +137,12 @@ public:
     // First and end line of a run (0, 0: the whole program).
     void SetRunRange(int first, int end);
     void SetResumeFeed(double feed) { resumeFeed_ = feed; }
+    // The modal bits of the view when the last run ended (what the "PrgResume" macro gets).
+    std::int32_t GetSavedModalBits() const { return savedModalBits_; }
+    // Spindle and coolant bits (M3/M4, M7/M8) that the next run from a line switches on before
+    // its first move, after the "PrgResume" macro, unless that macro switched them on: a stop
+    // switched them off while the program holds them on there. Taken by that run.
+    void SetOwedOutputs(std::int32_t modalBits) { owedOutputs_ = modalBits; }
     // The file a macro of this name ("PrgResume") runs from, found in the macro folder as a run
     // finds it; empty when there is none.
     static std::string FindMacroFile(const std::string& name);
@@ -312,6 +318,7 @@ private:
     void SetPositionG92();
     bool KnifeAtG1();
     void RunStartSequence(bool runFrom, bool userMacro);
+    void RestoreOwedOutputs();
     void RunEndSequence(bool resume, bool userMacro);
     void CatchRunError(const Error_t& error);
     std::string PositionMessage(const Error_t& error, int line, int column) const;
@@ -427,6 +434,7 @@ private:
     std::int32_t savedModalBits_ = 0;
     AxisVector resumePosition_;
     double resumeFeed_ = 0;
+    std::int32_t owedOutputs_ = 0;
     int runToolChangeMode_ = -1;
     std::atomic<int> nextRunToolChangeMode_{-1};
     bool resumeArc_ = false;

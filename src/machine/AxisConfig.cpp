@@ -159,6 +159,11 @@ bool IsLaserMachineType(int kind)
     return kind == kLaserEngraver || kind == kVoicecoilEngraver;
 }
 
+bool IsBeamOrJetMachineType(int kind)
+{
+    return IsLaserMachineType(kind) || kind == kPlasmaCutter || kind == kWaterjetCutter;
+}
+
 int AxisConfigBitOfNth(unsigned mask, int n)
 {
     if (n <= 0)

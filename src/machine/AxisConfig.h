@@ -57,6 +57,9 @@ bool AxisConfigAssignSlaves(ChannelLetters& map, int gantryOption);
 // channel up to 8 is empty.
 bool AxisConfigShiftUp(ChannelLetters& map, int channel);
 bool IsLaserMachineType(int kind);
+// A laser beam or a plasma or water jet: its tool starts by its own sequence, never by itself
+// where a stop left it.
+bool IsBeamOrJetMachineType(int kind);
 
 // Bit position 0..31 of the n-th set bit (n >= 1); -1 when n <= 0 or the mask has fewer bits.
 int AxisConfigBitOfNth(unsigned mask, int n);

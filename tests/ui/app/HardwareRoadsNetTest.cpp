@@ -205,6 +205,74 @@ TEST_F(HardwareRoadsNetTest, AnMdiLineStoppedByTheDoorOrAnAlarmSaysWhy)
     EXPECT_EQ(answerer_.Pending(), 0u);
 }
 
+// A stop that switched the outputs off leaves the spindle and the flood off under a program that
+// holds them on. The next Start resumes at the stopped line: the module switches both on again
+// before it gets the first position of the resumed run, and the lamps show what the module has.
+TEST_F(HardwareRoadsNetTest, AResumeAfterAStopThatSwitchedTheOutputsOffSwitchesThemOnBeforeTheToolMoves)
+{
+    MapDoorAndAlarm(false);
+    AddParameters("SafetyDoorMode=2\r\n");
+    emulator_->SetTimeScale(0.05);
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Status() == 0; })) << Status();
+    answerer_.AnswerWhenever("No homing procedure has been performed yet", wxID_NO);
+    enum class Road { kDoor, kAlarm, kStopThenDoor, kStopThenAlarm };
+    for (Road road : {Road::kDoor, Road::kAlarm, Road::kStopThenDoor, Road::kStopThenAlarm}) {
+        const int pin = road == Road::kDoor || road == Road::kStopThenDoor ? kDoorPin : kAlarmPin;
+        SCOPED_TRACE(std::string(road == Road::kStopThenDoor || road == Road::kStopThenAlarm ? "Stop, then " : "") +
+                     (pin == kDoorPin ? "the door" : "an alarm"));
+        // 4 and 5 switch spindle and flood on, 6 is the feed move the stop breaks off.
+        ASSERT_TRUE(RoadsSettle());
+        ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning(); })) << Messages();
+        Open("cut.nc", "%\nG21 G90\nG0 X0\nS8000 M3\nM8\nG1 X100 F300\nG1 X101\nM5\nM9\nM30\n");
+        const std::int32_t from = module_->AxisCount(0);
+        Press(frame_->bitmapButton4);
+        ASSERT_TRUE(Exec().IsRunning()) << Messages();
+        ASSERT_TRUE(PumpUntil([&] { return module_->AxisCount(0) - from > 400; })) << Messages();
+        ASSERT_TRUE(OutputOn(kSpindleBit) && OutputOn(kFloodBit));
+        if (road == Road::kStopThenDoor || road == Road::kStopThenAlarm) {
+            Press(frame_->bitmapButton7);
+            ASSERT_TRUE(RoadsSettle()) << Messages();
+            ASSERT_TRUE(OutputOn(kSpindleBit)) << "a plain Stop leaves the spindle on";
+        }
+        module_->SetInputPin(pin, true);
+        ASSERT_TRUE(PumpUntil([&] { return !Exec().IsRunning() && !Real().IsRunning() && !OutputOn(kSpindleBit); }))
+            << Messages();
+        ASSERT_TRUE(RoadsSettle()) << Messages();
+        EXPECT_FALSE(OutputOn(kFloodBit));
+        module_->SetInputPin(pin, false);
+        ASSERT_TRUE(PumpUntil([&] { return Status() == 0 && StartEnabled(); })) << Status() << Messages();
+        const MachineState& view = RealState();
+        EXPECT_FALSE(view.TestModalBit(kModalSpindleCw) || view.TestModalBit(kModalCoolantFlood))
+            << "a lamp shows an output the module has off";
+
+        const std::size_t records = emulator_->Records().size();
+        const std::int32_t stopped = module_->AxisCount(0);
+        Press(frame_->bitmapButton4);
+        ASSERT_TRUE(Exec().IsRunning()) << Messages();
+        ASSERT_TRUE(PumpUntil([&] { return module_->AxisCount(0) - stopped > 400; })) << Messages();
+        // Both went on before the first position of the resumed run reached the module.
+        bool spindle = false, flood = false, moved = false;
+        for (const StreamEvent& e : Stream(records)) {
+            if (e.position) {
+                moved = true;
+                break;
+            }
+            spindle = spindle || (e.outputBit == kSpindleBit && e.on);
+            flood = flood || (e.outputBit == kFloodBit && e.on);
+        }
+        EXPECT_TRUE(moved);
+        EXPECT_TRUE(spindle) << "the resumed run cut with the spindle off";
+        EXPECT_TRUE(flood) << "the resumed run cut with the flood off";
+        EXPECT_TRUE(PumpUntil([&] { return view.TestModalBit(kModalSpindleCw) && view.TestModalBit(kModalCoolantFlood); }))
+            << "the lamps stay dark";
+        EXPECT_GE(Told("switched on again"), 2u) << Messages();
+        // The rest of the program is not the case's: it ends here.
+        Press(frame_->bitmapButton7);
+        ASSERT_TRUE(RoadsSettle()) << Messages();
+    }
+}
+
 TEST_F(HardwareRoadsNetTest, ParkAndZeroMovesGoOverTheSafeHeightAndStopOnASecondPress)
 {
     AddParameters("ParkPos_00=6\r\nParkPos_01=4\r\nParkPos_02=-2\r\n");

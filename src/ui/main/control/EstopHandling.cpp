@@ -148,8 +148,11 @@ void EstopHandling::ClearSpindleAndCoolant()
 {
     // Nothing may restart by itself when the fault is released.
     MachineState& view = ActiveState();
-    for (int bit : {kModalSpindleCw, kModalSpindleCcw, kModalCoolantMist, kModalCoolantFlood})
+    for (int bit : {kModalSpindleCw, kModalSpindleCcw, kModalCoolantMist, kModalCoolantFlood}) {
+        if (view.TestModalBit(bit))
+            state_.OutputsSwitchedOff |= 1 << bit;
         view.ClearModalFlag(bit);
+    }
 }
 
 void EstopHandling::SwitchOutputsOff()

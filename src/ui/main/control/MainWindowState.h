@@ -45,6 +45,9 @@ struct MainWindowState {
     // Set by every direct move sent; the main poll ends the move when the back end stops.
     bool DirectMovePending = false;
     bool DiagnosticsShown = false;
+    // Spindle and coolant modal bits that a stop's outputs-off switched off since the last start:
+    // the resume of the program switches them on again.
+    int OutputsSwitchedOff = 0;
     // The active back end seen as its motion stage (the simulation or the real machine).
     FrontEnd* ActiveMachine = nullptr;
 };

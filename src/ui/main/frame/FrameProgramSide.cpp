@@ -69,6 +69,7 @@ ProgramRoadParts RoadParts(Talvex2Frame& frame, FrameProgramSide& side)
     parts.backEnd = [] { return ActiveBackEnd(); };
     parts.machineStage = [&frame] { return frame.MachineSide().state.ActiveMachine; };
     parts.actionState = &frame.MachineSide().state.ActionState;
+    parts.outputsSwitchedOff = &frame.MachineSide().state.OutputsSwitchedOff;
     parts.fileLoaded = [&frame](const std::string& name, const std::string& source) {
         if (frame.recentFiles)
             frame.recentFiles->AddFile(name);

@@ -163,6 +163,8 @@ TEST_F(EstopFixture, EstopDuringAJogEndsItAndSwitchesOutputsOff)
     EXPECT_TRUE(HasCall(backEnd, "StopJog"));
     EXPECT_EQ(journal.Text(), "status text 1\nenable jogging\nall outputs off\nenable jogging\nspindle cw off\nflood off\n");
     EXPECT_EQ(SimState().GetModalBits() & 0xF, 0) << "nothing restarts after the release";
+    // What went off is noted for the program's resume to switch on again.
+    EXPECT_EQ(state.OutputsSwitchedOff, (1 << kModalSpindleCw) | (1 << kModalCoolantFlood));
     EXPECT_EQ(state.DeferredEstop, 0);
 
     // The release brings the machine back as after any e-stop.
@@ -337,6 +339,7 @@ TEST_F(EstopFixture, TheOutputsGoOffWhileAnActionRunsAndAReleaseNeverCancelsThem
     ASSERT_NE(text.find("all outputs off"), std::string::npos) << text;
     EXPECT_LT(text.find("all outputs off"), text.find("startup macro")) << text;
     EXPECT_EQ(SimState().GetModalBits() & 0xF, 0);
+    EXPECT_EQ(state.OutputsSwitchedOff, 1 << kModalCoolantFlood);
     EXPECT_EQ(state.DeferredEstop, 0);
 }
 

@@ -11,7 +11,9 @@
 #include "interp/GCodeParser.h"
 #include "interp/PrgExecState.h"
 #include "interp/RunFrom.h"
+#include "machine/AxisConfig.h"
 #include "machine/MachineCommand.h"
+#include "machine/MachineSettings.h"
 #include "machine/MachineState.h"
 #include "motion/FastForward.h"
 #include "ui/main/control/MainWindowState.h"
@@ -53,6 +55,18 @@ bool EndedBefore(const GCodeParser& parser)
 {
     const int stop = parser.GetStopState();
     return stop == kStopM30 || stop == kStopReturn || stop == kStopSubEnd;
+}
+
+constexpr std::int32_t kSpindleBits = (1 << kModalSpindleCw) | (1 << kModalSpindleCcw);
+constexpr std::int32_t kCoolantBits = (1 << kModalCoolantMist) | (1 << kModalCoolantFlood);
+
+// The spindle and coolant outputs that the program holds on while the machine has them off.
+std::int32_t OwedOutputs(std::int32_t program, std::int32_t machine)
+{
+    std::int32_t owed = program & kCoolantBits & ~machine;
+    if ((machine & kSpindleBits) == 0)
+        owed |= program & kSpindleBits;
+    return owed;
 }
 
 } // namespace
@@ -295,6 +309,7 @@ bool ProgramRoad::Start()
         return false;
     }
     MachineState& view = ActiveState();
+    std::int32_t owed = 0;
     if (exec.NeedsResumeWarning()) {
         double feed = 0;
         bool rapidXY = false;
@@ -310,6 +325,7 @@ bool ProgramRoad::Start()
                 w.SetControlState(GuiKey::Start, false);
                 return false;
             }
+            owed = runFromOwed_;
             break;
         case 3:
             LogMessage(0x13, "ResetCursor: runFrom=%d currLine=%d", state_.RunFromLine, parser.GetCurrentLine());
@@ -320,10 +336,23 @@ bool ProgramRoad::Start()
         default: break;
         }
     } else {
+        // A resume at the stopped line: what the stop switched off is owed to the program there.
+        if ((exec.GetFlags() & PrgExecState::kInterrupted) != 0 && state_.RunFromLine > 1) {
+            const std::int32_t switchedOff = parts_.outputsSwitchedOff ? *parts_.outputsSwitchedOff : 0;
+            owed = OwedOutputs(parser.GetSavedModalBits() | switchedOff, view.GetModalBits());
+            if (!MayRestore(owed)) {
+                w.SetControlState(GuiKey::Start, false);
+                return false;
+            }
+        }
         SetStartVariables(view, parser.GetLastPosition(), view.GetModalBits(), 0, false, false);
         state_.ResumeFeed = 0;
         parser.SetResumeFeed(0);
     }
+    // The run switches on what a stop switched off before its first move.
+    parser.SetOwedOutputs(owed);
+    if (parts_.outputsSwitchedOff)
+        *parts_.outputsSwitchedOff = 0;
     w.BindCodeListSelection(false);
     exec.SetRunning();
     parser.Attach(parts_.machineStage(), &view);
@@ -351,6 +380,7 @@ bool ProgramRoad::PrepareRunFrom(double feed, bool approach, bool rapidXY)
     ProgramWindowPort& w = *parts_.window;
     MachineState& view = ActiveState();
     LogMessage(kLogRunFrom, "PrepareRunFrom line=%d", state_.RunFromLine);
+    runFromOwed_ = 0;
     // The approach is the resume macro's work: without it the tool would go straight from where
     // it stands to the start line, through the material.
     if (approach && !RunFromForm::ResumeMacroFound()) {
@@ -373,6 +403,7 @@ bool ProgramRoad::PrepareRunFrom(double feed, bool approach, bool rapidXY)
     // The stage converts what it is given to machine coordinates: seed it in the program's.
     stage.AddLine(view.GetCurrTransformation().FromMachine(machine), 0.0, true, nullptr, false);
     AxisVector position = machine;
+    std::int32_t modalAfter = modalBefore;
     if (state_.RunFromLine > 1) {
         parser.SetRunRange(0, state_.RunFromLine - 1);
         const int lines = w.ShownLineCount();
@@ -396,6 +427,17 @@ bool ProgramRoad::PrepareRunFrom(double feed, bool approach, bool rapidXY)
             return false;
         }
         if (ok) {
+            // The run-through switched nothing on at the machine: what the program holds on there
+            // and the machine has off is owed to the run, and the lamps show the machine's.
+            modalAfter = view.GetModalBits();
+            runFromOwed_ = OwedOutputs(modalAfter, modalBefore);
+            if (!MayRestore(runFromOwed_)) {
+                view.Merge(before);
+                parser.Attach(parts_.machineStage(), &view);
+                runFromOwed_ = 0;
+                return false;
+            }
+            view.SetModalBits(modalAfter & ~runFromOwed_);
             parts_.exec->SetReadyAtLine();
         } else {
             ShowProgramError();
@@ -417,9 +459,29 @@ bool ProgramRoad::PrepareRunFrom(double feed, bool approach, bool rapidXY)
     if (machineStage)
         machineStage->AddCmd(spindle);
     if (ok)
-        SetStartVariables(view, view.GetCurrTransformation().FromMachine(position), modalBefore, view.GetModalBits(),
-                          approach, rapidXY);
+        SetStartVariables(view, view.GetCurrTransformation().FromMachine(position), modalBefore, modalAfter, approach,
+                          rapidXY);
     return ok;
+}
+
+bool ProgramRoad::MayRestore(std::int32_t owed)
+{
+    const int kind = GetMachineSettings().MachineType;
+    if ((owed & kSpindleBits) == 0 || !IsBeamOrJetMachineType(kind))
+        return true;
+    // Only its own start sequence (the macro of its M word) or the operator's resume macro may
+    // start a beam or a jet again.
+    const int m = (owed & (1 << kModalSpindleCw)) != 0 ? 3 : 4;
+    if (!GCodeParser::FindMacroFile("M" + std::to_string(m)).empty() || RunFromForm::ResumeMacroFound())
+        return true;
+    const char* tool = IsLaserMachineType(kind) ? "laser beam" : (kind == kPlasmaCutter ? "plasma torch" : "water jet");
+    LogMessage(kLogRunFrom, "Start refused: the %s is off at line %d", tool, state_.RunFromLine);
+    parts_.window->ShowMessage(FormatTranslated("The stop switched the %s off, and the program holds it on at line "
+                                                "%d: the path would run on without it. Start the program from the "
+                                                "line that switches it on (M%d), or from an earlier line.",
+                                                Translate(tool).c_str(), state_.RunFromLine, m),
+                               RoadText("Resume Program"));
+    return false;
 }
 
 void ProgramRoad::SetStartVariables(MachineState& view, const AxisVector& position, std::int32_t modalBefore,

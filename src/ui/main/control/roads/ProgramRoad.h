@@ -134,6 +134,8 @@ struct ProgramRoadParts {
     std::function<FrontEnd*()> machineStage;
     WallSeconds clock;
     int* actionState = nullptr; // the window's ActionState
+    // The window's OutputsSwitchedOff: what a stop switched off since the last start.
+    int* outputsSwitchedOff = nullptr;
     // Every program loaded, with the drawing it was made from (empty when none), or with the
     // converted file loaded in its place: the recent files and the watched folder follow it.
     std::function<void(const std::string& name, const std::string& source)> fileLoaded;
@@ -203,6 +205,9 @@ public:
 
 private:
     void RunPass(bool newFile, MachineState& temp);
+    // False, with a message saying why and what to do, when the run would go on with a laser
+    // beam or a plasma or water jet that a stop switched off and nothing is to start it again.
+    bool MayRestore(std::int32_t owed);
     // Switches off the surface map that a run of the program switched on and that outlived it
     // (the run ended early), and says so.
     void EndRunsMap();
@@ -218,6 +223,7 @@ private:
     int passes_ = 0;
     bool lastPassShown_ = false;
     bool runsNoLine_ = false; // the running program was started without a "%" line
+    std::int32_t runFromOwed_ = 0; // what the last run-through found owed to the run
 };
 
 } // namespace talvex

@@ -853,6 +853,316 @@ TEST_F(ProgramRoadTest, StopBreaksARunningBackEndOnly)
     EXPECT_FALSE(window_.enabled[GuiKey::Rewind]);
 }
 
+// ---- the outputs a stop switched off -------------------------------------------------------
+
+// A stop that switched the outputs off (the door, an alarm, an e-stop, or the door after a plain
+// Stop) leaves the spindle or coolant off under a program that holds them on at its stopped line.
+// Its resume, and a run from a later line, switch them on again before the first feed move, told
+// in the message list; a beam or a jet is refused instead unless its own start sequence (the macro
+// of its M word) or the operator's resume macro is there. The lamps (the view) show what the
+// machine has. The run is the worker's, played here on the recording stage.
+class OwedOutputsTest : public ProgramRoadTest {
+protected:
+    void SetUp() override
+    {
+        ProgramRoadTest::SetUp();
+        kept_ = GetMachineSettings();
+        MakeRoadWithRecord();
+    }
+    void TearDown() override
+    {
+        GetMachineSettings() = kept_;
+        ProgramRoadTest::TearDown();
+    }
+    void MakeRoadWithRecord()
+    {
+        ProgramRoadParts parts;
+        parts.parser = &parser_;
+        parts.preview = &preview_;
+        parts.exec = &exec_;
+        parts.window = &window_;
+        parts.backEnd = [this] { return &backEnd_; };
+        parts.machineStage = [this] { return &stage_; };
+        parts.clock = [this] { return now_; };
+        parts.actionState = &actionState_;
+        parts.outputsSwitchedOff = &switchedOff_;
+        road_ = std::make_unique<ProgramRoad>(state_, parts);
+    }
+    // The worker's run of what Start attached, on the machine's level.
+    void RunAsTheWorker(int endLine = 0)
+    {
+        stage_.execLevel = kExecMachine;
+        stage_.Clear();
+        if (endLine > 0)
+            parser_.SetRunRange(0, endLine);
+        parser_.ExecuteProgram("%");
+        backEnd_.SetRunState(0);
+    }
+    // Started from the top and stopped at `line` after its outputs were switched on.
+    void RunAndStopAt(int line)
+    {
+        ASSERT_TRUE(road_->Start());
+        RunAsTheWorker(line - 1);
+        exec_.SetInterrupted(line);
+        state_.RunFromLine = line;
+    }
+    // The window's outputs-off: the modal bits cleared and noted as switched off.
+    void SwitchOutputsOff()
+    {
+        for (int bit : {kModalSpindleCw, kModalSpindleCcw, kModalCoolantMist, kModalCoolantFlood}) {
+            if (view_.TestModalBit(bit))
+                switchedOff_ |= 1 << bit;
+            view_.ClearModalFlag(bit);
+        }
+    }
+    // Index of the first recorded line starting with `prefix`; the count when there is none.
+    std::size_t First(const std::string& prefix) const
+    {
+        const auto& lines = stage_.lines;
+        const auto at = std::find_if(lines.begin(), lines.end(),
+                                     [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+        return static_cast<std::size_t>(at - lines.begin());
+    }
+    std::size_t FirstFeedMove() const
+    {
+        const auto& lines = stage_.lines;
+        const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("AddLine", 0) == 0 && l.find("rapid") == std::string::npos;
+        });
+        return static_cast<std::size_t>(at - lines.begin());
+    }
+    std::size_t Count(const std::string& prefix) const
+    {
+        return static_cast<std::size_t>(std::count_if(stage_.lines.begin(), stage_.lines.end(),
+                                                      [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
+    bool Told(const std::string& text) const
+    {
+        const auto lines = Messages();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    }
+    void WriteMacro(const std::string& name, const std::string& text)
+    {
+        dir_.Write(std::filesystem::path("config") / "macros" / name, text);
+    }
+
+    MachineSettings kept_;
+    int switchedOff_ = 0;
+};
+
+// 2 G21 G91, 3 the spindle or coolant word, 4 the feed move the stop broke off, 5 another.
+std::string OwedProgram(const std::string& word)
+{
+    return "G21 G91\n" + word + "\nG1 X50 F300\nG1 X10\nM30\n";
+}
+
+TEST_F(OwedOutputsTest, AResumeSwitchesOnWhatTheStopSwitchedOffBeforeItsFirstFeedMove)
+{
+    struct Case {
+        const char* road;
+        const char* word;
+        const char* command; // what switches it on again
+        int bit;
+        bool plainStopFirst; // the run ended by Stop: the saved bits hold it on
+    };
+    const Case cases[] = {
+        {"door or alarm stop", "S8000 M3", "AddCmd M3", kModalSpindleCw, false},
+        {"door or alarm stop", "S8000 M4", "AddCmd M4", kModalSpindleCcw, false},
+        {"door or alarm stop", "M8", "AddCmd M8", kModalCoolantFlood, false},
+        {"door or alarm stop", "M7", "AddCmd M7", kModalCoolantMist, false},
+        {"Stop, then the door or an alarm", "S8000 M3", "AddCmd M3", kModalSpindleCw, true},
+        {"Stop, then the door or an alarm", "M8", "AddCmd M8", kModalCoolantFlood, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.road) + ": " + c.word);
+        switchedOff_ = 0;
+        messages_.Clear();
+        view_.SetModalBits(0);
+        Load(OwedProgram(c.word));
+        if (!c.plainStopFirst) {
+            // The window switched the outputs off while the run was still ending: the bits the
+            // run saved at its end lack them.
+            stage_.onCommand = [this](const MachineCommand& command) {
+                if (command.code == 'M')
+                    SwitchOutputsOff();
+            };
+        }
+        ASSERT_NO_FATAL_FAILURE(RunAndStopAt(4));
+        stage_.onCommand = nullptr;
+        if (c.plainStopFirst) {
+            ASSERT_TRUE(parser_.GetSavedModalBits() & (1 << c.bit));
+            SwitchOutputsOff();
+        } else {
+            ASSERT_FALSE(parser_.GetSavedModalBits() & (1 << c.bit)) << "the case shows no lost bit";
+        }
+        ASSERT_FALSE(view_.TestModalBit(c.bit));
+        ASSERT_TRUE(road_->Start());
+        EXPECT_EQ(switchedOff_, 0) << "the record is taken by the start";
+        EXPECT_FALSE(view_.TestModalBit(c.bit)) << "the lamp shows it on before the machine has it";
+        RunAsTheWorker();
+        ASSERT_TRUE(parser_.IsOk()) << parser_.GetErrorMessage();
+        EXPECT_EQ(Count(c.command), 1u) << stage_.Text();
+        EXPECT_LT(First(c.command), FirstFeedMove()) << stage_.Text();
+        if (c.bit <= kModalSpindleCcw) {
+            EXPECT_LT(First("AddCmd S value=8000"), First(c.command)) << stage_.Text();
+            EXPECT_TRUE(Told("switched on again with S8000 M")) << ::testing::PrintToString(Messages());
+        } else {
+            EXPECT_TRUE(Told("coolant off: switched on again with M")) << ::testing::PrintToString(Messages());
+        }
+    }
+}
+
+TEST_F(OwedOutputsTest, APlainStopThatLeftTheSpindleOnResumesAsBefore)
+{
+    Load(OwedProgram("S8000 M3"));
+    ASSERT_NO_FATAL_FAILURE(RunAndStopAt(4));
+    ASSERT_TRUE(road_->Start());
+    RunAsTheWorker();
+    EXPECT_EQ(Count("AddCmd M3"), 0u) << stage_.Text();
+    EXPECT_FALSE(Told("switched on again"));
+}
+
+// The run-through to a later line switches nothing on at the machine: the spindle its M3 left on
+// is switched on by the run, and the lamp stays dark until then. From the M3 line itself the
+// program's own word does it, once.
+TEST_F(OwedOutputsTest, ARunFromALineAfterTheSpindleWordSwitchesItOn)
+{
+    for (const auto& [line, restored] : {std::pair{4, true}, std::pair{5, true}, std::pair{3, false}}) {
+        SCOPED_TRACE("from line " + std::to_string(line));
+        Load(OwedProgram("S8000 M3"));
+        view_.SetModalBits(0);
+        road_->SelectLine(line);
+        window_.resumeAnswer = 1;
+        ASSERT_TRUE(road_->Start());
+        EXPECT_FALSE(view_.TestModalBit(kModalSpindleCw)) << "the lamp shows the spindle on";
+        EXPECT_EQ(view_.GetVar(0) != 0 && (static_cast<int>(view_.GetVar(0)) & 1) != 0, line > 3)
+            << "#0 holds the program's bits after the run-through";
+        RunAsTheWorker();
+        ASSERT_TRUE(parser_.IsOk()) << parser_.GetErrorMessage();
+        EXPECT_EQ(Count("AddCmd M3"), 1u) << stage_.Text();
+        EXPECT_LT(First("AddCmd M3"), FirstFeedMove()) << stage_.Text();
+        EXPECT_EQ(Told("switched on again"), restored);
+        messages_.Clear();
+        exec_.Clear();
+    }
+}
+
+// Without its own macro the spindle waits its start delay before the tool moves.
+TEST_F(OwedOutputsTest, TheSpindleWaitsItsStartDelayUnlessItsMacroDoes)
+{
+    GetMachineSettings().SpindleDelay = 2.5;
+    for (bool macro : {false, true}) {
+        SCOPED_TRACE(macro ? "with M3.txt" : "without M3.txt");
+        if (macro)
+            WriteMacro("M3.txt", "%\nM99\nSimulation\nM99\n");
+        switchedOff_ = 0;
+        Load(OwedProgram("S8000 M3"));
+        ASSERT_NO_FATAL_FAILURE(RunAndStopAt(4));
+        SwitchOutputsOff();
+        ASSERT_TRUE(road_->Start());
+        RunAsTheWorker();
+        const std::size_t dwell = First("AddCmd G4 value=2.5");
+        EXPECT_EQ(dwell < stage_.lines.size(), !macro) << stage_.Text();
+        if (!macro)
+            EXPECT_LT(dwell, FirstFeedMove());
+    }
+}
+
+// A resume macro that switches the spindle on itself is not followed by another M3; one that
+// does not is followed by it, before the first feed move.
+TEST_F(OwedOutputsTest, TheResumeMacroRunsFirstWithTheSavedBits)
+{
+    for (bool switchesOn : {true, false}) {
+        SCOPED_TRACE(switchesOn ? "the macro switches it on" : "the macro leaves it");
+        WriteMacro("PrgResume.txt", switchesOn ? "%\nM3\nM99\n" : "%\n#4000=#0\nM99\n");
+        switchedOff_ = 0;
+        Load(OwedProgram("S8000 M3"));
+        ASSERT_NO_FATAL_FAILURE(RunAndStopAt(4));
+        SwitchOutputsOff();
+        ASSERT_TRUE(road_->Start());
+        RunAsTheWorker();
+        ASSERT_TRUE(parser_.IsOk()) << parser_.GetErrorMessage();
+        EXPECT_EQ(Count("AddCmd M3"), 1u) << stage_.Text();
+        EXPECT_LT(First("AddCmd M3"), FirstFeedMove()) << stage_.Text();
+        EXPECT_EQ(Told("switched on again"), !switchesOn);
+        messages_.Clear();
+    }
+}
+
+// A laser beam or a plasma torch starts only by its own sequence: without the macro of its word
+// (nor a resume macro) the start is refused, saying why and what to do, and nothing changes; with
+// the macro the run switches it on through it. Coolant is switched on as on a mill.
+TEST_F(OwedOutputsTest, ABeamOrATorchIsRefusedUnlessItsOwnStartSequenceRuns)
+{
+    for (int kind : {static_cast<int>(kLaserEngraver), static_cast<int>(kPlasmaCutter)}) {
+        for (bool runFrom : {false, true}) {
+            SCOPED_TRACE(std::string(kind == kLaserEngraver ? "laser" : "plasma") + (runFrom ? ", run from" : ", resume"));
+            GetMachineSettings().MachineType = kMillingMachine;
+            std::filesystem::remove_all(dir_.Config() / "macros");
+            switchedOff_ = 0;
+            Load(OwedProgram("S8000 M3"));
+            ASSERT_NO_FATAL_FAILURE(RunAndStopAt(4));
+            SwitchOutputsOff();
+            GetMachineSettings().MachineType = kind;
+            if (runFrom) {
+                road_->SelectLine(5);
+                window_.resumeAnswer = 1;
+            }
+            const std::uint32_t flags = exec_.GetFlags();
+            const int runs = Runs();
+            window_.messages.clear();
+            window_.pressed[GuiKey::Start] = true;
+            EXPECT_FALSE(road_->Start());
+            EXPECT_EQ(Runs(), runs);
+            EXPECT_FALSE(window_.pressed[GuiKey::Start]);
+            ASSERT_EQ(window_.messages.size(), 1u);
+            EXPECT_NE(window_.messages[0].find(kind == kLaserEngraver ? "laser beam" : "plasma torch"),
+                      std::string::npos)
+                << window_.messages[0];
+            EXPECT_NE(window_.messages[0].find("from the line that switches it on (M3)"), std::string::npos)
+                << window_.messages[0];
+            EXPECT_EQ(exec_.GetFlags(), flags);
+            EXPECT_FALSE(view_.TestModalBit(kModalSpindleCw)) << "the lamp shows the beam on";
+            EXPECT_NE(switchedOff_, 0) << "the record is kept for the next try";
+
+            // Its own start sequence switches it on.
+            WriteMacro("M3.txt", "%\nM99\nSimulation\nM99\n");
+            ASSERT_TRUE(road_->Start());
+            RunAsTheWorker();
+            ASSERT_TRUE(parser_.IsOk()) << parser_.GetErrorMessage();
+            EXPECT_LT(First("AddCmd M3"), FirstFeedMove()) << stage_.Text();
+            if (kind == kPlasmaCutter)
+                EXPECT_LT(First("AddCmd m3"), FirstFeedMove()) << stage_.Text();
+            exec_.Clear();
+        }
+    }
+    // A resume macro that leaves the beam off: the run ends before its first move.
+    GetMachineSettings().MachineType = kMillingMachine;
+    std::filesystem::remove_all(dir_.Config() / "macros");
+    switchedOff_ = 0;
+    Load(OwedProgram("S8000 M3"));
+    ASSERT_NO_FATAL_FAILURE(RunAndStopAt(4));
+    SwitchOutputsOff();
+    GetMachineSettings().MachineType = kLaserEngraver;
+    WriteMacro("PrgResume.txt", "%\nM99\n");
+    ASSERT_TRUE(road_->Start());
+    RunAsTheWorker();
+    EXPECT_EQ(parser_.GetErrorCode(), kErrResumeWithoutBeam);
+    EXPECT_EQ(FirstFeedMove(), stage_.lines.size()) << stage_.Text();
+    // Coolant on a laser is switched on as on a mill.
+    GetMachineSettings().MachineType = kMillingMachine;
+    std::filesystem::remove_all(dir_.Config() / "macros");
+    switchedOff_ = 0;
+    Load(OwedProgram("M8"));
+    ASSERT_NO_FATAL_FAILURE(RunAndStopAt(4));
+    SwitchOutputsOff();
+    GetMachineSettings().MachineType = kLaserEngraver;
+    ASSERT_TRUE(road_->Start());
+    RunAsTheWorker();
+    ASSERT_TRUE(parser_.IsOk()) << parser_.GetErrorMessage();
+    EXPECT_LT(First("AddCmd M8"), FirstFeedMove()) << stage_.Text();
+}
+
 // ---- follow-up -----------------------------------------------------------------------------
 
 class FollowTest : public ProgramRoadTest {
