@@ -156,6 +156,32 @@ WrittenTiff WriteJpegTiff(const fs::path& file, unsigned width, unsigned height)
                      std::string(std::size_t{width} * height * 3, '\xC0'));
 }
 
+// Where a baseline JPEG's scan data start: after its scan header.
+std::size_t JpegScanData(const std::string& jpeg)
+{
+    const std::size_t scan = jpeg.find("\xFF\xDA");
+    return scan + 2 + (static_cast<unsigned char>(jpeg[scan + 2]) << 8 | static_cast<unsigned char>(jpeg[scan + 3]));
+}
+
+// An old-style JPEG-compressed TIFF (compression 6, which libtiff does not write) of `jpeg`, a
+// baseline JPEG in YCbCr: the tags point at its markers up to its scan data as the JPEG
+// interchange format, and its scan data are the one strip, `stripBytes` of them counted.
+std::string OldStyleJpegTiff(const std::string& jpeg, unsigned width, unsigned height, std::size_t stripBytes)
+{
+    const std::size_t data = JpegScanData(jpeg);
+    const auto entry = [](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+        return Le16(tag) + Le16(type) + Le32(count) + (type == 3 && count == 1 ? Le16(value) + Le16(0) : Le32(value));
+    };
+    const unsigned entries = 12;
+    const std::uint32_t bitsAt = 8 + 2 + entries * 12 + 4, start = bitsAt + 6;
+    return "II" + Le16(42) + Le32(8) + Le16(entries) + entry(256, 3, 1, width) + entry(257, 3, 1, height) +
+           entry(258, 3, 3, bitsAt) + entry(259, 3, 1, 6) + entry(262, 3, 1, 6) +
+           entry(273, 4, 1, static_cast<std::uint32_t>(start + data)) + entry(277, 3, 1, 3) +
+           entry(278, 3, 1, height) + entry(279, 4, 1, static_cast<std::uint32_t>(stripBytes)) +
+           entry(284, 3, 1, 1) + entry(513, 4, 1, start) + entry(514, 4, 1, static_cast<std::uint32_t>(data)) +
+           Le32(0) + Le16(8) + Le16(8) + Le16(8) + jpeg;
+}
+
 // A fax picture of 100 x 100 (Group 4) in bands of 10 rows: in each, bytes of 8 black pixels and
 // bytes of 4 white then 4 black, alternating, one band shifted by a byte against the next.
 WrittenTiff WriteFaxTiff(const fs::path& file)
@@ -328,6 +354,9 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
     std::string shortJpegTiff = jpegTiff.bytes, corruptJpegTiff = jpegTiff.bytes;
     shortJpegTiff.replace(jpegTiff.countAt, 4, Le32(static_cast<std::uint32_t>(jpegTiff.stripBytes / 2)));
     corruptJpegTiff.replace(jpegTiff.strip + jpegTiff.stripBytes / 2, 2, "\xFF\xD9");
+    const std::string oldStyleJpeg = Jpeg(64, 64, 200, 100, 50);
+    const std::size_t oldStyleData = oldStyleJpeg.size() - JpegScanData(oldStyleJpeg);
+    const std::string oldStyleTiff = OldStyleJpegTiff(oldStyleJpeg, 64, 64, oldStyleData);
     // The rows lost at the cut or to the damage came back white: 4 burned rows of 100.
     const WrittenTiff fax = WriteFaxTiff(dir_.Root() / "fax.tif");
     std::string cutFax = fax.bytes;
@@ -406,6 +435,12 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         // The gap was decoded mid-grey: a plain JPEG with the same damage is refused.
         {"a JPEG-compressed TIFF whose strip is counted short", shortJpegTiff, kCut},
         {"a JPEG-compressed TIFF whose strip data are corrupt", corruptJpegTiff, kDamaged},
+        // Its lost rows were made up grey, libjpeg's warning of the old-style codec passing as one of a tag.
+        {"an old-style JPEG-compressed TIFF whose strip is counted short",
+         OldStyleJpegTiff(oldStyleJpeg, 64, 64, oldStyleData / 2), kCut},
+        // The old-style codec ends the data with a marker of its own: damaged ones run out there too.
+        {"an old-style JPEG-compressed TIFF whose strip data are corrupt",
+         Junk(oldStyleTiff, oldStyleTiff.size() - oldStyleData / 2, 6), kCut},
         {"a fax TIFF whose strip is counted short", cutFax, kCut},
         {"a fax TIFF whose strip data are damaged", damagedFax, kDamaged},
         {"a PackBits TIFF whose run runs past its strip", longRun, kDamaged},
@@ -495,6 +530,7 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
          TgaHeader(9, 3, 1, 8, 1, 2, 24, 5) + Bytes({0, 0, 0xFF, 0xFF, 0, 0, 0x81, 6, 0, 5}),
          {{0, 0, "0 0 255"}, {1, 0, "0 0 255"}, {2, 0, "255 0 0"}}},
         {"a JPEG-compressed TIFF", jpegTiff.bytes, {{0, 0, "192 192 192"}, {63, 63, "192 192 192"}}},
+        {"an old-style JPEG-compressed TIFF", oldStyleTiff, {{0, 0, "200 100 50"}, {63, 63, "200 100 50"}}},
         // libtiff warns of the tag; libpng of the chunk, which it drops.
         {"a TIFF with a tag libtiff does not know", unknownTag, {{0, 0, "0 0 0"}, {1, 0, "255 255 255"}}},
         {"a PNG whose text chunk fails its CRC",

@@ -365,8 +365,13 @@ void OnTiffWarning(const char* module, const char* format, va_list arguments)
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);
     const auto says = [&text](const char* words) { return std::strstr(text, words) != nullptr; };
-    if (module && std::strcmp(module, "JPEGLib") == 0) {
-        if (IsJpegMessage(text, JWRN_JPEG_EOF))
+    // The new-style JPEG codec reports libjpeg's warnings as "JPEGLib", the old-style one as
+    // "LibJpeg". The old-style one ends the data it hands libjpeg with a marker of its own: data
+    // that end early come to libjpeg as a marker in the middle of its data.
+    const bool newJpeg = module && std::strcmp(module, "JPEGLib") == 0;
+    const bool oldJpeg = module && std::strcmp(module, "LibJpeg") == 0;
+    if (newJpeg || oldJpeg) {
+        if (IsJpegMessage(text, JWRN_JPEG_EOF) || (oldJpeg && IsJpegMessage(text, JWRN_HIT_MARKER)))
             tiffCut = true;
         else if (std::none_of(std::begin(kJpegMetadataWarnings), std::end(kJpegMetadataWarnings),
                               [&text](int code) { return IsJpegMessage(text, code); }))
