@@ -638,6 +638,12 @@ bool RefusedAsTooLarge(PictureCheck& check, double maxPixels)
     return true;
 }
 
+std::string RunPastLineRefusal()
+{
+    return Translate("The picture could not be read: the file is damaged: a run of its data goes on past the end of "
+                     "its line.");
+}
+
 std::string LayoutRefusal()
 {
     return Translate("The picture could not be read: its header states a pixel layout that cannot be read.");
@@ -660,8 +666,9 @@ std::optional<std::uint64_t> BmpLeastBytes(Bytes b, std::uint64_t pixels, std::u
     return std::nullopt;
 }
 
-// Whether the indices of a BMP of 1, 4 or 8 bits a pixel, uncompressed or run-length coded, all
-// name a colour of its palette: the decoder makes the others black. True for the other layouts.
+// Whether the indices of an uncompressed BMP of 1, 4 or 8 bits a pixel all name a colour of its
+// palette: the decoder makes the others black. True for the other layouts; those of the
+// run-length ones are walked with their runs.
 bool BmpIndicesInPalette(Bytes b, std::uint32_t width, std::uint32_t height)
 {
     if (b.size() < 34)
@@ -686,31 +693,144 @@ bool BmpIndicesInPalette(Bytes b, std::uint32_t width, std::uint32_t height)
             }
         return true;
     }
-    if (!((compression == 1 && bits == 8) || (compression == 2 && bits == 4)))
-        return true;
-    // The runs' and the absolute stretches' indices; where they land does not matter here.
-    const auto pair = [&](unsigned byte, unsigned count) {
-        return bits == 8 ? fits(byte) : fits(byte >> 4) && (count < 2 || fits(byte & 15));
-    };
-    for (std::size_t at = start; at + 1 < b.size();) {
+    return true;
+}
+
+// What a BMP file's header states, as the decoder reads it.
+struct BmpHeader {
+    bool core = false; // the old header of 12 bytes
+    std::uint32_t headerSize = 0;
+    unsigned bits = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t colours = 0;     // the palette's entries
+    std::uint64_t paletteEnd = 0;  // where the header, its masks and its palette end
+    std::uint64_t rasterStart = 0; // where the header says the pixels start
+    std::uint32_t masks[4] = {};   // red, green, blue and alpha of the bit-field layouts
+};
+
+constexpr std::uint32_t kBmpRuns8 = 1, kBmpRuns4 = 2, kBmpBitFields = 3, kBmpJpeg = 4, kBmpPng = 5,
+                        kBmpAlphaBitFields = 6;
+
+// The header of a BMP file; none when the file ends inside it.
+std::optional<BmpHeader> ReadBmpHeader(Bytes b)
+{
+    if (b.size() < 18)
+        return std::nullopt;
+    BmpHeader bmp;
+    bmp.headerSize = Little32(b, 14);
+    bmp.core = bmp.headerSize == 12;
+    if (b.size() < 14 + std::uint64_t{std::max(bmp.headerSize, bmp.core ? 12u : 40u)})
+        return std::nullopt;
+    bmp.rasterStart = Little32(b, 10);
+    bmp.bits = bmp.core ? Little16(b, 24) : Little16(b, 28);
+    bmp.compression = bmp.core ? 0 : Little32(b, 30);
+    std::uint64_t masksAfter = 0;
+    const bool fields = bmp.compression == kBmpBitFields || bmp.compression == kBmpAlphaBitFields;
+    // After a header of 40 bytes three masks, or four with alpha; a header from 52 bytes on holds
+    // them itself, alpha's from 56 on.
+    if (!bmp.core && fields && (bmp.headerSize == 40 || bmp.headerSize >= 52)) {
+        if (bmp.headerSize == 40)
+            masksAfter = bmp.compression == kBmpAlphaBitFields ? 16 : 12;
+        if (b.size() < 54 + masksAfter)
+            return std::nullopt;
+        for (int i = 0; i < 3; ++i)
+            bmp.masks[i] = Little32(b, 54 + 4 * static_cast<std::size_t>(i));
+        if (bmp.headerSize >= 56 || masksAfter == 16)
+            bmp.masks[3] = Little32(b, 66);
+    }
+    // The decoder reads as many entries as the header states, whatever the depth; all that the
+    // indices can name when it states none.
+    const std::uint32_t used = bmp.core ? 0 : Little32(b, 46);
+    bmp.colours = used > 0 || bmp.bits > 8 ? used : 1u << bmp.bits;
+    bmp.paletteEnd = 14 + std::uint64_t{bmp.headerSize} + masksAfter + std::uint64_t{bmp.colours} * (bmp.core ? 3 : 4);
+    return bmp;
+}
+
+// The refusal of a BMP header the decoder misreads, or whose layout it cannot read; empty for
+// one it reads as it stands.
+std::string BmpHeaderRefusal(const BmpHeader& bmp)
+{
+    const unsigned bits = bmp.bits;
+    const bool depth = bits == 1 || bits == 4 || bits == 8 || bits == 24 || (!bmp.core && (bits == 16 || bits == 32));
+    if (bmp.compression == kBmpJpeg || bmp.compression == kBmpPng)
+        return Translate("The picture could not be read: its pixel layout is not supported: BMP pictures holding a "
+                         "JPEG or PNG picture are not read.");
+    const bool fields = bmp.compression == kBmpBitFields || bmp.compression == kBmpAlphaBitFields;
+    // Run-length coding of another depth than its own, or a palette of more colours than the
+    // indices can name, made the decoder read the pixels as another layout.
+    const bool matches = bmp.compression == 0 || (bmp.compression == kBmpRuns8 && bits == 8) ||
+                         (bmp.compression == kBmpRuns4 && bits == 4) || (fields && (bits == 16 || bits == 32));
+    if ((!bmp.core && bmp.headerSize < 40) || !depth || !matches || (bits <= 8 && bmp.colours > (1u << bits)))
+        return LayoutRefusal();
+    // The decoder reads the pixels after the palette then, whatever the header says.
+    if (bmp.rasterStart < bmp.paletteEnd)
+        return Translate("The picture could not be read: the file is damaged: its header places its pixels inside "
+                         "its header or its palette.");
+    return {};
+}
+
+enum class BmpRuns { kWhole, kCut, kRunPastLine, kOutside, kBeyondPalette };
+
+// Walks a run-length BMP's codes from its raster's start as the decoder places their pixels: a
+// run or a stretch of pixels must end within its line, a move within the picture, each index must
+// name a colour of the palette, and the codes must go on to the last line or to the code of the
+// picture's end. The decoder wrote a stretch longer than its line on into the next lines and, from
+// the last one, past its buffer, and the pixels after a move past the last line before its
+// buffer. A line ends with its code or with its last pixel; the decoder passes over a line's end
+// code at the start of a line, and so does the walk.
+BmpRuns WalkBmpRuns(Bytes b, const BmpHeader& bmp, std::uint32_t width, std::uint32_t height)
+{
+    const bool eight = bmp.bits == 8;
+    const auto fits = [&bmp](unsigned index) { return index < bmp.colours; };
+    std::uint64_t x = 0, y = 0;
+    std::uint64_t at = bmp.rasterStart;
+    while (y < height) {
+        if (at + 2 > b.size())
+            return BmpRuns::kCut;
         const unsigned count = At(b, at), code = At(b, at + 1);
         at += 2;
-        if (count > 0) {
-            if (!pair(code, count))
-                return false;
-        } else if (code == 1) {
-            break;
-        } else if (code == 2) {
+        if (count > 0) { // one index, or for 4 bits two taking turns
+            if (x + count > width)
+                return BmpRuns::kRunPastLine;
+            if (!fits(eight ? code : code >> 4) || (!eight && count > 1 && !fits(code & 15)))
+                return BmpRuns::kBeyondPalette;
+            x += count;
+        } else if (code == 0) { // the end of the line
+            if (x > 0) {
+                x = 0;
+                ++y;
+            }
+            continue;
+        } else if (code == 1) { // the end of the picture
+            return BmpRuns::kWhole;
+        } else if (code == 2) { // a move on along the line and over lines
+            if (at + 2 > b.size())
+                return BmpRuns::kCut;
+            x += At(b, at);
+            y += At(b, at + 1);
             at += 2;
-        } else if (code > 2) {
-            const std::size_t bytes = bits == 8 ? code : (code + 1) / 2;
-            for (std::size_t i = 0; i < bytes && at + i < b.size(); ++i)
-                if (!pair(At(b, at + i), bits == 8 ? 1 : code - i * 2))
-                    return false;
-            at += bytes + (bytes & 1);
+            if (x > width || y >= height)
+                return BmpRuns::kOutside;
+        } else { // `code` pixels as they stand, padded to a whole number of pairs of bytes
+            const std::uint64_t bytes = eight ? code : (code + 1) / 2;
+            if (x + code > width)
+                return BmpRuns::kRunPastLine;
+            if (at + bytes + bytes % 2 > b.size())
+                return BmpRuns::kCut;
+            for (std::uint64_t i = 0; i < bytes; ++i) {
+                const unsigned byte = At(b, at + i);
+                if (!fits(eight ? byte : byte >> 4) || (!eight && i * 2 + 1 < code && !fits(byte & 15)))
+                    return BmpRuns::kBeyondPalette;
+            }
+            at += bytes + bytes % 2;
+            x += code;
+        }
+        if (x == width) {
+            x = 0;
+            ++y;
         }
     }
-    return true;
+    return BmpRuns::kWhole;
 }
 
 // Whether a colour-mapped TGA's indices of one byte all name an entry of its map, the decoder
@@ -807,6 +927,7 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
     PnmHeader pnm;
     GifFrames gif;
     std::optional<XpmValues> xpm;
+    std::optional<BmpHeader> bmp;
     if (StartsWith(b, "\x89PNG\r\n\x1A\n")) {
         check.format = PictureFormat::kPng;
         if (b.size() >= 24 && b.substr(12, 4) == "IHDR")
@@ -946,8 +1067,7 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
             check.refusal = PictureCutText();
             return check;
         case PcxCoding::kRunPastLine:
-            check.refusal = Translate("The picture could not be read: the file is damaged: a run of its data goes on "
-                                      "past the end of its line.");
+            check.refusal = RunPastLineRefusal();
             return check;
         }
         // The decoder reads 256 colours in one plane and 24 bits in three, and no other layout.
@@ -991,13 +1111,44 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
             return check;
         }
         break;
-    case PictureFormat::kBmp:
+    case PictureFormat::kBmp: {
+        bmp = ReadBmpHeader(b);
+        if (!bmp) {
+            check.refusal = ShortRefusal();
+            return check;
+        }
+        if (std::string refusal = BmpHeaderRefusal(*bmp); !refusal.empty()) {
+            check.refusal = std::move(refusal);
+            return check;
+        }
         least = BmpLeastBytes(b, pixels, check.width, check.height).value_or(0);
-        if (b.size() >= least && !BmpIndicesInPalette(b, check.width, check.height)) {
+        if (b.size() < least)
+            break;
+        if (!BmpIndicesInPalette(b, check.width, check.height)) {
+            check.refusal = PictureBeyondPaletteText();
+            return check;
+        }
+        if (bmp->compression != kBmpRuns8 && bmp->compression != kBmpRuns4)
+            break;
+        switch (WalkBmpRuns(b, *bmp, check.width, check.height)) {
+        case BmpRuns::kWhole:
+            break;
+        case BmpRuns::kCut:
+            check.refusal = PictureCutText();
+            return check;
+        case BmpRuns::kRunPastLine:
+            check.refusal = RunPastLineRefusal();
+            return check;
+        case BmpRuns::kOutside:
+            check.refusal = Translate("The picture could not be read: the file is damaged: its data move outside the "
+                                      "picture.");
+            return check;
+        case BmpRuns::kBeyondPalette:
             check.refusal = PictureBeyondPaletteText();
             return check;
         }
         break;
+    }
     case PictureFormat::kXpm:
         if (xpm->colours == 0 || xpm->charsPerPixel == 0 || xpm->charsPerPixel > 31) {
             check.refusal = LayoutRefusal();

@@ -50,10 +50,12 @@ std::string PictureBeyondPaletteText();
 // without a readable size, header fields the decoders misread (a PNM maxval of 0, a TGA colour
 // map of nothing, a PCX pixel layout that does not fit its lines, a GIF code size beyond 12 bits),
 // layouts the decoders do not read (PCX other than 256 colours or 24 bits, TGA indices of two
-// bytes), a file shorter than the fewest bytes its stated size can be packed into, a raster whose
-// coding ends early (GIF, PCX, XPM), runs past its line (PCX) or names colours beyond its palette
-// (GIF, BMP, TGA), PNM samples above their maxval, XPM rows of another length than the width, and
-// a file longer than PictureFileLimit, unread. The file is read once.
+// bytes, BMP of a depth, compression and palette that do not fit together, or holding a JPEG
+// or PNG), a BMP whose pixels are said to start inside its header or palette, a file shorter than
+// the fewest bytes its stated size can be packed into, a raster whose coding ends early (GIF, PCX,
+// XPM, BMP), runs past its line (PCX, BMP) or moves outside the picture (BMP) or names colours
+// beyond its palette (GIF, BMP, TGA), PNM samples above their maxval, XPM rows of another length
+// than the width, and a file longer than PictureFileLimit, unread. The file is read once.
 PictureCheck CheckPicture(const std::string& path, double maxPixels = kMaxPicturePixels);
 
 } // namespace talvex

@@ -144,6 +144,23 @@ TEST_F(PictureCheckTest, HeaderFieldsTheDecodersMisreadAreRefusedByName)
     }
 }
 
+// One byte lost anywhere in a run-length BMP's codes shifts all after it: 172 of 188 such pictures
+// were decoded, 71 of them more than half dark. With a palette of all 256 colours the codes'
+// structure alone tells; in the last line a loss can leave a shorter line, a picture of its own.
+TEST_F(PictureCheckTest, AByteLostInARunLengthBmpsCodesIsRefused)
+{
+    std::string codes;
+    for (int y = 0; y < 20; ++y)
+        codes += Bytes({10, 1, 20, 0, 10, 1, 0, 0});
+    codes += Bytes({0, 1});
+    const std::string whole = Bmp8(40, 20, 256, codes, 1);
+    ASSERT_EQ(CheckPicture(File(whole)).refusal, "");
+    const std::size_t start = whole.size() - codes.size(), lastLine = whole.size() - 10;
+    for (std::size_t lost = start; lost < lastLine; ++lost)
+        EXPECT_NE(CheckPicture(File(whole.substr(0, lost) + whole.substr(lost + 1))).refusal, "")
+            << "byte " << lost - start << " lost";
+}
+
 TEST_F(PictureCheckTest, OnlyTheFirstGifFrameCountsAndReachesTheDecoder)
 {
     // 20,000 frames took 46 s; the program shows one.

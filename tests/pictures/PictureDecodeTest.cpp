@@ -357,6 +357,26 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
     const std::string oldStyleJpeg = Jpeg(64, 64, 200, 100, 50);
     const std::size_t oldStyleData = oldStyleJpeg.size() - JpegScanData(oldStyleJpeg);
     const std::string oldStyleTiff = OldStyleJpegTiff(oldStyleJpeg, 64, 64, oldStyleData);
+    // Run-length BMPs of 24 x 12 (palette entry 0 red, 1 black): each line one run and its end,
+    // the picture's end after them; `line` (0 the bottom one) replaced by `codes`.
+    const auto runsBmp = [](unsigned bits, std::size_t line, const std::string& codes) {
+        std::string rows;
+        for (std::size_t y = 0; y < 12; ++y)
+            rows += y == line ? codes : Bytes({24, 0, 0, 0});
+        return BmpIndexed(bits, 24, 12, 2, rows + Bytes({0, 1}), bits == 8 ? 1 : 2);
+    };
+    // An 8 x 2 run-length BMP of 72 bytes, and a 24-bit one, their pixels said to start inside
+    // their palette and header.
+    std::string runsInPalette = Bmp8(8, 2, 2, Bytes({8, 1, 0, 0, 8, 1, 0, 0, 0, 1}), 1);
+    runsInPalette.replace(10, 4, Le32(58));
+    std::string pixelsInHeader = Bmp(2, 1, Bytes({0, 0, 0xFF, 0xFF, 0, 0, 0, 0}));
+    pixelsInHeader.replace(10, 4, Le32(50));
+    constexpr const char* kRunPastLine =
+        "The picture could not be read: the file is damaged: a run of its data goes on past the end of its line.";
+    constexpr const char* kOutside = "The picture could not be read: the file is damaged: its data move outside the "
+                                     "picture.";
+    constexpr const char* kLayout = "The picture could not be read: its header states a pixel layout that cannot be "
+                                    "read.";
     // The rows lost at the cut or to the damage came back white: 4 burned rows of 100.
     const WrittenTiff fax = WriteFaxTiff(dir_.Root() / "fax.tif");
     std::string cutFax = fax.bytes;
@@ -426,6 +446,52 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"a BMP whose pixels lie beyond its palette of two", Bmp8(4, 2, 2, std::string(8, '\xC8')), kBeyondPalette},
         {"a run-length BMP whose pixels lie beyond its palette of two",
          Bmp8(4, 2, 2, Bytes({4, 0, 0, 0, 4, 200, 0, 1}), 1), kBeyondPalette},
+        {"a run-length 4-bit BMP whose pixels lie beyond its palette of two", runsBmp(4, 3, Bytes({24, 0x12, 0, 0})),
+         kBeyondPalette},
+        // The check read the palette's bytes as the pixels, the decoder the pixels after the palette.
+        {"a run-length BMP whose pixels start inside its palette", runsInPalette,
+         "The picture could not be read: the file is damaged: its header places its pixels inside its header or its "
+         "palette."},
+        {"a BMP whose pixels start inside its header", pixelsInHeader,
+         "The picture could not be read: the file is damaged: its header places its pixels inside its header or its "
+         "palette."},
+        // The decoder wrote the stretch on into the next lines (172 dark pixels for 96), and from the
+        // bottom line past its buffer.
+        {"a run-length BMP whose stretch of 100 pixels goes on past its line",
+         runsBmp(8, 5, Bytes({0, 100}) + std::string(100, '\1') + Bytes({0, 0})), kRunPastLine},
+        {"a run-length BMP whose stretch on its bottom line goes on past it",
+         runsBmp(8, 0, Bytes({0, 25}) + std::string(26, '\1') + Bytes({0, 0})), kRunPastLine},
+        {"a run-length BMP whose run goes on past its line", runsBmp(8, 4, Bytes({30, 1, 0, 0})), kRunPastLine},
+        {"a run-length 4-bit BMP whose stretch goes on past its line",
+         runsBmp(4, 0, Bytes({0, 30}) + std::string(16, '\x11') + Bytes({0, 0})), kRunPastLine},
+        {"a run-length 4-bit BMP whose run goes on past its line", runsBmp(4, 2, Bytes({25, 0x11, 0, 0})),
+         kRunPastLine},
+        {"a run-length BMP whose move goes past its line", runsBmp(8, 2, Bytes({10, 1, 0, 2, 20, 0, 0, 0})), kOutside},
+        {"a run-length BMP whose move goes past its top line", runsBmp(8, 10, Bytes({0, 2, 0, 5, 4, 1, 0, 0})),
+         kOutside},
+        {"a run-length 4-bit BMP whose move goes past its top line", runsBmp(4, 10, Bytes({0, 2, 3, 2, 4, 0x11, 0, 0})),
+         kOutside},
+        // Six lines of twelve, then the file's end: the decoder refused it without a reason.
+        {"a run-length BMP whose codes end before its last line",
+         Bmp8(24, 12, 2, [] {
+             std::string rows;
+             for (int y = 0; y < 6; ++y)
+                 rows += Bytes({24, 1, 0, 0});
+             return rows;
+         }(), 1),
+         kCut},
+        {"a run-length BMP whose stretch is cut", runsBmp(8, 11, Bytes({0, 24, 1, 1})).substr(0, 62 + 11 * 4 + 4),
+         kCut},
+        // The decoder read the pixels as another layout, or refused them without a reason.
+        {"an 8-bit BMP stating 4-bit runs", BmpIndexed(8, 4, 2, 2, std::string(8, '\1'), 2), kLayout},
+        {"a 4-bit BMP stating 8-bit runs", BmpIndexed(4, 4, 2, 2, Bytes({4, 1, 0, 0, 4, 1, 0, 1}), 1), kLayout},
+        {"a 1-bit BMP stating a palette of 16 colours", BmpIndexed(1, 8, 2, 16, std::string(8, '\xAA')), kLayout},
+        {"a 24-bit BMP stating bit fields", BmpFields(40, 24, 1, 1, {0xFF0000, 0xFF00, 0xFF}, std::string(4, '\0')),
+         kLayout},
+        {"a BMP of 2 bits a pixel", BmpIndexed(2, 4, 1, 4, std::string(4, '\0')), kLayout},
+        {"a BMP holding a JPEG picture", BmpFields(40, 24, 1, 1, {}, std::string(4, '\0'), 4),
+         "The picture could not be read: its pixel layout is not supported: BMP pictures holding a JPEG or PNG "
+         "picture are not read."},
         {"a PNG whose pixels lie beyond its palette of two", PalettePng(4, 2, 2, std::string(8, '\xC8')),
          kBeyondPalette},
         {"a TGA whose pixels lie beyond its palette of two",
@@ -531,6 +597,15 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
          {{0, 0, "0 0 255"}, {1, 0, "0 0 255"}, {2, 0, "255 0 0"}}},
         {"a JPEG-compressed TIFF", jpegTiff.bytes, {{0, 0, "192 192 192"}, {63, 63, "192 192 192"}}},
         {"an old-style JPEG-compressed TIFF", oldStyleTiff, {{0, 0, "200 100 50"}, {63, 63, "200 100 50"}}},
+        // Lines ended early, a move, the picture's end before its last line: the rest is entry 0.
+        {"a run-length BMP with line ends, a move and an early end",
+         Bmp8(4, 3, 2, Bytes({2, 1, 0, 0, 0, 2, 1, 0, 2, 1, 0, 0, 0, 1}), 1),
+         {{0, 0, "255 0 0"}, {3, 0, "255 0 0"}, {0, 1, "255 0 0"}, {1, 1, "0 0 0"}, {2, 1, "0 0 0"},
+          {3, 1, "255 0 0"}, {1, 2, "0 0 0"}, {2, 2, "255 0 0"}}},
+        // A line filled to its end needs no end code.
+        {"a run-length 4-bit BMP of a run and a stretch",
+         BmpIndexed(4, 4, 2, 2, Bytes({4, 0x01, 0, 4, 0x11, 0x10, 0, 1}), 2),
+         {{0, 0, "0 0 0"}, {2, 0, "0 0 0"}, {3, 0, "255 0 0"}, {0, 1, "255 0 0"}, {1, 1, "0 0 0"}, {3, 1, "0 0 0"}}},
         // libtiff warns of the tag; libpng of the chunk, which it drops.
         {"a TIFF with a tag libtiff does not know", unknownTag, {{0, 0, "0 0 0"}, {1, 0, "255 255 255"}}},
         {"a PNG whose text chunk fails its CRC",

@@ -253,20 +253,42 @@ inline std::string TiffTiles(unsigned width, unsigned height, unsigned tile, con
     return tiff;
 }
 
-// A BMP of 8 bits a pixel with a palette of `colours` (entry 0 red, the others black); `raster`
-// as stored, bottom row first; compression 1: run-length coded.
-inline std::string Bmp8(std::int32_t width, std::int32_t height, unsigned colours, const std::string& raster,
-                        unsigned compression = 0)
+// A BMP of `bits` a pixel with a palette of `colours` (entry 0 red, the others black); `raster`
+// as stored, bottom row first; compression 1 and 2: run-length coded of 8 and 4 bits.
+inline std::string BmpIndexed(unsigned bits, std::int32_t width, std::int32_t height, unsigned colours,
+                              const std::string& raster, unsigned compression = 0)
 {
     std::string palette = Bytes({0, 0, 0xFF, 0});
     palette.resize(std::size_t{colours} * 4, '\0');
     const std::uint32_t start = 54 + static_cast<std::uint32_t>(palette.size());
     const std::string info = Le32(40) + Le32(static_cast<std::uint32_t>(width)) +
-                             Le32(static_cast<std::uint32_t>(height)) + Le16(1) + Le16(8) + Le32(compression) +
+                             Le32(static_cast<std::uint32_t>(height)) + Le16(1) + Le16(bits) + Le32(compression) +
                              Le32(static_cast<std::uint32_t>(raster.size())) + Le32(2835) + Le32(2835) +
                              Le32(colours) + Le32(0);
     return "BM" + Le32(static_cast<std::uint32_t>(start + raster.size())) + Le32(0) + Le32(start) + info + palette +
            raster;
+}
+
+inline std::string Bmp8(std::int32_t width, std::int32_t height, unsigned colours, const std::string& raster,
+                        unsigned compression = 0)
+{
+    return BmpIndexed(8, width, height, colours, raster, compression);
+}
+
+// A BMP of bit fields (compression 3, or 6 with alpha) with a header of `headerSize` bytes: of 40
+// the masks follow it, a longer one holds them, from 56 bytes on alpha's too. `raster` as stored.
+inline std::string BmpFields(unsigned headerSize, unsigned bits, std::int32_t width, std::int32_t height,
+                             std::initializer_list<std::uint32_t> masks, const std::string& raster,
+                             unsigned compression = 3)
+{
+    std::string info = Le32(headerSize) + Le32(static_cast<std::uint32_t>(width)) +
+                       Le32(static_cast<std::uint32_t>(height)) + Le16(1) + Le16(bits) + Le32(compression) +
+                       Le32(static_cast<std::uint32_t>(raster.size())) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0);
+    for (const std::uint32_t mask : masks)
+        info += Le32(mask);
+    info.resize(std::max<std::size_t>(info.size(), headerSize), '\0');
+    const auto start = static_cast<std::uint32_t>(14 + info.size());
+    return "BM" + Le32(static_cast<std::uint32_t>(start + raster.size())) + Le32(0) + Le32(start) + info + raster;
 }
 
 // Red, then blue.
