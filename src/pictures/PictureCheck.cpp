@@ -746,6 +746,23 @@ std::optional<BmpHeader> ReadBmpHeader(Bytes b)
     return bmp;
 }
 
+// Whether the masks of a bit-field BMP each are one run of bits within the pixel, none sharing
+// a bit with another; alpha's may be empty, the colours' not.
+bool BmpMasksUsable(const BmpHeader& bmp)
+{
+    std::uint32_t taken = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t mask = bmp.masks[i];
+        if (mask == 0 && i == 3)
+            continue;
+        const std::uint32_t low = mask & (~mask + 1);
+        if (mask == 0 || (mask & taken) != 0 || (bmp.bits == 16 && mask > 0xFFFF) || ((mask + low) & mask) != 0)
+            return false;
+        taken |= mask;
+    }
+    return true;
+}
+
 // The refusal of a BMP header the decoder misreads, or whose layout it cannot read; empty for
 // one it reads as it stands.
 std::string BmpHeaderRefusal(const BmpHeader& bmp)
@@ -760,7 +777,8 @@ std::string BmpHeaderRefusal(const BmpHeader& bmp)
     // indices can name, made the decoder read the pixels as another layout.
     const bool matches = bmp.compression == 0 || (bmp.compression == kBmpRuns8 && bits == 8) ||
                          (bmp.compression == kBmpRuns4 && bits == 4) || (fields && (bits == 16 || bits == 32));
-    if ((!bmp.core && bmp.headerSize < 40) || !depth || !matches || (bits <= 8 && bmp.colours > (1u << bits)))
+    if ((!bmp.core && bmp.headerSize < 40) || !depth || !matches || (bits <= 8 && bmp.colours > (1u << bits)) ||
+        (fields && !BmpMasksUsable(bmp)))
         return LayoutRefusal();
     // The decoder reads the pixels after the palette then, whatever the header says.
     if (bmp.rasterStart < bmp.paletteEnd)
@@ -831,6 +849,52 @@ BmpRuns WalkBmpRuns(Bytes b, const BmpHeader& bmp, std::uint32_t width, std::uin
         }
     }
     return BmpRuns::kWhole;
+}
+
+// A bit-field BMP as the layout its decoder reads whole: 32 bits a pixel, blue, green, red and
+// alpha a byte each, each field scaled to a byte; rows in the file's order. The decoder reads
+// the masks after a header of 40 bytes from the wrong place and drops the alpha field of a
+// longer one. Alpha is 0 throughout without an alpha field, which the decoder takes for none.
+std::string BmpFromBitFields(Bytes b, const BmpHeader& bmp, std::uint32_t width, std::uint32_t height)
+{
+    const auto field = [&bmp](std::uint32_t pixel, int i) -> char {
+        const std::uint32_t mask = bmp.masks[i];
+        if (mask == 0)
+            return 0;
+        const std::uint32_t low = mask & (~mask + 1);
+        const std::uint64_t most = mask / low;
+        return static_cast<char>((std::uint64_t{(pixel & mask) / low} * 255 + most / 2) / most);
+    };
+    const std::uint64_t rowBytes = CeilDiv(std::uint64_t{width} * bmp.bits, 32) * 4;
+    const std::uint64_t size = std::uint64_t{width} * height * 4;
+    std::string out = "BM";
+    const auto put32 = [&out](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    put32(static_cast<std::uint32_t>(54 + size));
+    put32(0);
+    put32(54);
+    put32(40);
+    out.append(b.substr(18, 8)); // width, and the height with its sign: the rows' order
+    put32(1 | 32u << 16);        // one plane, 32 bits
+    put32(0);
+    put32(static_cast<std::uint32_t>(size));
+    out.append(b.substr(38, 8)); // the resolution
+    put32(0);
+    put32(0);
+    out.resize(static_cast<std::size_t>(54 + size));
+    char* to = out.data() + 54;
+    for (std::uint64_t y = 0; y < height; ++y)
+        for (std::uint64_t x = 0; x < width; ++x, to += 4) {
+            const std::uint64_t at = bmp.rasterStart + y * rowBytes + x * (bmp.bits / 8);
+            const std::uint32_t pixel = bmp.bits == 16 ? Little16(b, at) : Little32(b, at);
+            to[0] = field(pixel, 2);
+            to[1] = field(pixel, 1);
+            to[2] = field(pixel, 0);
+            to[3] = field(pixel, 3);
+        }
+    return out;
 }
 
 // Whether a colour-mapped TGA's indices of one byte all name an entry of its map, the decoder
@@ -1207,6 +1271,9 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
             check.decoderInput.append(b.substr(pnm.rasterStart));
     } else if (check.format == PictureFormat::kTga && (At(b, 2) == 1 || At(b, 2) == 9) && Little16(b, 3) > 0) {
         check.decoderInput = TgaMapFromIndexZero(b);
+    } else if (check.format == PictureFormat::kBmp &&
+               (bmp->compression == kBmpBitFields || bmp->compression == kBmpAlphaBitFields)) {
+        check.decoderInput = BmpFromBitFields(b, *bmp, check.width, check.height);
     } else if (check.format == PictureFormat::kGif) {
         // The program shows one frame: the decoder gets no other.
         bytes.resize(gif.end);

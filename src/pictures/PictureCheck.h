@@ -25,8 +25,9 @@ struct PictureCheck {
     bool tooLarge = false; // the refusal is the stated size
     std::uint32_t width = 0, height = 0;
     // The bytes the decoder gets: a PNM picture with its header rewritten without comments, a
-    // GIF cut after its first frame, a TGA colour map starting above index 0 as one from 0, any
-    // other format as read.
+    // GIF cut after its first frame, a TGA colour map starting above index 0 as one from 0, a BMP
+    // of bit fields as one of a byte for each of blue, green, red and alpha, any other format as
+    // read.
     std::string decoderInput;
 };
 
@@ -50,7 +51,7 @@ std::string PictureBeyondPaletteText();
 // without a readable size, header fields the decoders misread (a PNM maxval of 0, a TGA colour
 // map of nothing, a PCX pixel layout that does not fit its lines, a GIF code size beyond 12 bits),
 // layouts the decoders do not read (PCX other than 256 colours or 24 bits, TGA indices of two
-// bytes, BMP of a depth, compression and palette that do not fit together, or holding a JPEG
+// bytes, BMP of a depth, compression, palette or masks that do not fit together, or holding a JPEG
 // or PNG), a BMP whose pixels are said to start inside its header or palette, a file shorter than
 // the fewest bytes its stated size can be packed into, a raster whose coding ends early (GIF, PCX,
 // XPM, BMP), runs past its line (PCX, BMP) or moves outside the picture (BMP) or names colours

@@ -488,6 +488,10 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"a 1-bit BMP stating a palette of 16 colours", BmpIndexed(1, 8, 2, 16, std::string(8, '\xAA')), kLayout},
         {"a 24-bit BMP stating bit fields", BmpFields(40, 24, 1, 1, {0xFF0000, 0xFF00, 0xFF}, std::string(4, '\0')),
          kLayout},
+        {"a BMP of bit fields whose masks overlap",
+         BmpFields(40, 32, 1, 1, {0xFF0000, 0xFFFF00, 0xFF}, std::string(4, '\0')), kLayout},
+        {"a BMP of bit fields whose mask is not one run of bits",
+         BmpFields(124, 16, 2, 1, {0xF801, 0x07E0, 0x1E, 0}, std::string(4, '\0')), kLayout},
         {"a BMP of 2 bits a pixel", BmpIndexed(2, 4, 1, 4, std::string(4, '\0')), kLayout},
         {"a BMP holding a JPEG picture", BmpFields(40, 24, 1, 1, {}, std::string(4, '\0'), 4),
          "The picture could not be read: its pixel layout is not supported: BMP pictures holding a JPEG or PNG "
@@ -606,6 +610,17 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"a run-length 4-bit BMP of a run and a stretch",
          BmpIndexed(4, 4, 2, 2, Bytes({4, 0x01, 0, 4, 0x11, 0x10, 0, 1}), 2),
          {{0, 0, "0 0 0"}, {2, 0, "0 0 0"}, {3, 0, "255 0 0"}, {0, 1, "255 0 0"}, {1, 1, "0 0 0"}, {3, 1, "0 0 0"}}},
+        // Refused by its decoder, which read the masks after the header from the wrong place.
+        {"a 32-bit BMP of bit fields after a header of 40 bytes",
+         BmpFields(40, 32, 2, 1, {0xFF0000, 0xFF00, 0xFF}, Bytes({0, 0, 0xFF, 0, 0xFF, 0, 0, 0})),
+         {{0, 0, "255 0 0"}, {1, 0, "0 0 255"}}},
+        {"a 16-bit BMP of bit fields after a header of 40 bytes",
+         BmpFields(40, 16, 2, 1, {0xF800, 0x07E0, 0x1F}, Le16(0xF800) + Le16(0x001F)),
+         {{0, 0, "255 0 0"}, {1, 0, "0 0 255"}}},
+        // Its fields of 5 and 6 bits were shifted up, not scaled: white was 248 252 248.
+        {"a 16-bit BMP of bit fields with a header of 124 bytes",
+         BmpFields(124, 16, 2, 1, {0xF800, 0x07E0, 0x1F, 0}, Le16(0xFFFF) + Le16(0x07E0)),
+         {{0, 0, "255 255 255"}, {1, 0, "0 255 0"}}},
         // libtiff warns of the tag; libpng of the chunk, which it drops.
         {"a TIFF with a tag libtiff does not know", unknownTag, {{0, 0, "0 0 0"}, {1, 0, "255 255 255"}}},
         {"a PNG whose text chunk fails its CRC",
@@ -631,6 +646,48 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
     ASSERT_EQ(transparent.alpha.size(), 8u);
     EXPECT_EQ(transparent.alpha[0], 0);
     EXPECT_EQ(transparent.alpha[7], 255);
+}
+
+// A BMP's alpha field is kept as a PNG's alpha is: its decoder dropped it, and the transparent
+// band of the picture was burned black.
+TEST_F(PictureDecodeTest, ABmpWithAlphaKeepsItsTransparencyAsThePngOfTheSamePicture)
+{
+    // Top line a transparent black band; then red, green, blue at about half alpha, and white.
+    const std::string png = Png(4, 2, 6, 4,
+                                std::string(16, '\0') + Bytes({255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 136,
+                                                                255, 255, 255, 255}),
+                                "");
+    const DecodedPicture expected = DecodePicture(File(png, "picture.png"));
+    ASSERT_TRUE(expected.Ok()) << expected.error;
+    ASSERT_EQ(expected.alpha.size(), 8u);
+    // Stored bottom line first: blue, green, red, alpha a byte each, or four bits each.
+    const std::string bgra = Bytes({0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 136, 255, 255, 255, 255}) +
+                             std::string(16, '\0');
+    const std::string bgra4444 = Le16(0xFF00) + Le16(0xF0F0) + Le16(0x800F) + Le16(0xFFFF) + std::string(8, '\0');
+    const std::initializer_list<std::uint32_t> masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"32 bits, a header of 124 bytes", BmpFields(124, 32, 4, 2, masks, bgra)},
+        {"32 bits, a header of 108 bytes", BmpFields(108, 32, 4, 2, masks, bgra)},
+        {"32 bits, a header of 56 bytes", BmpFields(56, 32, 4, 2, masks, bgra)},
+        {"32 bits, its masks after a header of 40 bytes", BmpFields(40, 32, 4, 2, masks, bgra, 6)},
+        {"32 bits stored top line first", BmpFields(124, 32, 4, -2, masks, bgra.substr(16) + bgra.substr(0, 16))},
+        {"16 bits of four fields of 4 bits", BmpFields(124, 16, 4, 2, {0x0F00, 0x00F0, 0x000F, 0xF000}, bgra4444)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedPicture bmp = DecodePicture(File(c.bytes));
+        ASSERT_TRUE(bmp.Ok()) << bmp.error;
+        EXPECT_EQ(bmp.rgb, expected.rgb);
+        EXPECT_EQ(bmp.alpha, expected.alpha);
+    }
+    // Without an alpha field the picture has none.
+    const DecodedPicture opaque = DecodePicture(File(BmpFields(124, 32, 4, 2, {0xFF0000, 0xFF00, 0xFF, 0}, bgra)));
+    ASSERT_TRUE(opaque.Ok()) << opaque.error;
+    EXPECT_EQ(opaque.rgb, expected.rgb);
+    EXPECT_TRUE(opaque.alpha.empty());
 }
 
 TEST_F(PictureDecodeTest, AHelperThatCrashesRunsOutOfALimitHangsOrTalksNonsenseIsARefusal)
