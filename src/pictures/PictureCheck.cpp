@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace talvex {
@@ -168,6 +169,66 @@ std::optional<Size> JpegSize(Bytes b)
 std::optional<Size> TiffSize(Bytes b)
 {
     return FindTiffSize(WindowOn(b));
+}
+
+// Why a TIFF's first directory does not say how its samples stand for colours, where libtiff
+// guesses instead of refusing; empty when it says enough. Without a PhotometricInterpretation (no
+// entry, or not one value) libtiff reads the samples as grey, and a palette picture's indices too
+// when it has no whole colour map: a palette came out as levels next to black, CMYK solid black.
+// One sample without a palette reads as grey or bilevel alike, black at 0, as readers take it.
+std::string TiffColoursRefusal(Bytes b)
+{
+    const bool little = StartsWith(b, Bytes("II*\0", 4));
+    const auto u16 = [&](std::size_t i) { return little ? Little16(b, i) : Big16(b, i); };
+    const auto u32 = [&](std::size_t i) { return little ? Little32(b, i) : Big32(b, i); };
+    if (b.size() < 8 || u32(4) < 8 || u32(4) > b.size() - 2)
+        return {};
+    const std::size_t ifd = u32(4);
+    std::optional<std::uint32_t> photometric, samples, bits, compression;
+    std::optional<std::uint64_t> mapCount, mapAt; // a colour map of shorts
+    // The first entry of a tag counts: photometric, samples, bits, compression, colour map.
+    bool seen[5] = {};
+    for (std::size_t entry = ifd + 2; entry < ifd + 2 + std::size_t{12} * u16(ifd) && entry + 12 <= b.size();
+         entry += 12) {
+        const std::uint32_t tag = u16(entry), type = u16(entry + 2), count = u32(entry + 4);
+        // One value as libtiff takes one of these tags: of any integer type, not negative, in 16 bits.
+        std::optional<std::uint32_t> value;
+        if (count == 1 && (type == 1 || (type == 6 && At(b, entry + 8) < 0x80)))
+            value = At(b, entry + 8);
+        else if (count == 1 && (type == 3 || (type == 8 && u16(entry + 8) < 0x8000)))
+            value = u16(entry + 8);
+        else if (count == 1 && (type == 4 || type == 9) && u32(entry + 8) <= 0xFFFF)
+            value = u32(entry + 8);
+        constexpr std::uint32_t kTags[] = {262, 277, 258, 259, 320};
+        const auto* const known = std::find(std::begin(kTags), std::end(kTags), tag);
+        if (known == std::end(kTags) || std::exchange(seen[known - std::begin(kTags)], true))
+            continue;
+        if (tag == 262)
+            photometric = value;
+        else if (tag == 277)
+            samples = value;
+        else if (tag == 258)
+            bits = value;
+        else if (tag == 259)
+            compression = value;
+        else if (type == 3) {
+            mapCount = count;
+            mapAt = u32(entry + 8);
+        }
+    }
+    const bool map = seen[4];
+    if (!photometric) {
+        // libtiff reads an old-style JPEG's samples as YCbCr, as those files are written.
+        if (compression != 6u && (samples.value_or(1) > 1 || map))
+            return Translate("The picture could not be read: the file is damaged: it does not state how its samples "
+                             "stand for colours.");
+        return {};
+    }
+    const std::uint64_t entries = bits.value_or(1) <= 16 ? std::uint64_t{1} << bits.value_or(1) : 0;
+    if (*photometric == 3 && !(mapCount && *mapCount == 3 * entries && *mapAt <= b.size() &&
+                               *mapCount * 2 <= b.size() - *mapAt))
+        return Translate("The picture could not be read: its colour map is missing or unusable.");
+    return {};
 }
 
 // A progressive JPEG's encoder writes ten scans or so; a decoder runs through the whole picture
@@ -1166,6 +1227,11 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
             check.refusal = PictureBeyondPaletteText();
             return check;
         }
+        break;
+    case PictureFormat::kTiff:
+        check.refusal = TiffColoursRefusal(b);
+        if (!check.refusal.empty())
+            return check;
         break;
     case PictureFormat::kJpeg:
         if (const unsigned scans = JpegScans(b, kMaxJpegScans); scans > kMaxJpegScans) {

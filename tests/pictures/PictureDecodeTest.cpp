@@ -131,6 +131,12 @@ WrittenTiff WriteTiff(const fs::path& file, unsigned width, unsigned height, Tif
     TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(out, TIFFTAG_COMPRESSION, layout.compression);
     TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, height);
+    // A palette's colour map: entry 0 red, the others black.
+    std::vector<std::uint16_t> map(std::size_t{3} << layout.bits, 0);
+    map[0] = 0xFFFF;
+    if (layout.photometric == PHOTOMETRIC_PALETTE)
+        TIFFSetField(out, TIFFTAG_COLORMAP, map.data(), map.data() + (1u << layout.bits),
+                     map.data() + (2u << layout.bits));
     const std::size_t rowBytes = raster.size() / height;
     for (unsigned y = 0; y < height; ++y) {
         std::string row = raster.substr(y * rowBytes, rowBytes);
@@ -148,6 +154,29 @@ WrittenTiff WriteTiff(const fs::path& file, unsigned width, unsigned height, Tif
     const std::size_t at = tiff.bytes.find(entry);
     tiff.countAt = at == std::string::npos ? 0 : at + 8;
     return tiff;
+}
+
+// `tiff` (little-endian, as libtiff writes it here) with the entry of `tag` in its first directory
+// renamed to `renamed`, or its count set to `count`.
+std::string WithEntry(std::string tiff, unsigned tag, unsigned renamed, std::uint32_t count)
+{
+    const std::uint32_t ifd = static_cast<unsigned char>(tiff[4]) | static_cast<unsigned char>(tiff[5]) << 8 |
+                              static_cast<unsigned char>(tiff[6]) << 16 |
+                              static_cast<std::uint32_t>(static_cast<unsigned char>(tiff[7])) << 24;
+    const unsigned entries = static_cast<unsigned char>(tiff[ifd]) | static_cast<unsigned char>(tiff[ifd + 1]) << 8;
+    for (std::size_t at = ifd + 2; at < ifd + 2 + entries * 12; at += 12)
+        if (tiff.substr(at, 2) == Le16(tag)) {
+            tiff.replace(at, 2, Le16(renamed));
+            tiff.replace(at + 4, 4, Le32(count));
+        }
+    return tiff;
+}
+
+// `tiff` without its PhotometricInterpretation: the entry renamed to Threshholding, a tag that
+// changes nothing here, or left with a count of 0.
+std::string WithoutPhotometric(const std::string& tiff, bool countZero = false)
+{
+    return countZero ? WithEntry(tiff, 262, 262, 0) : WithEntry(tiff, 262, 263, 1);
 }
 
 WrittenTiff WriteJpegTiff(const fs::path& file, unsigned width, unsigned height)
@@ -398,6 +427,20 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
     twelveBits[frame + 4] = 12;
     const WrittenTiff twelveBitTiff =
         WriteTiff(dir_.Root() / "twelve.tif", 2, 1, {COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, 12, 1}, "abc");
+    // Without their PhotometricInterpretation libtiff took them for grey: the palette's indices
+    // as levels next to black, the CMYK red and black both as black.
+    const WrittenTiff paletteTiff =
+        WriteTiff(dir_.Root() / "palette.tif", 4, 2, {COMPRESSION_NONE, PHOTOMETRIC_PALETTE, 8, 1}, redThenBlack);
+    const WrittenTiff cmykTiff = WriteTiff(dir_.Root() / "cmyk.tif", 2, 1,
+                                           {COMPRESSION_NONE, PHOTOMETRIC_SEPARATED, 8, 4},
+                                           Bytes({0, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF}));
+    const WrittenTiff rgbTiff = WriteTiff(dir_.Root() / "rgb.tif", 2, 1, {COMPRESSION_NONE, PHOTOMETRIC_RGB, 8, 3},
+                                          Bytes({0xFF, 0, 0, 0, 0, 0xFF}));
+    const WrittenTiff bilevelTiff =
+        WriteTiff(dir_.Root() / "bilevel.tif", 8, 1, {COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, 1, 1}, Bytes({0x0F}));
+    constexpr const char* kNoPhotometric =
+        "The picture could not be read: the file is damaged: it does not state how its samples stand for colours.";
+    constexpr const char* kNoColourMap = "The picture could not be read: its colour map is missing or unusable.";
     const struct {
         const char* what;
         std::string bytes;
@@ -521,6 +564,17 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
          Png(2, 1, 2, 3, Bytes({0xFF, 0, 0, 0, 0, 0}), PngChunk("tRNS", Bytes({0, 0xFF, 0, 0}))), kDamaged},
         {"a JPEG of 12-bit samples", twelveBits, kUnsupported},
         {"a TIFF of 12-bit samples", twelveBitTiff.bytes, kUnsupported},
+        {"a palette TIFF without its PhotometricInterpretation", WithoutPhotometric(paletteTiff.bytes), kNoPhotometric},
+        {"a palette TIFF whose PhotometricInterpretation has a count of 0",
+         WithoutPhotometric(paletteTiff.bytes, true), kNoPhotometric},
+        {"a CMYK TIFF without its PhotometricInterpretation", WithoutPhotometric(cmykTiff.bytes), kNoPhotometric},
+        {"a CMYK TIFF whose PhotometricInterpretation has a count of 0", WithoutPhotometric(cmykTiff.bytes, true),
+         kNoPhotometric},
+        {"an RGB TIFF without its PhotometricInterpretation", WithoutPhotometric(rgbTiff.bytes), kNoPhotometric},
+        // libtiff reads a palette picture's indices as grey when it has no colour map to look them up in.
+        {"a palette TIFF without its colour map", WithEntry(paletteTiff.bytes, 320, 321, 3 * 256), kNoColourMap},
+        {"a palette TIFF whose colour map is an entry short", WithEntry(paletteTiff.bytes, 320, 320, 3 * 255),
+         kNoColourMap},
         {"a GIF whose codes end after one pixel of 40,000", earlyEnd, kCut},
         {"a GIF whose codes stop before its last pixel",
          GifScreen(200, 200) + Bytes({0x2C}) + Le16(0) + Le16(0) + Le16(200) + Le16(200) + Bytes({0, 2}) +
@@ -631,6 +685,14 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"a CMYK TIFF of 16-bit samples", cmyk16.bytes, {{0, 0, "255 0 0"}, {1, 1, "127 0 0"}}},
         {"a PNG with its transparency", PalettePng(4, 2, 2, redThenBlack, transparentRed),
          {{0, 0, "255 0 0"}, {3, 1, "0 0 0"}}},
+        {"a palette TIFF", paletteTiff.bytes, {{0, 0, "255 0 0"}, {3, 1, "0 0 0"}}},
+        // One sample without a palette is read as grey or bilevel, black at 0, as the twins with the tag.
+        {"a grey TIFF without its PhotometricInterpretation", WithoutPhotometric(Tiff()),
+         {{0, 0, "0 0 0"}, {1, 0, "255 255 255"}}},
+        {"a bilevel TIFF without its PhotometricInterpretation", WithoutPhotometric(bilevelTiff.bytes, true),
+         {{0, 0, "0 0 0"}, {3, 0, "0 0 0"}, {4, 0, "255 255 255"}, {7, 0, "255 255 255"}}},
+        {"a bilevel TIFF", bilevelTiff.bytes,
+         {{0, 0, "0 0 0"}, {3, 0, "0 0 0"}, {4, 0, "255 255 255"}, {7, 0, "255 255 255"}}},
         // A default palette for a GIF without any: black and white first.
         {"a GIF without any colour table", "GIF89a" + Le16(2) + Le16(1) + Bytes({0, 0, 0}) + GifCodedFrame(2, 1, {0, 1}) + ";",
          {{0, 0, "0 0 0"}, {1, 0, "255 255 255"}}},
