@@ -596,25 +596,55 @@ std::optional<XpmValues> ReadXpmValues(Bytes b)
     return ReadXpmValuesLine(b.substr(open + 1, close - open - 1), false);
 }
 
-enum class XpmRows { kWhole, kUnreadable, kFewer, kWrongLength };
+enum class XpmRows { kWhole, kUnreadable, kFewer, kWrongLength, kNotHex };
+
+// Whether a colour line's colour, as the decoder finds it, holds characters other than hexadecimal
+// digits where it is written #rrggbb or #rrrrggggbbbb: the decoder reads any character there as a
+// digit (black written with the letter O became 0x989898). It takes the first of the keys c, g,
+// g4, m, b and s, in that order, that follows a blank after the pixel's characters, and the rest
+// of the line as its colour; other forms it refuses itself.
+bool XpmColourNotHex(Bytes line, std::size_t charsPerPixel)
+{
+    const Bytes blanks = " \t\n\v\f\r";
+    for (const Bytes key : {Bytes("c "), Bytes("g "), Bytes("g4 "), Bytes("m "), Bytes("b "), Bytes("s ")}) {
+        for (std::size_t at = charsPerPixel; at < line.size(); ++at) {
+            if (line.substr(at, key.size()) != key || blanks.find(line[at - 1]) == Bytes::npos)
+                continue;
+            const Bytes colour = line.substr(at + key.size());
+            if (colour.empty() || colour[0] != '#' || (colour.size() != 7 && colour.size() != 13))
+                return false;
+            return !std::all_of(colour.begin() + 1, colour.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+            });
+        }
+    }
+    return false;
+}
 
 // Walks an XPM file's lines as the decoder reads them: comments outside quotes taken out (the
 // character after each one passed over unlooked at), then the text of each double-quoted string
 // (the character after each one passed over), each string and each line break in one ending a
-// line. The first line states the values, as "%u %u %u %u" reads them; each row's line must be
-// as long as the width states: the decoder takes the characters it needs from a longer one and
+// line. The first line states the values, as "%u %u %u %u" reads them; each colour's line must
+// hold a colour the decoder reads as it is written (XpmColourNotHex); each row's line must be as
+// long as the width states: the decoder takes the characters it needs from a longer one and
 // shifts nothing back. Strings or comments the file does not close, or a file that ends right
 // after one, end the decoder's reading beyond its buffer.
 XpmRows WalkXpmRows(Bytes b)
 {
     b = b.substr(0, b.find('\0'));
-    std::string valuesLine;
+    std::string valuesLine, colourLine;
     std::uint64_t line = 0, length = 0;
     std::optional<XpmValues> values;
-    bool wrongLength = false;
+    bool wrongLength = false, notHex = false;
+    const auto colourLines = [&] {
+        return values && values->charsPerPixel > 0 && line >= 1 && line <= values->colours;
+    };
     const auto endLine = [&] {
         if (line == 0) {
             values = ReadXpmValuesLine(valuesLine, true);
+        } else if (colourLines()) {
+            notHex = notHex || XpmColourNotHex(colourLine, values->charsPerPixel);
+            colourLine.clear();
         } else if (values && line > values->colours && line - values->colours <= values->height &&
                    length != static_cast<std::uint64_t>(values->width) * values->charsPerPixel) {
             wrongLength = true;
@@ -635,6 +665,8 @@ XpmRows WalkXpmRows(Bytes b)
             } else {
                 if (line == 0 && valuesLine.size() < 256)
                     valuesLine += c;
+                else if (colourLines())
+                    colourLine += c;
                 ++length;
             }
         } else if (passOver) {
@@ -675,6 +707,8 @@ XpmRows WalkXpmRows(Bytes b)
         return XpmRows::kWhole; // the decoder refuses those values itself
     if (line < 1 + static_cast<std::uint64_t>(values->colours) + values->height)
         return XpmRows::kFewer;
+    if (notHex)
+        return XpmRows::kNotHex;
     return wrongLength ? XpmRows::kWrongLength : XpmRows::kWhole;
 }
 
@@ -1301,6 +1335,10 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
         case XpmRows::kWrongLength:
             check.refusal = Translate("The picture could not be read: the file is damaged: its rows are not as long "
                                       "as its width states.");
+            return check;
+        case XpmRows::kNotHex:
+            check.refusal = Translate("The picture could not be read: the file is damaged: its colours hold "
+                                      "characters other than hexadecimal digits.");
             return check;
         }
         break;

@@ -441,6 +441,13 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
     constexpr const char* kNoPhotometric =
         "The picture could not be read: the file is damaged: it does not state how its samples stand for colours.";
     constexpr const char* kNoColourMap = "The picture could not be read: its colour map is missing or unusable.";
+    // An XPM of red and white whose first colour is `colour`.
+    const auto xpmColour = [](const std::string& colour) {
+        return "/* XPM */\nstatic const char *picture[] = {\n\"2 1 2 1\",\n\"a " + colour +
+               "\",\n\"b c #FFFFFF\",\n\"ab\"\n};\n";
+    };
+    constexpr const char* kXpmColour = "The picture could not be read: the file is damaged: its colours hold "
+                                       "characters other than hexadecimal digits.";
     const struct {
         const char* what;
         std::string bytes;
@@ -478,6 +485,14 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
          "The picture could not be read: the file is damaged: its rows are not as long as its width states."},
         // The decoder read a character beyond the file's end.
         {"an XPM that ends right after its last row", "/* XPM */\n\"1 1 1 1\",\n\"a c #000000\",\n\"a\"", kCut},
+        // Read as digits all the same: black written with the letter O was engraved 0x989898.
+        {"an XPM colour with a letter among its hexadecimal digits", xpmColour("c #OOOOOO"), kXpmColour},
+        {"an XPM colour of 12 digits with a letter among them", xpmColour("c #0000OOOO0000"), kXpmColour},
+        {"an XPM colour with a letter among the digits the decoder passes over", xpmColour("c #00000000000O"),
+         kXpmColour},
+        {"an XPM colour with a sign among its digits", xpmColour("c #+FFFFF"), kXpmColour},
+        {"an XPM grey-scale colour after a symbolic name, with a letter among its digits",
+         xpmColour("s black g #OOOOOO"), kXpmColour},
         // Its decoder crashed.
         {"a colour-mapped TGA of two bytes a pixel",
          TgaHeader(1, 2, 1, 16, 1, 2, 24) + Bytes({0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0}),
@@ -693,6 +708,9 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
          {{0, 0, "0 0 0"}, {3, 0, "0 0 0"}, {4, 0, "255 255 255"}, {7, 0, "255 255 255"}}},
         {"a bilevel TIFF", bilevelTiff.bytes,
          {{0, 0, "0 0 0"}, {3, 0, "0 0 0"}, {4, 0, "255 255 255"}, {7, 0, "255 255 255"}}},
+        {"an XPM of 12-digit and lower-case colours",
+         "/* XPM */\n\"2 1 2 1\",\n\"a c #ffff00000000\",\n\"b c #0000fF\",\n\"ab\"\n};\n",
+         {{0, 0, "255 0 0"}, {1, 0, "0 0 255"}}},
         // A default palette for a GIF without any: black and white first.
         {"a GIF without any colour table", "GIF89a" + Le16(2) + Le16(1) + Bytes({0, 0, 0}) + GifCodedFrame(2, 1, {0, 1}) + ";",
          {{0, 0, "0 0 0"}, {1, 0, "255 255 255"}}},
