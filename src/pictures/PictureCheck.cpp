@@ -349,10 +349,12 @@ PnmHeader ReadPnmHeader(Bytes text)
     return header;
 }
 
-enum class PnmRaster { kWhole, kShort, kOverMaxval };
+enum class PnmRaster { kWhole, kShort, kOverMaxval, kNotDigits };
 
 // Whether a PNM raster holds every sample its header states, none of them above its maxval: the
-// decoder scales a larger sample past the top of its byte (101 of 100 became 1, black).
+// decoder scales a larger sample past the top of its byte (101 of 100 became 1, black). A text
+// raster's samples are words between blanks, all digits: the decoder reads each word with
+// strtoul, a sign or a letter in it making up a value (-1 of 100 became 38) and a comment a 0.
 PnmRaster ReadPnmRaster(Bytes b, const PnmHeader& pnm)
 {
     if (pnm.rasterStart > b.size())
@@ -369,22 +371,21 @@ PnmRaster ReadPnmRaster(Bytes b, const PnmHeader& pnm)
                 return PnmRaster::kOverMaxval;
         return PnmRaster::kWhole;
     }
-    std::uint64_t numbers = 0, value = 0;
-    bool inNumber = false;
-    for (std::size_t i = 0; i < raster.size() && (numbers < samples || inNumber); ++i) {
-        const bool digit = raster[i] >= '0' && raster[i] <= '9';
-        if (digit) {
-            if (!inNumber) {
-                ++numbers;
-                value = 0;
-            }
+    std::size_t i = 0;
+    for (std::uint64_t numbers = 0; numbers < samples; ++numbers) {
+        while (i < raster.size() && IsPnmBlank(raster[i]))
+            ++i;
+        if (i == raster.size())
+            return PnmRaster::kShort;
+        for (std::uint64_t value = 0; i < raster.size() && !IsPnmBlank(raster[i]); ++i) {
+            if (raster[i] < '0' || raster[i] > '9')
+                return PnmRaster::kNotDigits;
             value = value * 10 + static_cast<std::uint64_t>(raster[i] - '0');
             if (value > pnm.maxval)
                 return PnmRaster::kOverMaxval;
         }
-        inNumber = digit;
     }
-    return numbers >= samples ? PnmRaster::kWhole : PnmRaster::kShort;
+    return PnmRaster::kWhole;
 }
 
 // Samples of two bytes, most significant first and none above maxval, as bytes of 0 to 255.
@@ -1352,6 +1353,10 @@ PictureCheck CheckBytes(std::string bytes, double maxPixels)
         case PnmRaster::kOverMaxval:
             check.refusal = Translate("The picture could not be read: the file is damaged: its samples exceed the "
                                       "largest value its header states.");
+            return check;
+        case PnmRaster::kNotDigits:
+            check.refusal = Translate("The picture could not be read: the file is damaged: its samples hold characters "
+                                      "other than digits.");
             return check;
         }
         break;

@@ -448,6 +448,8 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
     };
     constexpr const char* kXpmColour = "The picture could not be read: the file is damaged: its colours hold "
                                        "characters other than hexadecimal digits.";
+    constexpr const char* kPnmDigits =
+        "The picture could not be read: the file is damaged: its samples hold characters other than digits.";
     const struct {
         const char* what;
         std::string bytes;
@@ -479,6 +481,13 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"a text grey PNM whose samples exceed its largest value", "P2\n2 1\n100\n50 101\n", kOverMaxval},
         {"a text colour PNM whose samples exceed its largest value", "P3\n1 1\n100\n0 101 0\n", kOverMaxval},
         {"a 16-bit text grey PNM whose samples exceed its largest value", "P2\n1 1\n1000\n1001\n", kOverMaxval},
+        // Read with strtoul: 50 -1 -50 100 of 100 became 7f7f7f 262626 a9a9a9 ffffff, a red of -1 full red.
+        {"a text grey PNM with negative samples", "P2\n4 1\n100\n50 -1 -50 100\n", kPnmDigits},
+        {"a text colour PNM with a negative sample", "P3\n1 1\n255\n-1 0 0\n", kPnmDigits},
+        {"a text grey PNM with a plus sign", "P2\n2 1\n100\n+50 100\n", kPnmDigits},
+        {"a text grey PNM with a letter after a sample", "P2\n2 1\n100\n5a 100\n", kPnmDigits},
+        // The comment's first word was read as a sample of 0: black.
+        {"a text grey PNM with a comment among its samples", "P2\n2 1\n100\n50 # note\n100\n", kPnmDigits},
         // The characters past the width were left out and the rest of the picture shifted.
         {"an XPM whose rows are longer than its width",
          "/* XPM */\n\"2 2 2 1\",\n\"a c #FFFFFF\",\n\"b c #000000\",\n\"aab\",\n\"aa\"\n};\n",
