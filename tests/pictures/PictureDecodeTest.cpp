@@ -108,6 +108,13 @@ std::string BadCrc(std::string chunk)
     return chunk;
 }
 
+// `png` with `chunk` after its data, before its end chunk.
+std::string AfterData(std::string png, const std::string& chunk)
+{
+    png.insert(png.size() - 12, chunk);
+    return png;
+}
+
 // A TIFF of one strip written with libtiff, and where its strip and the strip's byte count lie.
 struct WrittenTiff {
     std::string bytes;
@@ -586,6 +593,14 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
          PalettePng(4, 2, 2, redThenBlack, PngChunk("tRNS", Bytes({0, 0xFF, 0xFF}))), kDamaged},
         {"a colour PNG whose transparent colour is cut short",
          Png(2, 1, 2, 3, Bytes({0xFF, 0, 0, 0, 0, 0}), PngChunk("tRNS", Bytes({0, 0xFF, 0, 0}))), kDamaged},
+        // libpng drops it as out of place, and the picture decoded opaque: what was to be left, burned.
+        {"a PNG whose transparency stands after its data", AfterData(PalettePng(4, 2, 2, redThenBlack), transparentRed),
+         kDamaged},
+        {"a colour PNG whose transparent colour stands after its data",
+         AfterData(Png(2, 1, 2, 3, Bytes({0xFF, 0, 0, 0, 0, 0}), ""), PngChunk("tRNS", Bytes({0, 0xFF, 0, 0, 0, 0}))),
+         kDamaged},
+        {"a grey PNG whose transparent level stands after its data",
+         AfterData(Png(2, 1, 0, 1, Bytes({0xFF, 0}), ""), PngChunk("tRNS", Bytes({0, 0xFF}))), kDamaged},
         {"a JPEG of 12-bit samples", twelveBits, kUnsupported},
         {"a TIFF of 12-bit samples", twelveBitTiff.bytes, kUnsupported},
         {"a palette TIFF without its PhotometricInterpretation", WithoutPhotometric(paletteTiff.bytes), kNoPhotometric},
@@ -709,6 +724,10 @@ TEST_F(PictureDecodeTest, DamagedPicturesAreRefusedWithTheirReason)
         {"a CMYK TIFF of 16-bit samples", cmyk16.bytes, {{0, 0, "255 0 0"}, {1, 1, "127 0 0"}}},
         {"a PNG with its transparency", PalettePng(4, 2, 2, redThenBlack, transparentRed),
          {{0, 0, "255 0 0"}, {3, 1, "0 0 0"}}},
+        // A colour picture's palette is a suggestion for screens of few colours, wherever it stands.
+        {"a colour PNG with a palette after its data",
+         AfterData(Png(2, 1, 2, 3, Bytes({0xFF, 0, 0, 0, 0, 0xFF}), ""), PngChunk("PLTE", Bytes({0, 0xFF, 0}))),
+         {{0, 0, "255 0 0"}, {1, 0, "0 0 255"}}},
         {"a palette TIFF", paletteTiff.bytes, {{0, 0, "255 0 0"}, {3, 1, "0 0 0"}}},
         // One sample without a palette is read as grey or bilevel, black at 0, as the twins with the tag.
         {"a grey TIFF without its PhotometricInterpretation", WithoutPhotometric(Tiff()),

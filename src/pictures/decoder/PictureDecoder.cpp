@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -598,16 +599,41 @@ void PngRead(png_structp png, png_bytep into, png_size_t size)
     in->at += size;
 }
 
+// Whether a transparency chunk stands after the first data chunk, before the end chunk: libpng
+// drops it there as out of place. Only the chunks' headers are read.
+bool TransparencyAfterData(const std::string& input)
+{
+    bool data = false;
+    for (std::size_t at = 8; input.size() >= 8 && at <= input.size() - 8;) {
+        const std::string_view type(input.data() + at + 4, 4);
+        if (type == "IEND")
+            break;
+        if (type == "IDAT")
+            data = true;
+        else if (data && type == "tRNS")
+            return true;
+        std::uint64_t length = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            length = length << 8 | static_cast<unsigned char>(input[at + i]);
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return false;
+}
+
 // A PNG's chunks up to its data, and the indices of a palette PNG, walked: the toolkit decodes
-// the picture without a damaged transparency chunk, and indices beyond the palette black.
-// kDecoded for a PNG whose chunks are whole and whose indices all name a colour. No object with
-// a destructor lives in this frame: libpng's errors jump back into it.
+// the picture without a damaged transparency chunk, or one after its data, and indices beyond the
+// palette black. kDecoded for a PNG whose chunks are whole and whose indices all name a colour.
+// No object with a destructor lives in this frame: libpng's errors jump back into it.
 protocol::Status WalkPng(const std::string& input, std::vector<png_byte>& row)
 {
     if (input.size() < 26)
         return protocol::kDecoded;
     // The colour type, in the first chunk (IHDR) after the signature.
-    const bool indexed = static_cast<unsigned char>(input[25]) == PNG_COLOR_TYPE_PALETTE;
+    const unsigned colourType = static_cast<unsigned char>(input[25]);
+    const bool indexed = colourType == PNG_COLOR_TYPE_PALETTE;
+    // One in a picture with alpha of its own changes nothing.
+    if ((colourType & PNG_COLOR_MASK_ALPHA) == 0 && TransparencyAfterData(input))
+        return protocol::kDamaged;
     PngInput in{input};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
