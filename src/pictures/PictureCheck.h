@@ -55,8 +55,11 @@ std::string PictureBeyondPaletteText();
 // or PNG), a BMP whose pixels are said to start inside its header or palette, a file shorter than
 // the fewest bytes its stated size can be packed into, a raster whose coding ends early (GIF, PCX,
 // XPM, BMP), runs past its line (PCX, BMP) or moves outside the picture (BMP) or names colours
-// beyond its palette (GIF, BMP, TGA), PNM samples above their maxval, XPM rows of another length
-// than the width, and a file longer than PictureFileLimit, unread. The file is read once.
+// beyond its palette (GIF, BMP, TGA), PNM samples above their maxval or not all digits, XPM rows of
+// another length than the width and colours with other characters than hexadecimal digits, a TIFF
+// that does not state how its samples stand for colours (no PhotometricInterpretation for more
+// than one sample or a palette, a palette without a whole colour map), and a file longer than
+// PictureFileLimit, unread. The file is read once.
 PictureCheck CheckPicture(const std::string& path, double maxPixels = kMaxPicturePixels);
 
 } // namespace talvex
