@@ -665,6 +665,12 @@ void DxfReader::addInsert(const DL_InsertData& data)
     placed_ += cost;
     // A polyline still open ends here, so that what the INSERT places is told apart from it.
     pp.PPclose();
+    // The segments the INSERT begins or extends are marked, for the budget of their passes.
+    struct Placing {
+        explicit Placing(PostProcessor& pp) : pp(pp) { pp.placing = true; }
+        ~Placing() { pp.placing = false; }
+        PostProcessor& pp;
+    } placing(pp);
     Expand(BlockInsert{data, sign}, Layer(), attributes.getColor(), Placement{}, nesting);
 }
 
@@ -797,12 +803,8 @@ bool DxfReader::Emit(const BlockEntity& entity, const std::string& insertLayer, 
     const double scale = std::sqrt(std::fabs(det));
     const double turn = std::atan2(p.c, p.a) * kRadToDeg;
 
-    // The contours the entity begins on its layer: none where it joins one placed or drawn.
-    const std::size_t contoursBefore = SegmentsOn(layer);
-    std::int64_t elements = 1;
     if (const auto* point = std::get_if<PointRecord>(&entity.shape)) {
         pp.AddPoint({x(point->x, point->y), y(point->x, point->y), z(point->z)}, layer, colour);
-        elements = 0;
     } else if (const auto* l = std::get_if<LineRecord>(&entity.shape)) {
         pp.AddLine({x(l->x1, l->y1), y(l->x1, l->y1), z(l->z1), x(l->x2, l->y2), y(l->x2, l->y2), z(l->z2)}, layer);
     } else if (const auto* arc = std::get_if<ArcRecord>(&entity.shape)) {
@@ -837,51 +839,23 @@ bool DxfReader::Emit(const BlockEntity& entity, const std::string& insertLayer, 
         for (const VertexRecord& v : polyline->vertices)
             pp.AddVertex({x(v.x, v.y), y(v.x, v.y), z(v.z), det < 0 ? -v.bulge : v.bulge});
         pp.PPclose();
-        elements = std::max<std::int64_t>(1, static_cast<std::int64_t>(polyline->vertices.size()) -
-                                                 !polyline->closed);
     } else if (const auto* insert = std::get_if<BlockInsert>(&entity.shape)) {
         Expand(*insert, layer, colour, p, nesting);
-        return report_.readError.empty();
-    }
-    if (elements > 0) {
-        if (const int index = LayerOf(layer); index >= 0) {
-            const auto at = static_cast<std::size_t>(index);
-            if (placedOn_.size() <= at)
-                placedOn_.resize(at + 1);
-            placedOn_[at].elements += elements;
-            placedOn_[at].contours += static_cast<std::int64_t>(
-                pp.layers[at].segments.size() - std::min(contoursBefore, pp.layers[at].segments.size()));
-        }
     }
     return report_.readError.empty();
 }
 
-int DxfReader::LayerOf(const std::string& name)
-{
-    if (lastPlacedLayer_ >= 0 && static_cast<std::size_t>(lastPlacedLayer_) < pp.layers.size() &&
-        pp.layers[static_cast<std::size_t>(lastPlacedLayer_)].name == name)
-        return lastPlacedLayer_;
-    for (std::size_t i = 0; i < pp.layers.size(); ++i)
-        if (pp.layers[i].name == name)
-            return lastPlacedLayer_ = static_cast<int>(i);
-    return -1;
-}
-
-std::size_t DxfReader::SegmentsOn(const std::string& name)
-{
-    const int index = LayerOf(name);
-    return index < 0 ? 0 : pp.layers[static_cast<std::size_t>(index)].segments.size();
-}
-
 std::string DxfReader::PlacedProgramFault() const
 {
-    // The sum stops past the budget: a layer's passes are at most some ten thousand.
+    // Each placed contour's segments and moves, times the passes its depth and its ramp take; the
+    // sum stops past the budget.
     std::int64_t lines = 0;
-    for (std::size_t i = 0; i < placedOn_.size() && i < pp.layers.size() && lines <= kMaxPlacedSegments;
-         ++i) {
-        const PlacedOnLayer& placed = placedOn_[i];
-        lines +=
-            (placed.elements + kMovesPerContour * placed.contours) * pp.PlannedPasses(static_cast<int>(i));
+    for (std::size_t i = 0; i < pp.layers.size() && lines <= kMaxPlacedSegments; ++i) {
+        const std::vector<tSegment>& segments = pp.layers[i].segments;
+        for (std::size_t k = 0; k < segments.size() && lines <= kMaxPlacedSegments; ++k)
+            if (segments[k].placed)
+                lines += (static_cast<std::int64_t>(segments[k].elements.size()) + kMovesPerContour) *
+                         pp.PlannedPasses(static_cast<int>(i), static_cast<int>(k));
     }
     if (lines <= kMaxPlacedSegments)
         return {};

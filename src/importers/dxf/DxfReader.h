@@ -64,9 +64,9 @@ public:
     std::string ReadFault() const;
     // Any layer holds a contour segment or a drill point.
     bool HasGeometry() const;
-    // Why the program of the drawing as the post-processor now holds it must not be written: what
-    // the INSERTs placed (their segments and the moves of the contours they began), each layer's
-    // times its depth passes, is over the budget of the placements. Empty when it may be written.
+    // Why the program of the drawing as the post-processor now holds it must not be written: the
+    // contours the INSERTs began or extended (their segments and moves), each times the passes of
+    // its depth and its ramp, are over the budget of the placements. Empty when it may be written.
     std::string PlacedProgramFault() const;
 
     PostProcessor pp;
@@ -135,10 +135,6 @@ private:
     // moves of its contour, a polyline its segments and those moves; lines and arcs of a layer
     // whose ends meet form one contour, as the post-processor joins them, and share its moves.
     std::int64_t OwnCost(const BlockDefinition& block) const;
-    // The index of the first layer of that name, or -1; unlike FindOrAddLayer it changes nothing.
-    int LayerOf(const std::string& name);
-    // The segments of that layer, 0 while there is none.
-    std::size_t SegmentsOn(const std::string& name);
     // One recorded entity through the same road as a drawn one; false when reading failed.
     bool Emit(const BlockEntity& entity, const std::string& layer, int colour, const Placement& p,
               std::vector<std::string>& nesting);
@@ -167,13 +163,6 @@ private:
     BlockDefinition* block_ = nullptr; // the named block being defined
     bool recordingPolyline_ = false;
     std::int64_t placed_ = 0; // cells and entities of INSERTs, against a budget
-    // What INSERTs placed on each layer (by index): segments, and the contours they began.
-    struct PlacedOnLayer {
-        std::int64_t elements = 0;
-        std::int64_t contours = 0;
-    };
-    std::vector<PlacedOnLayer> placedOn_;
-    int lastPlacedLayer_ = -1;
 };
 
 } // namespace talvex

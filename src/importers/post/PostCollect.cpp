@@ -74,6 +74,7 @@ int PostProcessor::NewSegment(int layer, EndsVector<tElement> elements, bool clo
     s.elements = std::move(elements);
     s.layer = layer;
     s.closed = closed;
+    s.placed = placing;
     IndexSegmentAdded(layer);
     ++segmentCounter;
     return static_cast<int>(layers[layer].segments.size()) - 1;
@@ -81,7 +82,9 @@ int PostProcessor::NewSegment(int layer, EndsVector<tElement> elements, bool clo
 
 void PostProcessor::AttachElement(int layer, int segment, bool atBegin, const tElement& e)
 {
-    EndsVector<tElement>& list = layers[layer].segments[segment].elements;
+    tSegment& s = layers[layer].segments[segment];
+    s.placed = s.placed || placing;
+    EndsVector<tElement>& list = s.elements;
     const tPoint old = atBegin ? list.front().start : list.back().end;
     if (atBegin)
         list.push_front(e);

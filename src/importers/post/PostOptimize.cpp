@@ -194,6 +194,7 @@ bool PostProcessor::OptimizeSegment(int layer)
             }
             ends.Insert(i, false, as.x, as.y);
             ends.Insert(i, true, ae.x, ae.y);
+            segments[i].placed = segments[i].placed || b.placed;
             b.enabled = false;
             changed = true;
             ++j;

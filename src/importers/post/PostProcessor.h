@@ -98,6 +98,7 @@ struct tSegment {
     std::int32_t ownTool = 0;
     bool enabled = true;
     bool ownValues = false; // the own values replace the layer's
+    bool placed = false;    // holds an element that a block reference placed
 };
 
 // The conversion parameters of a layer; its cutting values are copied to and from the import
@@ -392,10 +393,12 @@ public:
     // changing nothing, when there is none.
     bool SelectSmartWopTool(int number);
 
-    // The passes the writer plans for the contours of the layer at its depth and the segments'
-    // own depths, the most of them (capped just past the most the writer takes); 0 when the layer
-    // writes no contours.
-    std::int64_t PlannedPasses(int layer) const;
+    // The passes the writer takes for the segment at its depth: those of the infeed, or the more
+    // and shallower ones a contour shorter than its ramp forces (capped just past the most the
+    // writer takes); 0 when the segment is not written as a contour.
+    std::int64_t PlannedPasses(int layer, int segment) const;
+    // The length of the segment's path as the ramp walks it (lines in the plan).
+    static double RampPathLength(const tSegment& segment);
 
     const CollectCounts& Counts() const { return counts; }
     LayerMeasure MeasureLayer(int layer) const;
@@ -422,6 +425,8 @@ public:
     double spindleSpeed = 0.0;
     double rampAngle = 0.0;
     double scale = 1.0;
+    // While set, the segments that collection begins or extends are marked placed.
+    bool placing = false;
     std::string leadInText;
     std::string leadOutText;
     bool smartWopApplied = false;

@@ -35,6 +35,14 @@ tElement CircleFromTop(const tElement& circle)
 
 } // namespace
 
+double PostProcessor::RampPathLength(const tSegment& segment)
+{
+    double length = 0.0;
+    for (const tElement& e : segment.elements)
+        length += PlanLength(e);
+    return length;
+}
+
 bool PostProcessor::MakeAnfahrt(double& descent, double& walked)
 {
     rampList.clear();

@@ -454,26 +454,36 @@ double PassCount(double d, double infeed, bool oneCut)
 
 } // namespace
 
-std::int64_t PostProcessor::PlannedPasses(int layer) const
+std::int64_t PostProcessor::PlannedPasses(int layer, int segment) const
 {
     if (layer < 0 || static_cast<std::size_t>(layer) >= layers.size())
         return 0;
     const tLayer& l = layers[static_cast<std::size_t>(layer)];
-    if (!l.used || l.drillOnly)
+    if (segment < 0 || static_cast<std::size_t>(segment) >= l.segments.size())
+        return 0;
+    const tSegment& s = l.segments[static_cast<std::size_t>(segment)];
+    if (!l.used || l.drillOnly || !s.enabled || s.elements.empty())
         return 0;
     if (l.keepZ || l.clamex)
         return 1;
     double infeed = infeedPerPass;
+    double ramp = rampAngle;
     if (smartWopMultiTool)
         for (const SmartWopTool& t : tools)
             if (t.number == l.tool) {
                 infeed = t.infeedPerPass;
+                ramp = t.rampAngle;
                 break;
             }
-    double passes = PassCount(l.topOfMaterial - l.zValue, infeed, laserMode);
-    for (const tSegment& s : l.segments)
-        if (s.ownValues && s.enabled)
-            passes = std::max(passes, PassCount(l.topOfMaterial - s.ownDepth, infeed, laserMode));
+    const double d = l.topOfMaterial - (s.ownValues ? s.ownDepth : l.zValue);
+    double passes = PassCount(d, infeed, laserMode);
+    // A contour shorter than the ramp descends only its length's share of a pass each time round.
+    if (passes >= 2.0 && ramp > 0.0 && ramp <= 90.0) {
+        const double slope = std::tan(ramp * kDegToRad);
+        const double length = RampPathLength(s);
+        if (length > 0.0 && length * slope < d / passes)
+            passes = std::max(passes, std::ceil(d / (length * slope)));
+    }
     return static_cast<std::int64_t>(std::min<double>(passes, kMaxPasses + 1));
 }
 

@@ -167,5 +167,67 @@ TEST_F(SmartWopReaderTest, PlacedContoursAreCountedOverTheirDepthPasses)
     }
 }
 
+// A contour shorter than its ramp is cut in more, shallower passes, one ramp's descent each, and
+// the budget counts those: a 1 mm square at a 1 degree ramp descends 0.017 mm a pass, so the 2 mm
+// that the infeed cuts in two passes take 115, and 1,250 squares hold 1,006,250 lines. They used
+// to be counted at two passes and written (a 581-byte drawing of 20,000 squares wrote 56 million
+// lines). At 60 degrees the ramp ends within the square and the two passes stand.
+TEST_F(SmartWopReaderTest, ContoursShorterThanTheRampCountThePassesTheRampForces)
+{
+    const std::string square =
+        DxfBlock("SQUARE", DxfLine("0", 0, 0, 0.25, 0) + DxfLine("0", 0.25, 0, 0.25, 0.25) +
+                               DxfLine("0", 0.25, 0.25, 0, 0.25) + DxfLine("0", 0, 0.25, 0, 0));
+    const auto insert = [](const char* layer, int cells) {
+        return DxfGroups({{0, "INSERT"},
+                          {8, layer},
+                          {2, "SQUARE"},
+                          {10, "0"},
+                          {20, "0"},
+                          {30, "0"},
+                          {70, std::to_string(cells)},
+                          {71, "1"},
+                          {44, "1"}});
+    };
+    const auto plain = [&](const char* rampAngle, int cells) {
+        const std::string layers = DxfLayer(std::string("W_FM10000FZ2000S18000ZW") + rampAngle) +
+                                   DxfLayer("WERKSTK_2") + DxfLayer("W_D8ZP5ZF1AB20") + DxfLayer("Z0F2000");
+        return SmartWopMarked("created by SMARTWOP", DxfDrawing(layers, insert("Z0F2000", cells), square));
+    };
+    // The multi-tool form takes the ramp of the layer's tool.
+    const auto multiTool = [&](const char* rampAngle, int cells) {
+        const std::string entities = DxfText("A", "Z0W3F2000") +
+                                     DxfText("T", std::string("W3AB10ZP2ZF1ZW") + rampAngle + "FM5000FZ800S16000") +
+                                     DxfText("T", "WERKSTK_2") + insert("A", cells);
+        return SmartWopMarked("TALVEX-SMARTWOP", DxfDrawing(DxfLayer("A") + DxfLayer("T"), entities, square));
+    };
+    const struct {
+        const char* name;
+        std::string drawing;
+        int passes; // 0: refused
+    } cases[] = {
+        {"1,250 squares at 1 degree", plain("1", 1250), 0},
+        {"1,250 squares at 60 degrees", plain("60", 1250), 2},
+        {"10 squares at 1 degree", plain("1", 10), 115},
+        {"multi-tool, 1,250 squares at 1 degree", multiTool("1", 1250), 0},
+        {"multi-tool, 10 squares at 1 degree", multiTool("1", 10), 115},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir_.Root() / "job.dxf.nc");
+        SmartWOP_Parser parser(File(c.drawing));
+        ASSERT_EQ(parser.Load(), 100) << c.name;
+        EXPECT_EQ(parser.Convert(nullptr), c.passes != 0) << c.name << ": " << parser.GetError();
+        EXPECT_EQ(fs::exists(dir_.Root() / "job.dxf.nc"), c.passes != 0) << c.name;
+        if (c.passes == 0)
+            EXPECT_NE(parser.GetError().find("place more than 1000000 segments"), std::string::npos)
+                << c.name << ": " << parser.GetError();
+        else
+            EXPECT_NE(test::TempConfigDir::Read(parser.GetOutputName())
+                          .value_or("")
+                          .find("Durchg\xc3\xa4nge: " + std::to_string(c.passes) + ")"),
+                      std::string::npos)
+                << c.name;
+    }
+}
+
 } // namespace
 } // namespace talvex
