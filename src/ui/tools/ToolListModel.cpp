@@ -1,6 +1,7 @@
 #include "ui/tools/ToolListModel.h"
 
 #include "core/Directories.h"
+#include "core/OwnFiles.h"
 #include "core/ProgramConstants.h"
 #include "core/Translate.h"
 #include "machine/AxisConfig.h"
@@ -261,6 +262,16 @@ std::string ToolListModel::CsvText(const std::tm& when) const
 
 bool ToolListModel::SaveCsv(const std::filesystem::path& file)
 {
+    // The program's own files (the tool table, a macro) never become an export, asked or not.
+    if (IsProgramOwnFile(file.string())) {
+        ui_.ShowMessage(Translate("The file is one of the program's own files."), file.string());
+        return false;
+    }
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, error)) &&
+        ui_.Ask(FormatTranslated("The file %s already exists.\nDo you want to replace it?", file.string().c_str()),
+                Translate("Save as .csv")) != ToolListUi::Answer::Yes)
+        return false;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

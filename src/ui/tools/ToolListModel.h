@@ -68,8 +68,9 @@ public:
 
     // The whole export file for the table's records at the local time `when`.
     std::string CsvText(const std::tm& when) const;
-    // Writes it to `file` whole; a failure is told as a file that cannot be opened and leaves an
-    // old file as it was. False then.
+    // Writes it to `file` whole, an existing file only after the operator's Yes; one of the
+    // program's own files is refused. A failure is told as a file that cannot be opened and leaves
+    // an old file as it was. False when nothing was written.
     bool SaveCsv(const std::filesystem::path& file);
 
     // "Move ATC" is offered on milling-type machines with a readable "M61" macro file.

@@ -391,6 +391,7 @@ TEST_F(ToolListModelTest, CsvWriteFailureIsToldAndKeepsTheOldFile)
     table_.Put(Tool(1, 0));
     const std::filesystem::path folder = dir_.Data() / "export";
     const std::filesystem::path file = dir_.Write("data/export/tools.csv", "old");
+    ui_.answers = {Answer::Yes, Answer::Yes}; // replace it, both times
     const std::optional<std::string> answer = test::InReadOnlyFolder(folder, [&] {
         const bool saved = Model().SaveCsv(file);
         return std::string(saved ? "saved" : "refused") + "|" + (ui_.messages.empty() ? "" : ui_.messages[0]);
@@ -403,6 +404,53 @@ TEST_F(ToolListModelTest, CsvWriteFailureIsToldAndKeepsTheOldFile)
     const std::optional<std::string> written = test::TempConfigDir::Read(file);
     ASSERT_TRUE(written);
     EXPECT_NE(written->find("tool 1;2;1;0;"), std::string::npos);
+}
+
+// An existing file is replaced only on Yes; a file of the program's own (the tool table, a macro,
+// or a link to one) is refused unasked and stays as it was. The export used to write over any of
+// them: the tool table became CSV and the tools were gone after the next start.
+TEST_F(ToolListModelTest, CsvOverAnExistingFileIsAskedAndOverTheProgramsOwnFilesRefused)
+{
+    table_.Put(Tool(1, 0));
+    const std::filesystem::path mine = dir_.Write("data/export/tools.csv", "mine");
+    const std::string question = "Save as .csv: The file " + mine.string() +
+                                 " already exists.\nDo you want to replace it?";
+    for (const Answer answer : {Answer::No, Answer::Cancel}) {
+        ui_ = ScriptedUi();
+        ui_.answers = {answer};
+        EXPECT_FALSE(Model().SaveCsv(mine));
+        EXPECT_EQ(ui_.questions, std::vector<std::string>{question});
+        EXPECT_TRUE(ui_.messages.empty());
+        EXPECT_EQ(test::TempConfigDir::Read(mine), "mine");
+    }
+    ui_ = ScriptedUi();
+    ui_.answers = {Answer::Yes};
+    EXPECT_TRUE(Model().SaveCsv(mine));
+    EXPECT_EQ(ui_.questions, std::vector<std::string>{question});
+    EXPECT_NE(test::TempConfigDir::Read(mine).value_or("").find("tool 1;2;1;0;"), std::string::npos);
+
+    // A new file is written unasked.
+    ui_ = ScriptedUi();
+    const std::filesystem::path fresh = dir_.Data() / "export" / "new.csv";
+    EXPECT_TRUE(Model().SaveCsv(fresh));
+    EXPECT_TRUE(ui_.questions.empty());
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+
+    const std::filesystem::path toolTable = dir_.Write("config/ToolTable.txt", "tool table");
+    const std::filesystem::path macro = dir_.Write("config/macros/M6.txt", "M0");
+    const std::filesystem::path link = dir_.Data() / "export" / "link.csv";
+    std::filesystem::create_symlink(toolTable, link);
+    for (const std::filesystem::path& own : {toolTable, macro, link}) {
+        ui_ = ScriptedUi();
+        ui_.answers = {Answer::Yes};
+        const std::string before = test::TempConfigDir::Read(own).value_or("");
+        EXPECT_FALSE(Model().SaveCsv(own)) << own;
+        EXPECT_TRUE(ui_.questions.empty()) << own;
+        EXPECT_EQ(ui_.messages, std::vector<std::string>{own.string() + ": The file is one of the program's own files."})
+            << own;
+        EXPECT_EQ(test::TempConfigDir::Read(own), before) << own;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 } // namespace

@@ -51,8 +51,9 @@ ToolListDialog::ToolListDialog(wxWindow* parent, ToolListWindowPort* window, wxW
     top->Add(standard, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     SetSizerAndFit(top);
 
+    // A save chooser without its own overwrite prompt: the export asks before it replaces a file.
     chooser_ = std::make_unique<wxFileDialog>(this, UiText("Select file"), wxEmptyString, wxEmptyString,
-                                              "*.csv", wxFD_OPEN);
+                                              "*.csv", wxFD_SAVE);
 
     list->Bind(wxEVT_LIST_ITEM_SELECTED, &ToolListDialog::OnSelected, this);
     list->Bind(wxEVT_LIST_ITEM_DESELECTED, &ToolListDialog::OnDeselected, this);

@@ -13,12 +13,15 @@
 #include "ui/widgets/myTextCtrl.h"
 #include "views/preview/Material.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/sizer.h>
 
 namespace talvex {
@@ -210,6 +213,56 @@ TEST_F(ToolDialogsTest, AnEmptiedNumberIsToldAndTheToolDataOpenAgain)
     EXPECT_EQ(answerer_.Seen()[1].message, "The tool number must be 1 or more.");
     EXPECT_EQ(reopenedNumber, "0");
     EXPECT_EQ(GetToolTable().Count(), 0);
+}
+
+// "Save as .csv" chooses in a save chooser; the file chosen is replaced only after a question, and
+// the program's own are refused. It used to be an open chooser that wrote over any file unasked.
+TEST_F(ToolDialogsTest, SaveAsCsvAsksBeforeReplacingAndRefusesTheProgramsOwnFiles)
+{
+    GetToolTable().Put(Tool(1, 0, 1, "mill"));
+    const std::filesystem::path mine = dir_.Write("data/tools.csv", "mine");
+    const std::filesystem::path toolTable = dir_.Write("config/ToolTable.txt", "tool table");
+    ToolListDialog dialog(nullptr, &window_);
+    std::vector<long> styles;
+    // The chooser answered OK on the file once it shows it (GTK may drop a path set while it
+    // still reads the folder). Its ShowModal passes the hook twice: the first goes on.
+    const auto choose = [&](const std::filesystem::path& file) {
+        const wxString path = wxString::FromUTF8(file.string());
+        answerer_.Answer(wxID_NONE);
+        answerer_.Script([path, &styles](wxDialog& shown) -> std::vector<ModalStep> {
+            auto& chooser = static_cast<wxFileDialog&>(shown);
+            styles.push_back(chooser.GetWindowStyle() & (wxFD_OPEN | wxFD_SAVE));
+            auto ticks = std::make_shared<int>(0);
+            return {Do([&chooser, path] { chooser.SetPath(path); }),
+                    WaitFor([&chooser, path, ticks] {
+                        if (chooser.GetPath() == path) {
+                            chooser.EndModal(wxID_OK);
+                            return true;
+                        }
+                        if (++*ticks % 25 == 0)
+                            chooser.SetPath(path);
+                        return false;
+                    })};
+        });
+    };
+    choose(mine);
+    answerer_.Answer(wxID_NO); // replace it?
+    ClickButton(dialog.csvButton);
+    choose(toolTable);
+    answerer_.Answer(wxID_OK); // refused
+    ClickButton(dialog.csvButton);
+
+    EXPECT_EQ(styles, (std::vector<long>{wxFD_SAVE, wxFD_SAVE}));
+    EXPECT_EQ(test::TempConfigDir::Read(mine), "mine");
+    EXPECT_EQ(test::TempConfigDir::Read(toolTable), "tool table");
+    std::vector<std::string> messages;
+    for (const test::SeenDialog& seen : answerer_.Seen())
+        if (!seen.message.empty())
+            messages.push_back(seen.message);
+    EXPECT_EQ(messages, (std::vector<std::string>{"The file " + mine.string() +
+                                                      " already exists.\nDo you want to replace it?",
+                                                  "The file is one of the program's own files."}));
+    EXPECT_EQ(answerer_.Pending(), 0u);
 }
 
 TEST_F(ToolDialogsTest, TypePicturesGiveCustomTheQuestionMark)
