@@ -2,6 +2,7 @@
 
 #include "core/AxisLetters.h"
 #include "core/NumberText.h"
+#include "core/OwnFiles.h"
 #include "core/Translate.h"
 #include "machine/AxisMap.h"
 #include "machine/AxisParameters.h"
@@ -382,6 +383,12 @@ void SpindleMapEditor::ExportCsv()
     std::string path;
     if (!port_.ChooseExportFile(path))
         return;
+    // The chooser asks before replacing a file; the program's own are never replaced.
+    if (IsProgramOwnFile(path)) {
+        port_.ShowMessage(FormatTranslated("Could not write %s", path.c_str()) + "\n" +
+                          Translate("The file is one of the program's own files."));
+        return;
+    }
     std::string text;
     SpindleMapping& table = Table();
     for (int i = 0; i < table.GetPointCount(); ++i) {

@@ -350,6 +350,29 @@ TEST_F(SpindleMapEditorTest, ExportWritesTheFieldsOfTheBacklashView)
     EXPECT_TRUE(port_.messages.empty());
 }
 
+// The chooser asks before it replaces a file, but the program's own files (a parameter file, a
+// macro, a link to one) are refused whatever the answer: they used to become the table's CSV.
+TEST_F(SpindleMapEditorTest, ExportRefusesTheProgramsOwnFiles)
+{
+    Put(0, {{0, 0, 0}, {100, 100.01, 100.02}});
+    editor_.Open();
+    const auto toolTable = dirs_.Write("config/ToolTable.txt", "tool table");
+    const auto macro = dirs_.Write("config/macros/M6.txt", "M0");
+    const auto link = dirs_.Root() / "link.csv";
+    std::filesystem::create_symlink(toolTable, link);
+    for (const std::filesystem::path& own : {toolTable, macro, link}) {
+        port_.messages.clear();
+        const std::string before = TempConfigDir::Read(own).value_or("");
+        port_.exportPath = own.string();
+        editor_.ExportCsv();
+        EXPECT_EQ(port_.messages, std::vector<std::string>{"Could not write " + own.string() +
+                                                           "\nThe file is one of the program's own files."})
+            << own;
+        EXPECT_EQ(TempConfigDir::Read(own), before) << own;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
 TEST_F(SpindleMapEditorTest, AnExportedTableImportsAsItWas)
 {
     const std::vector<P> points = {{0, 0.000000001, 0.012345678}, {50, 50.02, 50.03}, {100, 100.01, 100.02}};
