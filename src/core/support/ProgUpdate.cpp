@@ -1,6 +1,7 @@
 #include "core/support/ProgUpdate.h"
 
 #include "core/Logging.h"
+#include "core/OwnFiles.h"
 #include "core/Translate.h"
 #include "core/support/PendingFile.h"
 
@@ -192,6 +193,14 @@ bool ProgUpdate::Download(const std::string& name, std::int64_t size, const std:
     // told at once.
     std::unique_ptr<PendingFile> output;
     std::unique_ptr<std::FILE, FileCloser> file;
+    // The chooser asks before replacing a file; the program's own are never replaced.
+    if (!path.empty() && IsProgramOwnFile(path)) {
+        LogMessage(kUpdateLog, "Update file %s refused: one of the program's own files", path.c_str());
+        dialogs_->Show(kMessageCaption, FormatTranslated("The file %s cannot be created.", path.c_str()) + "\n" +
+                                            Translate("The file is one of the program's own files."));
+        CloseFTP();
+        return false;
+    }
     if (!path.empty()) {
         output = std::make_unique<PendingFile>(path);
         if (output->IsCreated())

@@ -1,6 +1,7 @@
 #include "core/support/ProgUpdate.h"
 #include "core/Logging.h"
 #include "core/support/UpdateFakes.h"
+#include "support/TempConfigDir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -261,6 +262,35 @@ TEST_F(ProgUpdateTest, WarningAnsweredNoKeepsTheFile)
     EXPECT_EQ(ReadAll(Target()), "installer");
     EXPECT_TRUE(op.Saw("Update - Warning"));
     EXPECT_FALSE(op.Saw("Software Update"));
+}
+
+// The chooser asks before it replaces a file, but a file of the program's own (the tool table, a
+// link to it) never becomes the installer: it used to be replaced by the download.
+TEST_F(ProgUpdateTest, TheProgramsOwnFilesAreRefusedBeforeTheDownload)
+{
+    test::TempConfigDir dir;
+    const fs::path toolTable = dir.Write("config/ToolTable.txt", "tool table");
+    const fs::path link = folder_ / "setup.exe";
+    fs::create_symlink(toolTable, link);
+    for (const fs::path& own : {toolTable, link}) {
+        SCOPED_TRACE(own.string());
+        server = FakeUpdateServer();
+        op = FakeOperator();
+        Offer("installer");
+        op.answers = {true, true};
+        FakeChooser chooser(own.string());
+        ProgUpdate update(account, std::make_unique<test::FakeFtpClient>(server),
+                          std::make_unique<test::FakeUpdateDialogs>(op));
+        update.RunUpdateCommand(&chooser);
+
+        ASSERT_FALSE(op.boxes.empty());
+        EXPECT_EQ(op.boxes.back().text, "The file " + own.string() +
+                                            " cannot be created.\nThe file is one of the program's own files.");
+        EXPECT_FALSE(server.downloadOpened);
+        EXPECT_EQ(ReadAll(toolTable), "tool table");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(server.logins, server.closes);
+    }
 }
 
 TEST_F(ProgUpdateTest, CancelledChooserWritesNothing)
