@@ -146,6 +146,16 @@ void ProgramEditing::CreateNewFile()
                                     Translate("Teach in program file found\nDo you want to load it?"));
     GuiParameters& gui = GetGuiParameters();
     if (const std::optional<FileCommandPort::Chosen> chosen = window_.ChooseNewFile(gui.ncFilePath)) {
+        // The chooser asks before replacing a file; the program's own are never replaced.
+        if (IsProgramOwnFile(chosen->path)) {
+            LogMessage(kLogEditError, "Create NC_File: %s refused: one of the program's own files",
+                       chosen->path.c_str());
+            window_.ShowError(FormatTranslated("Could not write the file %s", chosen->path.c_str()) + "\n" +
+                                  Translate("The file is one of the program's own files."),
+                              Translate("Create NC-File"));
+            window_.ResumeInputDevices();
+            return;
+        }
         gui.ncFilePath = chosen->folder;
         if (teachIn) {
             teachIn = fs::copy_file(teachLog, chosen->path, fs::copy_options::overwrite_existing, error) && !error;

@@ -320,5 +320,37 @@ TEST_F(ProgramEditingTest, DeclinedTeachInOrCancelledChooserKeepTheLog)
     EXPECT_EQ(window.suspended, 0);
 }
 
+// The chooser asks before it replaces a file, but a file of the program's own (the tool table, the
+// teach-in log itself) never becomes a new program: with the teach-in log it used to be replaced
+// by the log at once, and the external editor wrote the header over it before it started.
+TEST_F(ProgramEditingTest, ANewFileIsNeverOneOfTheProgramsOwn)
+{
+    const fs::path toolTable = dirs.Write("config/ToolTable.txt", "tool table");
+    for (const bool external : {false, true}) {
+        SCOPED_TRACE(external ? "external editor" : "built-in editor");
+        if (external)
+            UseExternalEditor("exit 0\n");
+        const fs::path log = dirs.Write("data/TeachLog.txt", "G0 X1\n");
+        for (const fs::path& own : {toolTable, log}) {
+            window.errors.clear();
+            window.calls.clear();
+            window.chosen = EditWindowPort::Chosen{own.string(), own.parent_path().string()};
+            window.editorAnswers = {std::string("G0 X9\n")};
+            const std::string before = TempConfigDir::Read(own).value_or("");
+            editing.CreateNewFile();
+            EXPECT_EQ(window.errors, std::vector<std::string>{"Could not write the file " + own.string() +
+                                                              "\nThe file is one of the program's own files."})
+                << own;
+            EXPECT_EQ(TempConfigDir::Read(own), before) << own;
+            EXPECT_EQ(window.calls, std::vector<std::string>{"ask Teach in program file found"}) << own;
+            EXPECT_TRUE(fs::exists(log));
+            EXPECT_EQ(window.suspended, 0);
+            EXPECT_FALSE(editing.IsExternalEditorRunning());
+        }
+        EXPECT_TRUE(window.editorTexts.empty());
+        EXPECT_EQ(window.externalStarts, 0);
+    }
+}
+
 } // namespace
 } // namespace talvex::test
