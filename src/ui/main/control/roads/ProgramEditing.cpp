@@ -146,8 +146,10 @@ void ProgramEditing::CreateNewFile()
                                     Translate("Teach in program file found\nDo you want to load it?"));
     GuiParameters& gui = GetGuiParameters();
     if (const std::optional<FileCommandPort::Chosen> chosen = window_.ChooseNewFile(gui.ncFilePath)) {
-        // The chooser asks before replacing a file; the program's own are never replaced.
-        if (IsProgramOwnFile(chosen->path)) {
+        // The chooser asks before replacing a file; the program's own are never replaced. A new
+        // file replaces nothing, wherever it stands.
+        std::error_code missing;
+        if (fs::exists(fs::symlink_status(chosen->path, missing)) && IsProgramOwnFile(chosen->path)) {
             LogMessage(kLogEditError, "Create NC_File: %s refused: one of the program's own files",
                        chosen->path.c_str());
             window_.ShowError(FormatTranslated("Could not write the file %s", chosen->path.c_str()) + "\n" +

@@ -350,6 +350,15 @@ TEST_F(ProgramEditingTest, ANewFileIsNeverOneOfTheProgramsOwn)
         EXPECT_TRUE(window.editorTexts.empty());
         EXPECT_EQ(window.externalStarts, 0);
     }
+    // A new file replaces nothing: it may stand in the program's folders.
+    fs::remove(dirs.Root() / "data/TeachLog.txt");
+    const fs::path fresh = dirs.Root() / "config/macros/MyProgram.nc";
+    fs::create_directories(fresh.parent_path());
+    window.errors.clear();
+    window.chosen = EditWindowPort::Chosen{fresh.string(), fresh.parent_path().string()};
+    editing.CreateNewFile();
+    EXPECT_TRUE(window.errors.empty()) << ::testing::PrintToString(window.errors);
+    EXPECT_TRUE(fs::exists(fresh));
 }
 
 } // namespace
