@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -43,14 +44,21 @@ std::mutex g_foldersMutex;
 std::string g_macroDir = "macros";
 std::string g_iconDir = "icons";
 
-// The configuration folder as taken: its path and the identity of the folder it named then.
+// The configuration folder as taken: its path and the folder it named then, kept open so that
+// its number is not given to a folder made anew under the path.
 struct TakenFolder {
     std::string path;
-    dev_t device = 0;
-    ino_t inode = 0;
+    int fd = -1;
 };
 std::mutex g_takenMutex;
 std::optional<TakenFolder> g_taken;
+
+void ForgetTaken()
+{
+    if (g_taken && g_taken->fd >= 0)
+        ::close(g_taken->fd);
+    g_taken.reset();
+}
 
 bool IsTaken(const std::string& path)
 {
@@ -103,14 +111,14 @@ void TakeConfigFolder()
     {
         // Taken anew: a missing folder is made as before the first take.
         std::lock_guard lock(g_takenMutex);
-        g_taken.reset();
+        ForgetTaken();
     }
     const std::string path = GetConfigDir();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return;
     std::lock_guard lock(g_takenMutex);
-    g_taken = TakenFolder{path, st.st_dev, st.st_ino};
+    g_taken = TakenFolder{path, fd};
 }
 
 std::string ConfigFolderMoved()
@@ -118,9 +126,10 @@ std::string ConfigFolderMoved()
     std::lock_guard lock(g_takenMutex);
     if (!g_taken)
         return std::string();
+    struct stat held {};
     struct stat st {};
-    if (::stat(g_taken->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == g_taken->device &&
-        st.st_ino == g_taken->inode)
+    if (::fstat(g_taken->fd, &held) == 0 && ::stat(g_taken->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_dev == held.st_dev && st.st_ino == held.st_ino)
         return std::string();
     return FormatTranslated("The configuration folder %s has been moved or removed while the program was "
                             "running: nothing is written there any more.",

@@ -42,16 +42,9 @@ std::string_view EndText(LineEnd end)
     return "";
 }
 
-// The folder a file's name is in; its device and inode when it is one.
-bool FolderIdOf(const fs::path& file, dev_t& device, ino_t& inode)
+fs::path FolderOf(const fs::path& file)
 {
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    device = st.st_dev;
-    inode = st.st_ino;
-    return true;
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
 bool IsWideSpace(char c)
@@ -70,6 +63,7 @@ ParaFile::~ParaFile()
         Write();
     }
     Close();
+    ReleaseFolder();
 }
 
 bool ParaFile::Exists() const
@@ -82,7 +76,7 @@ bool ParaFile::Open(const fs::path& file)
 {
     Close();
     name_ = file;
-    folder_.reset();
+    ReleaseFolder();
     lastError_.clear();
     // A private file is read and kept only as itself: through a link its rights would be taken
     // from whatever file the link names, outside the configuration folder too.
@@ -138,7 +132,7 @@ bool ParaFile::Create(const fs::path& file)
 {
     Close();
     name_ = file;
-    folder_.reset();
+    ReleaseFolder();
     lastError_.clear();
     std::error_code ec;
     if (fs::exists(file, ec)) {
@@ -157,13 +151,20 @@ bool ParaFile::Create(const fs::path& file)
 
 bool ParaFile::HoldFolder()
 {
-    FolderId id{};
-    if (name_.empty() || !FolderIdOf(name_, id.device, id.inode)) {
-        folder_.reset();
+    ReleaseFolder();
+    if (name_.empty())
         return false;
-    }
-    folder_ = id;
-    return true;
+    // Only a number of a folder would be given again once the folder is removed; one that stays
+    // open keeps its own.
+    folderFd_ = ::open(FolderOf(name_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return folderFd_ >= 0;
+}
+
+void ParaFile::ReleaseFolder()
+{
+    if (folderFd_ >= 0)
+        ::close(folderFd_);
+    folderFd_ = -1;
 }
 
 void ParaFile::Close()
@@ -192,12 +193,14 @@ void ParaFile::Clear()
 
 bool ParaFile::Write()
 {
-    if (folder_) {
+    if (folderFd_ >= 0) {
         // Written into a folder made anew under the old name, the file would start a first start
-        // there; the folder itself may have gone anywhere.
-        FolderId now{};
-        if (!FolderIdOf(name_, now.device, now.inode) || now.device != folder_->device ||
-            now.inode != folder_->inode) {
+        // there, or go over a backup restored in its place; the folder itself may have gone
+        // anywhere.
+        struct stat held {};
+        struct stat now {};
+        if (::fstat(folderFd_, &held) != 0 || ::stat(FolderOf(name_).c_str(), &now) != 0 || !S_ISDIR(now.st_mode) ||
+            now.st_dev != held.st_dev || now.st_ino != held.st_ino) {
             lastError_ = kFolderGone;
             LogMessage(0x11, "Parameter file %s not written: %s", name_.c_str(), kFolderGone);
             return false;

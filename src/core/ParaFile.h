@@ -48,10 +48,10 @@ public:
     // it with exactly this mode, and Open takes from a file it finds every right this mode does
     // not give. Unset: 0666 less the umask for new files, a replaced file's own unchanged.
     void SetFileMode(std::optional<mode_t> mode) { fileMode_ = mode; }
-    // Ties the file to the folder its name is in now: from then on a Write writes nothing, and
-    // fails with kFolderGone, once that path names another folder or none (the folder moved or
-    // removed meanwhile, maybe one made anew under its name). Open and Create end the tie. False,
-    // and no tie, when the folder is not there.
+    // Ties the file to the folder its name is in now, keeping the folder open: from then on a
+    // Write writes nothing, and fails with kFolderGone, once that path names another folder or
+    // none (the folder moved or removed meanwhile, maybe one made anew under its name). Open and
+    // Create end the tie. False, and no tie, when the folder is not there.
     bool HoldFolder();
     static constexpr const char* kFolderGone = "its folder has been moved or removed";
     // Drops the lines; the object keeps its name.
@@ -166,11 +166,11 @@ private:
     bool modified_ = false;
     bool opened_ = false;
     std::optional<mode_t> fileMode_;
-    struct FolderId {
-        dev_t device;
-        ino_t inode;
-    };
-    std::optional<FolderId> folder_; // the folder held, see HoldFolder
+    void ReleaseFolder();
+
+    // The folder held, see HoldFolder: open, so that its number is not given to a folder made
+    // anew under its name while the program runs.
+    int folderFd_ = -1;
     std::filesystem::path name_;
     std::vector<Line> lines_;
     std::string lastError_;

@@ -4,6 +4,7 @@
 #include "support/TempConfigDir.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -420,6 +421,28 @@ TEST_F(ParaFileTest, AHeldFileIsWrittenOnlyIntoItsOwnFolder)
     f.SetInt("a", 3);
     EXPECT_TRUE(f.Write());
     EXPECT_EQ(OnDisk(), "a=3\n");
+}
+
+// A backup restored in the folder's place: the folder is removed and made anew under its name,
+// which may get the removed one's number. None of the held files is written over what was restored.
+TEST_F(ParaFileTest, AFolderRemovedAndMadeAnewIsNotTheHeldOne)
+{
+    std::vector<std::unique_ptr<ParaFile>> files;
+    for (int i = 0; i < 12; ++i) {
+        files.push_back(std::make_unique<ParaFile>(ParaFile::kUpdate));
+        Load(*files.back(), "a=1\n", ("p" + std::to_string(i) + ".txt").c_str());
+        ASSERT_TRUE(files.back()->HoldFolder());
+        files.back()->SetInt("a", 2);
+    }
+    fs::remove_all(dir_.Config());
+    for (int i = 0; i < 12; ++i)
+        dir_.Write("config/p" + std::to_string(i) + ".txt", "a=restored\n");
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(files[static_cast<std::size_t>(i)]->Write());
+        EXPECT_EQ(files[static_cast<std::size_t>(i)]->LastError(), ParaFile::kFolderGone);
+        EXPECT_EQ(TempConfigDir::Read(dir_.Config() / ("p" + std::to_string(i) + ".txt")), "a=restored\n");
+    }
 }
 
 } // namespace

@@ -128,6 +128,25 @@ TEST_F(ShutdownTest, AConfigurationFolderMovedMeanwhileGetsNothingWrittenAndIsTo
     EXPECT_NE(OnDisk("GuiSettings.txt").find("LogLevel="), std::string::npos);
 }
 
+// A backup restored in the folder's place while the program runs: the folder removed and made
+// anew under its name (it may get the removed one's number). The close writes over none of the
+// restored files and says why.
+TEST_F(ShutdownTest, AConfigurationFolderMadeAnewMeanwhileGetsNothingWrittenAndIsTold)
+{
+    port_.onCommand = nullptr;
+    const std::filesystem::path config = dir_.Config();
+    std::filesystem::remove_all(config);
+    for (int i = 0; i < kParamFileCount; ++i)
+        dir_.Write(std::filesystem::path("config") / ParameterFileName(ParamFile(i)), "restored\n");
+    EXPECT_TRUE(close_.OnClose(true));
+    for (int i = 0; i < kParamFileCount; ++i)
+        EXPECT_EQ(OnDisk(ParameterFileName(ParamFile(i))), "restored\n") << ParameterFileName(ParamFile(i));
+    ASSERT_EQ(port_.boxes.size(), 1u);
+    EXPECT_EQ(port_.boxes[0].rfind("The configuration folder " + config.string() + " has been moved or removed", 0),
+              0u)
+        << port_.boxes[0];
+}
+
 TEST_F(ShutdownTest, JogSettingsAreSavedOnlyWhenAskedFor)
 {
     port_.onCommand = nullptr;
