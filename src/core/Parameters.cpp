@@ -256,7 +256,7 @@ bool Parameters::WriteVariableFile(Parameters& view, bool reportFailure)
     return ok;
 }
 
-void Parameters::WriteGlobals(Parameters& view, ParaFile& target)
+bool Parameters::WriteGlobals(Parameters& view, ParaFile& target)
 {
     bool ok = true;
     {
@@ -269,6 +269,7 @@ void Parameters::WriteGlobals(Parameters& view, ParaFile& target)
     if (!ok)
         ReportVariableWriteFailure();
     GetParameterFile(ParamFile::VariableTable).SyncFile();
+    return ok;
 }
 
 void Parameters::SetStartupComplete()

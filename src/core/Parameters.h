@@ -59,8 +59,9 @@ public:
     // Writes the view's globals set since the last write into "VariableTable.txt"; false when
     // that failed, which the caller names when it does not want the generic box.
     static bool WriteVariableFile(Parameters& view, bool reportFailure = true);
-    // Writes the view's loaded globals into `target`, then writes "VariableTable.txt".
-    static void WriteGlobals(Parameters& view, ParaFile& target);
+    // Writes the view's loaded globals into `target`, then writes "VariableTable.txt"; false
+    // when that write failed (told in a box of its own).
+    static bool WriteGlobals(Parameters& view, ParaFile& target);
 
     static void SetStartupComplete();
     static bool IsStartupComplete();

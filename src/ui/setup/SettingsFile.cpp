@@ -177,13 +177,27 @@ void ClearFolder(const std::string& folder, bool icons)
     }
 }
 
+// A folder inside the configuration folder after that has been moved or removed: what stands
+// under its name now (nothing, or a folder made anew, a backup restored) is none of the program's,
+// and nothing is made, cleared or written there.
+bool InGoneConfigFolder(const std::string& folder)
+{
+    if (ConfigFolderMoved().empty())
+        return false;
+    const fs::path below =
+        fs::path(folder).lexically_normal().lexically_relative(fs::path(GetConfigDir()).lexically_normal());
+    return !below.empty() && *below.begin() != "..";
+}
+
 // Reads the section's "Filename" line (after an optional "ClearDirectory") and checks the name.
-// Empty when the section is to be skipped.
-std::string EmbeddedName(ParaFile& in, bool icons, const std::string& folder, std::vector<std::string>* refused)
+// Empty when the section is to be skipped. A folder that is `gone` is not cleared.
+std::string EmbeddedName(ParaFile& in, bool icons, const std::string& folder, std::vector<std::string>* refused,
+                         bool gone)
 {
     std::string line = in.NextLine();
     if (KeyOf(line) == kClearDirectory) {
-        ClearFolder(folder, icons);
+        if (!gone)
+            ClearFolder(folder, icons);
         line = in.NextLine();
     }
     if (KeyOf(line) != "Filename")
@@ -237,11 +251,11 @@ void AddUnwritten(std::vector<std::string>& unwritten, const ParaFile& file)
     AddUnwritten(unwritten, file.GetName().string(), file.LastError());
 }
 
-void ReportUnwritten(const fs::path& target, std::vector<std::string>* unwritten)
+void ReportUnwritten(const fs::path& target, std::vector<std::string>* unwritten, const std::string& reason = {})
 {
     LogMessage(kSettingsLog, "settings file: %s could not be written", target.c_str());
     if (unwritten)
-        AddUnwritten(*unwritten, target.string());
+        AddUnwritten(*unwritten, target.string(), reason);
 }
 
 bool IsKnownHeader(const std::string& line)
@@ -691,7 +705,8 @@ void ExportIconFiles(ParaFile& out)
 void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vector<std::string>* refused)
 {
     const std::string folder = GetMacroDir();
-    const std::string name = EmbeddedName(in, false, folder, refused);
+    const bool gone = InGoneConfigFolder(folder);
+    const std::string name = EmbeddedName(in, false, folder, refused, gone);
     int count = 0;
     if (name.empty() || !EmbeddedCount(in, "NumLines", count))
         return;
@@ -701,7 +716,10 @@ void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten, std::ve
     }
     const fs::path target = fs::path(folder) / name;
     if (count == 0) {
-        RemoveEmbedded(target);
+        if (gone)
+            ReportUnwritten(target, unwritten, ParaFile::kFolderGone);
+        else
+            RemoveEmbedded(target);
         return;
     }
     // Counted lines, not the section: a macro line may begin with "[". The header of a known
@@ -723,7 +741,9 @@ void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten, std::ve
                    count);
         return;
     }
-    if (!WriteFileWhole(target, text))
+    if (gone)
+        ReportUnwritten(target, unwritten, ParaFile::kFolderGone);
+    else if (!WriteFileWhole(target, text))
         ReportUnwritten(target, unwritten);
 }
 
@@ -731,7 +751,8 @@ void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vec
                      IconsBudget* icons)
 {
     const std::string folder = GetIconDir();
-    const std::string name = EmbeddedName(in, true, folder, refused);
+    const bool gone = InGoneConfigFolder(folder);
+    const std::string name = EmbeddedName(in, true, folder, refused, gone);
     int size = 0;
     if (name.empty() || !EmbeddedCount(in, "Filesize", size))
         return;
@@ -741,7 +762,10 @@ void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vec
     }
     const fs::path target = fs::path(folder) / name;
     if (size == 0) {
-        RemoveEmbedded(target);
+        if (gone)
+            ReportUnwritten(target, unwritten, ParaFile::kFolderGone);
+        else
+            RemoveEmbedded(target);
         return;
     }
     std::string bytes;
@@ -750,6 +774,10 @@ void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vec
         const int n = std::min({static_cast<int>(line.size() / 2), kHexBytesPerLine, remaining});
         for (int i = 0; i < n; ++i)
             bytes += static_cast<char>(HexTextToIntOr0(line.substr(static_cast<std::size_t>(2 * i), 2)));
+    }
+    if (gone) {
+        ReportUnwritten(target, unwritten, ParaFile::kFolderGone);
+        return;
     }
     // Staged beside the target: an icon the picture loader would refuse must not replace the old
     // one, nor reach the loader at the next start.
@@ -1086,6 +1114,12 @@ bool SettingsImport::ImportFile(const std::string& path, int mask)
         GetAxisMap().Write(table);
         WriteTarget(table);
     }
+    // As at the close: the operator hears why first.
+    if (!unwritten_.empty() && folderGone_.empty()) {
+        folderGone_ = ConfigFolderMoved();
+        if (!folderGone_.empty())
+            Print(folderGone_);
+    }
     return true;
 }
 
@@ -1178,8 +1212,10 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
         break;
     case kParaUserVariables:
         if (targets_.variables) {
+            ParaFile& file = GetParameterFile(ParamFile::VariableTable);
             Parameters::LoadVariables(*targets_.variables, in);
-            Parameters::WriteGlobals(*targets_.variables, GetParameterFile(ParamFile::VariableTable));
+            if (!Parameters::WriteGlobals(*targets_.variables, file))
+                AddUnwritten(unwritten_, file);
         }
         break;
     case kParaIoMapping: {
@@ -1308,12 +1344,13 @@ std::string SkippedNotice(const SettingsSkips& skips)
 
 std::string SettingsImport::ClosingNotice() const
 {
-    std::string text;
+    std::string text = folderGone_;
     if (!damaged_.empty()) {
         std::string names;
         for (const std::string& name : damaged_)
             names += (names.empty() ? "" : ", ") + name;
-        text += FormatTranslated("These groups were damaged in the file and have been kept: %s", names.c_str());
+        text += (text.empty() ? "" : "\n\n") +
+                FormatTranslated("These groups were damaged in the file and have been kept: %s", names.c_str());
     }
     for (const std::string& end : fileEnds_)
         text += (text.empty() ? "" : "\n\n") + end;

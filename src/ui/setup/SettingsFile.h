@@ -95,8 +95,9 @@ public:
     int ImportedGroups() const { return imported_; }
     const std::string& LastError() const { return error_; }
     // What the operator must hear after the import: damaged groups, a file that ends inside one
-    // and the groups it lacks, sections and lines skipped, files not written, folders and embedded
-    // names refused, an external editor not taken over. Empty when there is nothing.
+    // and the groups it lacks, sections and lines skipped, files not written (first, when the
+    // configuration folder has been moved or removed, that it has), folders and embedded names
+    // refused, an external editor not taken over. Empty when there is nothing.
     std::string ClosingNotice() const;
 
     const std::vector<std::string>& DamagedGroups() const { return damaged_; }
@@ -121,6 +122,7 @@ private:
     std::vector<std::string> fileEnds_; // a file ending inside a section, and the groups it lacks
     SettingsSkips skipped_;
     std::string editorNotTaken_;
+    std::string folderGone_; // the configuration folder moved or removed: why files were not written
     bool cutShort_ = false; // a file ending inside a line: nothing of it taken
     bool mapKept_ = false;  // a machine section's axis map not whole: the one in force kept
     bool machineTaken_ = false; // the file being imported brought a machine section
@@ -180,6 +182,8 @@ void ShowUnwrittenSettings(const std::vector<std::string>& files);
 // export file, and the file of the section `in` stands in re-created (the cursor just after the
 // header; afterwards NextSection goes on with the next section). `unwritten` gets the path of a
 // file that could not be written, `refused` the name of one not taken (never a parameter file's).
+// A folder inside a configuration folder that has been moved or removed meanwhile gets nothing:
+// its files are not written.
 void ExportMacroFiles(ParaFile& out);
 void ExportIconFiles(ParaFile& out);
 void ImportMacroFiles(ParaFile& in, std::vector<std::string>* unwritten = nullptr,

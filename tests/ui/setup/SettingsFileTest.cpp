@@ -527,6 +527,49 @@ TEST_F(SettingsFileTest, MacroThatCannotBeWrittenIsNamedInTheNotice)
     EXPECT_EQ(TempConfigDir::Read(MacroDir() / "keep.txt"), "old\n");
 }
 
+// The configuration folder moved away, or removed and made anew (a backup restored in its place),
+// while the program runs: as at the close, the import makes nothing under the old name, writes
+// over nothing there, and its notice says so and names every file it did not write, the macros
+// and icons too.
+TEST_F(SettingsFileTest, AnImportAfterTheConfigurationFolderWentWritesNothingUnderItsName)
+{
+    dirs_.Write("config/macros/M6.txt", "G0 X1\n");
+    dirs_.Write("config/macros/M7.txt", "G0 X2\n");
+    dirs_.Write("config/icons/a.png", WithBmpHeader("a"));
+    const std::string file = Path("full.ini");
+    ASSERT_TRUE(ExportSettings(file, kParaAllGroups, Targets()));
+    const fs::path config = dirs_.Config(), moved = dirs_.Root() / "moved";
+    for (const bool restored : {false, true}) {
+        SCOPED_TRACE(restored ? "made anew" : "moved");
+        fs::rename(config, moved);
+        if (restored) {
+            for (const char* name : {"ParameterTable.txt", "ToolTable.txt", "macros/M6.txt", "macros/M7.txt",
+                                     "icons/a.png", "icons/b.png"})
+                dirs_.Write(fs::path("config") / name, "restored\n");
+        }
+        SettingsImport import(Targets(), nullptr);
+        ASSERT_TRUE(import.ImportFile(file, kParaAllGroups & ~kParaModuleAddresses));
+        if (restored) {
+            for (const char* name : {"ParameterTable.txt", "ToolTable.txt", "macros/M6.txt", "macros/M7.txt",
+                                     "icons/a.png", "icons/b.png"})
+                EXPECT_EQ(TempConfigDir::Read(config / name), "restored\n") << name;
+        } else {
+            EXPECT_FALSE(fs::exists(config));
+        }
+        const std::string notice = import.ClosingNotice();
+        EXPECT_EQ(notice.rfind("The configuration folder " + config.string() + " has been moved or removed", 0), 0u)
+            << notice;
+        const std::vector<std::string> lines = Lines(notice);
+        for (const fs::path& name : {fs::path("ParameterTable.txt"), fs::path("ToolTable.txt"),
+                                     fs::path("VariableTable.txt"), fs::path("macros/M6.txt"),
+                                     fs::path("macros/M7.txt"), fs::path("icons/a.png")})
+            EXPECT_NE(std::find(lines.begin(), lines.end(), (config / name).string()), lines.end())
+                << name << "\n" << notice;
+        fs::remove_all(config);
+        fs::rename(moved, config);
+    }
+}
+
 // On a full disk every file the import could not write is named, in the notice and in the
 // message list: the groups are in force until the program ends, and gone at the next start.
 TEST_F(SettingsFileTest, AnImportOnAFullDiskNamesEveryFileItCouldNotWrite)
