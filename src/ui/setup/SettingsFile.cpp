@@ -531,6 +531,13 @@ bool LogicCutShort(const ParaFile& in)
     return *count < 0 || lines < *count;
 }
 
+// A count of logic lines says the export wrote a [Logic] section: a file without one ends before
+// its header.
+bool LogicCutBeforeItsHeader(const ParaFile& in, int groups)
+{
+    return (groups & kParaLogic) == 0 && LogicLineCount(in).has_value();
+}
+
 // True when the counted lines of the section the cursor stands in are not whole: a count missing
 // or beyond its entries, a macro or icon longer than the rest of the file, a pitch table short
 // of its points, logic lines short of the file's count. `embedded` gets the name of a macro or
@@ -1078,6 +1085,7 @@ bool SettingsImport::ImportFile(const std::string& path, int mask)
     fileGroups_ = SectionGroups(in);
     path_ = path;
     machineTaken_ = false;
+    bool ended = false; // the file is known to end inside a section
     int seen = 0;
     for (std::string name = in.NextSection(); !name.empty(); name = in.NextSection()) {
         const int bit = ParaGroupFlag(name);
@@ -1093,8 +1101,10 @@ bool SettingsImport::ImportFile(const std::string& path, int mask)
         // too, chosen or not.
         std::string embedded;
         const bool cut = SectionCutShort(in, bit, &embedded);
-        if (cut && LastKnownSection(in))
+        if (cut && LastKnownSection(in)) {
             fileEnds_.push_back(FileEndNotice(bit, fileGroups_));
+            ended = true;
+        }
         if (!wanted)
             continue;
         if (cut) {
@@ -1106,6 +1116,13 @@ bool SettingsImport::ImportFile(const std::string& path, int mask)
         NoteLinesWithoutValue(in, bit, name, skipped_, path.c_str());
         imported_ |= bit;
         ImportSection(in, bit, mask);
+    }
+    if (!ended && LogicCutBeforeItsHeader(in, fileGroups_)) {
+        LogMessage(kSettingsLog, "settings file %s: it ends before its [%s] section", path.c_str(),
+                   ParaGroupName(kParaLogic).c_str());
+        fileEnds_.push_back(FileEndNotice(kParaLogic, fileGroups_));
+        if (mask & kParaLogic)
+            damaged_.push_back(ParaGroupName(kParaLogic));
     }
     // A parameter table with an axis map is a configured machine (a first start counts as done):
     // the map goes in last, so that an import cut short by a crash is no machine.
@@ -1530,6 +1547,10 @@ SettingsOutline OutlineSettings(ParaFile& in)
             outline.cutSection = name;
             outline.cut = true;
         }
+    }
+    if (!outline.cut && LogicCutBeforeItsHeader(in, outline.groups)) {
+        outline.cutSection = ParaGroupName(kParaLogic);
+        outline.cut = true;
     }
     in.SetSectionEnd(0);
     return outline;

@@ -132,7 +132,8 @@ private:
 
 // A settings file walked once without taking anything (the cursor back at the start): its known
 // sections, and the section it ends inside when it is cut short (a last line without a line end,
-// a count of a table, macro, icon, pitch table or of the logic lines beyond its lines). A group's
+// a count of a table, macro, icon, pitch table or of the logic lines beyond its lines, a count of
+// logic lines without its [Logic] section, which then counts as the one it ends inside). A group's
 // later copies are not looked at: no road takes them.
 struct SettingsOutline {
     int groups = 0;

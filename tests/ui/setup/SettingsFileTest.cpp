@@ -784,7 +784,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"LogicCutAfterItsHeader", "LogicLines=3\r\n[Logic]\r\n", kParaAllGroups, "Logic",
                  "Modbus, PitchCompensation, Importfilter"},
         KeptCase{"LogicCutAfterALine", "LogicLines=3\r\n[Logic]\r\nAND,#O20,#I1,#I2\r\n", kParaAllGroups, "Logic",
-                 "Modbus, PitchCompensation, Importfilter"}),
+                 "Modbus, PitchCompensation, Importfilter"},
+        // Cut just before its [Logic] header: the count says the export wrote one.
+        KeptCase{"LogicCutBeforeItsHeader", "LogicLines=3\r\n[Macros]\r\nFilename=M6.txt\r\nNumLines=1\r\nold\r\n",
+                 kParaAllGroups, "Logic", "Modbus, PitchCompensation, Importfilter"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // "Program variables" take the globals the file names; one set by MDI since the last save, and
@@ -1111,6 +1114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // export) the section is taken as it stands.
                       CopyCase{"LogicCutAfterItsHeader",
                                "LogicLines=3\r\n[MachineParameters]\r\nMachineDescr=copied\r\n[Logic]\r\n", false, {}},
+                      CopyCase{"LogicCutBeforeItsHeader",
+                               "LogicLines=3\r\n[MachineParameters]\r\nMachineDescr=copied\r\n", false, {}},
                       CopyCase{"LogicCutAfterALine",
                                "LogicLines=3\r\n[MachineParameters]\r\nMachineDescr=copied\r\n[Logic]\r\n"
                                "AND,#O20,#I1,#I2\r\n",
@@ -1299,16 +1304,27 @@ TEST_F(SettingsFileTest, StartupCopyOfAFullExportRebuildsEveryObject)
 
 // A file cut inside its axis map (just after "Axis#0=X"): the map is taken only whole. The rest of
 // the machine section is taken and the section named; on an empty table the copy is no machine.
+// An export without the logic array says nothing of where it ends; one with it counts the logic
+// lines ahead, and the copy refuses it cut.
 TEST_F(SettingsFileTest, AnAxisMapCutShortKeepsTheAxesInForceOnBothRoads)
 {
     GetMachineSettings().MachineDescr = "exported";
     const std::string full = Path("full.ini");
     ASSERT_TRUE(ExportSettings(full, kParaAllGroups, Targets()));
-    const std::string text = TempConfigDir::Read(full).value_or("");
-    const std::size_t axis = text.find("Axis#0=X\r\n");
+    std::string text = TempConfigDir::Read(full).value_or("");
+    std::size_t axis = text.find("Axis#0=X\r\n");
+    ASSERT_NE(axis, std::string::npos);
+    const std::string stored = Config("ParameterTable.txt");
+    StartupCopyReport counted;
+    EXPECT_FALSE(ImportSettings(dirs_.Write("counted.ini", text.substr(0, axis + 10)).string(), &counted));
+    EXPECT_EQ(counted.cutSection, "Logic");
+    EXPECT_EQ(Config("ParameterTable.txt"), stored);
+
+    ASSERT_TRUE(ExportSettings(full, kParaAllGroups & ~kParaLogic, Targets()));
+    text = TempConfigDir::Read(full).value_or("");
+    axis = text.find("Axis#0=X\r\n");
     ASSERT_NE(axis, std::string::npos);
     const std::string file = dirs_.Write("cut.ini", text.substr(0, axis + 10)).string();
-    const std::string stored = Config("ParameterTable.txt");
     enum Road { kImport, kCopy, kCopyOnAnEmptyTable };
     for (const Road road : {kImport, kCopy, kCopyOnAnEmptyTable}) {
         SCOPED_TRACE(road);
