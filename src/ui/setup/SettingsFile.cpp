@@ -516,19 +516,51 @@ std::optional<int> LogicLineCount(const ParaFile& in)
     return std::nullopt;
 }
 
-// A counted [Logic] section short of its lines: the array reads up to the first empty line.
-bool LogicCutShort(const ParaFile& in)
+// A count line inside [Logic] is no element: both roads pass over it.
+bool IsLogicCountLine(const SectionLine& line)
+{
+    return line.key == kLogicCountKey;
+}
+
+// The rest of the [Logic] section's lines, read: the array's elements.
+std::vector<SectionLine> LogicSectionLines(ParaFile& in)
+{
+    std::vector<SectionLine> lines = SectionLines(in);
+    if (std::erase_if(lines, IsLogicCountLine) > 0)
+        LogMessage(kSettingsLog, "settings file: a %s line inside [%s] skipped", kLogicCountKey,
+                   ParaGroupName(kParaLogic).c_str());
+    return lines;
+}
+
+// A counted [Logic] section that does not hold the lines its count states: the array reads up to
+// the first empty line. kEndsInside when the file ends inside its lines, kShort when the file goes
+// on (a count that is no number, an empty line or another section before the count is reached).
+enum class LogicCount { kWhole, kEndsInside, kShort };
+
+LogicCount CheckLogicCount(const ParaFile& in)
 {
     const std::optional<int> count = LogicLineCount(in);
     if (!count)
-        return false;
+        return LogicCount::kWhole;
+    if (*count < 0)
+        return LogicCount::kShort;
     int lines = 0;
     for (const SectionLine& line : PeekSectionLines(in)) {
+        if (IsLogicCountLine(line))
+            continue;
         if (line.text.empty())
-            break;
+            return lines < *count ? LogicCount::kShort : LogicCount::kWhole;
         ++lines;
     }
-    return *count < 0 || lines < *count;
+    if (lines >= *count)
+        return LogicCount::kWhole;
+    return in.GetSectionEnd() < static_cast<int>(in.GetLineCount()) ? LogicCount::kShort : LogicCount::kEndsInside;
+}
+
+std::string LogicShortNotice()
+{
+    return FormatTranslated("The file's [%s] section does not hold the lines its count states.",
+                            ParaGroupName(kParaLogic).c_str());
 }
 
 // A count of logic lines says the export wrote a [Logic] section: a file without one ends before
@@ -546,7 +578,7 @@ bool SectionCutShort(const ParaFile& in, int bit, std::string* embedded = nullpt
 {
     switch (bit) {
     case kParaLogic:
-        return LogicCutShort(in);
+        return CheckLogicCount(in) != LogicCount::kWhole;
     case kParaToolList:
     case kParaIoMapping:
     case kParaModbus:
@@ -1101,7 +1133,9 @@ bool SettingsImport::ImportFile(const std::string& path, int mask)
         // too, chosen or not.
         std::string embedded;
         const bool cut = SectionCutShort(in, bit, &embedded);
-        if (cut && LastKnownSection(in)) {
+        if (cut && bit == kParaLogic && CheckLogicCount(in) == LogicCount::kShort) {
+            fileEnds_.push_back(LogicShortNotice());
+        } else if (cut && LastKnownSection(in)) {
             fileEnds_.push_back(FileEndNotice(bit, fileGroups_));
             ended = true;
         }
@@ -1259,7 +1293,11 @@ void SettingsImport::ImportSection(ParaFile& in, int bit, int mask)
         ImportIconFiles(in, &unwritten_, &refused_, &iconsLeft_);
         break;
     case kParaLogic: {
-        GetLogicArray().Load(in);
+        ParaFile elements(ParaFile::kSequentialWrite);
+        for (const SectionLine& line : LogicSectionLines(in))
+            elements.AddLine(line.text);
+        elements.SetSectionEnd(static_cast<int>(elements.GetLineCount()));
+        GetLogicArray().Load(elements);
         ParaFile& file = GetParameterFile(ParamFile::LogicArray);
         GetLogicArray().Save(file);
         WriteTarget(file);
@@ -1546,6 +1584,7 @@ SettingsOutline OutlineSettings(ParaFile& in)
         if (!outline.cut && SectionCutShort(in, bit)) {
             outline.cutSection = name;
             outline.cut = true;
+            outline.countShort = bit == kParaLogic && CheckLogicCount(in) == LogicCount::kShort;
         }
     }
     if (!outline.cut && LogicCutBeforeItsHeader(in, outline.groups)) {
@@ -1560,6 +1599,8 @@ std::string SettingsRefusal(const SettingsOutline& outline)
 {
     if (outline.groups == 0)
         return Translate("The file holds no settings.");
+    if (outline.countShort)
+        return LogicShortNotice();
     if (outline.cut)
         return FormatTranslated("The file ends inside its [%s] section: it is cut short.", outline.cutSection.c_str());
     return {};
@@ -1707,7 +1748,7 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
         }
         case kParaLogic:
             // One element a line, no keys: the section is the whole array, as the import takes it.
-            Replace(GetParameterFile(ParamFile::LogicArray), SectionLines(in), unwritten);
+            Replace(GetParameterFile(ParamFile::LogicArray), LogicSectionLines(in), unwritten);
             break;
         case kParaModbus: {
             ParaFile& table = GetParameterFile(ParamFile::ModbusTable);

@@ -119,7 +119,8 @@ private:
     std::vector<std::string> damaged_;
     std::vector<std::string> unwritten_;
     std::vector<std::string> refused_;
-    std::vector<std::string> fileEnds_; // a file ending inside a section, and the groups it lacks
+    std::vector<std::string> fileEnds_; // a file ending inside a section and the groups it lacks, or
+                                        // a [Logic] short of its count
     SettingsSkips skipped_;
     std::string editorNotTaken_;
     std::string folderGone_; // the configuration folder moved or removed: why files were not written
@@ -139,6 +140,7 @@ struct SettingsOutline {
     int groups = 0;
     bool cut = false;
     std::string cutSection;
+    bool countShort = false; // the cut section is a [Logic] short of its count where the file goes on
     bool machine = false; // a machine section carries the whole axis map
     bool mapCut = false;  // a machine section carries only some of the axis map's channels
 };

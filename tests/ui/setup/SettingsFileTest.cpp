@@ -885,6 +885,66 @@ TEST_F(SettingsFileTest, BothRoadsTakeTheSameOfAFile)
     }
 }
 
+// A [Logic] section short of its count where the file goes on (a count that is no number, a
+// blank line inside, a section after it) is told as such, not as a file that ends inside it; both
+// roads keep the logic array.
+TEST_F(SettingsFileTest, ALogicSectionShortOfItsCountIsToldAsSuchOnBothRoads)
+{
+    const std::string ends = "The file ends inside its [Logic] section";
+    const std::string short_ = "The file's [Logic] section does not hold the lines its count states.";
+    const struct {
+        const char* name;
+        const char* bytes;
+        const std::string& told;
+    } cases[] = {
+        {"a count that is no number", "LogicLines=x\r\n[Logic]\r\nAND,#O20,#I1,#I2\r\n", short_},
+        {"a blank line inside", "LogicLines=2\r\n[Logic]\r\nAND,#O20,#I1,#I2\r\n\r\nOR,#N3,#I5,#O7\r\n", short_},
+        {"a section after it",
+         "LogicLines=3\r\n[Logic]\r\nAND,#O20,#I1,#I2\r\n[Modbus]\r\nNumDevices=0\r\nNumRegisters=0\r\n", short_},
+        {"the file's end", "LogicLines=3\r\n[Logic]\r\nAND,#O20,#I1,#I2\r\n", ends},
+    };
+    const std::string logic = Config("LogicArray.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dirs_.Write("logic.ini", c.bytes).string();
+        StartupCopyReport report;
+        EXPECT_FALSE(ImportSettings(file, &report));
+        SettingsImport import(Targets(), nullptr);
+        ASSERT_TRUE(import.ImportFile(file, kParaLogic));
+        for (const std::string& notice : {report.refusal, import.ClosingNotice()}) {
+            EXPECT_NE(notice.find(c.told), std::string::npos) << notice;
+            EXPECT_EQ(notice.find(&c.told == &ends ? short_ : ends), std::string::npos) << notice;
+        }
+        EXPECT_EQ(Config("LogicArray.txt"), logic);
+        EXPECT_EQ(GetLogicArray().Elements().size(), 3u);
+    }
+}
+
+// A "LogicLines" line inside [Logic] is no element of the array, on either road, counted or not.
+TEST_F(SettingsFileTest, ALogicCountInsideTheSectionIsNoElementOnEitherRoad)
+{
+    for (const char* count : {"", "LogicLines=2\r\n"}) {
+        for (const bool startup : {false, true}) {
+            SCOPED_TRACE(std::string(*count ? "counted" : "not counted") + (startup ? " at start-up" : " imported"));
+            dirs_.Write("config/LogicArray.txt", kLogicLines);
+            CloseParameterFiles(false);
+            OpenParameterFiles();
+            const std::string file =
+                dirs_.Write("logic.ini", std::string(count) + "[Logic]\r\nLogicLines=2\r\nAND,#O30,#I1\r\nOR,#O31,#I2\r\n")
+                    .string();
+            if (startup) {
+                StartupCopyReport report;
+                ASSERT_TRUE(ImportSettings(file, &report)) << report.refusal;
+            } else {
+                SettingsImport import(Targets(), nullptr);
+                ASSERT_TRUE(import.ImportFile(file, kParaLogic));
+                EXPECT_EQ(import.ClosingNotice(), "");
+            }
+            EXPECT_EQ(Config("LogicArray.txt"), "AND,#O30,#I1\r\nOR,#O31,#I2\r\n");
+        }
+    }
+}
+
 TEST_F(SettingsFileTest, ExternalEditorOfTheFileIsNotTaken)
 {
     GetGuiParameters().externalEditor = true;
