@@ -50,7 +50,7 @@ ImportSetup::ImportSetup(wxWindow* parent)
     auto* hintRow = new wxBoxSizer(wxHORIZONTAL);
     auto* hint = new wxStaticText(
         panel, wxID_ANY,
-        UiText("Hint: Setup is only possible with correct\nuser rights, like Administrador."),
+        UiText("Hint: Setup is only possible with correct\nuser rights, like Administrator."),
         wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT1");
     hint->SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_ITALIC, wxFONTWEIGHT_NORMAL, false, "Arial"));
     hintRow->Add(hint, 1, wxALL, 5);

@@ -161,7 +161,7 @@ void Talvex2Frame::BuildJogPage(PageBuilder& page)
     auto* functionColumn = new wxBoxSizer(wxVERTICAL);
     wxStaticBoxSizer* functionsBox = page.Group(wxHORIZONTAL, "Functions:");
     auto* functions = new wxFlexGridSizer(0, 3, 0, 0);
-    const char* const scwTip = "Tun on/off the spindle clockwise";
+    const char* const scwTip = "Turn on/off the spindle clockwise";
     ledBitmapButton51 = page.FunctionLed("ID_LED_BITMAPBUTTON51");
     functions->Add(ledBitmapButton51, 1, ALL | CH | CV, 5);
     bitmapButton51 = page.PictureButton({"ID_BITMAPBUTTON51", "scw", false, "scw", I::Enabled, scwTip});
@@ -180,7 +180,7 @@ void Talvex2Frame::BuildJogPage(PageBuilder& page)
     row(ledBitmapButton47, bitmapButton47, bitmapButton45, 0);
     ledBitmapButton48 = page.FunctionLed("ID_LED_BITMAPBUTTON48");
     bitmapButton48 = page.PictureButton(
-        {"ID_BITMAPBUTTON48", "sccw", false, "sccw", I::Enabled, "Tun on/off the spindle clockcounterwise"});
+        {"ID_BITMAPBUTTON48", "sccw", false, "sccw", I::Enabled, "Turn on/off the spindle counterclockwise"});
     bitmapButton44 = page.PictureButton(
         {"ID_BITMAPBUTTON44", "homeall", false, "homeall", I::Enabled, "Performs a referencing with all axis."});
     row(ledBitmapButton48, bitmapButton48, bitmapButton44, 0);

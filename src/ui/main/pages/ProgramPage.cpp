@@ -184,14 +184,14 @@ void Talvex2Frame::BuildProgramPage(PageBuilder& page)
     ledBitmapButton19 = page.FunctionLed("ID_LED_BITMAPBUTTON19");
     for (wxLed* led : {ledBitmapButton18, ledBitmapButton20, ledBitmapButton1, ledBitmapButton19})
         spindleGrid->Add(led, 0, L | T | B | FIX | CH | CV, 5);
-    const char* const sccwTip = "Tun on/off the spindle clockcounterwise";
+    const char* const sccwTip = "Turn on/off the spindle counterclockwise";
     bitmapButton23 = page.PictureButton({"ID_BITMAPBUTTON23", "sccw", false, "sccw", I::Enabled, sccwTip});
     spindleGrid->Add(bitmapButton23, 1, ALL | CH | CV, 5);
     bitmapButton18 = page.PictureButton({"ID_BITMAPBUTTON18", "sccw", false, "sccw", I::Enabled, sccwTip});
     bitmapButton20 =
         page.PictureButton({"ID_BITMAPBUTTON20", "mist", false, "mist", I::Enabled, "Turn on/off mist cooling"});
     bitmapButton1 = page.PictureButton(
-        {"ID_BITMAPBUTTON1", "scw", false, "scw", I::Enabled, "Tun on/off the spindle clockwise", false});
+        {"ID_BITMAPBUTTON1", "scw", false, "scw", I::Enabled, "Turn on/off the spindle clockwise", false});
     bitmapButton19 =
         page.PictureButton({"ID_BITMAPBUTTON19", "flood", false, "flood", I::Enabled, "Turn on/off flood cooling"});
     for (wxBitmapButton* button : {bitmapButton18, bitmapButton20, bitmapButton1, bitmapButton19})

@@ -111,7 +111,7 @@ protected:
 TEST_F(DxfImportDialogsTest, SetupQuestionShowsTheFileAndLayerCountAndFollowsTheRight)
 {
     const std::string file = Drawing();
-    std::string name, count;
+    std::string name, count, hint;
     bool enabled = false;
     std::vector<test::SeenDialog> seen;
     // The close box: no program and no message.
@@ -120,10 +120,12 @@ TEST_F(DxfImportDialogsTest, SetupQuestionShowsTheFileAndLayerCountAndFollowsThe
         [&](ModalAnswerer& a) {
             a.Script([&](wxDialog& d) -> std::vector<ModalStep> {
                 auto* s = static_cast<ImportSetup*>(&d);
-                return {Do([&name, &count, &enabled, s] {
+                return {Do([&name, &count, &enabled, &hint, s] {
                             name = s->FileNameField()->GetValue().utf8_string();
                             count = s->LayerCountText()->GetLabel().utf8_string();
                             enabled = s->SetupButton()->IsEnabled();
+                            if (wxWindow* text = s->FindWindow("ID_STATICTEXT1"))
+                                hint = text->GetLabel().utf8_string();
                         }),
                         Do([s] { s->Close(); })};
             });
@@ -132,6 +134,7 @@ TEST_F(DxfImportDialogsTest, SetupQuestionShowsTheFileAndLayerCountAndFollowsThe
     EXPECT_EQ(name, file);
     EXPECT_EQ(count, "3");
     EXPECT_TRUE(enabled);
+    EXPECT_EQ(hint, "Hint: Setup is only possible with correct\nuser rights, like Administrator.");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].title, "DXF-Import Settings");
     EXPECT_FALSE(fs::exists(file + ".nc"));

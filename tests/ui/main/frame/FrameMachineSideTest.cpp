@@ -12,6 +12,7 @@
 #include "ui/main/frame/FrameFixture.h"
 #include "views/CoordDisplay.h"
 
+#include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/statbmp.h>
 
@@ -69,6 +70,20 @@ TEST_F(FrameMachineSideTest, FreshStartRunsInDemoModeAndShowsEachNoticeUntilSile
     EXPECT_EQ(answerer.Seen()[3].title, "Additional hint");
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_EQ(frame.MachineSide().guard.Count(), 0);
+}
+
+// The spindle buttons of the program and jog pages say which way each turns the spindle.
+TEST_F(FrameMachineSideTest, SpindleButtonsSayWhichWayTheyTurn)
+{
+    Talvex2Frame& frame = Build();
+    for (wxBitmapButton* button : {frame.bitmapButton1, frame.bitmapButton51, frame.bitmapButton47}) {
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetToolTipText(), "Turn on/off the spindle clockwise") << button->GetName();
+    }
+    for (wxBitmapButton* button : {frame.bitmapButton23, frame.bitmapButton18, frame.bitmapButton48}) {
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetToolTipText(), "Turn on/off the spindle counterclockwise") << button->GetName();
+    }
 }
 
 TEST_F(FrameMachineSideTest, AHomeButtonHomesItsAxisAndAnIdOfNoAxisNothing)
