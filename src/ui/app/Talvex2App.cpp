@@ -35,6 +35,7 @@
 
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 #include <wx/frame.h>
@@ -221,6 +222,9 @@ bool Talvex2App::OnInit()
     // without an axis map is a first start cut short, and starts again.
     RemoveLeftTemporaries();
     const bool filesOpened = OpenParameterFiles();
+    // A settings copy cut short at the last start left some files with that file's settings and
+    // the others with their own: told below, unless this start copies the same file to its end.
+    std::optional<CutStartupCopy> cutCopy = TakeCutStartupCopy();
     bool filesExisted = filesOpened && TableHoldsAMachine(GetParameterFile(ParamFile::ParameterTable));
     // A configured folder whose table alone was lost (unless a settings file named on the command
     // line brings the machine): its other files stay in force.
@@ -249,11 +253,15 @@ bool Talvex2App::OnInit()
                 ShowMessageBox(Translate("Import Parameters"), skipped);
             if (!copy.unwritten.empty())
                 ShowUnwrittenSettings(copy.unwritten);
+            if (cutCopy && copy.unwritten.empty() && std::filesystem::absolute(argument, ec).string() == cutCopy->file)
+                cutCopy.reset();
         } else {
             // Not a settings file: a first start still gets its preset or starter machine.
             ShowInvalidStartArgument(argument, copy.refusal);
         }
     }
+    if (cutCopy)
+        ShowMessageBox(Translate("Import Parameters"), CutStartupCopyNotice(*cutCopy));
     if (filesExisted)
         GetMachineSettings().Load(GetParameterFile(ParamFile::ParameterTable), true);
     RemoveLeftImportCopies(); // the folders are the settings' own now

@@ -29,12 +29,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -133,6 +136,72 @@ bool IsLeftImportCopy(const std::string& name)
     return IsHiddenNumbered(name, kPartMark) || IsHiddenNumbered(name, kStagedMark);
 }
 
+// The start-up copy's record in the configuration folder while it runs: the settings file, then
+// each file as the copy begins and ends changing it. A copy cut short (a kill, a crash, a power
+// failure) leaves it behind, and the next start tells what the files hold.
+constexpr const char* kCopyRecordName = ".StartupCopy.txt";
+constexpr std::string_view kRecordFile = "File=";
+constexpr std::string_view kRecordWriting = "Writing=";
+constexpr std::string_view kRecordWritten = "Written=";
+
+std::string CopyRecordPath()
+{
+    return GetConfigDir() + "/" + kCopyRecordName;
+}
+
+class CopyRecord;
+CopyRecord* g_copyRecord = nullptr; // the start-up copy's, while it runs (GUI thread)
+
+class CopyRecord {
+public:
+    explicit CopyRecord(const std::string& settingsFile)
+    {
+        const std::string path = CopyRecordPath();
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            LogMessage(kSettingsLog, "settings copy record %s not made: %s", path.c_str(), std::strerror(errno));
+            return;
+        }
+        std::error_code ec;
+        Note(kRecordFile, fs::absolute(settingsFile, ec).string());
+        g_copyRecord = this;
+    }
+    // The copy came to its end.
+    ~CopyRecord()
+    {
+        if (fd_ < 0)
+            return;
+        g_copyRecord = nullptr;
+        ::close(fd_);
+        ::unlink(CopyRecordPath().c_str());
+    }
+    CopyRecord(const CopyRecord&) = delete;
+    CopyRecord& operator=(const CopyRecord&) = delete;
+
+    // On the disk before the file changes, or after it has: a power failure keeps the order.
+    void Note(std::string_view key, const std::string& path)
+    {
+        const std::string line = std::string(key) + ParaFile::EscapeNewlines(path) + "\n";
+        if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()) || ::fsync(fd_) != 0)
+            LogMessage(kSettingsLog, "settings copy record: %s not noted", path.c_str());
+    }
+
+private:
+    int fd_ = -1;
+};
+
+void NoteWriting(const fs::path& path)
+{
+    if (g_copyRecord)
+        g_copyRecord->Note(kRecordWriting, path.string());
+}
+
+void NoteWritten(const fs::path& path)
+{
+    if (g_copyRecord)
+        g_copyRecord->Note(kRecordWritten, path.string());
+}
+
 // Writes the bytes under a temporary name in the file's folder and puts them in place.
 bool WriteFileWhole(const fs::path& target, const std::string& bytes)
 {
@@ -149,11 +218,13 @@ bool WriteFileWhole(const fs::path& target, const std::string& bytes)
             return false;
         }
     }
+    NoteWriting(target);
     fs::rename(temp, target, ec);
     if (ec) {
         fs::remove(temp, ec);
         return false;
     }
+    NoteWritten(target);
     return true;
 }
 
@@ -170,11 +241,15 @@ void ClearFolder(const std::string& folder, bool icons)
             continue;
         doomed.push_back(it->path());
     }
+    if (doomed.empty())
+        return;
+    NoteWriting(folder);
     for (const fs::path& file : doomed) {
         std::error_code removeError;
         fs::remove(file, removeError); // a link goes as a link
         LogMessage(kSettingsLog, "ClearDirectory: %s removed", file.c_str());
     }
+    NoteWritten(folder);
 }
 
 // A folder inside the configuration folder after that has been moved or removed: what stands
@@ -232,8 +307,13 @@ bool EmbeddedCount(ParaFile& in, const char* key, int& count)
 void RemoveEmbedded(const fs::path& target)
 {
     std::error_code ec;
-    if (fs::remove(target, ec))
+    if (!fs::exists(fs::symlink_status(target, ec)))
+        return;
+    NoteWriting(target);
+    if (fs::remove(target, ec)) {
         LogMessage(kSettingsLog, "settings file: %s removed", target.c_str());
+        NoteWritten(target);
+    }
 }
 
 // Each file once, however many sections write it; the message list keeps it after the box.
@@ -283,7 +363,10 @@ std::string ResolvedFolder(const std::string& folder)
 
 void WriteOrReport(ParaFile& file, std::vector<std::string>* unwritten)
 {
-    if (!file.Write() && unwritten)
+    NoteWriting(file.GetName());
+    if (file.Write())
+        NoteWritten(file.GetName());
+    else if (unwritten)
         AddUnwritten(*unwritten, file);
 }
 
@@ -845,10 +928,13 @@ void ImportIconFiles(ParaFile& in, std::vector<std::string>* unwritten, std::vec
             refused->push_back(name + ": " + picture.error);
         return;
     }
+    NoteWriting(target);
     fs::rename(staged, target, ec);
     if (ec) {
         fs::remove(staged, ec);
         ReportUnwritten(target, unwritten);
+    } else {
+        NoteWritten(target);
     }
 }
 
@@ -1371,6 +1457,65 @@ void ShowUnwrittenSettings(const std::vector<std::string>& files)
     ShowMessageBox(Translate("Import Parameters"), UnwrittenNotice(files));
 }
 
+std::optional<CutStartupCopy> TakeCutStartupCopy()
+{
+    const std::string path = CopyRecordPath();
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec)))
+        return std::nullopt;
+    ParaFile record(ParaFile::kSectionRead);
+    const bool read = record.Open(path);
+    fs::remove(path, ec);
+    CutStartupCopy cut;
+    if (!read) {
+        LogMessage(kSettingsLog, "settings copy record %s unreadable: %s", path.c_str(), record.LastError().c_str());
+        return cut;
+    }
+    // A file written again and cut short the second time holds the file's settings all the same.
+    const auto listed = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    for (std::size_t i = 0; i < record.GetLineCount(); ++i) {
+        const std::string& line = record.GetLine(i);
+        const auto value = [&](std::string_view key) { return ParaFile::UnescapeNewlines(line.substr(key.size())); };
+        if (line.starts_with(kRecordFile)) {
+            cut.file = value(kRecordFile);
+        } else if (line.starts_with(kRecordWriting)) {
+            if (const std::string name = value(kRecordWriting); !listed(cut.writing, name))
+                cut.writing.push_back(name);
+        } else if (line.starts_with(kRecordWritten)) {
+            const std::string name = value(kRecordWritten);
+            std::erase(cut.writing, name);
+            if (!listed(cut.written, name))
+                cut.written.push_back(name);
+        }
+    }
+    std::erase_if(cut.writing, [&](const std::string& name) { return listed(cut.written, name); });
+    LogMessage(kSettingsLog, "the settings copy of %s at the last start was cut short after %zu files", cut.file.c_str(),
+               cut.written.size());
+    return cut;
+}
+
+std::string CutStartupCopyNotice(const CutStartupCopy& cut)
+{
+    const auto names = [](const std::vector<std::string>& list) {
+        std::string text;
+        for (const std::string& name : list)
+            text += "\n" + name;
+        return text;
+    };
+    std::string text =
+        FormatTranslated("The copy of the settings file %s at the last start was cut short.", cut.file.c_str());
+    text += "\n\n" + (cut.written.empty()
+                           ? Translate("It had written no file yet.")
+                           : FormatTranslated("These files hold its settings:%s", names(cut.written).c_str()));
+    if (!cut.writing.empty())
+        text += "\n\n" + FormatTranslated("It was writing this one, which holds either its settings or the former "
+                                           "ones:%s",
+                                           names(cut.writing).c_str());
+    return text + "\n\n" + Translate("Every other file holds what it held before the copy.");
+}
+
 std::string AxisMapKeptNotice()
 {
     return FormatTranslated("The axis map in the file's [%s] section is not whole: the axes in force have been kept.",
@@ -1628,6 +1773,7 @@ bool ImportSettings(const std::string& path, StartupCopyReport* report)
     }
     done.groups = outline.groups;
     done.machine = outline.machine;
+    CopyRecord record(path);
     // The start waits for the icons' decoding: a few seconds in all.
     IconsBudget icons;
     std::vector<std::string>& unwritten = done.unwritten;

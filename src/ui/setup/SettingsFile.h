@@ -14,6 +14,7 @@
 #include "pictures/PictureDecode.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -174,6 +175,18 @@ struct StartupCopyReport {
 // written). A file that cannot be read, is too large, holds no known section or is cut short
 // (a count beyond its lines, or a last line without a line end) changes nothing and gives false.
 bool ImportSettings(const std::string& path, StartupCopyReport* report = nullptr);
+// A start-up copy cut short at an earlier start (a kill, a crash, a power failure): the settings
+// file, the files it had written from it, and the one it was writing, which may hold either.
+struct CutStartupCopy {
+    std::string file;
+    std::vector<std::string> written;
+    std::vector<std::string> writing;
+};
+// The record the start-up copy keeps in the configuration folder while it runs, read and removed;
+// nothing when the last copy came to its end.
+std::optional<CutStartupCopy> TakeCutStartupCopy();
+// What the operator hears of it.
+std::string CutStartupCopyNotice(const CutStartupCopy& cut);
 // What the operator hears of a machine section whose axis map is not whole.
 std::string AxisMapKeptNotice();
 // "These files could not be written:" and the files, a line each; the box of it, as the

@@ -22,11 +22,15 @@
 #include "support/TestDriver.h"
 #include "support/TextOrder.h"
 #include "ui/dialogs/setup/TreeFileDialog.h"
+#include "ui/setup/SettingsFile.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <csignal>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -310,6 +314,68 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedFile{"ToolListShortOfItsCount", "[ToolList]\r\nnumT_00=3.0\r\nnumTools=2\r\n",
                                   "The file ends inside its [ToolList] section: it is cut short."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A start-up copy killed part-way (by the file size limit, as it writes the variable table) left
+// some parameter files with the file's settings and the others with their own: the next start
+// tells which, unless it copies the same file to its end.
+class SettingsCopyCutShort : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SettingsCopyCutShort, IsToldAtTheNextStartUnlessItCopiesTheFileAgain)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    const bool again = GetParam();
+    TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
+    dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
+    dir.Write("config/ParameterTable.txt", "Language=English\r\nAxis#0=X\r\nAxis#1=Y\r\nAxis#2=Z\r\n");
+    for (const char* name : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
+        dir.Write(std::string("config/") + name, "");
+    std::string variables = "[UserVariables]\r\n";
+    for (int i = 0; i < 3000; ++i)
+        variables += "#" + std::to_string(1000 + i) + "=" + std::string(90, '1') + "\r\n";
+    const std::string file =
+        dir.Write("shop.ini", "[MachineParameters]\r\nMachineDescr=copied\r\n[ToolList]\r\nnumTools=0\r\n" + variables)
+            .string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{200000, 200000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        OpenParameterFiles();
+        ImportSettings(file);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    if (again)
+        StartWithArgument(file);
+
+    ModalAnswerer answerer;
+    if (!again)
+        answerer.Answer(wxID_OK); // the copy cut short
+    answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet
+    answerer.Answer(wxID_OK);     // the two start-up notices
+    answerer.Answer(wxID_OK);
+    ASSERT_TRUE(test::StartApp());
+    ASSERT_EQ(answerer.Seen().size(), again ? 3u : 4u) << answerer.Seen().back().title;
+    if (again) {
+        EXPECT_EQ(answerer.Seen()[0].title, "Select Controller Hardware");
+        EXPECT_EQ(TempConfigDir::Read(dir.Config() / "VariableTable.txt").value_or("").find("#1000="), 0u);
+    } else {
+        EXPECT_EQ(answerer.Seen()[0].title, "Import Parameters");
+        const std::string& told = answerer.Seen()[0].message;
+        EXPECT_EQ(told.rfind("The copy of the settings file " + file + " at the last start was cut short.", 0), 0u)
+            << told;
+        for (const char* name : {"ParameterTable.txt", "ToolTable.txt", "VariableTable.txt"})
+            EXPECT_NE(told.find("\n" + (dir.Config() / name).string()), std::string::npos) << name << "\n" << told;
+        EXPECT_EQ(answerer.Seen()[1].title, "Select Controller Hardware");
+    }
+    EXPECT_EQ(GetMachineSettings().MachineDescr, "copied");
+    test::StopApp();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SettingsCopyCutShort, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithTheSameFile" : "WithoutAFile"; });
 
 TEST(Talvex2App, ANamedSettingsFileIsCopiedAndNamesTheParameterSet)
 {

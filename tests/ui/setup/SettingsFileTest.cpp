@@ -1470,6 +1470,56 @@ TEST_F(SettingsFileTest, AnImportKilledHalfwayLeavesATableWithoutAnAxisMap)
     EXPECT_NE(Config("ParameterTable.txt").find("Axis#2=Z\r\n"), std::string::npos);
 }
 
+// A start-up copy killed part-way (here by the file size limit, as it writes the variable table
+// after the machine, tool, hotkey and window settings): the next start hears that the copy was cut
+// short and which files hold the settings file's settings. A copy that ends leaves no such word.
+TEST_F(SettingsFileTest, AStartupCopyKilledPartWayIsToldAtTheNextStart)
+{
+    std::string variables = "[UserVariables]\r\n";
+    for (int i = 0; i < 3000; ++i)
+        variables += "#" + std::to_string(1000 + i) + "=" + std::string(90, '1') + "\r\n";
+    const std::string file =
+        dirs_.Write("given.ini", "[MachineParameters]\r\nMachineDescr=copied\r\n[ToolList]\r\nnumTools=0\r\n"
+                                 "[Hotkeys]\r\nHK_File_Version=7\r\n[GuiParameters]\r\nShowToolPath=0\r\n" +
+                                     variables + "[Logic]\r\nAND,#O30,#I1\r\n")
+            .string();
+    const std::string logic = Config("LogicArray.txt");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{200000, 200000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ImportSettings(file);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ASSERT_NE(Config("ToolTable.txt").find("numTools=0"), std::string::npos);
+    ASSERT_EQ(Config("VariableTable.txt"), "Var_500=1.5\r\n");
+    ASSERT_EQ(Config("LogicArray.txt"), logic);
+
+    // The next start.
+    RemoveLeftTemporaries();
+    const std::optional<CutStartupCopy> cut = TakeCutStartupCopy();
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->file, file);
+    const auto path = [&](const char* name) { return (dirs_.Config() / name).string(); };
+    EXPECT_EQ(cut->written, (std::vector<std::string>{path("ParameterTable.txt"), path("ToolTable.txt"),
+                                                      path("Hotkeys.txt"), path("GuiSettings.txt")}));
+    EXPECT_EQ(cut->writing, std::vector<std::string>{path("VariableTable.txt")});
+    const std::string notice = CutStartupCopyNotice(*cut);
+    for (const std::string& named : {file, path("ToolTable.txt"), path("VariableTable.txt")})
+        EXPECT_NE(notice.find(named), std::string::npos) << named << "\n" << notice;
+    EXPECT_EQ(notice.find(path("LogicArray.txt")), std::string::npos) << notice;
+    EXPECT_FALSE(TakeCutStartupCopy()) << "told once";
+
+    CloseParameterFiles(false);
+    OpenParameterFiles();
+    ASSERT_TRUE(ImportSettings(file));
+    EXPECT_FALSE(TakeCutStartupCopy());
+    EXPECT_EQ(Config("LogicArray.txt"), "AND,#O30,#I1\r\n");
+}
+
 // The export replaces a regular file of the operator's, through a link to it too; never one of
 // the program's own files nor a write-protected one, which are refused with the reason.
 TEST_F(SettingsFileTest, ExportTakesOnlyTheOperatorsWritableFiles)
