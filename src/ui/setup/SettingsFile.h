@@ -174,6 +174,8 @@ struct StartupCopyReport {
 // height stay. True when the known sections were copied (`report` then says what could not be
 // written). A file that cannot be read, is too large, holds no known section or is cut short
 // (a count beyond its lines, or a last line without a line end) changes nothing and gives false.
+// While it copies, a record in the configuration folder names each file it changes, so that a copy
+// cut short is told at the next start (TakeCutStartupCopy).
 bool ImportSettings(const std::string& path, StartupCopyReport* report = nullptr);
 // A start-up copy cut short at an earlier start (a kill, a crash, a power failure): the settings
 // file, the files it had written from it, and the one it was writing, which may hold either.
