@@ -175,6 +175,12 @@ bool NetworkBuffer::SendNowUnlessFull(std::span<const uint8_t> record)
     return Submit(record, true, false);
 }
 
+bool NetworkBuffer::SendBundledUnlessFull(std::span<const uint8_t> record)
+{
+    StatCount(stats_->sendBundled);
+    return Submit(record, false, false);
+}
+
 bool NetworkBuffer::Submit(std::span<const uint8_t> record, bool now, bool mayWait)
 {
     TALVEX_FATAL_ASSERT(!linkLock_.HeldByCaller(), "SendBundled: the caller holds the link lock");

@@ -151,6 +151,9 @@ public:
     bool SendNow(std::span<const uint8_t> record);
     // SendNow, but false at once, the record not sent, while eight packets are unacknowledged.
     bool SendNowUnlessFull(std::span<const uint8_t> record);
+    // SendBundled, but false at once, the record not sent, while eight packets are
+    // unacknowledged and no bundle is open.
+    bool SendBundledUnlessFull(std::span<const uint8_t> record);
     // Sends the open bundle now. The caller holds the link lock.
     void FlushBuffer();
     // Sends the open bundle and waits until every packet is acknowledged. False when the

@@ -164,16 +164,24 @@ bool TalvDriver::RangeError(ModuleInfo& module)
     return false;
 }
 
-bool TalvDriver::Bundled(ModuleInfo& module, const CommandRecord& record)
+bool TalvDriver::Bundled(ModuleInfo& module, const CommandRecord& record, bool* leftOut)
 {
+    if (leftOut) {
+        *leftOut = !module.SendBundledUnlessFull(record.Bytes());
+        return true;
+    }
     if (module.SendBundled(record.Bytes()))
         return true;
     core_->SetError(module.Error(), kDriverWrongState, 0);
     return false;
 }
 
-bool TalvDriver::Now(ModuleInfo& module, const CommandRecord& record)
+bool TalvDriver::Now(ModuleInfo& module, const CommandRecord& record, bool* leftOut)
 {
+    if (leftOut) {
+        *leftOut = !module.SendNowUnlessFull(record.Bytes());
+        return true;
+    }
     if (module.SendNow(record.Bytes()))
         return true;
     core_->SetError(module.Error(), kDriverWrongState, 0);
@@ -270,10 +278,10 @@ bool TalvDriver::AbortMotion(uint32_t id)
     return module && Now(*module, records::Abort());
 }
 
-bool TalvDriver::SendNop(uint32_t id)
+bool TalvDriver::SendNop(uint32_t id, bool* leftOut)
 {
     ModuleInfo* module = Module(id);
-    return module && Now(*module, records::Nop());
+    return module && Now(*module, records::Nop(), leftOut);
 }
 
 bool TalvDriver::SetFeedOverride(uint32_t id, double percent)
@@ -368,15 +376,22 @@ bool TalvDriver::SetOutputs(uint32_t id, uint16_t bits, uint16_t* refOut, bool o
     return SendOutputRecord(id, *module, records::Outputs(ref, bits), onTheFly);
 }
 
-bool TalvDriver::SetOutputWithEnable(uint32_t id, uint8_t output, uint8_t enable, uint16_t* refOut, bool onTheFly)
+bool TalvDriver::SetOutputWithEnable(uint32_t id, uint8_t output, uint8_t enable, uint16_t* refOut, bool onTheFly,
+                                     bool* leftOut)
 {
     ModuleInfo* module = Module(id);
     if (!module)
         return false;
+    // At once, the velocity record follows: both or neither could not be promised.
+    if (leftOut && !onTheFly)
+        return RangeError(*module);
     const uint16_t ref = module->NextRefNum();
     if (refOut)
         *refOut = ref;
-    return SendOutputRecord(id, *module, records::OutputWithEnable(ref, output, enable), onTheFly);
+    const CommandRecord record = records::OutputWithEnable(ref, output, enable);
+    if (leftOut)
+        return Bundled(*module, record, leftOut);
+    return SendOutputRecord(id, *module, record, onTheFly);
 }
 
 bool TalvDriver::SetPwm(uint32_t id, double percent, uint16_t* refOut, bool onTheFly, double x)
@@ -391,7 +406,7 @@ bool TalvDriver::SetPwm(uint32_t id, double percent, uint16_t* refOut, bool onTh
     return SendOutputRecord(id, *module, records::Pwm(ref, percent, x, module->Firmware()), onTheFly);
 }
 
-bool TalvDriver::UBufOutput(uint32_t id, uint8_t output, uint8_t state)
+bool TalvDriver::UBufOutput(uint32_t id, uint8_t output, uint8_t state, bool* leftOut)
 {
     ModuleInfo* module = Module(id);
     if (!module)
@@ -399,7 +414,7 @@ bool TalvDriver::UBufOutput(uint32_t id, uint8_t output, uint8_t state)
     const CommandRecord record = records::OutputNow(output, state);
     print_message(kTraceLink, "UBufOutput c=%d l=%d, b=%d s=%d", record.Code(), static_cast<int>(record.DataSize()),
                   output, state);
-    return Now(*module, record);
+    return Now(*module, record, leftOut);
 }
 
 bool TalvDriver::SendMapping(uint32_t id, const uint8_t* pairs, int count)
@@ -432,9 +447,10 @@ bool TalvDriver::GetStatus(uint32_t id, int* levelOut, int* statusOut)
         return RangeError(*module);
     const int status = module->GetStatus(levelOut, statusOut);
     if (status & module_status::kModbusReady) {
-        // A Modbus reply is ready: fetch it; the bit is the module's, cleared here at once.
-        Now(*module, records::ModbusFetch());
-        module->ClearStatusModbus();
+        // A Modbus reply is ready: fetch it; the bit is the module's, cleared here at once. A
+        // status read never waits for room: in a full window the next read fetches it.
+        if (module->SendNowUnlessFull(records::ModbusFetch().Bytes()))
+            module->ClearStatusModbus();
     }
     return true;
 }
@@ -476,24 +492,25 @@ bool TalvDriver::GetInputs(uint32_t id, uint32_t* dst)
     return true;
 }
 
-bool TalvDriver::WriteDisplay(uint32_t id, uint16_t value, const char* text, int len)
+bool TalvDriver::WriteDisplay(uint32_t id, uint16_t value, const char* text, int len, bool* leftOut)
 {
     ModuleInfo* module = Module(id);
     if (!module)
         return false;
     if (len < 1 || len > 60 || !text)
         return RangeError(*module);
-    return Bundled(*module, records::Display(value, {reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(len)}));
+    return Bundled(*module, records::Display(value, {reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(len)}),
+                   leftOut);
 }
 
-bool TalvDriver::ModbusSend(uint32_t id, const uint8_t* data, int len)
+bool TalvDriver::ModbusSend(uint32_t id, const uint8_t* data, int len, bool* leftOut)
 {
     ModuleInfo* module = Module(id);
     if (!module)
         return false;
     if (len < 1 || len > 254 || !data)
         return RangeError(*module);
-    return Now(*module, records::ModbusSend({data, static_cast<size_t>(len)}));
+    return Now(*module, records::ModbusSend({data, static_cast<size_t>(len)}), leftOut);
 }
 
 bool TalvDriver::ModbusRecv(uint32_t id, uint8_t* dst, int n, int* lengthOut)

@@ -15,8 +15,8 @@
 //
 // Blocking calls: scans (SearchFreeModule about 1 s, SearchModule and OpenModule at least one
 // 333 ms cycle), ReadParams and KeepAlive with force (until every packet is acknowledged),
-// and every send while eight packets of the module are unacknowledged (but a keep-alive told not
-// to wait).
+// and every send while eight packets of the module are unacknowledged (but a keep-alive, an
+// output or a Modbus frame told not to wait, and the Modbus fetch of GetStatus).
 #include "driver/DriverRecords.h"
 #include "driver/LogClient.h"
 #include "driver/TalvInternal.h"
@@ -79,7 +79,8 @@ public:
     bool ResetPosition(uint32_t id, int axis, int32_t value);
     bool StopMotion(uint32_t id);
     bool AbortMotion(uint32_t id);
-    bool SendNop(uint32_t id);
+    // leftOut as for the outputs.
+    bool SendNop(uint32_t id, bool* leftOut = nullptr);
     bool SetFeedOverride(uint32_t id, double percent);
     bool FeedOverrideFull(uint32_t id) { return SetFeedOverride(id, 100.0); }
     bool FeedOverrideZero(uint32_t id) { return SetFeedOverride(id, 0.0); }
@@ -94,23 +95,29 @@ public:
     bool SendCmd21(uint32_t id, uint16_t a, uint16_t b, uint16_t c);
 
     // Inputs, outputs and status. onTheFly: with the motion stream; otherwise at once and
-    // followed by a velocity 0 record, whose result is returned.
+    // followed by a velocity 0 record, whose result is returned. With leftOut the call never
+    // waits: while eight packets are unacknowledged the record is not sent, *leftOut is set and
+    // the call succeeds (SetOutputWithEnable takes leftOut on the fly only; a record left out
+    // has used up its reference number all the same).
     bool SetOutputs(uint32_t id, uint16_t bits, uint16_t* refOut, bool onTheFly);
-    bool SetOutputWithEnable(uint32_t id, uint8_t output, uint8_t enable, uint16_t* refOut, bool onTheFly);
+    bool SetOutputWithEnable(uint32_t id, uint8_t output, uint8_t enable, uint16_t* refOut, bool onTheFly,
+                             bool* leftOut = nullptr);
     bool SetPwm(uint32_t id, double percent, uint16_t* refOut, bool onTheFly, double x);
-    bool UBufOutput(uint32_t id, uint8_t output, uint8_t state);
+    bool UBufOutput(uint32_t id, uint8_t output, uint8_t state, bool* leftOut = nullptr);
     // count pairs of two bytes.
     bool SendMapping(uint32_t id, const uint8_t* pairs, int count);
     bool SetStopCondition(uint32_t id, uint32_t maskA, uint32_t maskB, uint32_t maskC);
-    // Also fetches a ready Modbus reply (status bit 0x10).
+    // Also fetches a ready Modbus reply (status bit 0x10), without waiting: while eight packets
+    // are unacknowledged the bit stays, for a later call to fetch it.
     bool GetStatus(uint32_t id, int* levelOut, int* statusOut);
     // The stream records sent to the module so far (NetworkBuffer::StreamRecords): the level
     // counts only positions, but the records between them take room in the module's buffer too.
     bool GetStreamRecords(uint32_t id, uint32_t* countOut);
     bool GetActPos(uint32_t id, int32_t* dst, int n, int16_t* refOut);
     bool GetInputs(uint32_t id, uint32_t* dst);
-    bool WriteDisplay(uint32_t id, uint16_t value, const char* text, int len);
-    bool ModbusSend(uint32_t id, const uint8_t* data, int len);
+    // leftOut as for the outputs, for WriteDisplay and ModbusSend too.
+    bool WriteDisplay(uint32_t id, uint16_t value, const char* text, int len, bool* leftOut = nullptr);
+    bool ModbusSend(uint32_t id, const uint8_t* data, int len, bool* leftOut = nullptr);
     // True when at least one byte was copied; lengthOut, when given, gets the count (0 when none).
     bool ModbusRecv(uint32_t id, uint8_t* dst, int n, int* lengthOut = nullptr);
 
@@ -125,9 +132,10 @@ private:
     // A module that takes records: connected (or, with allow, updating or broken).
     ModuleInfo* Module(uint32_t id, bool allow = false) { return core_->GetConnectedModule(id, allow); }
     bool RangeError(ModuleInfo& module);
-    // Sends a record with the stream or at once; a link that went away is error 2.
-    bool Bundled(ModuleInfo& module, const CommandRecord& record);
-    bool Now(ModuleInfo& module, const CommandRecord& record);
+    // Sends a record with the stream or at once; a link that went away is error 2. With
+    // leftOut, never waits: a record that finds eight packets unacknowledged is not sent.
+    bool Bundled(ModuleInfo& module, const CommandRecord& record, bool* leftOut = nullptr);
+    bool Now(ModuleInfo& module, const CommandRecord& record, bool* leftOut = nullptr);
     // Record at once, then the velocity 0 record; or collected when on the fly.
     bool SendOutputRecord(uint32_t id, ModuleInfo& module, const CommandRecord& record, bool onTheFly);
 

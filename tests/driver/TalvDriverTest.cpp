@@ -387,6 +387,74 @@ TEST_F(DriverTest, AKeepAliveThatMayNotWaitIsLeftOutWhileTheWindowIsFull)
     EXPECT_EQ(m.GetState(), STAT_CONNECTED);
 }
 
+// Nor do the outputs that poll switches: told not to wait, an output or a Modbus frame that finds
+// eight packets unanswered is left out (and said to be), the call succeeding; a status read never
+// waits to fetch a ready Modbus reply, and leaves it for a later read.
+TEST_F(DriverTest, SendsThatMayNotWaitAreLeftOutWhileTheWindowIsFull)
+{
+    Open();
+    ModuleInfo& m = Info();
+    module.SetModbusRegister(1, 0x10, 0x1234);
+    const uint8_t batch[] = {6, 5, 1, 3, 0, 0x10, 0, 1, 0, 0};
+    ASSERT_TRUE(driver.ModbusSend(kId, batch, sizeof(batch)));
+    ASSERT_TRUE(driver.KeepAlive(kId, true)); // the reply is ready, no status read it yet
+    module.SetSilent(true);
+    while (m.Snapshot().used < NetworkBuffer::kWindow)
+        ASSERT_TRUE(m.SendNowUnlessFull(records::Nop().Bytes()));
+
+    uint16_t ref = 0;
+    int status = 0;
+    const struct {
+        const char* what;
+        std::function<bool(bool* leftOut)> call;
+        bool leftOut;
+    } cases[] = {
+        {"an output at once", [&](bool* leftOut) { return driver.UBufOutput(kId, 2, 1, leftOut); }, true},
+        {"an output in the stream",
+         [&](bool* leftOut) { return driver.SetOutputWithEnable(kId, 2, 1, &ref, true, leftOut); }, true},
+        {"a Modbus frame", [&](bool* leftOut) { return driver.ModbusSend(kId, batch, sizeof(batch), leftOut); }, true},
+        {"a status read with a Modbus reply ready", [&](bool*) { return driver.GetStatus(kId, nullptr, &status); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool leftOut = false;
+        auto call = std::async(std::launch::async, [&] { return c.call(&leftOut); });
+        ASSERT_TRUE(LinkBench::Eventually([&] {
+            return call.wait_for(0s) == std::future_status::ready || m.Snapshot().waiting > 0;
+        }));
+        if (m.Snapshot().waiting > 0) {
+            ADD_FAILURE() << "waits for room";
+            LoseLink();
+            return;
+        }
+        EXPECT_TRUE(call.get());
+        EXPECT_EQ(leftOut, c.leftOut);
+    }
+    EXPECT_EQ(status & 0x10, 0x10);
+    // At once, the velocity record would follow it: that pair is refused.
+    bool leftOut = false;
+    EXPECT_FALSE(driver.SetOutputWithEnable(kId, 2, 1, &ref, false, &leftOut));
+    EXPECT_EQ(Error(kId).code, 3);
+    EXPECT_EQ(m.Snapshot().used, NetworkBuffer::kWindow);
+    EXPECT_EQ(m.Snapshot().waiting, 0);
+
+    // Answered again: nothing left out went, and the next status read fetches the reply.
+    module.SetSilent(false);
+    int64_t due = 0;
+    ASSERT_TRUE(LinkBench::Eventually([&] { return (due = m.TimerDeadline(LinkTimer::kNoAck)) > clock.Now(); }));
+    clock.Set(due);
+    ASSERT_TRUE(LinkBench::Eventually([&] { return m.Snapshot().used == 0; }));
+    EXPECT_EQ(module.OutputBits() & 4u, 0u);
+    EXPECT_EQ(module.OutputEnable(2), std::nullopt);
+    ASSERT_TRUE(driver.GetStatus(kId, nullptr, &status));
+    ASSERT_TRUE(driver.KeepAlive(kId, true));
+    uint8_t reply[254] = {};
+    ASSERT_TRUE(driver.ModbusRecv(kId, reply, sizeof(reply)));
+    EXPECT_EQ(Bytes(reply, reply + 7), (Bytes{0, 5, 1, 3, 2, 0x12, 0x34}));
+    EXPECT_EQ(m.GetState(), STAT_CONNECTED);
+}
+
 TEST_F(DriverTest, ErrorRecordsHoldTheReasonUntilFetched)
 {
     Open();
