@@ -433,7 +433,7 @@ int Modbus::ScheduledCount() const
 
 // ---- traffic ----
 
-void Modbus::Poll()
+void Modbus::Poll(bool mayWait)
 {
     std::lock_guard poll(pollMutex_);
     {
@@ -472,7 +472,13 @@ void Modbus::Poll()
     }
     Dump("MODBUS Send");
     // Unanswered, the batch is given up in time: the result needs no check here.
-    driver->ModbusSend(carrier, batch_.Data(), batch_.SendLength());
+    bool leftOut = false;
+    driver->ModbusSend(carrier, batch_.Data(), batch_.SendLength(), mayWait ? nullptr : &leftOut);
+    if (leftOut) {
+        LogMessage(kLogSchedule, "Dispatch no room on the link, batch taken back");
+        std::lock_guard lock(mutex_);
+        TakeBackLocked();
+    }
 }
 
 bool Modbus::DispatchLocked()
@@ -565,6 +571,11 @@ void Modbus::HandleResultsLocked(std::span<const std::uint8_t> reply)
 void Modbus::GiveUpLocked()
 {
     LogMessage(kLogError, "Handle Results no answer after %d steps, batch given up", kReplyTimeoutTicks);
+    TakeBackLocked();
+}
+
+void Modbus::TakeBackLocked()
+{
     awaitingReply_ = false;
     // The reads are scheduled still; the writes are due again at once, with their newest value.
     for (int i = 0; i < pendingCount_; ++i) {

@@ -164,8 +164,10 @@ public:
     void ScheduleWrite(ModbusRegister* reg, std::int32_t value);
     void ClearSchedule();
     // One step of the back end's I/O poll: takes the answer of the batch that is out, or gives
-    // it up after kReplyTimeoutTicks; with none out, sends the actions that are due.
-    void Poll();
+    // it up after kReplyTimeoutTicks; with none out, sends the actions that are due. Without
+    // mayWait (the window's idle poll) a batch the driver cannot send at once is taken back:
+    // its writes are due again at once, for a later poll, with their newest values.
+    void Poll(bool mayWait = true);
     // Decodes an answer of `length` bytes to the batch that is out (Poll hands it what the
     // driver took). Entries that do not match their requests are logged and change nothing.
     void HandleResults(std::span<const std::uint8_t> reply);
@@ -191,6 +193,8 @@ private:
     bool DispatchLocked();
     void HandleResultsLocked(std::span<const std::uint8_t> reply);
     void GiveUpLocked();
+    // No batch out any more: the reads stay scheduled, the writes are due again at once.
+    void TakeBackLocked();
     void Dump(const char* title) const;
 
     // Poll against ClearSchedule and HandleResults; taken before mutex_.

@@ -85,11 +85,13 @@ void RealMachine::UpdateHandwheel()
                     static_cast<std::uint32_t>(words[static_cast<std::size_t>(i)]);
         }
         // The display goes out at most every second poll; the other polls keep the module alive.
+        // The window's idle poll leaves the keep-alive out rather than wait for room.
         const int poll = wheelPolls_++;
+        bool leftOut = false;
         if ((poll & 1) != 0 && handwheelDisplayChanged_.load())
             UpdateDisplay();
         else
-            Drive(driver->SendNop(id));
+            Drive(driver->SendNop(id, OnWorker() && idlePoll_ ? &leftOut : nullptr));
         return;
     }
     std::array<std::uint32_t, 3> report{};
@@ -114,10 +116,14 @@ void RealMachine::UpdateDisplay()
     const std::string record = DisplayRecord(text);
     const std::uint32_t id = handwheelModule_ ? handwheelModule_->GetModuleId() : 0;
     TalvDriver* driver = ActiveDriver();
-    // A failed send is not repeated: the next text goes out when it is set.
+    // A failed send is not repeated: the next text goes out when it is set. One the window's idle
+    // poll could not send without waiting for room goes at a later poll.
+    bool leftOut = false;
     if (id != 0 && driver)
         Drive(driver->WriteDisplay(id, static_cast<std::uint16_t>(handwheelCode_.load()), record.data(),
-                                   static_cast<int>(record.size())));
+                                   static_cast<int>(record.size()), OnWorker() && idlePoll_ ? &leftOut : nullptr));
+    if (leftOut)
+        handwheelDisplayChanged_ = true;
 }
 
 // ---- handwheel jog ------------------------------------------------------------------------------

@@ -171,6 +171,7 @@ bool RealMachine::Drive(bool ok)
 bool RealMachine::InitInOut()
 {
     LogMessage(0x8005, "InitInOut OpenModule");
+    dropOwed_ = true;
     {
         std::lock_guard lock(connectionMutex_);
         linkClosed_ = false;
@@ -505,7 +506,6 @@ void RealMachine::SetOutput(int signal, bool on, bool immediate)
         LogMessage(0x86, "  SetOutput #%d isOn=%d", signal, on);
         return;
     }
-    TalvDriver* driver = ActiveDriver();
     const IoModule* primary = mapping.FirstModule();
     bool queued = !immediate;
     for (std::size_t k = 0; k < kMaxOutputPins; ++k) {
@@ -523,8 +523,9 @@ void RealMachine::SetOutput(int signal, bool on, bool immediate)
                     // Another module has no place in the primary's stream: its output follows
                     // the motion once the machine stands. Only the worker may wait for that; the
                     // wait polls and takes commands, which lock the mapping themselves, and the
-                    // mapping may change meanwhile.
-                    if (OnWorker()) {
+                    // mapping may change meanwhile. The window's idle poll never waits: the
+                    // machine stands then.
+                    if (OnWorker() && !idlePoll_) {
                         lock.unlock();
                         WaitForMachine();
                         lock.lock();
@@ -546,19 +547,14 @@ void RealMachine::SetOutput(int signal, bool on, bool immediate)
                                           : module->outputWord.fetch_and(~mask) & ~mask;
             if (signal == kOutServoEnable)
                 LogMessage(0x83, "InternalSetOutput Enable=%d", on);
-            const std::uint32_t id = module->GetModuleId();
-            const auto bitByte = static_cast<std::uint8_t>(bit);
-            if (immediate) {
-                Drive(driver && driver->UBufOutput(id, bitByte, on));
-                LogMessage(0x84, "  UBufOutput #%d=%d after %X", signal, on, word);
-            } else {
-                std::uint16_t ref = 0;
-                Drive(driver && driver->SetOutputWithEnable(id, bitByte, on, withReference ? &ref : nullptr, true));
-                if (withReference)
-                    refNum_ = ref;
-                LogMessage(0x84, "  SetOutput #%d=%d after %X", signal, on, word);
-                velocity_ = 0;
-            }
+            const ModuleOutput write{module->GetModuleId(), static_cast<std::uint8_t>(bit), on, immediate,
+                                     withReference};
+            if (OnWorker())
+                SendOrOwe(write);
+            else
+                SendModuleOutput(write, true);
+            LogMessage(0x84, immediate ? "  UBufOutput #%d=%d after %X" : "  SetOutput #%d=%d after %X", signal, on,
+                       word);
         } else if (const IoPin& pin = output->pins[k]; pin.IsModbus()) {
             Modbus& modbus = GetModbus();
             ModbusRegister* reg = modbus.FindRegister(pin.RegisterKey(true));
@@ -581,6 +577,55 @@ void RealMachine::SetOutput(int signal, bool on, bool immediate)
     }
     lock.unlock();
     CheckConnection();
+}
+
+bool RealMachine::SendModuleOutput(const ModuleOutput& output, bool mayWait)
+{
+    TalvDriver* driver = ActiveDriver();
+    bool leftOut = false;
+    bool* noWait = mayWait ? nullptr : &leftOut;
+    if (output.immediate) {
+        Drive(driver && driver->UBufOutput(output.id, output.bit, output.on, noWait));
+    } else {
+        std::uint16_t ref = 0;
+        Drive(driver && driver->SetOutputWithEnable(output.id, output.bit, output.on,
+                                                    output.withReference ? &ref : nullptr, true, noWait));
+        if (leftOut)
+            return false;
+        if (output.withReference)
+            refNum_ = ref;
+        velocity_ = 0;
+    }
+    return !leftOut;
+}
+
+bool RealMachine::PayOwedOutputs(bool mayWait)
+{
+    // Writes for a link that failed, or for the one before the last InitInOut, are void.
+    if (dropOwed_.exchange(false) || LinkFailed())
+        owedOutputs_.clear();
+    while (!owedOutputs_.empty()) {
+        if (!SendModuleOutput(owedOutputs_.front(), mayWait))
+            return false;
+        owedOutputs_.pop_front();
+    }
+    return true;
+}
+
+void RealMachine::SendOrOwe(const ModuleOutput& output)
+{
+    const bool mayWait = !idlePoll_;
+    if (PayOwedOutputs(mayWait) && SendModuleOutput(output, mayWait))
+        return;
+    // A write equal to the newest owed one of its bit changes nothing: the logic array writes
+    // its outputs at every pass.
+    const auto same = std::find_if(owedOutputs_.rbegin(), owedOutputs_.rend(), [&](const ModuleOutput& owed) {
+        return owed.id == output.id && owed.bit == output.bit;
+    });
+    if (same != owedOutputs_.rend() && same->on == output.on)
+        return;
+    LogMessage(0x84, "  Output bit %d of module %X=%d owed: no room on the link", output.bit, output.id, output.on);
+    owedOutputs_.push_back(output);
 }
 
 void RealMachine::SetQueuedOutput(int signal, bool flag, double value, double time, bool analog)

@@ -155,6 +155,10 @@ void RealMachine::DoPollIo(bool keepAlive)
         positionsSincePoll_ = 0;
         return;
     }
+    // The window's idle poll never waits for room on the link: what it cannot send now is owed.
+    const bool idle = OnWorker() && idlePoll_;
+    if (OnWorker())
+        PayOwedOutputs(!idle);
     ModulePoll poll;
     if (PollModule(keepAlive, poll)) {
         ReadStopLatch(poll);
@@ -171,7 +175,7 @@ void RealMachine::DoPollIo(bool keepAlive)
             UpdateHandwheel();
         GetLogicArray().Execute(this);
         if (modbusOn_.load())
-            GetModbus().Poll();
+            GetModbus().Poll(!idle);
         // The lubrication pulse counts in polls; a new start restarts it.
         const int count = lubeCount_.load();
         if (count != 0) {

@@ -558,11 +558,16 @@ void RealMachine::EndMotionTick()
     int count = noMotionTime_.load();
     if (count == 0)
         return;
+    // The timer's writes go behind the idle poll's owed ones, in time too: a brake owed would go
+    // out together with the drives let go.
+    if (OnWorker() && !owedOutputs_.empty())
+        return;
     LogMessage(0x83, "noMotionTime=%d", count);
     if (count == kCurrentLowTicks)
         CurrentLow();
     if (count == kServosOffTicks) {
-        ServosOff(false);
+        if (!ServosOff(false))
+            return;
         count = -1;
     }
     noMotionTime_ = count + 1;
@@ -584,7 +589,7 @@ void RealMachine::CurrentLow()
     SetOutput(kOutCurrentLowInverted, false, false);
 }
 
-void RealMachine::ServosOff(bool force)
+bool RealMachine::ServosOff(bool force)
 {
     force = force || safety_.EstopActive();
     const std::uint32_t door = safety_.DoorState();
@@ -596,7 +601,7 @@ void RealMachine::ServosOff(bool force)
         newDoor = SafetyPlc::kDoorOpen;
         LogMessage(0x83, "State changed: limited -> open, ServosOff");
     } else {
-        return;
+        return true;
     }
     EndMotion();
     const MachineSettings& settings = GetMachineSettings();
@@ -608,8 +613,13 @@ void RealMachine::ServosOff(bool force)
     } else {
         if (IsOutputMapped(kOutBrake) &&
             (IsOutputMapped(kOutServoEnable) || IsOutputMapped(kOutServoEnableInverted))) {
-            // The brake holds Z before the drives let go.
+            // The brake holds Z before the drives let go. One the window's idle poll could not
+            // send would go out together with them: a later tick tries again.
             SetOutput(kOutBrake, false, false);
+            if (OnWorker() && idlePoll_ && !owedOutputs_.empty()) {
+                LogMessage(0x83, "brake owed, servos off later");
+                return false;
+            }
             clock_->Sleep(static_cast<int>(std::lround(settings.BrakeDelay * 1000)));
             LogMessage(0x83, "enable off after brake delay");
         }
@@ -619,6 +629,7 @@ void RealMachine::ServosOff(bool force)
     SetOutput(kOutCurrentLow, true, false);
     SetOutput(kOutCurrentLowInverted, false, false);
     safety_.SetDoorState(newDoor);
+    return true;
 }
 
 bool RealMachine::ExecuteUnlockDoor()

@@ -45,6 +45,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -236,11 +237,14 @@ public:
     void SetupServoReady();
     int ServoReadyMask();
     int WaitServosReady();
-    // Starts the end-of-motion timer; EndMotionTick counts it on.
+    // Starts the end-of-motion timer; EndMotionTick counts it on. The timer stands while the
+    // window's idle poll owes outputs.
     void EndMotion();
     void EndMotionTick();
     void CurrentLow();
-    void ServosOff(bool force);
+    // False, with the brake engaged and nothing else changed, when the window's idle poll could
+    // not send the brake: the drives must let go a brake delay after it went out.
+    bool ServosOff(bool force);
     bool ExecuteUnlockDoor();
     bool ServoReadySharesEstop() const { return servoReadySharesEstop_.load(); }
     int NoMotionTime() const { return noMotionTime_.load(); }
@@ -618,6 +622,22 @@ private:
     void SetQueuedOutput(int signal, bool flag, double value, double time = 0, bool analog = false);
     bool SetAnalogRegister(const OutputSignal& output, double value);
 
+    // One output bit of a module as the worker sends it: at once, or in the stream (the primary's
+    // with a reference number).
+    struct ModuleOutput {
+        std::uint32_t id = 0;
+        std::uint8_t bit = 0;
+        bool on = false;
+        bool immediate = false;
+        bool withReference = false;
+    };
+    // False when the write was left out (without mayWait, in a full send window).
+    bool SendModuleOutput(const ModuleOutput& output, bool mayWait);
+    // Sends the owed writes in order (worker); true when none is owed any more.
+    bool PayOwedOutputs(bool mayWait);
+    // The worker's write: behind the owed ones, and owed itself when it cannot go now.
+    void SendOrOwe(const ModuleOutput& output);
+
     SteadyMachineClock steadyClock_;
     MachineClock* clock_;
     // The modal state as the look-ahead sees it.
@@ -730,7 +750,12 @@ private:
     bool ioUpdating_ = false;
     // The window waits for this poll: its keep-alives never wait for room in a module's send
     // window, which fills within a few polls of a module gone quiet, long before its link is bad.
+    // Nor do its outputs: one that finds the window full is owed, and goes out at a later poll
+    // (or the next write that may wait) in order, before any newer write of the worker.
     bool idlePoll_ = false;
+    std::deque<ModuleOutput> owedOutputs_;
+    // Set by InitInOut: the owed writes were for the link before.
+    std::atomic<bool> dropOwed_{false};
     AxisVector prevActPos_;
     bool prevActValid_ = false;
     // The worker's position poll and other callers switch the nozzles: one at a time, or two

@@ -187,6 +187,7 @@ public:
     using RealMachine::MachineStopCondition;
     using RealMachine::RefNum;
     using RealMachine::RefreshParameters;
+    using RealMachine::SafetyLogic;
     using RealMachine::SetThcVoltage;
     using RealMachine::Trace;
     using RealMachine::UpdatePwm;

@@ -3,11 +3,18 @@
 // lost link.
 #include "MachineIoBench.h"
 
+#include "core/ParaFile.h"
+#include "driver/NetworkBuffer.h"
+#include "machine/MachineSettings.h"
+#include "motionrules/LogicArray.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -385,6 +392,259 @@ TEST_F(MachineIoBench, APollThatReadTheLinkBadDoesNotStopTheWindowsPollsForGood)
     ASSERT_TRUE(Await([&] { return !driver.IsConnectionBad(0x101); }));
     machine_->PollIdle();
     EXPECT_FALSE(machine_->IsConnectionBad()) << "the window's polls stand still";
+}
+
+// A module gone quiet while idle (a cable pulled): the window's idle polls fill the send window
+// with their keep-alives within eight polls. An output a later poll switches never makes the poll
+// (and the window, which waits for it) wait for room: it is owed, and goes out once the module
+// answers again, in order.
+class QuietModuleBench : public MachineIoBench {
+protected:
+    void TearDown() override
+    {
+        if (link_ && machine_)
+            Answer(); // the machine's shutdown waits for its last keep-alive
+        clock_.settle = nullptr;
+        ParaFile none(ParaFile::kUpdate);
+        GetLogicArray().Load(none);
+        MachineIoBench::TearDown();
+    }
+    // The module stops answering; idle polls 50 ms apart until eight packets are unanswered
+    // (400 ms into the silence: the link is bad after some 1.8 s).
+    void Quiet(std::size_t module, std::uint32_t id)
+    {
+        quiet_ = module;
+        link_ = bench_->driver->Core().LookUp(id);
+        ASSERT_NE(link_, nullptr);
+        Settle();
+        Module(module).SetSilent(true);
+        while (link_->Snapshot().used < NetworkBuffer::kWindow)
+            ASSERT_TRUE(PollReturns()) << link_->Snapshot().used << " packets unanswered";
+    }
+    // One idle poll 50 ms after the last. False when it waits in the driver: an answer of the
+    // module lets it go then.
+    bool PollReturns()
+    {
+        driverClock_.Advance(50000);
+        auto poll = std::async(std::launch::async, [&] { machine_->PollIdle(); });
+        EXPECT_TRUE(Await([&] {
+            return poll.wait_for(std::chrono::seconds(0)) == std::future_status::ready ||
+                   link_->Snapshot().waiting > 0;
+        }));
+        if (poll.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            return true;
+        Answer();
+        poll.get();
+        return false;
+    }
+    // The module answers the next repeat again, and every packet is acknowledged.
+    void Answer()
+    {
+        Module(quiet_).SetSilent(false);
+        std::int64_t due = 0;
+        ASSERT_TRUE(Await([&] {
+            due = link_->TimerDeadline(LinkTimer::kNoAck);
+            return link_->Snapshot().used == 0 || due > driverClock_.Now();
+        }));
+        if (link_->Snapshot().used > 0)
+            driverClock_.Set(due);
+        ASSERT_TRUE(Await([&] { return link_->Snapshot().used == 0; }));
+    }
+    // The data of the records of this code the modules received from `from` on.
+    std::vector<std::vector<std::uint8_t>> RecordsSince(std::size_t from, std::uint8_t code)
+    {
+        std::vector<std::vector<std::uint8_t>> found;
+        const auto records = bench_->emulator->Records();
+        for (std::size_t i = from; i < records.size(); ++i)
+            if (records[i].size() >= 2 && records[i][0] == code)
+                found.emplace_back(records[i].begin() + 2, records[i].end());
+        return found;
+    }
+
+    ModuleInfo* link_ = nullptr;
+    std::size_t quiet_ = 0;
+    // Seen at a sleep of the machine while the module answered: the brake (bit 1) engaged and the
+    // drives (bit 2) still enabled.
+    std::atomic<bool> brakeBeforeDrives_{false};
+};
+
+TEST_F(QuietModuleBench, AnIdlePollNeverWaitsForRoomAndItsOutputsGoOutLaterInOrder)
+{
+    using Records = std::vector<std::vector<std::uint8_t>>;
+    // The records of output bit `bit` (immediate, code 17) from the silence on.
+    std::size_t since = 0;
+    const auto bitRecords = [&](std::uint8_t bit) {
+        Records found;
+        for (const auto& r : RecordsSince(since, 17))
+            if (r.size() == 2 && r[0] == bit)
+                found.push_back(r);
+        return found;
+    };
+    struct Case {
+        const char* what;
+        std::vector<EmulatedSpec> modules; // the first is the primary one
+        std::function<void(IoMapping&)> map;
+        std::function<void()> prepare; // before the silence
+        std::function<void()> start;   // once the window is full
+        int polls;                     // while the module is quiet
+        // Once the module answered again and the window polled on.
+        std::function<void()> check;
+        std::size_t quiet = 0; // the module that goes quiet
+    };
+    const Case cases[] = {
+        {"a lubrication pulse, on at one poll and off at the next (CncBrik pin 16 is bit 2)",
+         {{0x101}},
+         [](IoMapping& m) { ASSERT_TRUE(m.AddOutputSignal(19, 16, "lubrication")); },
+         nullptr,
+         [&] { machine_->StartLubePulse(); },
+         3,
+         [&] {
+             EXPECT_EQ(bitRecords(2), (Records{{2, 1}, {2, 0}}));
+             EXPECT_EQ(Module(0).OutputBits() & 4u, 0u);
+         }},
+        {"a timed output of the logic array, on from its third pass (pin 17 is bit 3)",
+         {{0x101}},
+         [](IoMapping& m) { ASSERT_TRUE(m.AddOutputSignal(150, 17, "timed")); },
+         nullptr,
+         [] {
+             ParaFile file(ParaFile::kUpdate);
+             file.AddLine("DEL,#O150,!,2");
+             GetLogicArray().Load(file);
+         },
+         4,
+         [&] {
+             const Records written = bitRecords(3);
+             ASSERT_FALSE(written.empty());
+             EXPECT_EQ(written.front(), (std::vector<std::uint8_t>{3, 1}));
+             EXPECT_EQ(Module(0).OutputBits() & 8u, 8u);
+         }},
+        {"the current lowered five polls after a move, in the stream (pin 14 is bit 1)",
+         {{0x101}},
+         [](IoMapping& m) { ASSERT_TRUE(m.AddOutputSignal(safety_signal::kOutCurrentLow, 14, "")); },
+         [&] { machine_->SetOutput(safety_signal::kOutCurrentLow, false, false); },
+         [&] { machine_->EndMotion(); },
+         RealMachine::kCurrentLowTicks + 1,
+         [&] {
+             const Records stream = RecordsSince(since, 24);
+             ASSERT_EQ(stream.size(), 1u);
+             EXPECT_EQ((Records{{stream[0][2], stream[0][3]}}), (Records{{1, 1}})) << "bit 1 on";
+             EXPECT_EQ(stream[0][0] | stream[0][1] << 8, machine_->RefNum()) << "its reference number";
+             EXPECT_EQ(Module(0).OutputEnable(1), std::optional<std::uint8_t>(1));
+         }},
+        {"the current lowered on a second module: at once, the machine stands (its pin 54 is bit 1)",
+         {{0x101}, {0x102}},
+         [](IoMapping& m) { ASSERT_TRUE(m.AddOutputSignal(safety_signal::kOutCurrentLow, 40 + 14, "")); },
+         [&] { machine_->SetOutput(safety_signal::kOutCurrentLow, false, false); },
+         [&] { machine_->EndMotion(); },
+         RealMachine::kCurrentLowTicks + 1,
+         [&] { EXPECT_EQ(Module(1).OutputEnable(1), std::optional<std::uint8_t>(1)); }},
+        {"the servos off at the end of the motion: the drives let go a brake delay after the brake",
+         {{0x101}},
+         [&](IoMapping& m) {
+             ASSERT_TRUE(m.AddOutputSignal(safety_signal::kOutBrake, 14, "brake"));
+             ASSERT_TRUE(m.AddOutputSignal(safety_signal::kOutServoEnable, 16, "enable"));
+             m.UnassignInput(safety_signal::kInServoReady + 2);
+             ASSERT_TRUE(m.AssignInputPin(safety_signal::kInServoReady + 2, ModulePinRef(10), false, "Z ready"));
+             GetMachineSettings().BrakeDelay = 0.2;
+             // The machine's sleeps: the brake delay's is the one that sees the module as it is
+             // while the drives wait for the brake.
+             clock_.settle = [this] {
+                 if (Module(0).Silent())
+                     return;
+                 Settle();
+                 if (Module(0).OutputEnable(1) == std::optional<std::uint8_t>(0) &&
+                     Module(0).OutputEnable(2) == std::optional<std::uint8_t>(1))
+                     brakeBeforeDrives_ = true;
+             };
+         },
+         [&] {
+             Module(0).SetInputs(1); // Z ready: the safety logic releases the brake
+             machine_->SetOutput(safety_signal::kOutServoEnable, true, false);
+             machine_->SafetyLogic().SetDoorState(SafetyPlc::kDoorReady);
+             machine_->PollIdle();
+         },
+         [&] {
+             machine_->EndMotion();
+             for (int i = 1; i < RealMachine::kServosOffTicks - 1; ++i)
+                 machine_->EndMotionTick();
+         },
+         4,
+         [&] {
+             EXPECT_TRUE(brakeBeforeDrives_.load());
+             EXPECT_EQ(Module(0).OutputEnable(1), std::optional<std::uint8_t>(0)) << "the brake engaged";
+             EXPECT_EQ(Module(0).OutputEnable(2), std::optional<std::uint8_t>(0)) << "the drives let go";
+             EXPECT_EQ(machine_->Safety().DoorState(), SafetyPlc::kDoorLocked);
+         }},
+        {"the handwheel module gone quiet: its keep-alive at every poll, then its display text",
+         {{0x101}, {0x102, "NetRask4 Drevant"}},
+         [](IoMapping&) { GetMachineSettings().HandwheelSource = 1; }, // from the module
+         nullptr,
+         [&] { machine_->SetHandwheelText("Z"); },
+         4,
+         [&] {
+             EXPECT_TRUE(Await([&] {
+                 machine_->PollIdle();
+                 Settle();
+                 return !RecordsSince(since, 27).empty();
+             }));
+             EXPECT_EQ(RecordsSince(since, 27).size(), 1u);
+         },
+         1},
+        {"the lubrication on a Modbus register bit, written by the module's Modbus line",
+         {{0x101, kNetWix2Name, "Sw V1.42"}},
+         [](IoMapping& m) {
+             ASSERT_TRUE(m.AssignOutputPin(19, ModbusRef(1, 0x20, 3), "lubrication"));
+             GetMachineSettings().LubePulsSecs = 2;
+         },
+         nullptr,
+         [&] { machine_->StartLubePulse(); },
+         4,
+         [&] {
+             EXPECT_TRUE(Await([&] {
+                 machine_->PollIdle();
+                 Settle();
+                 return Module(0).ModbusRegister(1, 0x20) == 8;
+             }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        link_ = nullptr;
+        Fresh();
+        clock_.settle = nullptr;
+        brakeBeforeDrives_ = false;
+        for (const EmulatedSpec& spec : c.modules)
+            Add(spec);
+        Module(0).AddModbusDevice(1);
+        GetModbus().AddRegister(1, "drive", 0x20, "control", 0, true, false);
+        OpenList();
+        c.map(GetIoMapping());
+        ASSERT_TRUE(Ready());
+        if (c.prepare)
+            c.prepare();
+        RunStream();
+        Quiet(c.quiet, c.modules[c.quiet].id);
+        since = bench_->emulator->Records().size();
+        const int waits = machine_->waits.load();
+        c.start();
+        int waited = 0; // the poll that waited for room
+        for (int i = 1; i <= c.polls && waited == 0; ++i)
+            waited = PollReturns() ? 0 : i;
+        EXPECT_EQ(waited, 0) << "an idle poll waited for room in the window";
+        EXPECT_EQ(machine_->waits.load(), waits) << "an idle poll waited for the machine to stand";
+        if (waited == 0) {
+            EXPECT_EQ(link_->Snapshot().used, NetworkBuffer::kWindow) << "the module stayed quiet";
+            EXPECT_FALSE(machine_->IsConnectionBad());
+        }
+
+        Answer();
+        machine_->PollIdle();
+        Settle();
+        c.check();
+        EXPECT_NE(machine_->GetState(), 2) << "still connected";
+        ParaFile none(ParaFile::kUpdate);
+        GetLogicArray().Load(none);
+    }
 }
 
 TEST_F(MachineIoBench, ALostLinkIsReportedOnceAndClosesTheModule)
