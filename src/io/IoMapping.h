@@ -74,6 +74,9 @@ public:
     // bits the worker sets meanwhile survive. A thread other than the GUI thread holds
     // ReadLock() around the call.
     void AllOutputsOff(bool all);
+    // How often AllOutputsOff ran: a write held back to be sent later and made before the last
+    // switch-off is void (it would switch on again what was switched off after it).
+    unsigned OutputsOffCount() const { return outputsOffCount_.load(); }
     // CloseModules, ClearSignals, then every module object deleted.
     void ClearModules();
 
@@ -198,6 +201,7 @@ private:
     void ReadOutputEntry(ParaFile& file, int k);
 
     mutable std::shared_mutex mutex_;
+    std::atomic<unsigned> outputsOffCount_{0};
     std::vector<std::unique_ptr<IoModule>> modules_;
     std::array<std::unique_ptr<InputSignal>, kSignalIds> inputs_;
     std::array<std::unique_ptr<OutputSignal>, kSignalIds> outputs_;

@@ -136,6 +136,7 @@ void IoMapping::AllOutputsOff(bool all)
     const bool keepEnable = settings.EnablePermanent;
     LogMessage(kLogOutputsOff, "AllOutputsOff() keepS=%d keepE=%d", keepSafetyLoops ? 1 : 0,
                keepEnable ? 1 : 0);
+    ++outputsOffCount_;
 
     OutputSignal* out = nullptr;
     IoPin* pin = nullptr;

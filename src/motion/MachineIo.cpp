@@ -548,7 +548,7 @@ void RealMachine::SetOutput(int signal, bool on, bool immediate)
             if (signal == kOutServoEnable)
                 LogMessage(0x83, "InternalSetOutput Enable=%d", on);
             const ModuleOutput write{module->GetModuleId(), static_cast<std::uint8_t>(bit), on, immediate,
-                                     withReference};
+                                     withReference, mapping.OutputsOffCount()};
             if (OnWorker())
                 SendOrOwe(write);
             else
@@ -605,6 +605,11 @@ bool RealMachine::PayOwedOutputs(bool mayWait)
     if (dropOwed_.exchange(false) || LinkFailed())
         owedOutputs_.clear();
     while (!owedOutputs_.empty()) {
+        // A switch-off of every output since: what it switched off stays off.
+        if (owedOutputs_.front().outputsOff != GetIoMapping().OutputsOffCount()) {
+            owedOutputs_.pop_front();
+            continue;
+        }
         if (!SendModuleOutput(owedOutputs_.front(), mayWait))
             return false;
         owedOutputs_.pop_front();
@@ -622,7 +627,7 @@ void RealMachine::SendOrOwe(const ModuleOutput& output)
     const auto same = std::find_if(owedOutputs_.rbegin(), owedOutputs_.rend(), [&](const ModuleOutput& owed) {
         return owed.id == output.id && owed.bit == output.bit;
     });
-    if (same != owedOutputs_.rend() && same->on == output.on)
+    if (same != owedOutputs_.rend() && same->on == output.on && same->outputsOff == output.outputsOff)
         return;
     LogMessage(0x84, "  Output bit %d of module %X=%d owed: no room on the link", output.bit, output.id, output.on);
     owedOutputs_.push_back(output);

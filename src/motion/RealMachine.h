@@ -630,6 +630,7 @@ private:
         bool on = false;
         bool immediate = false;
         bool withReference = false;
+        unsigned outputsOff = 0; // IoMapping::OutputsOffCount when it was made
     };
     // False when the write was left out (without mayWait, in a full send window).
     bool SendModuleOutput(const ModuleOutput& output, bool mayWait);

@@ -647,6 +647,37 @@ TEST_F(QuietModuleBench, AnIdlePollNeverWaitsForRoomAndItsOutputsGoOutLaterInOrd
     }
 }
 
+// A stop's switch-off of every output comes after an output the idle poll owes: the owed write
+// never switches on again what the switch-off switched off.
+TEST_F(QuietModuleBench, AnOwedOutputNeverOutlivesASwitchOffOfEveryOutput)
+{
+    Fresh();
+    Add({0x101});
+    OpenList();
+    ASSERT_TRUE(GetIoMapping().AddOutputSignal(150, 17, "timed")); // bit 3
+    ASSERT_TRUE(Ready());
+    RunStream();
+    Quiet(0, 0x101);
+    {
+        ParaFile file(ParaFile::kUpdate);
+        file.AddLine("DEL,#O150,!,2");
+        GetLogicArray().Load(file);
+    }
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(PollReturns()) << "poll " << i;
+    ParaFile none(ParaFile::kUpdate);
+    GetLogicArray().Load(none);
+    // The window's switch-off waits for room until the module answers.
+    std::thread window([] { GetIoMapping().AllOutputsOff(false); });
+    Answer();
+    window.join();
+    machine_->PollIdle();
+    Settle();
+    machine_->PollIdle();
+    Settle();
+    EXPECT_EQ(Module(0).OutputBits() & 8u, 0u) << "the owed output came on after the switch-off";
+}
+
 TEST_F(MachineIoBench, ALostLinkIsReportedOnceAndClosesTheModule)
 {
     Add({0x101});
