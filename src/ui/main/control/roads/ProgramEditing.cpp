@@ -117,14 +117,14 @@ void ProgramEditing::EditProgram()
     LogMessage(kLogEdit, "UserAction: EditProgram");
     if (RefusedWhileEditing() || window_.IsMachineRunning())
         return;
-    if (!window_.CheckRight(Rights::MenuFileOpenNC, false))
+    if (!window_.CheckRight(Rights::MenuFileOpenNC, false) || !window_.CheckRight(Rights::MenuFileEditNC, false))
         return;
     window_.IgnoreNextFileEvent(true);
     const std::string name = window_.LoadedProgram();
     if (name.empty())
         return;
     window_.SuspendInputDevices();
-    CreateNcFile(name, false, [this, name](bool edited) {
+    CreateNcFile(name, false, Rights::MenuFileEditNC, [this, name](bool edited) {
         // A cancelled edit writes nothing: the next change of the file is someone else's again.
         if (!edited)
             window_.IgnoreNextFileEvent(false);
@@ -167,7 +167,7 @@ void ProgramEditing::CreateNewFile()
                 LogMessage(kLogEditError, "Teach-in: cannot copy %s to %s: %s", teachLog.c_str(),
                            chosen->path.c_str(), error.message().c_str());
         }
-        CreateNcFile(chosen->path, !teachIn, [this, path = chosen->path](bool edited) {
+        CreateNcFile(chosen->path, !teachIn, 0, [this, path = chosen->path](bool edited) {
             if (edited)
                 window_.LoadNcFile(path);
             window_.ResumeInputDevices();
@@ -177,16 +177,16 @@ void ProgramEditing::CreateNewFile()
     window_.ResumeInputDevices();
 }
 
-void ProgramEditing::CreateNcFile(const std::string& path, bool createNew, Done done)
+void ProgramEditing::CreateNcFile(const std::string& path, bool createNew, RightId saveRight, Done done)
 {
     const GuiParameters& gui = GetGuiParameters();
     if (gui.externalEditor && !gui.externalEditorPath.empty())
         EditExternal(gui.externalEditorPath, path, createNew, std::move(done));
     else
-        done(EditBuiltIn(path, createNew));
+        done(EditBuiltIn(path, createNew, saveRight));
 }
 
-bool ProgramEditing::EditBuiltIn(const std::string& path, bool createNew)
+bool ProgramEditing::EditBuiltIn(const std::string& path, bool createNew, RightId saveRight)
 {
     window_.ClearProgramList();
     std::optional<std::string> text = createNew ? std::optional<std::string>(NewNcFileHeader(clock_())) : std::nullopt;
@@ -197,6 +197,10 @@ bool ProgramEditing::EditBuiltIn(const std::string& path, bool createNew)
         text = window_.RunEditor(path, text);
         if (!text)
             return false;
+        // Asked again at the Save: the right may have gone while the editor was open. The
+        // edits stay: the editor opens again with them.
+        if (saveRight != 0 && !window_.CheckRight(saveRight, false))
+            continue;
         if (const std::optional<std::string> now = FileBytes(path); now && now != read) {
             LogMessage(kLogEdit, "Edit NC_File: %s changed on disk since it was read", path.c_str());
             const ChangedFileChoice choice = window_.AskChangedFile(path);

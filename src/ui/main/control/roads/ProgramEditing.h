@@ -75,16 +75,16 @@ public:
     // "Create NC-File": a new file, or the teach-in log, in the editor, then loaded.
     void CreateNewFile();
     // Edits the file, or creates it when createNew, then `done` learns whether the built-in
-    // editor saved it or the external editor ran. The external editor's end comes later, from
-    // the window's event loop.
+    // editor saved it or the external editor ran. The built-in editor's Save needs `saveRight`
+    // (0: none). The external editor's end comes later, from the window's event loop.
     using Done = std::function<void(bool edited)>;
-    void CreateNcFile(const std::string& path, bool createNew, Done done);
+    void CreateNcFile(const std::string& path, bool createNew, RightId saveRight, Done done);
     // Both commands are refused while an external editor they started runs.
     bool IsExternalEditorRunning() const { return externalRunning_; }
 
 private:
     bool RefusedWhileEditing() const;
-    bool EditBuiltIn(const std::string& path, bool createNew);
+    bool EditBuiltIn(const std::string& path, bool createNew, RightId saveRight);
     void EditExternal(const std::string& editor, const std::string& path, bool createNew, Done done);
 
     EditWindowPort& window_;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
@@ -25,7 +26,11 @@ namespace fs = std::filesystem;
 
 class RecordingEditWindow : public EditWindowPort {
 public:
-    bool CheckRight(RightId, bool) override { return hasRight; }
+    bool CheckRight(RightId right, bool silent) override
+    {
+        rightsAsked.push_back(std::to_string(right) + (silent ? " silent" : " told"));
+        return !refused.count(right);
+    }
     bool IsMachineRunning() override { return false; }
     void SuspendInputDevices() override { ++suspended; }
     void ResumeInputDevices() override { --suspended; }
@@ -76,7 +81,9 @@ public:
         return changedChoice;
     }
 
-    bool hasRight = true, answer = true;
+    std::set<RightId> refused;
+    std::vector<std::string> rightsAsked;
+    bool answer = true;
     int suspended = 0;
     std::string program;
     std::optional<Chosen> chosen;
@@ -196,6 +203,49 @@ TEST_F(ProgramEditingTest, BuiltInEditorSavesSevenBitTextAndReloads)
     EXPECT_EQ(TempConfigDir::Read(file), "(M_nnle _)\nG1 X2\n");
     EXPECT_EQ(window.editorTexts, (std::vector<std::string>{"<file part.nc>"}));
     EXPECT_EQ(window.calls, (std::vector<std::string>{"ignore next", "load part.nc"}));
+}
+
+// Editing needs "Edit NC-File" besides "Open NC-File", asked at the button and again at the
+// built-in editor's Save; a refusal is told and writes nothing. A new file needs neither.
+TEST_F(ProgramEditingTest, EditAndItsSaveNeedTheEditRight)
+{
+    const fs::path file = dirs.Write("a b/part.nc", "G0 X1\n");
+    window.program = file.string();
+    const std::string open = std::to_string(Rights::MenuFileOpenNC) + " told";
+    const std::string edit = std::to_string(Rights::MenuFileEditNC) + " told";
+    for (const RightId refused : {Rights::MenuFileOpenNC, Rights::MenuFileEditNC}) {
+        SCOPED_TRACE(refused);
+        window.refused = {refused};
+        window.rightsAsked.clear();
+        editing.EditProgram();
+        EXPECT_TRUE(window.editorTexts.empty());
+        EXPECT_TRUE(window.calls.empty());
+        EXPECT_EQ(window.suspended, 0);
+        const std::vector<std::string> asked =
+            refused == Rights::MenuFileOpenNC ? std::vector<std::string>{open} : std::vector<std::string>{open, edit};
+        EXPECT_EQ(window.rightsAsked, asked);
+    }
+
+    // The right taken away while the editor is open: the Save writes nothing, the editor opens
+    // again with the edits, and Cancel leaves the file as it was.
+    window.refused.clear();
+    window.rightsAsked.clear();
+    window.editorAnswers = {std::string("G1 X2\n")};
+    window.whileEditing = [&] { window.refused = {Rights::MenuFileEditNC}; };
+    editing.EditProgram();
+    EXPECT_EQ(TempConfigDir::Read(file), "G0 X1\n");
+    EXPECT_EQ(window.editorTexts, (std::vector<std::string>{"<file part.nc>", "G1 X2\n"}));
+    EXPECT_EQ(window.rightsAsked, (std::vector<std::string>{open, edit, edit}));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ignore next", "ignore none", "load part.nc"}));
+    EXPECT_EQ(window.suspended, 0);
+
+    const std::string created = (Work() / "n.nc").string();
+    window.chosen = EditWindowPort::Chosen{created, Work().string()};
+    window.editorAnswers = {kHeader + "G0 X3\n"};
+    window.rightsAsked.clear();
+    editing.CreateNewFile();
+    EXPECT_EQ(TempConfigDir::Read(created), kHeader + "G0 X3\n");
+    EXPECT_TRUE(window.rightsAsked.empty());
 }
 
 // Another program writes the file while the editor has it open: the Save asks before it writes
