@@ -81,12 +81,14 @@ void PrgExecState::MarkLineChanged()
 void PrgExecState::Clear()
 {
     flags = 0;
+    stopLine = 0;
     UpdateIndicators();
 }
 
 void PrgExecState::Reset()
 {
-    Clear();
+    flags = 0;
+    UpdateIndicators();
 }
 
 void PrgExecState::UpdateIndicators()

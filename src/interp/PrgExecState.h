@@ -50,7 +50,9 @@ public:
     // The operator selected another line: interrupted there, keeping a moved mark; ignored
     // while running.
     void MarkLineChanged();
+    // No program state: the stop line goes too.
     void Clear();
+    // No program state, the stop line kept (a failed preview or run from a line).
     void Reset();
 
     bool NeedsResumeWarning() const { return (flags & (kMoved | kLineChanged)) != 0; }

@@ -49,6 +49,8 @@ TEST_F(PrgExecStateTest, EachSetterSetsItsFlagsStopLineAndControls)
         {[](PrgExecState& s) { s.Reset(); }, 0x00, 7, {1, false}, false, false},
         {[](PrgExecState& s) { s.SetReady(); }, 0x01, 0, {1, true}, true, false},
         {[](PrgExecState& s) { s.Clear(); }, 0x00, 0, {1, false}, false, false},
+        {[](PrgExecState& s) { s.SetInterrupted(9); }, 0x04, 9, {4, true}, true, false},
+        {[](PrgExecState& s) { s.Clear(); }, 0x00, 0, {1, false}, false, false},
     };
     for (const Step& step : steps) {
         const std::size_t before = controls.calls.size();

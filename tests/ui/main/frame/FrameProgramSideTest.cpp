@@ -156,6 +156,39 @@ TEST_F(FrameProgramSideTest, TheStopLineLooksApartFromALinePickedAfterTheStop)
     EXPECT_EQ(list.OnGetItemAttr(stop - 1), nullptr);
 }
 
+// A program opened after a stopped run starts from its first line, the same program opened
+// again as much as another: the line the old run stood at is no longer drawn as where it stands,
+// not even once the operator picks a line.
+TEST_F(FrameProgramSideTest, AProgramOpenedAfterAStopForgetsTheOldStopLine)
+{
+    const std::string part = dirs_.Write("part.nc", "%\nG0 X500\nG0 X10\nM30\n").string();
+    const std::string other = dirs_.Write("other.nc", "%\nG0 X500\nG0 X10\nM30\n").string();
+    TextDisplay& list = *frame_->listCtrl4;
+    for (const std::string& next : {other, part}) {
+        SCOPED_TRACE(next);
+        ASSERT_TRUE(frame_->LoadNcFile(part, ""));
+        ASSERT_TRUE(StartEnabled());
+        frame_->PressStartButton();
+        ASSERT_TRUE(frame_->prgExecState->IsRunning());
+        ASSERT_TRUE(test::PumpUntil([this] { return MachineX() > 1; })) << "the move did not start " << MachineX();
+        frame_->OnStopButton();
+        ASSERT_TRUE(test::PumpUntil([this] { return !frame_->prgExecState->IsRunning(); })) << "the run did not stop";
+        ASSERT_EQ(frame_->prgExecState->GetStopLine(), 2);
+        ASSERT_NE(list.OnGetItemAttr(1), nullptr);
+
+        ASSERT_TRUE(frame_->LoadNcFile(next, ""));
+        EXPECT_EQ(frame_->ProgramSide().state.RunFromLine, 0);
+        wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, list.GetId());
+        pick.SetEventObject(&list);
+        pick.SetIndex(3); // line 4, "M30"
+        list.GetEventHandler()->ProcessEvent(pick);
+        ASSERT_EQ(frame_->ProgramSide().state.RunFromLine, 4);
+        EXPECT_EQ(list.OnGetItemAttr(1), nullptr) << "the old stop line";
+        EXPECT_EQ(frame_->prgExecState->GetStopLine(), 0);
+        frame_->ProgramSide().road.RewindProgram();
+    }
+}
+
 // The program list in the window as the operator sees it: one picked line, whether picked by a
 // click or the arrow keys, and the line a stopped run stands at black on yellow beside it, also
 // after the list is drawn again.

@@ -142,6 +142,9 @@ bool ProgramRoad::LoadNcFile(const std::string& name, const std::string& sourceN
     EndRunsMap();
     parts_.parser->NewMainFile(program);
     w.EnableControl(GuiKey::Edit, true);
+    // Where a run of the program before stopped is no line of this one, even of the same file:
+    // a line picked later would show it as the stop line again.
+    parts_.exec->Clear();
     state_.RunFromLine = 0;
     parts_.parser->SetRunRange(0, 0);
     RebuildToolpath(true);
