@@ -842,6 +842,31 @@ TEST_F(ProgramRoadTest, APreviewThatBreaksOffShowsItsPartialEstimate)
     EXPECT_EQ(window_.status[3].rfind(partial, 0), 0u) << window_.status[3];
 }
 
+// A range error ends the preview only where errors stop it ("StopOnError"): otherwise, as on a
+// first start, the preview marks it and reads on to the end, and the time it shows is the whole
+// program's, the lines after the error included.
+TEST_F(ProgramRoadTest, ARangeErrorEndsThePreviewOnlyWhereErrorsStopIt)
+{
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stop on error" : "read on");
+        GetMachineSettings().StopOnError = stop;
+        Load("G1 X10 F60\nG0 Z150\nG1 X100\nM30\n"); // Z above its limit of 100
+        ASSERT_FALSE(exec_.IsActive());
+        EXPECT_EQ(window_.errorLine, 3);
+        EXPECT_EQ(parser_.BrokeOff(), stop);
+        if (stop) {
+            // 10 mm at 60 mm/min, a little more for the ramps.
+            EXPECT_GE(window_.status[3], "Estimated time (partial): 00:00:10 ");
+            EXPECT_LT(window_.status[3], "Estimated time (partial): 00:00:20 ");
+        } else {
+            // 100 mm at 60 mm/min and the rapid.
+            EXPECT_GE(window_.status[3], "Estimated time: 00:01:40 ");
+            EXPECT_LT(window_.status[3], "Estimated time: 00:01:50 ");
+        }
+    }
+    GetMachineSettings().StopOnError = false;
+}
+
 TEST_F(ProgramRoadTest, StopBreaksARunningBackEndOnly)
 {
     road_->Stop();
