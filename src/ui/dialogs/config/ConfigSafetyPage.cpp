@@ -82,6 +82,9 @@ ConfigSafetyPage::ConfigSafetyPage(ConfigDialog& dialog, wxWindow* notebook)
     doorRadios[1] =
         radio(doorSizer, "temporary Feed Hold when Door open, auto resume", "ID_RADIOBUTTON3", false);
     doorRadios[1]->Disable(); // shown when stored, not offered
+    // Mode 1 is not built: the door stops as in mode 2 and nothing resumes by itself.
+    doorRadios[1]->SetLabel(doorRadios[1]->GetLabel() + "\n" +
+                            ConfigText("(acts as \"Stop Program/Motion when door is opened\")"));
     doorRadios[2] = radio(doorSizer, "Stop Program/Motion when door is opened", "ID_RADIOBUTTON2", false);
     doorRadios[3] = radio(doorSizer, "Stop Program/Motion, but allow slow Jogging", "ID_RADIOBUTTON4", false);
     reducedSpeedField = IndentedField(doorSizer, "reduce Speed to", "ID_STATICTEXT82", "ID_TEXTCTRL32", 0,

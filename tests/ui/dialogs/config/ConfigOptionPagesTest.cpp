@@ -297,6 +297,26 @@ TEST_F(ConfigOptionPagesTest, SafetyHandlersKeepTheDependentControlsRight)
     EXPECT_EQ(Stored("HomeAfterStop"), "1");
 }
 
+// Door mode 1 is not built: the door stops as in mode 2. A stored 1 still shows as its choice,
+// not offered, saying how it acts; each of the other choices says what its mode does.
+TEST_F(ConfigOptionPagesTest, TheDoorChoicesSayHowTheirModesAct)
+{
+    GetMachineSettings().SafetyDoorMode = 1;
+    ConfigDialog dialog(nullptr);
+    const auto label = [&](const char* name) { return Find<wxRadioButton>(dialog, name)->GetLabel().utf8_string(); };
+    auto* one = Find<wxRadioButton>(dialog, "ID_RADIOBUTTON3");
+    EXPECT_TRUE(one->GetValue());
+    EXPECT_FALSE(one->IsEnabled());
+    EXPECT_EQ(label("ID_RADIOBUTTON3"), "temporary Feed Hold when Door open, auto resume\n"
+                                        "(acts as \"Stop Program/Motion when door is opened\")");
+    EXPECT_EQ(label("ID_RADIOBUTTON1"), "no Safety Door");
+    EXPECT_EQ(label("ID_RADIOBUTTON2"), "Stop Program/Motion when door is opened");
+    EXPECT_EQ(label("ID_RADIOBUTTON4"), "Stop Program/Motion, but allow slow Jogging");
+    ASSERT_TRUE(PressSave(dialog));
+    dialog.SaveConfiguration();
+    EXPECT_EQ(Stored("SafetyDoorMode"), "1");
+}
+
 TEST_F(ConfigOptionPagesTest, SaveStoresWhatTheUntouchedFieldsShowAndKeepsWhatTheyCannotShow)
 {
     // A first start's numbers: below the fields' ranges, the CV-mode box unticked, no keep-out.
