@@ -313,6 +313,9 @@ TEST_F(ProgramRunTest, ALimitAfterTheLastPositionWasSentStopsTheRunAsWell)
 
 // The window asks for the state and the spindle speed at every tick while the worker runs: it
 // sees only speeds the program set, whole (never a new S with the old direction), and 0 after M5.
+// The run waits for the window's thread: before it starts, and whenever the speed the worker
+// shows has changed, until that thread has read it, so that a loaded machine that schedules the
+// thread late cannot hide a speed from it.
 TEST_F(ProgramRunTest, TheWindowReadsTheSpindleSpeedWhileTheWorkerRuns)
 {
     RealState().ClearModalFlag(kModalSpindleCw);
@@ -326,6 +329,7 @@ TEST_F(ProgramRunTest, TheWindowReadsTheSpindleSpeedWhileTheWorkerRuns)
     parser_.Attach(&m, &RealState());
     parser_.Rewind();
     std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
     std::set<double> seen;
     std::vector<double> strange;
     std::thread window([&] {
@@ -336,10 +340,30 @@ TEST_F(ProgramRunTest, TheWindowReadsTheSpindleSpeedWhileTheWorkerRuns)
                 seen.insert(s);
             else
                 strange.push_back(s);
+            ++reads;
         }
     });
+    // A read that began before the wait may hold the speed before it: the next one is whole.
+    const auto readOnceMore = [&] {
+        const int from = reads.load();
+        while (reads.load() < from + 2 && !done)
+            std::this_thread::yield();
+    };
+    double shown = m.GetSpindleSpeed();
+    readOnceMore();
+    const auto holdWhileUnread = [&] {
+        const double now = m.GetSpindleSpeed();
+        if (now != shown) {
+            readOnceMore();
+            shown = now;
+        }
+    };
+    m.beforePoll = holdWhileUnread;
+    m.onSend = holdWhileUnread;
     m.RunProgram();
     const bool idle = AwaitIdle();
+    m.beforePoll = nullptr;
+    m.onSend = nullptr;
     done = true;
     window.join();
     ASSERT_TRUE(idle);
