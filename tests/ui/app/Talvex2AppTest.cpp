@@ -47,6 +47,15 @@ using test::TempConfigDir;
 
 const bool kUsesTalvexApp = test::UseAppForTests(&CreateTalvex2App);
 
+// A configuration of an earlier start: English stored, a three-axis mill, the other files empty.
+void WriteStoredEnglishMill(const TempConfigDir& dir)
+{
+    dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
+    dir.Write("config/ParameterTable.txt", "Language=English\r\nAxis#0=X\r\nAxis#1=Y\r\nAxis#2=Z\r\n");
+    for (const char* name : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
+        dir.Write(std::string("config/") + name, "");
+}
+
 // The toolkit's log lines before the program's log takes over.
 class ToolkitLogCapture : public wxLog {
 public:
@@ -170,10 +179,7 @@ TEST(Talvex2App, NextStartLoadsTheStoredLanguageWithoutAsking)
     ASSERT_TRUE(kUsesTalvexApp);
     TempConfigDir dir;
     test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
-    dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
-    dir.Write("config/ParameterTable.txt", "Language=English\r\nAxis#0=X\r\nAxis#1=Y\r\nAxis#2=Z\r\n");
-    for (const char* name : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
-        dir.Write(std::string("config/") + name, "");
+    WriteStoredEnglishMill(dir);
     ModalAnswerer answerer;
     answerer.Answer(wxID_CANCEL); // the hardware selection: nothing is chosen yet
     answerer.Answer(wxID_OK);     // the two start-up notices, and nothing else
@@ -326,10 +332,7 @@ TEST_P(SettingsCopyCutShort, IsToldAtTheNextStartUnlessItCopiesTheFileAgain)
     const bool again = GetParam();
     TempConfigDir dir;
     test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
-    dir.Write("resources/lang/English.mo", *TempConfigDir::Read(TALVEX_SOURCE_DIR "/resources/lang/English.mo"));
-    dir.Write("config/ParameterTable.txt", "Language=English\r\nAxis#0=X\r\nAxis#1=Y\r\nAxis#2=Z\r\n");
-    for (const char* name : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
-        dir.Write(std::string("config/") + name, "");
+    WriteStoredEnglishMill(dir);
     std::string variables = "[UserVariables]\r\n";
     for (int i = 0; i < 3000; ++i)
         variables += "#" + std::to_string(1000 + i) + "=" + std::string(90, '1') + "\r\n";

@@ -155,6 +155,7 @@ protected:
         parts.machineStage = [this] { return &stage_; };
         parts.clock = std::move(clock);
         parts.actionState = &actionState_;
+        parts.outputsSwitchedOff = &switchedOff_;
         parts.fileLoaded = [this](const std::string& name, const std::string& source) {
             loaded_.push_back(name + " < " + source);
         };
@@ -196,6 +197,7 @@ protected:
     ProgramRoadState state_;
     std::int64_t now_ = 1000;
     int actionState_ = 0;
+    int switchedOff_ = 0; // the window's note of what a stop switched off
     bool rangeAnswer_ = false;
     QuestionHandler previousQuestion_;
     std::vector<std::string> loaded_; // "name < source" of each load
@@ -892,26 +894,11 @@ protected:
     {
         ProgramRoadTest::SetUp();
         kept_ = GetMachineSettings();
-        MakeRoadWithRecord();
     }
     void TearDown() override
     {
         GetMachineSettings() = kept_;
         ProgramRoadTest::TearDown();
-    }
-    void MakeRoadWithRecord()
-    {
-        ProgramRoadParts parts;
-        parts.parser = &parser_;
-        parts.preview = &preview_;
-        parts.exec = &exec_;
-        parts.window = &window_;
-        parts.backEnd = [this] { return &backEnd_; };
-        parts.machineStage = [this] { return &stage_; };
-        parts.clock = [this] { return now_; };
-        parts.actionState = &actionState_;
-        parts.outputsSwitchedOff = &switchedOff_;
-        road_ = std::make_unique<ProgramRoad>(state_, parts);
     }
     // The worker's run of what Start attached, on the machine's level.
     void RunAsTheWorker(int endLine = 0)
@@ -972,7 +959,6 @@ protected:
     }
 
     MachineSettings kept_;
-    int switchedOff_ = 0;
 };
 
 // 2 G21 G91, 3 the spindle or coolant word, 4 the feed move the stop broke off, 5 another.
