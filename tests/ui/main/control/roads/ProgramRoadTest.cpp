@@ -1074,8 +1074,9 @@ TEST_F(OwedOutputsTest, TheSpindleWaitsItsStartDelayUnlessItsMacroDoes)
         RunAsTheWorker();
         const std::size_t dwell = First("AddCmd G4 value=2.5");
         EXPECT_EQ(dwell < stage_.lines.size(), !macro) << stage_.Text();
-        if (!macro)
+        if (!macro) {
             EXPECT_LT(dwell, FirstFeedMove());
+        }
     }
 }
 
@@ -1142,8 +1143,9 @@ TEST_F(OwedOutputsTest, ABeamOrATorchIsRefusedUnlessItsOwnStartSequenceRuns)
             RunAsTheWorker();
             ASSERT_TRUE(parser_.IsOk()) << parser_.GetErrorMessage();
             EXPECT_LT(First("AddCmd M3"), FirstFeedMove()) << stage_.Text();
-            if (kind == kPlasmaCutter)
+            if (kind == kPlasmaCutter) {
                 EXPECT_LT(First("AddCmd m3"), FirstFeedMove()) << stage_.Text();
+            }
             exec_.Clear();
         }
     }
