@@ -16,6 +16,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/wrapsizer.h>
 
 namespace talvex {
 
@@ -38,8 +39,9 @@ void Talvex2Frame::BuildProgramPage(PageBuilder& page)
     imagePanel1->Hide();
     views->Add(imagePanel1, 1, R | T | B | EXP, 5);
     wxStaticBoxSizer* programBox = page.Group(wxVERTICAL, "Program");
-    auto* programButtons = new wxBoxSizer(wxHORIZONTAL);
-    programButtons->Add(-1, -1, 1, ALL | CH | CV, 0);
+    // The buttons take a second row where the column is narrower than one (on a small screen
+    // the view column gets what the other columns leave); the row stands in the middle.
+    auto* programButtons = new wxWrapSizer(wxHORIZONTAL, 0);
     bitmapButton4 = page.PictureButton({"ID_BITMAPBUTTON4", "start", true, "run", I::Disabled,
                                         "Starts the actual program"});
     programButtons->Add(bitmapButton4, 0, CH | CV, 0);
@@ -56,8 +58,7 @@ void Talvex2Frame::BuildProgramPage(PageBuilder& page)
     bitmapButton9 =
         page.PictureButton({"ID_BITMAPBUTTON9", "edit", true, "edit", I::Disabled, "Edit the actual program"});
     programButtons->Add(bitmapButton9, 0, L | CH | CV, 0);
-    programButtons->Add(-1, -1, 1, ALL | CH | CV, 0);
-    programBox->Add(programButtons, 0, ALL | EXP, 0);
+    programBox->Add(programButtons, 0, ALL | CH, 0);
     listCtrl4 = new TextDisplay(p, ControlId("ID_LISTCTRL4"), wxDefaultPosition, wxDefaultSize,
                                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxLC_SINGLE_SEL, wxDefaultValidator,
                                 "ID_LISTCTRL4");

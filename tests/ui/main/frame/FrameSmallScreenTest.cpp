@@ -1,0 +1,161 @@
+// The main window as small as a 1024 x 768 screen makes it, and as small as it may be: every
+// control of the Program page whole, in its group and on its page.
+#include "ui/main/frame/FrameFixture.h"
+#include "ui/main/frame/Talvex2Frame.h"
+
+#include "machine/AxisMap.h"
+#include "support/GuiTest.h"
+
+#include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
+#include <wx/glcanvas.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace talvex::test {
+namespace {
+
+// A three-axis mill, the machine most windows show.
+class FrameSmallScreenTest : public FrameFixture {
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        savedMap_ = GetAxisMap();
+        AxisParameters& axes = GetAxisParameters();
+        for (int axis = 0; axis < 3; ++axis)
+            axes.Axes[static_cast<std::size_t>(axis)].DisplayAxis = true;
+        GetAxisMap().Build({1, 2, 3}, kMillingMachine, axes);
+    }
+    void TearDown() override
+    {
+        FrameFixture::TearDown();
+        GetAxisMap() = savedMap_;
+    }
+
+    AxisMap savedMap_;
+};
+
+std::string Describe(const wxWindow* window, const wxRect& rect)
+{
+    return window->GetName().utf8_string() + " (" +
+           wxString(window->GetClassInfo()->GetClassName()).utf8_string() + ") at " + std::to_string(rect.x) +
+           "," + std::to_string(rect.y) + " " + std::to_string(rect.width) + "x" +
+           std::to_string(rect.height);
+}
+
+bool Inside(const wxRect& inner, const wxRect& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.GetRight() <= outer.GetRight() &&
+           inner.GetBottom() <= outer.GetBottom();
+}
+
+// Lists and views show as much of their contents as they are given; every other control needs
+// its whole size.
+bool ShowsWhatItIsGiven(const wxWindow* window)
+{
+    return dynamic_cast<const wxListCtrl*>(window) || dynamic_cast<const wxGLCanvas*>(window);
+}
+
+class PageCheck {
+public:
+    explicit PageCheck(wxWindow* page) : page_(page) {}
+
+    // What is not whole on the page: a control smaller than its smallest size, or reaching out of
+    // its group box or out of the page, or the page out of the window.
+    std::vector<std::string> Cut()
+    {
+        const wxWindow* frame = wxGetTopLevelParent(page_);
+        const wxRect window(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+        if (const wxRect rect = page_->GetScreenRect(); !Inside(rect, window))
+            cut_.push_back(Describe(page_, rect) + " reaches out of the window's " +
+                           std::to_string(window.x) + "," + std::to_string(window.y) + " " +
+                           std::to_string(window.width) + "x" + std::to_string(window.height));
+        Walk(page_->GetSizer(), wxRect(wxPoint(0, 0), page_->GetClientSize()));
+        return cut_;
+    }
+
+private:
+    // A window's rectangle on the page.
+    wxRect OnPage(const wxWindow* window) const
+    {
+        return wxRect(page_->ScreenToClient(window->GetScreenPosition()), window->GetSize());
+    }
+
+    void Walk(wxSizer* sizer, const wxRect& bounds)
+    {
+        wxRect inner = bounds;
+        if (auto* group = dynamic_cast<wxStaticBoxSizer*>(sizer); group && group->GetStaticBox()->IsShown()) {
+            wxStaticBox* box = group->GetStaticBox();
+            inner = OnPage(box);
+            Check(box, bounds, wxSize());
+        }
+        for (wxSizerItem* item : sizer->GetChildren()) {
+            if (!item->IsShown())
+                continue;
+            if (item->IsSizer())
+                Walk(item->GetSizer(), inner);
+            else if (wxWindow* window = item->GetWindow()) {
+                // The size the sizer was asked for: GTK measures a control a little larger
+                // again after it has been laid out.
+                Check(window, inner, ShowsWhatItIsGiven(window) ? wxSize() : item->GetMinSize());
+                // A sub-panel lays out its own row.
+                if (window->GetSizer())
+                    Walk(window->GetSizer(), OnPage(window));
+            }
+        }
+    }
+
+    void Check(const wxWindow* window, const wxRect& bounds, const wxSize& smallest)
+    {
+        const wxRect rect = OnPage(window);
+        if (rect.width < smallest.x || rect.height < smallest.y)
+            cut_.push_back(Describe(window, rect) + " is smaller than " + std::to_string(smallest.x) + "x" +
+                           std::to_string(smallest.y));
+        if (!Inside(rect, bounds))
+            cut_.push_back(Describe(window, rect) + " reaches out of " + std::to_string(bounds.x) + "," +
+                           std::to_string(bounds.y) + " " + std::to_string(bounds.width) + "x" +
+                           std::to_string(bounds.height));
+    }
+
+    wxWindow* page_;
+    std::vector<std::string> cut_;
+};
+
+TEST_F(FrameSmallScreenTest, EveryControlOfTheProgramPageStandsWholeOnASmallScreen)
+{
+    Talvex2Frame& frame = Build();
+    const std::array<wxPanel*, 1> pages = {frame.panel2};
+    auto select = [&frame](wxPanel* page) {
+        frame.notebook1->SetSelection(static_cast<std::size_t>(frame.notebook1->FindPage(page)));
+        return WaitForDrawing(frame);
+    };
+    // Shown as it opens, each page once: GTK measures the controls of a page the notebook does
+    // not show anew when it first shows it.
+    Show();
+    for (wxPanel* page : pages)
+        ASSERT_TRUE(select(page));
+
+    // A 1024 x 768 screen, and the smallest the window may be.
+    for (const wxSize size : {wxSize(1024, 768), wxSize(1024, 600)}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        frame.SetSize(size);
+        for (wxPanel* page : pages) {
+            ASSERT_TRUE(select(page));
+            ASSERT_EQ(frame.GetSize(), size);
+            EXPECT_EQ(PageCheck(page).Cut(), std::vector<std::string>()) << page->GetName();
+        }
+    }
+    // The stop button stands beside the others, whole, also where they take two rows.
+    EXPECT_EQ(frame.bitmapButton7->GetSize(), frame.bitmapButton4->GetSize());
+}
+
+} // namespace
+} // namespace talvex::test
