@@ -48,7 +48,7 @@ void Talvex2Frame::UpdateHotkeyButtonLabels()
     if (programSizer && panel2)
         programSizer->SetSizeHints(panel2);
     if (jogSizer && panel3)
-        jogSizer->SetSizeHints(panel3);
+        jogSizer->FitInside(panel3);
     if (rootSizer)
         rootSizer->Layout();
 }

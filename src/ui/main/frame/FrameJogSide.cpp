@@ -32,6 +32,7 @@
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/statbmp.h>
@@ -576,6 +577,9 @@ void Talvex2Frame::LayOutPage(wxWindow* page)
     if (!page)
         return;
     ForgetBestSizes(page, page->IsShownOnScreen() && measuredPages_.insert(page).second);
+    // A page that scrolls lays out over the room its controls need.
+    if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(page))
+        scrolled->FitInside();
     page->Layout();
 }
 

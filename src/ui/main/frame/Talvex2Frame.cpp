@@ -56,6 +56,7 @@
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/statbmp.h>
@@ -117,7 +118,13 @@ Talvex2Frame::Talvex2Frame(wxWindow* parent, const wxString&, wxWindowID)
     panel2 = pagePanel("ID_PANEL2", 0);
     PageBuilder program(panel2, pictures);
     BuildProgramPage(program);
-    panel3 = pagePanel("ID_PANEL3", wxTAB_TRAVERSAL);
+    // The Jog/Setup page has no column that can give up width: where the window is narrower (or
+    // lower) than the page, the page scrolls instead of cutting its last column.
+    auto* jogPage = new wxScrolledWindow(notebook1, ControlId("ID_PANEL3"), wxDefaultPosition, wxDefaultSize,
+                                         wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL, "ID_PANEL3");
+    jogPage->SetBackgroundColour(PageGrey());
+    jogPage->SetScrollRate(10, 10);
+    panel3 = jogPage;
     PageBuilder jog(panel3, pictures);
     BuildJogPage(jog);
     panel5 = pagePanel("ID_PANEL5", wxTAB_TRAVERSAL);

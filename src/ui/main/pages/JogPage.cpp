@@ -59,7 +59,10 @@ void Talvex2Frame::BuildJogPage(PageBuilder& page)
         xyGrid->Add(cell, 1, ALL | CH | CV, dlu2);
     blocks->Add(xyGrid, 0, ALL, dlu2);
 
-    auto* axisGrid = new wxGridSizer(0, 5, 0, 0);
+    // Rows of one height as in a plain grid, but the column of an axis the machine lacks (its
+    // arrows and label hidden) takes no room.
+    auto* axisGrid = new wxFlexGridSizer(0, 5, 0, 0);
+    axisGrid->SetFlexibleDirection(wxHORIZONTAL);
     jogZUp = page.JogArrow("ID_JOGZUP", I::Enabled, jogTip);
     jogACcw = page.JogArrow("ID_JOGACCW", I::Disabled, jogTip);
     jogBCcw = page.JogArrow("ID_JOGBCCW", I::DisabledHidden, jogTip);
@@ -283,8 +286,9 @@ void Talvex2Frame::BuildJogPage(PageBuilder& page)
     jogSizer->Add(status, 0, ALL | EXP, 0);
 
     p->SetSizer(jogSizer);
-    jogSizer->Fit(p);
-    jogSizer->SetSizeHints(p);
+    // The page scrolls over what its controls need; as a smallest size it would keep the whole
+    // notebook from getting narrower than this page.
+    jogSizer->FitInside(p);
 }
 
 } // namespace talvex

@@ -1,10 +1,11 @@
 // The main window as small as a 1024 x 768 screen makes it, and as small as it may be: every
-// control of the Program page whole, in its group and on its page.
+// control of every page whole, in its group and on its page (or on the part a page scrolls to).
 #include "ui/main/frame/FrameFixture.h"
 #include "ui/main/frame/Talvex2Frame.h"
 
 #include "machine/AxisMap.h"
 #include "support/GuiTest.h"
+#include "views/CoordDisplay.h"
 
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
@@ -12,6 +13,7 @@
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
@@ -69,7 +71,8 @@ public:
     explicit PageCheck(wxWindow* page) : page_(page) {}
 
     // What is not whole on the page: a control smaller than its smallest size, or reaching out of
-    // its group box or out of the page, or the page out of the window.
+    // its group box or out of the page's area (all of it, where the page scrolls), or the page out
+    // of the window.
     std::vector<std::string> Cut()
     {
         const wxWindow* frame = wxGetTopLevelParent(page_);
@@ -78,15 +81,21 @@ public:
             cut_.push_back(Describe(page_, rect) + " reaches out of the window's " +
                            std::to_string(window.x) + "," + std::to_string(window.y) + " " +
                            std::to_string(window.width) + "x" + std::to_string(window.height));
-        Walk(page_->GetSizer(), wxRect(wxPoint(0, 0), page_->GetClientSize()));
+        wxSize area = page_->GetClientSize();
+        if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(page_))
+            area = scrolled->GetVirtualSize();
+        Walk(page_->GetSizer(), wxRect(wxPoint(0, 0), area));
         return cut_;
     }
 
 private:
-    // A window's rectangle on the page.
+    // A window's rectangle on the page, unscrolled.
     wxRect OnPage(const wxWindow* window) const
     {
-        return wxRect(page_->ScreenToClient(window->GetScreenPosition()), window->GetSize());
+        wxPoint origin = page_->ScreenToClient(window->GetScreenPosition());
+        if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(page_))
+            origin = scrolled->CalcUnscrolledPosition(origin);
+        return wxRect(origin, window->GetSize());
     }
 
     void Walk(wxSizer* sizer, const wxRect& bounds)
@@ -129,10 +138,10 @@ private:
     std::vector<std::string> cut_;
 };
 
-TEST_F(FrameSmallScreenTest, EveryControlOfTheProgramPageStandsWholeOnASmallScreen)
+TEST_F(FrameSmallScreenTest, EveryControlOfEveryPageStandsWholeOnASmallScreen)
 {
     Talvex2Frame& frame = Build();
-    const std::array<wxPanel*, 1> pages = {frame.panel2};
+    const std::array<wxPanel*, 4> pages = {frame.panel2, frame.panel3, frame.panel5, frame.panel4};
     auto select = [&frame](wxPanel* page) {
         frame.notebook1->SetSelection(static_cast<std::size_t>(frame.notebook1->FindPage(page)));
         return WaitForDrawing(frame);
@@ -151,6 +160,13 @@ TEST_F(FrameSmallScreenTest, EveryControlOfTheProgramPageStandsWholeOnASmallScre
             ASSERT_TRUE(select(page));
             ASSERT_EQ(frame.GetSize(), size);
             EXPECT_EQ(PageCheck(page).Cut(), std::vector<std::string>()) << page->GetName();
+        }
+        // The Jog/Setup page shows its read-outs whole without being scrolled.
+        ASSERT_TRUE(select(frame.panel3));
+        const CoordDisplay& display = *frame.coordDisplays[CoordDisplay::kJogDisplay];
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_TRUE(Inside(display.ValueField(axis)->GetScreenRect(), frame.panel3->GetScreenRect()))
+                << axis;
         }
     }
     // The stop button stands beside the others, whole, also where they take two rows.
