@@ -6,6 +6,8 @@
 #include "ui/main/control/roads/ProgramRoad.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -104,15 +106,33 @@ void Talvex2Frame::BuildStatusBar()
                                  "ID_STATUSBAR1");
     // The time field holds its longest text in the language and font in use; the texts clip
     // without an ellipsis, and the seconds would go first.
-    int timeWidth = 150;
+    statusTimeWidth_ = 150;
     for (const std::string& text : ProgramRoad::TimeStatusTexts(kLongestStatusSpan))
-        timeWidth = std::max(timeWidth, statusBar1->GetTextExtent(wxString::FromUTF8(text)).x +
-                                            2 * (statusBar1->GetBorderX() + kStatusTextMargin));
-    const int widths[5] = {-300, -150, 180, timeWidth, -100};
+        statusTimeWidth_ = std::max(statusTimeWidth_, StatusFieldWidth(wxString::FromUTF8(text)));
     const int styles[5] = {wxSB_NORMAL, wxSB_NORMAL, wxSB_NORMAL, wxSB_NORMAL, wxSB_NORMAL};
-    statusBar1->SetFieldsCount(5, widths);
+    statusBar1->SetFieldsCount(5);
     statusBar1->SetStatusStyles(5, styles);
+    FitStatusFields();
     SetStatusBar(statusBar1);
+}
+
+int Talvex2Frame::StatusFieldWidth(const wxString& text) const
+{
+    return statusBar1->GetTextExtent(text).x + 2 * (statusBar1->GetBorderX() + kStatusTextMargin);
+}
+
+void Talvex2Frame::FitStatusFields()
+{
+    // The user, line and modal fields as wide as their texts, the time field as its longest;
+    // the file name takes what they leave, and gives way where the bar is too narrow for all.
+    std::array<int, 5> widths = {-1, 0, 0, 0, 0};
+    for (int field = 1; field < 5; ++field)
+        widths[static_cast<std::size_t>(field)] = StatusFieldWidth(statusBar1->GetStatusText(field));
+    widths[3] = std::max(widths[3], statusTimeWidth_);
+    if (widths == statusFieldWidths_)
+        return;
+    statusFieldWidths_ = widths;
+    statusBar1->SetStatusWidths(5, statusFieldWidths_.data());
 }
 
 void Talvex2Frame::BuildFileDialogs()

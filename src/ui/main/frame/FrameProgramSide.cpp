@@ -152,8 +152,15 @@ bool FrameProgramSide::IsControlEnabled(int key)
 
 void FrameProgramSide::SetStatusText(int field, const std::string& text)
 {
-    if (frame_.statusBar1 && field < frame_.statusBar1->GetFieldsCount())
-        frame_.statusBar1->SetStatusText(wxString::FromUTF8(text), field);
+    wxStatusBar* bar = frame_.statusBar1;
+    if (!bar || field >= bar->GetFieldsCount())
+        return;
+    const wxString shown = wxString::FromUTF8(text);
+    // Written on every tick of a run: the fields change width only when a text did.
+    if (bar->GetStatusText(field) == shown)
+        return;
+    bar->SetStatusText(shown, field);
+    frame_.FitStatusFields();
 }
 
 std::string FrameProgramSide::UserStatusText()

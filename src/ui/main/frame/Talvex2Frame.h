@@ -278,6 +278,8 @@ public:
     // only its sizers.
     void LayOutPages();
     void LayOutPage(wxWindow* page);
+    // The status fields' widths for their texts, again after a text changed.
+    void FitStatusFields();
     void Hotkey_JogStart(int axis, int direction, int speedIndex, int axis2, int direction2) override;
     void Hotkey_JogStop() override;
     bool HandwheelMode(bool on) override;
@@ -642,6 +644,8 @@ private:
     // Generated layout on top of the pages.
     void BuildMenus();
     void BuildStatusBar();
+    // A status field that shows `text` whole.
+    int StatusFieldWidth(const wxString& text) const;
     void BuildProgramFileDialog();
     void BuildFileDialogs();
     void CreateToolBar1();
@@ -674,6 +678,8 @@ private:
     int closeAfterUpdate_ = 0;
     // The pages whose controls were measured once on screen (LayOutPage).
     std::set<const wxWindow*> measuredPages_;
+    std::array<int, 5> statusFieldWidths_{};
+    int statusTimeWidth_ = 0;
 };
 
 } // namespace talvex

@@ -1,10 +1,13 @@
 // The main window as small as a 1024 x 768 screen makes it, and as small as it may be: every
-// control of every page whole, in its group and on its page (or on the part a page scrolls to).
+// control of every page whole, in its group and on its page (or on the part a page scrolls to),
+// and the status bar's texts whole where there is room for them.
 #include "ui/main/frame/FrameFixture.h"
 #include "ui/main/frame/Talvex2Frame.h"
 
 #include "machine/AxisMap.h"
 #include "support/GuiTest.h"
+#include "ui/main/control/roads/ProgramRoad.h"
+#include "ui/main/frame/FrameProgramSide.h"
 #include "views/CoordDisplay.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/statusbr.h>
 
 #include <array>
 #include <string>
@@ -173,5 +177,56 @@ TEST_F(FrameSmallScreenTest, EveryControlOfEveryPageStandsWholeOnASmallScreen)
     EXPECT_EQ(frame.bitmapButton7->GetSize(), frame.bitmapButton4->GetSize());
 }
 
+// The status bar's fields show their texts whole where the window has room for them, at 1024
+// pixels too; where it has not, the file name gives way.
+TEST_F(FrameSmallScreenTest, StatusFieldsShowTheirTextsWhole)
+{
+    Talvex2Frame& frame = Build();
+    frame.timer1.Stop(); // the poll writes the modal field from the machine's state
+    Show();
+    wxStatusBar& bar = *frame.statusBar1;
+    auto shownWhole = [&bar](int field) {
+        wxRect rect;
+        // The status bar draws its texts two pixels inside the field and clips them at its edge.
+        return bar.GetFieldRect(field, rect) &&
+               rect.width >= bar.GetTextExtent(bar.GetStatusText(field)).x + 4;
+    };
+    const std::string longPath =
+        "File loaded: /home/cnc/programs/customers/2024/housing-front-plate-roughing.nc";
+    const std::array<std::string, 5> texts = {
+        "File loaded: /home/cnc/part.nc", "User: Default User", ProgramRoad::LineStatusText(11734, 49995),
+        ProgramRoad::TimeStatusTexts(12 * 60 + 34)[0], ProgramRoad::ModalStatusText(0)};
+    for (int field = 0; field < 5; ++field)
+        frame.ProgramSide().SetStatusText(field, texts[static_cast<std::size_t>(field)]);
+    for (const int width : {1024, 1280}) {
+        frame.SetSize(width, 768);
+        ASSERT_TRUE(WaitForDrawing(frame));
+        for (int field = 0; field < 5; ++field) {
+            EXPECT_TRUE(shownWhole(field)) << width << ": " << texts[static_cast<std::size_t>(field)];
+        }
+    }
+
+    // Longer texts: an administrator, a long run at one of its longest lines, every modal part.
+    const std::array<std::string, 4> longer = {
+        "User: Administrator (Admin)", ProgramRoad::LineStatusText(1234567, 1234567),
+        ProgramRoad::TimeStatusTexts(999 * 3600 + 59 * 60 + 59)[2],
+        ProgramRoad::ModalStatusText((1 << 11) | (1 << 12) | (1 << 7) | (1 << 20) | (1 << 21) | (1 << 19))};
+    for (int field = 1; field < 5; ++field)
+        frame.ProgramSide().SetStatusText(field, longer[static_cast<std::size_t>(field - 1)]);
+    ASSERT_TRUE(WaitForDrawing(frame));
+    for (int field = 0; field < 5; ++field) {
+        EXPECT_TRUE(shownWhole(field)) << field;
+    }
+    // And a long path on a small screen: it gets what the others leave.
+    frame.ProgramSide().SetStatusText(0, longPath);
+    frame.SetSize(1024, 768);
+    ASSERT_TRUE(WaitForDrawing(frame));
+    for (int field = 1; field < 5; ++field) {
+        EXPECT_TRUE(shownWhole(field)) << longer[static_cast<std::size_t>(field - 1)];
+    }
+    wxRect file;
+    ASSERT_TRUE(bar.GetFieldRect(0, file));
+    EXPECT_GT(file.width, 0);
+}
 } // namespace
 } // namespace talvex::test

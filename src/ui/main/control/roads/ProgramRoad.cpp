@@ -713,11 +713,8 @@ void ProgramRoad::UpdateProgress(int line, int total, int mode)
 {
     ProgramWindowPort& w = *parts_.window;
     w.SetStatusText(1, w.UserStatusText());
-    std::string text;
-    if (total != 0)
-        text = FormatTranslated("Line %d/%d = %1.2f%% ", line, total, line * 100.0 / total);
     if (line <= total)
-        w.SetStatusText(2, text);
+        w.SetStatusText(2, total != 0 ? LineStatusText(line, total) : std::string());
     if (mode == 1)
         w.SetStatusText(3, EstimateText());
     else if (mode == 2)
@@ -742,6 +739,11 @@ std::vector<std::string> ProgramRoad::TimeStatusTexts(std::int64_t seconds)
 void ProgramRoad::ShowUser()
 {
     parts_.window->SetStatusText(1, parts_.window->UserStatusText());
+}
+
+std::string ProgramRoad::LineStatusText(int line, int total)
+{
+    return FormatTranslated("Line %d/%d = %1.2f%% ", line, total, line * 100.0 / total);
 }
 
 std::string ProgramRoad::ModalStatusText(std::int32_t modalBits)

@@ -198,6 +198,8 @@ public:
     void UpdateProgress(int line, int total, int mode);
     // Every text of the time field that UpdateProgress writes, for a span of `seconds`.
     static std::vector<std::string> TimeStatusTexts(std::int64_t seconds);
+    // The line field's text: "Line 11734/49995 = 23.47% ".
+    static std::string LineStatusText(int line, int total);
     // "G21 • G90 • G61 • G50 • G69" and so on, from the modal bits.
     static std::string ModalStatusText(std::int32_t modalBits);
     // The user in the status bar after a login or logout; the line and time fields stay.
