@@ -5,6 +5,7 @@
 #include "core/ParaFile.h"
 #include "core/ParameterFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -71,11 +72,43 @@ bool IsGuiSettingsFile(const ParaFile& file)
     return &file == &GetParameterFile(ParamFile::GuiSettings);
 }
 
+// A slot's window as it comes back: on the display it lies on, no larger than that.
+ScreenRect FittedSlot(const WindowSlot& slot)
+{
+    const ScreenRect saved{slot.x, slot.y, slot.width, slot.height};
+    const std::optional<ScreenRect> display = DisplayAt(slot.x, slot.y);
+    return display ? FitOnDisplay(saved, *display) : saved;
+}
+
 } // namespace
 
 DisplayQuery SetDisplayQuery(DisplayQuery query)
 {
     return TheDisplayQuery().Set(std::move(query));
+}
+
+std::optional<ScreenRect> DisplayAt(int x, int y)
+{
+    const auto query = TheDisplayQuery().Get();
+    if (!query)
+        return std::nullopt;
+    const std::vector<ScreenRect> displays = (*query)();
+    for (const ScreenRect& display : displays)
+        if (display.Contains(x, y))
+            return display;
+    if (displays.empty())
+        return std::nullopt;
+    return displays.front();
+}
+
+ScreenRect FitOnDisplay(const ScreenRect& window, const ScreenRect& display)
+{
+    ScreenRect fitted;
+    fitted.width = std::min(window.width, display.width);
+    fitted.height = std::min(window.height, display.height);
+    fitted.x = std::clamp(window.x, display.x, display.x + display.width - fitted.width);
+    fitted.y = std::clamp(window.y, display.y, display.y + display.height - fitted.height);
+    return fitted;
 }
 
 void WindowSlot::Clear()
@@ -339,9 +372,10 @@ WindowRestore GuiParameters::LoadWindowPos(int id, bool windowShown) const
         return r;
     const WindowSlot& s = slots_[id];
     if (s.valid && !(windowShown && s.maximised)) {
+        const ScreenRect fitted = FittedSlot(s);
         r.move = true;
-        r.x = s.x;
-        r.y = s.y;
+        r.x = fitted.x;
+        r.y = fitted.y;
     }
     return r;
 }
@@ -353,14 +387,15 @@ WindowRestore GuiParameters::LoadWindowPosAndSize(int id, bool windowShown) cons
         return r;
     const WindowSlot& s = slots_[id];
     if (s.valid && !(windowShown && s.maximised)) {
+        const ScreenRect fitted = FittedSlot(s);
         if (!s.maximised) {
             r.resize = true;
-            r.width = s.width;
-            r.height = s.height;
+            r.width = fitted.width;
+            r.height = fitted.height;
         }
         r.move = true;
-        r.x = s.x;
-        r.y = s.y;
+        r.x = fitted.x;
+        r.y = fitted.y;
     }
     r.maximise = s.maximised;
     return r;

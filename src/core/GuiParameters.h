@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +24,18 @@ struct Rgb {
 struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
     bool Contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+    bool operator==(const ScreenRect&) const = default;
 };
 
-// The connected displays in screen coordinates. Installed by the GUI; without one every point
-// counts as lying on a display.
+// The connected displays in screen coordinates, each the part windows may take (without the
+// desktop's panels). Installed by the GUI; without one every point counts as lying on a display
+// and nothing is fitted to one.
 using DisplayQuery = std::function<std::vector<ScreenRect>()>;
 DisplayQuery SetDisplayQuery(DisplayQuery query);
+// The display that holds the point, else the first one; none without a query or a display.
+std::optional<ScreenRect> DisplayAt(int x, int y);
+// The window moved, and made smaller where it is larger than the display, so that it lies on it.
+ScreenRect FitOnDisplay(const ScreenRect& window, const ScreenRect& display);
 
 // One stored window geometry.
 struct WindowSlot {
@@ -105,7 +112,8 @@ public:
     static void SaveColour(ParaFile& file, std::string_view key, const Rgb& colour);
 
     // Window geometry: the window's outer size, position and maximised state are stored in
-    // slot id; restoring says what to apply to a window that is (or is not yet) shown.
+    // slot id; restoring says what to apply to a window that is (or is not yet) shown, fitted to
+    // the display the slot lies on (a window of the slot's size moved onto it, no larger).
     void SaveWindowPosAndSize(int id, int width, int height, int x, int y, bool maximised);
     WindowRestore LoadWindowPos(int id, bool windowShown) const;
     WindowRestore LoadWindowPosAndSize(int id, bool windowShown) const;

@@ -353,6 +353,55 @@ TEST_F(GuiParametersTest, WindowSlotRules)
     EXPECT_TRUE(g.Slot(kRotationWindow).valid);
 }
 
+// A place or size saved on a larger screen (or on a display since gone) comes back fitted to the
+// display it lies on: moved in from the edges, and no larger than the display.
+TEST_F(GuiParametersTest, RestoredWindowsAreFittedToTheirDisplay)
+{
+    struct Case {
+        ScreenRect saved;
+        ScreenRect restored;
+    };
+    const Case cases[] = {
+        {{100, 50, 800, 600}, {100, 50, 800, 600}},       // fits: as saved
+        {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}},         // the whole display
+        {{10, 10, 2500, 1300}, {0, 0, 1920, 1080}},       // larger than the display
+        {{1000, 500, 1500, 900}, {420, 180, 1500, 900}},  // past the right and lower edges
+        {{2000, 100, 1500, 900}, {1920, 100, 1280, 900}}, // on the second display, wider than it
+        {{3000, 900, 1500, 1200}, {1920, 0, 1280, 1024}}, // larger than the second display
+        {{3199, 1023, 10, 10}, {3190, 1014, 10, 10}},     // its last pixel
+    };
+    GuiParameters g;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.saved.x) + "," + std::to_string(c.saved.y) + " " +
+                     std::to_string(c.saved.width) + "x" + std::to_string(c.saved.height));
+        g.SaveWindowPosAndSize(kMainWindow, c.saved.width, c.saved.height, c.saved.x, c.saved.y, false);
+        const WindowRestore sized = g.LoadWindowPosAndSize(kMainWindow, false);
+        EXPECT_TRUE(sized.move && sized.resize);
+        EXPECT_EQ((ScreenRect{sized.x, sized.y, sized.width, sized.height}), c.restored);
+        // A window that keeps its own size is moved by the saved one.
+        g.SaveWindowPosAndSize(kStepCalcWindow, c.saved.width, c.saved.height, c.saved.x, c.saved.y, false);
+        const WindowRestore moved = g.LoadWindowPos(kStepCalcWindow, false);
+        EXPECT_TRUE(moved.move);
+        EXPECT_FALSE(moved.resize);
+        EXPECT_EQ(moved.x, c.restored.x);
+        EXPECT_EQ(moved.y, c.restored.y);
+    }
+    // Maximised: moved onto its display, the toolkit sizes it.
+    g.SaveWindowPosAndSize(kMainWindow, 2500, 1300, 10, 10, true);
+    const WindowRestore maximised = g.LoadWindowPosAndSize(kMainWindow, false);
+    EXPECT_TRUE(maximised.maximise);
+    EXPECT_FALSE(maximised.resize);
+    EXPECT_EQ(maximised.x, 0);
+    EXPECT_EQ(maximised.y, 0);
+
+    // Without a display query the slot comes back as saved.
+    SetDisplayQuery(nullptr);
+    g.SaveWindowPosAndSize(kMainWindow, 2500, 1300, 10, 10, false);
+    const WindowRestore unfitted = g.LoadWindowPosAndSize(kMainWindow, false);
+    EXPECT_EQ((ScreenRect{unfitted.x, unfitted.y, unfitted.width, unfitted.height}),
+              (ScreenRect{10, 10, 2500, 1300}));
+}
+
 TEST_F(GuiParametersTest, ResetSlotsLeaveTheFileAtTheNextSave)
 {
     {

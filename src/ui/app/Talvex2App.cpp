@@ -38,6 +38,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
@@ -97,6 +98,20 @@ void InstallBoxHandlers()
     });
     SetFatalErrorHandler([](std::string_view caption, std::string_view text) {
         InGuiThread<int>([&] { return wxMessageBox(AppText(text), AppText(caption), wxOK | wxICON_ERROR); });
+    });
+}
+
+// Saved window places and sizes are fitted to the displays of this session: the part of each
+// that windows may take.
+void InstallDisplayQuery()
+{
+    SetDisplayQuery([] {
+        std::vector<ScreenRect> displays;
+        for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+            const wxRect area = wxDisplay(i).GetClientArea();
+            displays.push_back({area.x, area.y, area.width, area.height});
+        }
+        return displays;
     });
 }
 
@@ -169,6 +184,7 @@ bool Talvex2App::OnInit()
     KeyFilter = KeyRepeatFilter();
     // Core messages are real boxes from here on, "Fatal error" of the parameter files included.
     InstallBoxHandlers();
+    InstallDisplayQuery();
 
     // 5, 6: one instance per user data folder, so runs with folders of their own never collide.
     const std::string dataDir = GetUserDataDir();

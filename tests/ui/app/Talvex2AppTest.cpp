@@ -34,6 +34,7 @@
 #include <unistd.h>
 #include <string>
 #include <vector>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/treectrl.h>
@@ -757,6 +758,30 @@ TEST(Talvex2App, FirstIdleWaitsForTheFirstFrameAndReloadsTheLastProgram)
     EXPECT_NE(app.MainFrame->GetTitle().utf8_string().find("last.nc"), std::string::npos)
         << app.MainFrame->GetTitle();
     EXPECT_EQ(answerer.Pending(), 0u);
+    test::StopApp();
+}
+
+TEST(Talvex2App, AWindowSizeSavedOnALargerScreenIsFittedToThisOne)
+{
+    ASSERT_TRUE(kUsesTalvexApp);
+    TempConfigDir dir;
+    test::TestDriver driver; // the hardware selection scans there, never on the host's adapters
+    test::WriteDemoMill(dir, TALVEX_SOURCE_DIR "/resources");
+    // Larger than any virtual display of the tests, and reaching past its edges.
+    dir.Write("config/GuiSettings.txt",
+              *TempConfigDir::Read(dir.Config() / "GuiSettings.txt") +
+                  "mainWindowWidth=5000\r\nmainWindowHeight=4000\r\nmainWindowPosX=100\r\n"
+                  "mainWindowPosY=50\r\nmainWindowMax=0\r\n");
+    ModalAnswerer answerer;
+    answerer.AnswerWhenever("Warning!\nact. CPU-core load", wxID_OK);
+    answerer.AnswerWhenever("A third party USB Handwheel is not connected", wxID_OK);
+    ASSERT_TRUE(test::StartApp());
+    Talvex2Frame* frame = wxGetApp().MainFrame;
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(test::WaitUntilDrawn(*frame));
+    const int display = wxDisplay::GetFromWindow(frame);
+    ASSERT_NE(display, wxNOT_FOUND);
+    EXPECT_EQ(frame->GetRect(), wxDisplay(static_cast<unsigned>(display)).GetClientArea());
     test::StopApp();
 }
 

@@ -1,9 +1,11 @@
 // The main window as small as a 1024 x 768 screen makes it, and as small as it may be: every
 // control of every page whole, in its group and on its page (or on the part a page scrolls to),
-// and the status bar's texts whole where there is room for them.
+// the status bar's texts whole where there is room for them, and a size saved on a larger screen
+// fitted to this one.
 #include "ui/main/frame/FrameFixture.h"
 #include "ui/main/frame/Talvex2Frame.h"
 
+#include "core/GuiParameters.h"
 #include "machine/AxisMap.h"
 #include "support/GuiTest.h"
 #include "ui/main/control/roads/ProgramRoad.h"
@@ -44,6 +46,8 @@ protected:
     {
         FrameFixture::TearDown();
         GetAxisMap() = savedMap_;
+        // The next case of a shared run starts without the window slots saved here.
+        GetGuiParameters() = GuiParameters{};
     }
 
     AxisMap savedMap_;
@@ -228,5 +232,39 @@ TEST_F(FrameSmallScreenTest, StatusFieldsShowTheirTextsWhole)
     ASSERT_TRUE(bar.GetFieldRect(0, file));
     EXPECT_GT(file.width, 0);
 }
+
+// Installs a set of displays for the test's duration.
+class ScopedDisplays {
+public:
+    explicit ScopedDisplays(std::vector<ScreenRect> displays)
+        : previous_(SetDisplayQuery([displays] { return displays; }))
+    {
+    }
+    ~ScopedDisplays() { SetDisplayQuery(std::move(previous_)); }
+    ScopedDisplays(const ScopedDisplays&) = delete;
+    ScopedDisplays& operator=(const ScopedDisplays&) = delete;
+
+private:
+    DisplayQuery previous_;
+};
+
+// A size and place saved on a larger screen come back fitted to a 1024 x 768 one, at the start and
+// at every login.
+TEST_F(FrameSmallScreenTest, ASizeSavedOnALargerScreenIsFittedToThisOne)
+{
+    const ScopedDisplays screen({{0, 0, 1024, 768}});
+    GuiParameters& gui = GetGuiParameters();
+    gui.SaveWindowPosAndSize(kMainWindow, 1500, 900, 100, 50, false);
+    Talvex2Frame& frame = Build();
+    Show();
+    EXPECT_EQ(frame.GetRect(), wxRect(0, 0, 1024, 768));
+
+    // A login restores the slot again; saved meanwhile past the lower right edge.
+    gui.SaveWindowPosAndSize(kMainWindow, 1100, 700, 300, 200, false);
+    frame.ApplyUserRights();
+    ASSERT_TRUE(WaitForDrawing(frame));
+    EXPECT_EQ(frame.GetRect(), wxRect(0, 68, 1024, 700));
+}
+
 } // namespace
 } // namespace talvex::test
