@@ -1,5 +1,6 @@
 #include "ui/dialogs/config/GUISettings.h"
 
+#include "core/GuiParameters.h"
 #include "core/NumberText.h"
 #include "core/Translate.h"
 #include "ui/widgets/EntryValidators.h"
@@ -15,11 +16,16 @@
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace talvex {
 
@@ -27,6 +33,7 @@ namespace {
 
 constexpr int kBorder = 5;
 constexpr int kEditorPollMs = 100;
+constexpr int kScrollStep = 10;
 
 void ShowMessage(wxWindow* parent, const std::string& text)
 {
@@ -91,6 +98,7 @@ GUISettings::GUISettings(wxWindow* parent, GraficTestRequest requestGraficTest, 
     SetSizerAndFit(whole);
     SetMinSize(GetSize());
     CentreOnParent();
+    FitOnScreen();
 
     for (int row = 0; row < kLexerRowCount; ++row) {
         const LexerRowControls& controls = rows_[static_cast<std::size_t>(row)];
@@ -128,6 +136,38 @@ GUISettings::GUISettings(wxWindow* parent, GraficTestRequest requestGraficTest, 
     }
 }
 
+void GUISettings::FitOnScreen()
+{
+    const wxRect shown = GetRect();
+    const std::optional<ScreenRect> display =
+        DisplayAt(shown.x + shown.width / 2, shown.y + shown.height / 2);
+    if (!display)
+        return;
+    // A screen too low for the dialog: the pages taller than what is left give up the height
+    // the screen lacks and scroll (the lexer rows, the "Grafic" page).
+    if (const int excess = shown.height - display->height; excess > 0) {
+        int tallest = 0;
+        for (std::size_t i = 0; i < notebook_->GetPageCount(); ++i)
+            tallest = std::max(tallest, notebook_->GetPage(i)->GetBestSize().y);
+        for (wxScrolledWindow* scroller : {lexerRows_, graficPage_}) {
+            wxWindow* page = scroller == graficPage_ ? scroller : scroller->GetParent();
+            const int over = page->GetBestSize().y - (tallest - excess);
+            if (over <= 0)
+                continue;
+            const wxSize least = scroller->GetMinSize();
+            scroller->SetMinSize(wxSize(least.x, std::max(least.y - over, 0)));
+            scroller->InvalidateBestSize();
+        }
+        SetMinSize(wxDefaultSize);
+        GetSizer()->SetSizeHints(this);
+        SetMinSize(GetSize());
+        CentreOnParent();
+    }
+    const ScreenRect fitted =
+        FitOnDisplay({GetPosition().x, GetPosition().y, GetSize().x, GetSize().y}, *display);
+    Move(fitted.x, fitted.y);
+}
+
 GUISettings::~GUISettings()
 {
     editorTimer_.Stop();
@@ -138,20 +178,28 @@ wxWindow* GUISettings::BuildLexerPage(wxWindow* book)
 {
     auto* page = new wxPanel(book, wxID_ANY);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
+    // The rows scroll where the screen is too low for all of them (FitOnScreen).
+    lexerRows_ = new wxScrolledWindow(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+    lexerRows_->SetScrollRate(0, kScrollStep);
     auto* grid = new wxFlexGridSizer(4, 0, 0);
     grid->AddGrowableCol(0);
     for (LexerRowControls& controls : rows_) {
-        controls.name = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
-        controls.colour = new wxColourPickerCtrl(page, wxID_ANY, *wxBLACK);
-        controls.bold = new wxCheckBox(page, wxID_ANY, UiText("bold"));
-        controls.italic = new wxCheckBox(page, wxID_ANY, UiText("italic"));
+        controls.name = new wxTextCtrl(lexerRows_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                       wxTE_READONLY);
+        controls.colour = new wxColourPickerCtrl(lexerRows_, wxID_ANY, *wxBLACK);
+        controls.bold = new wxCheckBox(lexerRows_, wxID_ANY, UiText("bold"));
+        controls.italic = new wxCheckBox(lexerRows_, wxID_ANY, UiText("italic"));
         grid->Add(controls.name, 1, wxEXPAND);
         grid->Add(controls.colour, 0, wxALIGN_CENTER);
         grid->Add(controls.bold, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, kBorder);
         grid->Add(controls.italic, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, kBorder);
     }
     grid->Add(168, 20);
-    row->Add(grid, 3, wxALL | wxEXPAND, kBorder);
+    lexerRows_->SetSizer(grid);
+    // All the rows where there is room, beside the scroll bar they may need.
+    lexerRows_->SetMinSize(grid->GetMinSize() +
+                           wxSize(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, lexerRows_), 0));
+    row->Add(lexerRows_, 3, wxALL | wxEXPAND, kBorder);
     sample_ = new RichTextDisplay(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, "ID_CUSTOM1", true);
     row->Add(sample_, 4, wxALL | wxEXPAND, kBorder);
     page->SetSizer(row);
@@ -160,7 +208,11 @@ wxWindow* GUISettings::BuildLexerPage(wxWindow* book)
 
 wxWindow* GUISettings::BuildGraficPage(wxWindow* book)
 {
-    auto* page = new wxPanel(book, wxID_ANY);
+    // It scrolls where the screen is too low for it (FitOnScreen).
+    graficPage_ =
+        new wxScrolledWindow(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL);
+    graficPage_->SetScrollRate(0, kScrollStep);
+    wxScrolledWindow* page = graficPage_;
     auto* column = new wxBoxSizer(wxVERTICAL);
 
     wxStaticBoxSizer* resolution = Group(page, "Line resolution");
@@ -258,6 +310,7 @@ wxWindow* GUISettings::BuildGraficPage(wxWindow* book)
     column->Add(test, 0, wxALL | wxEXPAND, kBorder);
 
     page->SetSizer(column);
+    page->SetMinSize(column->GetMinSize() + wxSize(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page), 0));
     return page;
 }
 

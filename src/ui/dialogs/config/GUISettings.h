@@ -20,6 +20,7 @@ class wxColourPickerCtrl;
 class wxColourPickerEvent;
 class wxFileDialog;
 class wxNotebook;
+class wxScrolledWindow;
 class wxSlider;
 class wxTextCtrl;
 class wxWindowDisabler;
@@ -76,6 +77,9 @@ private:
     wxWindow* BuildGraficPage(wxWindow* book);
     wxWindow* BuildToolTipsPage(wxWindow* book);
     wxWindow* BuildEditorPage(wxWindow* book);
+    // On the screen the dialog stands on; the lexer rows and the "Grafic" page scroll where the
+    // screen is too low for them.
+    void FitOnScreen();
 
     void RefreshSample();
     void UpdateOptimizationControls();
@@ -92,6 +96,8 @@ private:
     GraficTestRequest requestGraficTest_;
 
     wxNotebook* notebook_ = nullptr;
+    wxScrolledWindow* lexerRows_ = nullptr;
+    wxScrolledWindow* graficPage_ = nullptr;
     std::array<LexerRowControls, kLexerRowCount> rows_{};
     RichTextDisplay* sample_ = nullptr;
     wxCheckBox* optFlag_ = nullptr;

@@ -14,6 +14,7 @@
 #include <wx/clrpicker.h>
 #include <wx/filedlg.h>
 #include <wx/notebook.h>
+#include <wx/scrolwin.h>
 #include <wx/slider.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
@@ -125,6 +126,63 @@ TEST_F(FrameGuiSettingsTest, OpensOnTheLexerPageAndTheSampleShowsAPickedColourAt
     EXPECT_FALSE(parameterBold);
     EXPECT_FALSE(parameterItalic);
     EXPECT_EQ(answerer.Pending(), 0u);
+}
+
+// On a screen too low for the 21 lexer rows the dialog stays on the screen and the rows scroll:
+// each stands below the one before, and the last can be brought into view; so does the end of
+// the "Grafic" page. A high screen shows them all at once.
+TEST_F(FrameGuiSettingsTest, OnALowScreenTheDialogStaysOnItAndItsRowsScroll)
+{
+    Build();
+    for (const ScreenRect screen : {ScreenRect{0, 0, 1024, 768}, ScreenRect{0, 0, 1280, 1024}}) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        const DisplayQuery previous = SetDisplayQuery([screen] { return std::vector<ScreenRect>{screen}; });
+        wxRect dialogRect, rowsShown, lastRow, graficShown, graficEnd;
+        std::vector<wxRect> rows;
+        bool scrolls = false;
+        // Brings the end of a scrolling window into view; its visible part on the screen.
+        auto scrollToEnd = [](wxWindow* window) {
+            if (auto* scrolled = dynamic_cast<wxScrolledWindow*>(window))
+                scrolled->Scroll(0, scrolled->GetVirtualSize().y);
+            return wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+        };
+        ModalAnswerer answerer;
+        answerer.Script([&](wxDialog& dialog) -> std::vector<ModalStep> {
+            GUISettings& settings = Settings(dialog);
+            return {Do([&] {
+                        dialogRect = dialog.GetScreenRect();
+                        wxWindow* parent = settings.LexerRowAt(0).name->GetParent();
+                        auto* scrolled = dynamic_cast<wxScrolledWindow*>(parent);
+                        scrolls = scrolled && scrolled->GetVirtualSize().y > scrolled->GetClientSize().y;
+                        for (int row = 0; row < kLexerRowCount; ++row) {
+                            wxWindow* name = settings.LexerRowAt(row).name;
+                            rows.push_back(wxRect(name->GetPosition(), name->GetSize()));
+                        }
+                        rowsShown = scrollToEnd(parent);
+                        lastRow = settings.LexerRowAt(kLexerRowCount - 1).name->GetScreenRect();
+                        settings.Notebook()->SetSelection(1);
+                    }),
+                    Do([&] {
+                        graficShown = scrollToEnd(settings.Notebook()->GetPage(1));
+                        graficEnd = settings.GraficTestButton()->GetScreenRect();
+                    }),
+                    Press(dialog, wxID_CANCEL)};
+        });
+        OpenDialog();
+        SetDisplayQuery(previous);
+        const wxRect area(screen.x, screen.y, screen.width, screen.height);
+        EXPECT_TRUE(area.Contains(dialogRect))
+            << dialogRect.x << "," << dialogRect.y << " " << dialogRect.width << "x" << dialogRect.height;
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(kLexerRowCount));
+        for (std::size_t row = 1; row < rows.size(); ++row) {
+            EXPECT_GE(rows[row].y, rows[row - 1].GetBottom()) << row;
+        }
+        EXPECT_TRUE(rowsShown.Contains(lastRow))
+            << lastRow.y << " in " << rowsShown.y << "+" << rowsShown.height;
+        EXPECT_TRUE(graficShown.Contains(graficEnd))
+            << graficEnd.y << " in " << graficShown.y << "+" << graficShown.height;
+        EXPECT_EQ(scrolls, screen.height == 768);
+    }
 }
 
 TEST_F(FrameGuiSettingsTest, CancelKeepsTheLexerEditsOnlyAndSaveStoresThePages)
