@@ -888,6 +888,12 @@ TEST_F(ProgramRoadTest, StopBreaksARunningBackEndOnly)
 // in the message list; a beam or a jet is refused instead unless its own start sequence (the macro
 // of its M word) or the operator's resume macro is there. The lamps (the view) show what the
 // machine has. The run is the worker's, played here on the recording stage.
+// 2 G21 G91, 3 the spindle or coolant word, 4 the feed move the stop broke off, 5 another.
+std::string OwedProgram(const std::string& word)
+{
+    return "G21 G91\n" + word + "\nG1 X50 F300\nG1 X10\nM30\n";
+}
+
 class OwedOutputsTest : public ProgramRoadTest {
 protected:
     void SetUp() override
@@ -957,15 +963,21 @@ protected:
     {
         dir_.Write(std::filesystem::path("config") / "macros" / name, text);
     }
+    // A mill's run of the program stopped at line 4 by a stop that switched its outputs off, then
+    // the machine of `kind` without macros.
+    void StoppedWithOutputsOff(const std::string& word, int kind)
+    {
+        GetMachineSettings().MachineType = kMillingMachine;
+        std::filesystem::remove_all(dir_.Config() / "macros");
+        switchedOff_ = 0;
+        Load(OwedProgram(word));
+        ASSERT_NO_FATAL_FAILURE(RunAndStopAt(4));
+        SwitchOutputsOff();
+        GetMachineSettings().MachineType = kind;
+    }
 
     MachineSettings kept_;
 };
-
-// 2 G21 G91, 3 the spindle or coolant word, 4 the feed move the stop broke off, 5 another.
-std::string OwedProgram(const std::string& word)
-{
-    return "G21 G91\n" + word + "\nG1 X50 F300\nG1 X10\nM30\n";
-}
 
 TEST_F(OwedOutputsTest, AResumeSwitchesOnWhatTheStopSwitchedOffBeforeItsFirstFeedMove)
 {
@@ -1109,13 +1121,7 @@ TEST_F(OwedOutputsTest, ABeamOrATorchIsRefusedUnlessItsOwnStartSequenceRuns)
     for (int kind : {static_cast<int>(kLaserEngraver), static_cast<int>(kPlasmaCutter)}) {
         for (bool runFrom : {false, true}) {
             SCOPED_TRACE(std::string(kind == kLaserEngraver ? "laser" : "plasma") + (runFrom ? ", run from" : ", resume"));
-            GetMachineSettings().MachineType = kMillingMachine;
-            std::filesystem::remove_all(dir_.Config() / "macros");
-            switchedOff_ = 0;
-            Load(OwedProgram("S8000 M3"));
-            ASSERT_NO_FATAL_FAILURE(RunAndStopAt(4));
-            SwitchOutputsOff();
-            GetMachineSettings().MachineType = kind;
+            ASSERT_NO_FATAL_FAILURE(StoppedWithOutputsOff("S8000 M3", kind));
             if (runFrom) {
                 road_->SelectLine(5);
                 window_.resumeAnswer = 1;
@@ -1150,26 +1156,14 @@ TEST_F(OwedOutputsTest, ABeamOrATorchIsRefusedUnlessItsOwnStartSequenceRuns)
         }
     }
     // A resume macro that leaves the beam off: the run ends before its first move.
-    GetMachineSettings().MachineType = kMillingMachine;
-    std::filesystem::remove_all(dir_.Config() / "macros");
-    switchedOff_ = 0;
-    Load(OwedProgram("S8000 M3"));
-    ASSERT_NO_FATAL_FAILURE(RunAndStopAt(4));
-    SwitchOutputsOff();
-    GetMachineSettings().MachineType = kLaserEngraver;
+    ASSERT_NO_FATAL_FAILURE(StoppedWithOutputsOff("S8000 M3", kLaserEngraver));
     WriteMacro("PrgResume.txt", "%\nM99\n");
     ASSERT_TRUE(road_->Start());
     RunAsTheWorker();
     EXPECT_EQ(parser_.GetErrorCode(), kErrResumeWithoutBeam);
     EXPECT_EQ(FirstFeedMove(), stage_.lines.size()) << stage_.Text();
     // Coolant on a laser is switched on as on a mill.
-    GetMachineSettings().MachineType = kMillingMachine;
-    std::filesystem::remove_all(dir_.Config() / "macros");
-    switchedOff_ = 0;
-    Load(OwedProgram("M8"));
-    ASSERT_NO_FATAL_FAILURE(RunAndStopAt(4));
-    SwitchOutputsOff();
-    GetMachineSettings().MachineType = kLaserEngraver;
+    ASSERT_NO_FATAL_FAILURE(StoppedWithOutputsOff("M8", kLaserEngraver));
     ASSERT_TRUE(road_->Start());
     RunAsTheWorker();
     ASSERT_TRUE(parser_.IsOk()) << parser_.GetErrorMessage();
