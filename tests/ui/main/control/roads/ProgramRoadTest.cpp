@@ -964,11 +964,10 @@ protected:
         dir_.Write(std::filesystem::path("config") / "macros" / name, text);
     }
     // A mill's run of the program stopped at line 4 by a stop that switched its outputs off, then
-    // the machine of `kind` without macros.
-    void StoppedWithOutputsOff(const std::string& word, int kind)
+    // the machine of `kind`.
+    void StoppedWithOutputsOff(const std::string& word, int kind = kMillingMachine)
     {
         GetMachineSettings().MachineType = kMillingMachine;
-        std::filesystem::remove_all(dir_.Config() / "macros");
         switchedOff_ = 0;
         Load(OwedProgram(word));
         ASSERT_NO_FATAL_FAILURE(RunAndStopAt(4));
@@ -1078,10 +1077,7 @@ TEST_F(OwedOutputsTest, TheSpindleWaitsItsStartDelayUnlessItsMacroDoes)
         SCOPED_TRACE(macro ? "with M3.txt" : "without M3.txt");
         if (macro)
             WriteMacro("M3.txt", "%\nM99\nSimulation\nM99\n");
-        switchedOff_ = 0;
-        Load(OwedProgram("S8000 M3"));
-        ASSERT_NO_FATAL_FAILURE(RunAndStopAt(4));
-        SwitchOutputsOff();
+        ASSERT_NO_FATAL_FAILURE(StoppedWithOutputsOff("S8000 M3"));
         ASSERT_TRUE(road_->Start());
         RunAsTheWorker();
         const std::size_t dwell = First("AddCmd G4 value=2.5");
@@ -1099,10 +1095,7 @@ TEST_F(OwedOutputsTest, TheResumeMacroRunsFirstWithTheSavedBits)
     for (bool switchesOn : {true, false}) {
         SCOPED_TRACE(switchesOn ? "the macro switches it on" : "the macro leaves it");
         WriteMacro("PrgResume.txt", switchesOn ? "%\nM3\nM99\n" : "%\n#4000=#0\nM99\n");
-        switchedOff_ = 0;
-        Load(OwedProgram("S8000 M3"));
-        ASSERT_NO_FATAL_FAILURE(RunAndStopAt(4));
-        SwitchOutputsOff();
+        ASSERT_NO_FATAL_FAILURE(StoppedWithOutputsOff("S8000 M3"));
         ASSERT_TRUE(road_->Start());
         RunAsTheWorker();
         ASSERT_TRUE(parser_.IsOk()) << parser_.GetErrorMessage();
@@ -1121,6 +1114,7 @@ TEST_F(OwedOutputsTest, ABeamOrATorchIsRefusedUnlessItsOwnStartSequenceRuns)
     for (int kind : {static_cast<int>(kLaserEngraver), static_cast<int>(kPlasmaCutter)}) {
         for (bool runFrom : {false, true}) {
             SCOPED_TRACE(std::string(kind == kLaserEngraver ? "laser" : "plasma") + (runFrom ? ", run from" : ", resume"));
+            std::filesystem::remove_all(dir_.Config() / "macros");
             ASSERT_NO_FATAL_FAILURE(StoppedWithOutputsOff("S8000 M3", kind));
             if (runFrom) {
                 road_->SelectLine(5);
@@ -1156,6 +1150,7 @@ TEST_F(OwedOutputsTest, ABeamOrATorchIsRefusedUnlessItsOwnStartSequenceRuns)
         }
     }
     // A resume macro that leaves the beam off: the run ends before its first move.
+    std::filesystem::remove_all(dir_.Config() / "macros");
     ASSERT_NO_FATAL_FAILURE(StoppedWithOutputsOff("S8000 M3", kLaserEngraver));
     WriteMacro("PrgResume.txt", "%\nM99\n");
     ASSERT_TRUE(road_->Start());
@@ -1163,6 +1158,7 @@ TEST_F(OwedOutputsTest, ABeamOrATorchIsRefusedUnlessItsOwnStartSequenceRuns)
     EXPECT_EQ(parser_.GetErrorCode(), kErrResumeWithoutBeam);
     EXPECT_EQ(FirstFeedMove(), stage_.lines.size()) << stage_.Text();
     // Coolant on a laser is switched on as on a mill.
+    std::filesystem::remove_all(dir_.Config() / "macros");
     ASSERT_NO_FATAL_FAILURE(StoppedWithOutputsOff("M8", kLaserEngraver));
     ASSERT_TRUE(road_->Start());
     RunAsTheWorker();
