@@ -121,15 +121,20 @@ void TakeConfigFolder()
     g_taken = TakenFolder{path, fd};
 }
 
+bool PathNamesHeldFolder(const std::string& path, int heldFolder)
+{
+    struct stat held {};
+    struct stat now {};
+    return ::fstat(heldFolder, &held) == 0 && ::stat(path.c_str(), &now) == 0 && S_ISDIR(now.st_mode) &&
+           now.st_dev == held.st_dev && now.st_ino == held.st_ino;
+}
+
 std::string ConfigFolderMoved()
 {
     std::lock_guard lock(g_takenMutex);
     if (!g_taken)
         return std::string();
-    struct stat held {};
-    struct stat st {};
-    if (::fstat(g_taken->fd, &held) == 0 && ::stat(g_taken->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_dev == held.st_dev && st.st_ino == held.st_ino)
+    if (PathNamesHeldFolder(g_taken->path, g_taken->fd))
         return std::string();
     return FormatTranslated("The configuration folder %s has been moved or removed while the program was "
                             "running: nothing is written there any more.",

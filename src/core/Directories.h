@@ -32,6 +32,9 @@ void TakeConfigFolder();
 // Empty while the configuration folder taken is still where it was, or none was taken; otherwise
 // that it has been moved or removed, for the operator.
 std::string ConfigFolderMoved();
+// True while `path` names the folder `heldFolder` (a descriptor of it kept open) is: false once
+// the folder was moved or removed, or another stands under the name.
+bool PathNamesHeldFolder(const std::string& path, int heldFolder);
 std::string GetDefaultsDir(); // configuration folder + "/defaults/"
 std::string GetBackupDir();   // configuration folder + "/backup/"
 std::string GetHelpDir();     // configuration folder + "/Help/"

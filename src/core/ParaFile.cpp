@@ -1,6 +1,7 @@
 #include "core/ParaFile.h"
 
 #include "core/AxisLetters.h"
+#include "core/Directories.h"
 #include "core/Logging.h"
 #include "core/NumberText.h"
 #include "core/TextDecoding.h"
@@ -197,10 +198,7 @@ bool ParaFile::Write()
         // Written into a folder made anew under the old name, the file would start a first start
         // there, or go over a backup restored in its place; the folder itself may have gone
         // anywhere.
-        struct stat held {};
-        struct stat now {};
-        if (::fstat(folderFd_, &held) != 0 || ::stat(FolderOf(name_).c_str(), &now) != 0 || !S_ISDIR(now.st_mode) ||
-            now.st_dev != held.st_dev || now.st_ino != held.st_ino) {
+        if (!PathNamesHeldFolder(FolderOf(name_).string(), folderFd_)) {
             lastError_ = kFolderGone;
             LogMessage(0x11, "Parameter file %s not written: %s", name_.c_str(), kFolderGone);
             return false;
